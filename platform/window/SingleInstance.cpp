@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -37,8 +38,7 @@ bool PeerIsSameUser(int fd) {
   return cred.uid == getuid();
 }
 
-bool MakeAddress(sockaddr_un& addr) {
-  std::string path = InstanceSocketPath();
+bool MakeAddress(sockaddr_un& addr, const std::string& path) {
   if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
@@ -76,9 +76,9 @@ bool ReadAll(int fd, void* data, std::size_t n) {
   return true;
 }
 
-int Connect() {
+int Connect(const std::string& path) {
   sockaddr_un addr;
-  if (!MakeAddress(addr)) return -1;
+  if (!MakeAddress(addr, path)) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
@@ -199,10 +199,10 @@ struct TInstanceListener::TState {
 TInstanceListener::TInstanceListener() = default;
 TInstanceListener::~TInstanceListener() { Stop(); }
 
-bool TInstanceListener::Start(HWND Wnd, UINT Msg) {
+bool TInstanceListener::Start(HWND Wnd, UINT Msg, const std::string& Path) {
   Stop();
   sockaddr_un addr;
-  if (!MakeAddress(addr)) {
+  if (!MakeAddress(addr, Path.empty() ? InstanceSocketPath() : Path)) {
     LastError = "No private runtime folder for the instance socket.";
     return false;
   }
@@ -222,7 +222,7 @@ bool TInstanceListener::Start(HWND Wnd, UINT Msg) {
       return false;
     }
     // A socket is there: a running instance, or one left by a crash.
-    int other = Connect();
+    int other = Connect(state->Path);
     if (other >= 0) {
       close(other);
       close(state->Listen);
@@ -265,7 +265,12 @@ void TInstanceListener::Stop() {
 }
 
 std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& FileName, int TimeoutMs) {
-  int fd = Connect();
+  return SendToInstanceAt(InstanceSocketPath(), Code, FileName, TimeoutMs);
+}
+
+std::optional<LRESULT> SendToInstanceAt(const std::string& Path, UINT Code, const std::u16string& FileName,
+                                        int TimeoutMs) {
+  int fd = Connect(Path);
   if (fd < 0) return std::nullopt;
   SetTimeouts(fd, TimeoutMs);
   std::optional<LRESULT> result;
@@ -281,7 +286,7 @@ std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& Fi
 }
 
 bool IsInstanceRunning() {
-  int fd = Connect();
+  int fd = Connect(InstanceSocketPath());
   if (fd < 0) return false;
   bool ours = PeerIsSameUser(fd);
   close(fd);
@@ -293,6 +298,8 @@ bool IsInstanceRunning() {
 namespace {
 int ownMarker = -1;
 std::string ownMarkerPath;
+// An instance's own socket: its marker's name with this suffix.
+const std::string SocketSuffix = ".sock";
 }  // namespace
 
 std::string InstanceMarkerFolder() {
@@ -320,6 +327,37 @@ bool MarkRunningInstance() {
   return true;
 }
 
+std::string OwnInstanceSocketPath() {
+  const std::string dir = InstanceMarkerFolder();
+  if (dir.empty()) return {};
+  return dir + "/" + std::to_string(getpid()) + SocketSuffix;
+}
+
+std::vector<std::string> OtherInstanceSockets() {
+  std::vector<std::string> sockets;
+  const std::string dir = InstanceMarkerFolder();
+  if (dir.empty()) return sockets;
+  // Markers left behind go first, with their sockets.
+  CountRunningInstances();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return sockets;
+  const std::string own = std::to_string(getpid());
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= SocketSuffix.size() || !name.ends_with(SocketSuffix)) continue;
+    const std::string marker = name.substr(0, name.size() - SocketSuffix.size());
+    if (marker == own) continue;
+    struct stat st {};
+    // Only the socket of an instance whose marker is still there.
+    if (lstat((dir + "/" + marker).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) continue;
+    sockets.push_back(dir + "/" + name);
+  }
+  closedir(d);
+  std::sort(sockets.begin(), sockets.end());
+  return sockets;
+}
+
 void UnmarkRunningInstance() {
   if (ownMarker < 0) return;
   unlink(ownMarkerPath.c_str());
@@ -337,6 +375,7 @@ int CountRunningInstances() {
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    if (name.ends_with(SocketSuffix)) continue;
     const std::string path = dir + "/" + name;
     if (path == ownMarkerPath) {
       ++count;
@@ -347,8 +386,12 @@ int CountRunningInstances() {
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       // A held lock is a running instance; a free one a marker left behind.
-      if (flock(fd, LOCK_SH | LOCK_NB) != 0) ++count;
-      else unlink(path.c_str());
+      if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ++count;
+      } else {
+        unlink(path.c_str());
+        unlink((path + SocketSuffix).c_str());
+      }
     }
     close(fd);
   }

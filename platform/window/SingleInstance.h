@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/window/WinUser.h"
 
@@ -24,9 +25,10 @@ class TInstanceListener {
   TInstanceListener(const TInstanceListener&) = delete;
   TInstanceListener& operator=(const TInstanceListener&) = delete;
 
-  // Listens and sends requests to Wnd as Msg. False when another instance
-  // already listens or the socket cannot be made (the reason in Error()).
-  bool Start(HWND Wnd, UINT Msg);
+  // Listens and sends requests to Wnd as Msg: on the shared socket, or on
+  // Path (an instance's own socket). False when another instance already
+  // listens there or the socket cannot be made (the reason in Error()).
+  bool Start(HWND Wnd, UINT Msg, const std::string& Path = std::string());
   void Stop();
   const std::string& Error() const { return LastError; }
 
@@ -63,6 +65,9 @@ std::string InstanceDisplayName();
 // Sends one request to the running instance; nullopt when none listens, it
 // runs as another user, or it does not answer within TimeoutMs.
 std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& FileName, int TimeoutMs = 10000);
+// The same to the instance listening on its own socket Path.
+std::optional<LRESULT> SendToInstanceAt(const std::string& Path, UINT Code, const std::u16string& FileName,
+                                        int TimeoutMs = 10000);
 // True when an instance listens.
 bool IsInstanceRunning();
 
@@ -76,3 +81,9 @@ bool MarkRunningInstance();
 void UnmarkRunningInstance();
 // The instances that hold their marker, this one included when marked.
 int CountRunningInstances();
+// Every instance also listens on a socket of its own beside its marker, so
+// that one of them can be asked (the shared socket reaches only the first).
+// Empty when no safe folder exists.
+std::string OwnInstanceSocketPath();
+// The own sockets of the other instances whose marker is there, in order.
+std::vector<std::string> OtherInstanceSockets();

@@ -32,6 +32,7 @@
 #include "ui/panels/find/Pattern.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/Toolbars.h"
+#include "ui/shell/ToolWindows.h"
 
 TFindReplaceForm* FindReplaceForm = nullptr;
 
@@ -561,6 +562,7 @@ void FreeFindReplaceForm() {
 }
 
 void InstallFindWindowServices() {
+  RegisterFloatingToolWindow("FindReplace", [] { return static_cast<TForm*>(FindReplaceForm); });
   TCommandRunners& r = CommandRunners();
   r.ShowFindReplace = [](std::int32_t Page) {
     if (FindReplaceForm) FindReplaceForm->ShowFindReplace(Page);

@@ -28,6 +28,7 @@
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
+#include "ui/shell/ToolWindows.h"
 
 TGoToForm* GoToForm = nullptr;
 
@@ -457,6 +458,7 @@ void UpdateGoToWindow() {
 }
 
 void InstallGoToWindowServices() {
+  RegisterFloatingToolWindow("GoTo", [] { return static_cast<TForm*>(GoToForm); });
   TCommandRunners& r = CommandRunners();
   r.ShowGoToWindow = ShowGoToWindow;
   r.SelectGoToKind = [](std::int32_t Kind, const std::string& Name) {

@@ -773,6 +773,8 @@ void TCommandBar::wireCustomizationDrag(bool Palette) {
     if (!Palette) {
       c->OnDragOver = over;
       c->OnDragDrop = drop;
+      if (dynamic_cast<TCommandBarComboBox*>(c) && ToolbarCustomizeSession().SetUpComboBox)
+        ToolbarCustomizeSession().SetUpComboBox(*c);
     }
     if (Layout.Items[i].Kind == TBarItemKind::Arrow || Layout.Items[i].Kind == TBarItemKind::RowBreak) continue;
     c->DragMode = dmAutomatic;

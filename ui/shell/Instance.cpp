@@ -16,7 +16,10 @@
 #include "ui/shell/ShellGlobals.h"
 
 namespace {
-std::unique_ptr<TInstanceListener> listener;
+std::unique_ptr<TInstanceListener> listener, ownListener;
+// The socket of the instance FindOtherInstance found last (empty: the
+// shared one).
+std::string foundInstance;
 
 bool answersYes(UINT Code) {
   std::optional<LRESULT> r = SendToRunningInstance(Code, u"");
@@ -26,10 +29,28 @@ bool answersYes(UINT Code) {
 }  // namespace
 
 bool FindOtherInstance(int Mode) {
+  foundInstance.clear();
+  if (Mode == 3) {
+    // Any instance may be the one started without settings, also one that
+    // does not listen on the shared socket: each is asked on its own.
+    for (const std::string& socket : OtherInstanceSockets()) {
+      std::optional<LRESULT> r = SendToInstanceAt(socket, iqNoSettings, u"", 3000);
+      if (r && (*r & 0xFF) != 0) {
+        foundInstance = socket;
+        return true;
+      }
+    }
+    return false;
+  }
   if (!IsInstanceRunning()) return false;
   if (Mode == 1 || Mode == 2) return answersYes(iqCanTakeDocument);
-  if (Mode == 3) return answersYes(iqNoSettings);
   return true;
+}
+
+bool SendToFoundInstance(UINT Code) {
+  std::optional<LRESULT> r =
+      foundInstance.empty() ? SendToRunningInstance(Code, u"") : SendToInstanceAt(foundInstance, Code, u"");
+  return r.has_value();
 }
 
 bool HandOffToOtherInstance(TCommandLine& Line) {
@@ -66,17 +87,24 @@ void StartInstanceListener(HWND MainWindow) {
   MarkRunningInstance();
   listener = std::make_unique<TInstanceListener>();
   if (!listener->Start(MainWindow, WM_APPINSTANCE)) listener.reset();
+  // Asked on its own socket too (by another instance looking for a
+  // particular one), whether or not it listens on the shared one.
+  if (const std::string own = OwnInstanceSocketPath(); !own.empty()) {
+    ownListener = std::make_unique<TInstanceListener>();
+    if (!ownListener->Start(MainWindow, WM_APPINSTANCE, own)) ownListener.reset();
+  }
 }
 
 void StopInstanceListener() {
   UnmarkRunningInstance();
-  if (!listener) return;
-  // A request may be waiting for this thread to answer it: the listener is
+  if (!listener && !ownListener) return;
+  // A request may be waiting for this thread to answer it: the listeners are
   // stopped from another thread while this one keeps answering, so that
   // stopping never waits for an answer that cannot come.
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
     listener.reset();
+    ownListener.reset();
     stopped = true;
   });
   while (!stopped) {

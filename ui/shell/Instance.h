@@ -13,8 +13,13 @@ constexpr UINT iqFront = 0, iqCanTakeDocument = 1, iqOpen = 2, iqOpenPrintClose 
                iqMinimize = 5, iqNoSettings = 6;
 
 // Whether an instance runs that suits Mode: 0 any, 1 or 2 one that takes a
-// document now, 3 one started without loading or saving settings.
+// document now, 3 one started without loading or saving settings (every
+// other instance is asked on its own socket, also one that does not listen
+// on the shared one).
 bool FindOtherInstance(int Mode);
+// Sends Code to the instance the last FindOtherInstance found; false when
+// it did not answer.
+bool SendToFoundInstance(UINT Code);
 
 // Hands the file arguments to a running instance. Files it took leave
 // Line.StartupFiles; the rest (all of them when none runs or it stopped

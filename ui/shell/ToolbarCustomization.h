@@ -14,6 +14,7 @@
 #include "ui/commands/CommandIds.h"
 
 class TCommandBar;
+class TControl;
 
 // What the customize dialog tells the toolbars while it is open.
 struct TToolbarCustomizeSession {
@@ -29,6 +30,10 @@ struct TToolbarCustomizeSession {
   // Another toolbar became the one being customized (a click on it, or the
   // focus entering one of its boxes).
   std::function<void(std::int32_t Index)> ToolbarChosen;
+  // Makes a combo box of the toolbar being customized resizable by its
+  // edge; the toolbar calls it for every box it makes (it remakes its boxes
+  // whenever it lays itself out again).
+  std::function<void(TControl& Box)> SetUpComboBox;
 };
 TToolbarCustomizeSession& ToolbarCustomizeSession();
 

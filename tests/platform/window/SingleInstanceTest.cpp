@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -95,6 +98,37 @@ TEST_F(WindowTest, SingleInstanceHandsRequestsToTheRunningOne) {
   close(stale);
   EXPECT_TRUE(second.Start(main, WM_APPINSTANCE)) << second.Error();
   second.Stop();
+}
+
+TEST(SingleInstance, EachInstanceHasASocketOfItsOwnBesideItsMarker) {
+  auto runtime = testsupport::TempDir("instance-own-sockets");
+  chmod(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string dir = InstanceMarkerFolder();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(MarkRunningInstance());
+  EXPECT_EQ(OwnInstanceSocketPath(), dir + "/" + std::to_string(getpid()) + ".sock");
+  const auto makeSocket = [&](const std::string& Name) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (dir + "/" + Name).c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << Name;
+    return fd;
+  };
+  // A running instance (its marker locked), one that ended (marker free),
+  // a socket without a marker, and this instance's own socket.
+  const int running = open((dir + "/41").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
+  close(open((dir + "/42").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+  std::vector<int> sockets = {makeSocket("41.sock"), makeSocket("42.sock"), makeSocket("43.sock"),
+                              makeSocket(std::to_string(getpid()) + ".sock")};
+  EXPECT_EQ(OtherInstanceSockets(), std::vector<std::string>{dir + "/41.sock"});
+  EXPECT_FALSE(std::filesystem::exists(dir + "/42.sock")) << "the ended instance's socket went with its marker";
+  EXPECT_EQ(CountRunningInstances(), 2) << "sockets are not counted as instances";
+  for (int fd : sockets) close(fd);
+  close(running);
+  UnmarkRunningInstance();
 }
 
 TEST(SingleInstance, RefusesAFolderOthersCanEnter) {

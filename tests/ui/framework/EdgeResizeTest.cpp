@@ -3,6 +3,7 @@
 // cancelling by Escape (the cancel the hot key sends) or a right click.
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/FrameworkHooks.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/HintWindow.h"
 
 namespace {
@@ -166,4 +167,29 @@ TEST_F(FrameworkTest, EdgeResizeNeedsASideAlignment) {
   p.Pane->EdgeResize.ResizeSide = alLeft;
   EXPECT_TRUE(p.Pane->InEdgeGripZone(398, false));
   form->Free();
+}
+
+// A control with a border of its own (a combo box's frame): the zone lies
+// at its client area's right edge, where the presses arrive.
+TEST_F(FrameworkTest, EdgeResizeZoneOfABorderedControlIsInsideItsBorder) {
+  TForm* form = MakeForm(400, 200);
+  auto* pane = new TPanel(form);
+  pane->BorderStyle = PanelBorderSingle;
+  pane->SetBounds(0, 0, 200, 100);
+  pane->SetParent(form);
+  pane->EdgeResize.ResizeEnabled = true;
+  pane->EdgeResize.ResizeSide = alLeft;
+  pane->EdgeResize.ZoneWidth = 3;
+  pane->EdgeResize.MaxWidth = 300;
+  Pump();
+  const std::int32_t client = pane->GetClientWidth();
+  ASSERT_LT(client, pane->Width) << "the border takes a part of the width";
+  pane->PerformMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client - 6, 50));
+  EXPECT_FALSE(pane->EdgeResize.Tracking);
+  pane->PerformMessage(WM_LBUTTONUP, 0, MAKELPARAM(client - 6, 50));
+  pane->PerformMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client - 5, 50));
+  EXPECT_TRUE(pane->EdgeResize.Tracking);
+  pane->PerformMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client + 15, 50));
+  pane->PerformMessage(WM_LBUTTONUP, 0, MAKELPARAM(client + 15, 50));
+  EXPECT_EQ(pane->Width, 220);
 }

@@ -2,13 +2,15 @@
 // Colors page a chosen scheme recolours the window at once, and Cancel puts
 // back the colours of before. Tools > Customize Toolbars: a toolbar
 // unchecked leaves the band at once, the background colour opens its
-// pop-up, and Cancel puts the band back as it was. The Spellcheck page's
-// "Spellcheckers & Dictionaries..." opens its dialog; Tools > Install to
-// Removable Drive shows its introduction and destination pages.
+// pop-up, and Cancel puts the band back as it was; the red border of the
+// toolbar being customized dragged to the right widens it. The Spellcheck
+// page's "Spellcheckers & Dictionaries..." opens its dialog; Tools > Install
+// to Removable Drive shows its introduction and destination pages.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +38,24 @@ std::size_t Differences(const TPicture& A, const TPicture& B) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < A.Pixels.size(); ++i) n += A.Pixels[i] != B.Pixels[i];
   return n;
+}
+
+// The red border of the toolbar being customized: the rightmost column of
+// the screen's upper part holding a vertical run of at least 12 red pixels
+// (-1 when none); Y gets the run's middle.
+int RedBorderX(const TPicture& P, int& Y) {
+  int found = -1;
+  for (int x = 0; x < P.Width; ++x) {
+    int run = 0;
+    for (int y = 0; y < std::min(P.Height, 320); ++y) {
+      run = P.At(x, y) == 0xFF0000u ? run + 1 : 0;
+      if (run >= 12) {
+        found = x;
+        Y = y - run / 2;
+      }
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -252,6 +272,58 @@ TEST(OptionsGtk, FileAssociationsAssociatesTxt) {
   Pause(1500);
   Screen(shots, "assoc-txt-listed");
   Output("xdotool windowfocus --sync " + dialog + " key Escape");
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
+
+TEST(OptionsGtk, DraggingTheRedBorderWidensTheToolbarBeingCustomized) {
+  const fs::path dir = testsupport::TempDir("toolbar-border-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "toolbar-border-gtk");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t b");
+  std::string customize;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        customize = Output("xdotool search --onlyvisible --name '^Customize Toolbars$' | head -1");
+        return !customize.empty();
+      },
+      20))
+      << "Tools > Customize Toolbars shows no window";
+  Pause(1500);
+  // The second row of the enabled toolbars, "Edit", becomes the one customized.
+  Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home Down");
+  Pause(1500);
+  const TPicture chosen = Screen(shots, "edit-customized");
+  int y = 0;
+  const int border = RedBorderX(chosen, y);
+  ASSERT_GE(border, 0) << "no red border on the band";
+  // Pressed on the border, dragged 60 pixels to the right and let go.
+  Output("xdotool mousemove " + std::to_string(border) + " " + std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.3" +
+         " mousemove " + std::to_string(border + 30) + " " + std::to_string(y) + " sleep 0.3 mousemove " +
+         std::to_string(border + 60) + " " + std::to_string(y) + " sleep 0.5");
+  Screen(shots, "border-dragging");
+  Output("xdotool mouseup 1");
+  Pause(1500);
+  const TPicture widened = Screen(shots, "edit-widened");
+  int y2 = 0;
+  const int moved = RedBorderX(widened, y2);
+  EXPECT_NEAR(moved, border + 60, 3) << "the border follows the drop: the toolbar is 60 pixels wider";
+  // Cancel takes the width back.
+  Output("xdotool windowfocus --sync " + customize + " key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Customize Toolbars$'").empty(); }, 10));
+  Pause(1500);
+  const TPicture cancelled = Screen(shots, "border-cancelled");
+  int y3 = 0;
+  EXPECT_EQ(RedBorderX(cancelled, y3), -1) << "no red border once customizing ended";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }

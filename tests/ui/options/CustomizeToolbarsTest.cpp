@@ -1,7 +1,8 @@
 // Toolbar customization: the rows of the enabled-toolbars list in both
 // styles, the document bar's row, stored widths, the commands offered for
 // dragging; then the window in the started program: a toolbar switched off
-// leaves the band, Cancel puts both styles back, OK keeps the changes.
+// leaves the band, Cancel puts both styles back, OK keeps the changes; the
+// red border and the combo boxes dragged; the tool windows put aside.
 #include <gtest/gtest.h>
 
 #include "core/settings/Options.h"
@@ -10,6 +11,8 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/options/CustomizeToolbars.h"
 #include "ui/dialogs/options/GUIColor.h"
+#include "ui/dialogs/overused/OverusedWordsForm.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -110,6 +113,53 @@ TEST(CustomizeToolbarsRows, DraggedWidthsAndTheOfferedCommands) {
   ASSERT_GE(offered.size(), 2u);
   EXPECT_EQ(offered[offered.size() - 2], ToolbarSeparatorId);
   EXPECT_EQ(offered.back(), ToolbarRowBreakId);
+}
+
+TEST(CustomizeToolbarsRows, TheRedBorderAndItsLimits) {
+  TBandResizeLimits top;
+  top.ScreenWidth = 1600;
+  top.MainClientWidth = 1200;
+  top.WidestShown = 90;
+  TBandResizeLimits side = top;
+  side.Side = true;
+  struct {
+    const TBandResizeLimits* Limits;
+    std::int32_t Index, Customized;
+    bool OpensLeft;
+    bool Enabled;
+    TAlign Edge;
+    std::int32_t Min, Max;
+  } cases[] = {
+      {&top, 1, 1, false, true, alLeft, 50, 1600},          // the right edge, up to the screen's width
+      {&top, 2, 1, false, false, alLeft, 0, 0},             // only the toolbar being customized
+      {&top, 1, -1, false, false, alLeft, 0, 0},            // none customized
+      {&top, HelpToolbar, HelpToolbar, false, false, alLeft, 0, 0},
+      {&top, DocumentBarToolbar, DocumentBarToolbar, true, false, alLeft, 0, 0},
+      {&side, 3, 3, false, true, alLeft, 90, 400},          // band at the left: its right edge
+      {&side, 3, 3, true, true, alRight, 90, 400},          // band at the right: its left edge
+      {&side, HelpToolbar, HelpToolbar, false, true, alLeft, 90, 400},
+  };
+  for (const auto& c : cases) {
+    const TToolbarResize r = ToolbarResizeRule(*c.Limits, c.Index, c.Customized, c.OpensLeft, 50);
+    EXPECT_EQ(r.Enabled, c.Enabled) << c.Index << " " << c.Customized;
+    if (!r.Enabled) continue;
+    EXPECT_EQ(r.Side, c.Edge) << c.Index;
+    EXPECT_EQ(r.MinWidth, c.Min) << c.Index;
+    EXPECT_EQ(r.MaxWidth, c.Max) << c.Index;
+  }
+
+  // A combo box widened at the top widens a toolbar too narrow for it; a
+  // double click (width 0) takes the box back to its default.
+  TToolbarSettings s(0);
+  const std::int32_t box = s.GetComboBoxWidth(2, 212100);
+  SetDraggedComboWidth(s, 2, 212100, box + 30, false);
+  EXPECT_EQ(s.GetComboBoxWidth(2, 212100), box + 30);
+  EXPECT_TRUE(s.Customized);
+  s.ToolbarWidths[2] = 60;
+  SetDraggedComboWidth(s, 2, 212100, box + 60, false);
+  EXPECT_EQ(s.ToolbarWidths[2], s.GetToolbarMinWidth(2)) << "raised to what its commands need";
+  SetDraggedComboWidth(s, 2, 212100, 0, false);
+  EXPECT_EQ(s.GetComboBoxWidth(2, 212100), box);
 }
 
 TEST(GUIColorChoice, FamiliesPresetsAndTheSettlingOfSliders) {
@@ -219,6 +269,134 @@ TEST_F(CustomizeToolbarsWindowTest, AToolbarSwitchedOffLeavesTheBandAndCancelBri
   EXPECT_FALSE(ToolbarLayouts().Bands.Customized);
   EXPECT_EQ(ToolbarLayouts().Classic.ButtonSize, TToolbarSettings(1).ButtonSize);
   EXPECT_TRUE(band->VisibleSet & 4u) << "Cancel brought the Font toolbar back";
+}
+
+// Dragging the red border of the toolbar being customized, with the mouse
+// messages a user's drag sends.
+TEST_F(CustomizeToolbarsWindowTest, TheRedBorderResizesTheCustomizedToolbar) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  open();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  check(1, true);
+  TCommandBar* edit = band->Toolbars[1];
+  ASSERT_TRUE(edit->HandleAllocated());
+  EXPECT_TRUE(edit->EdgeResize.ResizeEnabled);
+  EXPECT_FALSE(band->Toolbars[0]->EdgeResize.ResizeEnabled) << "only the toolbar being customized";
+  const auto send = [](TControl* C, UINT Msg, std::int32_t X) {
+    SendMessageW(static_cast<TWinControl*>(C)->Handle, Msg, Msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(X, 5));
+  };
+  const std::int32_t before = edit->Width;
+  send(edit, WM_LBUTTONDOWN, before - 2);
+  EXPECT_TRUE(edit->EdgeResize.Tracking);
+  send(edit, WM_MOUSEMOVE, before + 38);
+  send(edit, WM_LBUTTONUP, before + 38);
+  EXPECT_EQ(ToolbarLayouts().Bands.ToolbarWidths[1], before + 40);
+  EXPECT_EQ(edit->Width, before + 40) << "the band took the new width at once";
+  EXPECT_TRUE(form->RestoreBtn->ReadEnabled());
+  EXPECT_TRUE(edit->EdgeResize.ResizeEnabled) << "set up again after the rebuild";
+
+  // Escape (a cancel) during the drag keeps the width.
+  send(edit, WM_LBUTTONDOWN, edit->Width - 2);
+  send(edit, WM_MOUSEMOVE, edit->Width + 100);
+  SendMessageW(edit->Handle, WM_CANCELMODE, 0, 0);
+  send(edit, WM_LBUTTONUP, edit->Width + 100);
+  EXPECT_EQ(ToolbarLayouts().Bands.ToolbarWidths[1], before + 40);
+
+  // A double click on the border takes the default width back.
+  send(edit, WM_LBUTTONDBLCLK, edit->Width - 2);
+  send(edit, WM_LBUTTONUP, edit->Width - 2);
+  EXPECT_EQ(ToolbarLayouts().Bands.ToolbarWidths[1], 0);
+  EXPECT_EQ(edit->Width, before);
+
+  // A combo box of the customized toolbar is resized at its right edge; the
+  // toolbars are rebuilt once the drag is over.
+  check(2, true);
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBar* font = band->Toolbars[2];
+  TControl* box = nullptr;
+  for (TControl* item : font->Items)
+    if (item->Tag == 212100) box = item;
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->EdgeResize.ResizeEnabled);
+  EXPECT_FALSE(edit->EdgeResize.ResizeEnabled);
+  const std::int32_t boxBefore = box->Width;
+  send(box, WM_LBUTTONDOWN, boxBefore - 2);
+  send(box, WM_MOUSEMOVE, boxBefore + 28);
+  send(box, WM_LBUTTONUP, boxBefore + 28);
+  EXPECT_EQ(ToolbarLayouts().Bands.GetComboBoxWidth(2, 212100), boxBefore + 30);
+  GetMainForm()->UpdateUI();
+  Pump();
+  GetMainForm()->ApplicationIdle();  // the idle pass lets the window catch up
+  EXPECT_FALSE(form->ComboWidthChanged);
+  TControl* rebuilt = nullptr;
+  for (TControl* item : font->Items)
+    if (item->Tag == 212100) rebuilt = item;
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->Width, boxBefore + 30);
+  EXPECT_TRUE(rebuilt->EdgeResize.ResizeEnabled);
+
+  // Cancel puts the widths back and no border is left to drag.
+  press(dbCancel);
+  EXPECT_EQ(ToolbarLayouts().Bands.GetComboBoxWidth(2, 212100), boxBefore);
+  for (TCommandBar* bar : band->Toolbars) {
+    EXPECT_FALSE(bar->EdgeResize.ResizeEnabled) << bar->Tag;
+    for (TControl* item : bar->Items) EXPECT_FALSE(item->EdgeResize.ResizeEnabled) << item->Tag;
+  }
+}
+
+TEST_F(CustomizeToolbarsWindowTest, ABandAtTheRightIsWidenedByItsLeftEdge) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Options.View.ToolbarAlign = 2;
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  ASSERT_TRUE(band->Side && band->AtRight);
+  open();
+  check(1, true);
+  TCommandBar* edit = band->Toolbars[1];
+  ASSERT_TRUE(edit->EdgeResize.ResizeEnabled);
+  EXPECT_EQ(edit->EdgeResize.ResizeSide, alRight);
+  const std::int32_t before = band->Width;
+  SendMessageW(edit->Handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+  SendMessageW(edit->Handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-39, 5));
+  SendMessageW(edit->Handle, WM_LBUTTONUP, 0, MAKELPARAM(-39, 5));
+  EXPECT_EQ(ToolbarLayouts().Bands.SideBandWidth, before + 40);
+  GetMainForm()->UpdateUI();
+  Pump();
+  EXPECT_EQ(band->Width, before + 40);
+  press(dbCancel);
+  EXPECT_EQ(ToolbarLayouts().Bands.SideBandWidth, 0);
+  Options.View.ToolbarAlign = 0;
+  GetMainForm()->UpdateUI();
+  Pump();
+}
+
+TEST_F(CustomizeToolbarsWindowTest, FloatingToolWindowsStepAsideWhileItIsOpen) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  InstallInsertSymbolWindow();
+  InstallOverusedWordsWindow();
+  CommandRunners().ShowSymbolsWindow();
+  CommandRunners().ShowOverusedWordsWindow();
+  Pump();
+  TForm* symbols = InsertSymbolWindow();
+  TForm* overused = OverusedWordsWindow();
+  ASSERT_NE(symbols, nullptr);
+  ASSERT_NE(overused, nullptr);
+  overused->Hide();  // closed by the user: stays closed
+  ASSERT_TRUE(symbols->Visible);
+  open();
+  EXPECT_FALSE(symbols->Visible);
+  press(dbCancel);
+  EXPECT_TRUE(symbols->Visible) << "shown again when customizing ends";
+  EXPECT_FALSE(overused->Visible);
+  // OK too brings them back.
+  open();
+  EXPECT_FALSE(symbols->Visible);
+  press(dbOK);
+  EXPECT_TRUE(symbols->Visible);
 }
 
 TEST_F(CustomizeToolbarsWindowTest, AWindowFreedWithoutClosingPutsTheSettingsBack) {

@@ -16,7 +16,9 @@
 #include "document/model/Doc.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/options/Personalize.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/shell/DocDispatcher.h"
@@ -176,8 +178,16 @@ TEST_F(PersonalizeWizard, OkKeepsTheChoicesButNotTheDocumentCounter) {
   ASSERT_EQ(GetActiveDoc()->ViewMode, vmDraft);
   const std::int32_t counter = Options.NewDoc.NewDoc_Index;
   const std::uint16_t flags2 = Options.Spellcheck.Flags2;
+  // An open tool window steps aside meanwhile.
+  InstallInsertSymbolWindow();
+  CommandRunners().ShowSymbolsWindow();
+  Pump();
+  TForm* symbols = InsertSymbolWindow();
+  ASSERT_NE(symbols, nullptr);
+  ASSERT_TRUE(symbols->Visible);
   TPersonalizeForm* form = open();
   EXPECT_EQ(Options.LoadSave.AutoSave, 0) << "no safeguarding while the wizard runs";
+  EXPECT_FALSE(symbols->Visible);
   // Cancel (or the title bar's close) asks first; No keeps the wizard open.
   form->FirstRun = true;
   Host.Answers = {false};
@@ -199,6 +209,7 @@ TEST_F(PersonalizeWizard, OkKeepsTheChoicesButNotTheDocumentCounter) {
   EXPECT_EQ(Options.NewDoc.NewDoc_Index, counter);
   EXPECT_EQ(Options.Spellcheck.Flags2, flags2);
   EXPECT_NE(Options.LoadSave.AutoSave, 0);
+  EXPECT_TRUE(symbols->Visible) << "the tool window is back";
   ToolbarLayouts().Bands.Reset();
 }
 

@@ -1,16 +1,19 @@
 // Restarts with a recording spawner: "Load from File..." answered Yes queues
 // the program's own file with ["-lsi", "-sfn", file] for after exit and No
 // queues nothing; the factory settings' test copy gets ["-dls", "-dss"] and
-// the switch needs a Yes; a queued restart runs once.
+// the switch needs a Yes; a queued restart runs once; a test copy already
+// running is brought forward instead of a second one started.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/shell/Shell.h"
 #include "platform/window/SingleInstance.h"
+#include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/options/FactorySettings.h"
 #include "ui/dialogs/options/OptEdFrm.h"
@@ -28,6 +32,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/shell/AfterExit.h"
 #include "ui/shell/ColorPalette.h"
+#include "ui/shell/Instance.h"
 
 namespace {
 
@@ -166,4 +171,65 @@ TEST_F(Restart, FactorySettingsRefuseWhileAnotherInstanceRuns) {
   form->Free();
   UnmarkRunningInstance();
   EXPECT_EQ(CountRunningInstances(), 0);
+}
+
+// The started program with a real test copy of it running beside.
+TEST_F(ShellTest, ARunningTestCopyIsBroughtForwardInsteadOfASecondOne) {
+  // Both instances must name the same display for their sockets.
+  const char* backend = std::getenv("QUILLORA_BACKEND");
+  const std::optional<std::string> oldBackend = backend ? std::optional<std::string>(backend) : std::nullopt;
+  setenv("QUILLORA_BACKEND", "headless", 1);
+  struct TRestoreBackend {
+    std::optional<std::string> Old;
+    ~TRestoreBackend() {
+      if (Old) setenv("QUILLORA_BACKEND", Old->c_str(), 1);
+      else unsetenv("QUILLORA_BACKEND");
+    }
+  } restoreBackend{oldBackend};
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  if (OwnInstanceSocketPath().empty()) GTEST_SKIP() << "no private runtime folder";
+  std::vector<std::vector<std::string>> spawned;
+  SetShellSpawner([&](const std::vector<std::string>& Argv, const std::string&) {
+    spawned.push_back(Argv);
+    return 0;
+  });
+  struct TRestoreSpawner {
+    ~TRestoreSpawner() { SetShellSpawner(nullptr); }
+  } restoreSpawner;
+  EXPECT_FALSE(FindOtherInstance(3)) << "this instance is not asked about itself";
+  // The programs started here end with the test, also when it stops early.
+  const std::function<void(int)> endProgram = [this](int Pid) {
+    kill(Pid, SIGTERM);
+    PumpUntilExit(Pid, 10000);
+  };
+  struct TEnded {
+    const std::function<void(int)>& EndProgram;
+    int Pid = -1;
+    void End() {
+      if (Pid > 0) EndProgram(Pid);
+      Pid = -1;
+    }
+    ~TEnded() { End(); }
+  };
+
+  // An ordinary second instance is no test copy.
+  TEnded plain{endProgram, Spawn({"-dss"}, {})};
+  ASSERT_GT(plain.Pid, 0);
+  ASSERT_TRUE(PumpUntil([] { return OtherInstanceSockets().size() == 1; }));
+  EXPECT_FALSE(FindOtherInstance(3));
+  plain.End();
+
+  TEnded copy{endProgram, Spawn({"-dls", "-dss"}, {})};
+  ASSERT_GT(copy.Pid, 0);
+  ASSERT_TRUE(PumpUntil([] { return OtherInstanceSockets().size() == 1; }));
+  auto* form = CreateForm<TFactSettingsForm>(nullptr);
+  form->TestBtnClick(nullptr);
+  EXPECT_TRUE(spawned.empty()) << "the running copy came forward";
+
+  // Once it has ended, the button starts one.
+  copy.End();
+  form->TestBtnClick(nullptr);
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_EQ(spawned[0], (std::vector<std::string>{OwnProgramFile(), "-dls", "-dss"}));
+  form->Free();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/Exceptions.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/Scaling.h"
 #include "core/ui/MessageBox.h"
@@ -20,6 +21,7 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarCustomization.h"
 #include "ui/shell/ToolbarImages.h"
 
@@ -198,6 +200,35 @@ void SetDraggedToolbarWidth(TToolbarSettings& Layout, std::int32_t Index, std::i
   Layout.Customized = true;
 }
 
+void SetDraggedComboWidth(TToolbarSettings& Layout, std::int32_t Index, TCommandId Id, std::int32_t Width, bool Side) {
+  if (Index < 0 || Index >= ToolbarCount) return;
+  Layout.SetComboBoxWidth(Index, Id, std::max(0, Width));
+  if (!Side) {
+    std::int32_t& stored = Layout.ToolbarWidths[static_cast<std::size_t>(Index)];
+    const std::int32_t width = stored > 0 ? stored : Layout.DefaultToolbarWidth(Index);
+    const std::int32_t least = Layout.GetToolbarMinWidth(Index);
+    if (width < least) stored = least;
+  }
+  Layout.Customized = true;
+}
+
+TToolbarResize ToolbarResizeRule(const TBandResizeLimits& Limits, std::int32_t Index, std::int32_t Customized,
+                                 bool OpensLeft, std::int32_t LeastWidth) {
+  TToolbarResize r;
+  if (Customized < 0 || Index != Customized) return r;
+  if (!Limits.Side && (Index == HelpToolbar || Index == DocumentBarToolbar)) return r;
+  r.Enabled = true;
+  r.Side = OpensLeft ? alRight : alLeft;
+  if (Limits.Side) {
+    r.MinWidth = Limits.WidestShown;
+    r.MaxWidth = Limits.MainClientWidth / 3;
+  } else {
+    r.MinWidth = LeastWidth;
+    r.MaxWidth = Limits.ScreenWidth;
+  }
+  return r;
+}
+
 // ---- the window -------------------------------------------------------------------
 
 const TClassInfo& TCustomizeToolbarsForm::StaticClass() {
@@ -324,10 +355,90 @@ void TCustomizeToolbarsForm::fillList() {
 }
 
 void TCustomizeToolbarsForm::setUpBand() {
-  if (TCommandBarBand* band = GetCommandBarBand()) {
-    for (TCommandBar* bar : band->Toolbars)
-      if (bar) bar->Invalidate();
+  TCommandBarBand* band = GetCommandBarBand();
+  if (!band) return;
+  // The combo boxes of a toolbar, also those of its pop-up.
+  const auto eachComboBox = [](TCommandBar& Bar, const std::function<void(TControl&)>& Do) {
+    for (TCommandBar* part : {&Bar, Bar.OverflowForm ? Bar.OverflowForm->Bar : nullptr})
+      if (part)
+        for (TControl* item : part->Items)
+          if (dynamic_cast<TCommandBarComboBox*>(item)) Do(*item);
+  };
+  const auto switchOff = [](TControl& Control) {
+    Control.EdgeResize.ResizeEnabled = false;
+    Control.EdgeResize.OnResized = nullptr;
+    Control.EdgeResize.OnEdgeDblClick = nullptr;
+  };
+  if (finished_) {
+    // Customizing is over: no border is dragged any more, and no handler
+    // is left pointing at this window.
+    for (TCommandBar* bar : band->Toolbars) {
+      if (!bar) continue;
+      switchOff(*bar);
+      eachComboBox(*bar, switchOff);
+      bar->Invalidate();
+    }
+    return;
   }
+  const std::int32_t customized = ToolbarCustomizeSession().ToolbarIndex;
+  TBandResizeLimits limits;
+  limits.Side = band->Side;
+  limits.ScreenWidth = ToolbarScreenWidth();
+  limits.MainClientWidth = GetMainForm() ? GetMainForm()->GetClientWidth() : limits.ScreenWidth;
+  const TToolbarSettings& s = current();
+  for (std::int32_t i = 0; i < ToolbarCount; ++i)
+    if (band->VisibleSet >> i & 1u) limits.WidestShown = std::max(limits.WidestShown, s.GetToolbarMinWidth(i));
+  const auto sizeText = [](std::int32_t Value, std::string& Text) { Text = FormatMessage("%d pixels", Value); };
+  for (TCommandBar* bar : band->Toolbars) {
+    if (!bar) continue;
+    const auto index = static_cast<std::int32_t>(bar->Tag);
+    const TToolbarResize rule =
+        ToolbarResizeRule(limits, index, customized, bar->OpensLeft || (band->Side && band->AtRight),
+                          s.GetToolbarMinWidth(index));
+    TEdgeResize& r = bar->EdgeResize;
+    r.ResizeEnabled = rule.Enabled;
+    if (rule.Enabled) {
+      r.ResizeSide = rule.Side;
+      r.ZoneWidth = 3;
+      r.ThinLine = true;
+      r.ShowSize = true;
+      r.MinWidth = rule.MinWidth;
+      r.MaxWidth = rule.MaxWidth;
+      // The line runs over the band; beside a side band the size follows
+      // the mouse, under the band it stands below the line.
+      const POINT top = band->ClientToScreenPoint(POINT{0, 0});
+      r.LineTop = top.y;
+      r.LineBottom = top.y + band->Height;
+      r.SizeAtCursor = band->Side;
+      r.OnGetSizeText = sizeText;
+      r.OnResized = [this](TObject*, std::int32_t& Width) { ToolbarWidthDragged(Width); };
+      r.OnEdgeDblClick = [this](TObject*) { ToolbarWidthDragged(0); };
+    }
+    // The combo boxes of the toolbar being customized (the toolbar sets up
+    // the boxes it makes later itself).
+    if (index == customized) eachComboBox(*bar, [this](TControl& Box) { SetUpComboBox(Box); });
+    else eachComboBox(*bar, switchOff);
+    bar->Invalidate();
+  }
+}
+
+void TCustomizeToolbarsForm::SetUpComboBox(TControl& Box) {
+  if (finished_) return;
+  // Resized at the right edge, from twice a scroll bar's width to a quarter
+  // of the screen.
+  TEdgeResize& c = Box.EdgeResize;
+  c.ResizeEnabled = true;
+  c.ResizeSide = alLeft;
+  c.ZoneWidth = 3;
+  c.ThinLine = true;
+  c.ShowSize = true;
+  c.MinWidth = 2 * GetSystemMetrics(SM_CXVSCROLL);
+  c.MaxWidth = ToolbarScreenWidth() / 4;
+  c.LineTop = c.LineBottom = 0;
+  c.OnGetSizeText = [](std::int32_t Value, std::string& Text) { Text = FormatMessage("%d pixels", Value); };
+  const auto id = static_cast<TCommandId>(Box.Tag);
+  c.OnResized = [this, id](TObject*, std::int32_t& Width) { ComboWidthDragged(id, Width); };
+  c.OnEdgeDblClick = [this, id](TObject*) { ComboWidthDragged(id, 0); };
 }
 
 void TCustomizeToolbarsForm::Refresh() {
@@ -344,10 +455,9 @@ void TCustomizeToolbarsForm::Refresh() {
   if (row >= 0 && row < static_cast<std::int32_t>(RowIds.size()) && ToolbarsChkLstBx->GetChecked(row))
     customized = RowIds[static_cast<std::size_t>(row)];
   TToolbarCustomizeSession& session = ToolbarCustomizeSession();
-  if (session.ToolbarIndex != customized) {
-    session.ToolbarIndex = customized;
-    setUpBand();
-  }
+  session.ToolbarIndex = customized;
+  // 7.
+  setUpBand();
   // 5.
   const bool editing = customized >= 0 && customized != DocumentBarToolbar;
   ResizeLbl->WriteVisible((customized >= 0 && customized != HelpToolbar) || GetToolbarAlign() != 0);
@@ -395,6 +505,7 @@ void TCustomizeToolbarsForm::afterChange(bool RefreshToo) {
   RestoreBtn->WriteEnabled(current().Customized);
   ApplyToolbarLayout();
   if (RefreshToo) Refresh();
+  else setUpBand();
 }
 
 void TCustomizeToolbarsForm::ControlChange(TObject* Sender) {
@@ -456,6 +567,7 @@ void TCustomizeToolbarsForm::ControlChange(TObject* Sender) {
     refresh = true;
   } else if (ColorCmbBx && Sender == ColorCmbBx->PopupForm->Pal) {
     // The picker has applied the layout itself.
+    setUpBand();
     ColorCmbBx->Invalidate();
     Strip->Invalidate();
     RestoreBtn->WriteEnabled(s.Customized);
@@ -479,11 +591,29 @@ void TCustomizeToolbarsForm::RestoreDefaultClick() {
 
 void TCustomizeToolbarsForm::ToolbarWidthDragged(std::int32_t Width) {
   const std::int32_t index = ToolbarCustomizeSession().ToolbarIndex;
-  if (index < 0) return;
+  if (index < 0 || finished_) return;
   SetDraggedToolbarWidth(current(), index, Width, GetToolbarAlign() != 0);
   ApplyToolbarLayout();
   setUpBand();
   RestoreBtn->WriteEnabled(current().Customized);
+  // A toolbar scrolled out of the band comes forward.
+  if (TCommandBarBand* band = GetCommandBarBand(); band && index < ToolbarCount) {
+    TCommandBar* bar = band->Toolbars[static_cast<std::size_t>(index)];
+    if (bar && !bar->Visible && (band->VisibleSet >> index & 1u)) {
+      band->FirstShown = index;
+      band->Arrange(true);
+      if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+    }
+  }
+}
+
+void TCustomizeToolbarsForm::ComboWidthDragged(TCommandId Id, std::int32_t Width) {
+  const std::int32_t index = ToolbarCustomizeSession().ToolbarIndex;
+  if (index < 0 || finished_) return;
+  SetDraggedComboWidth(current(), index, Id, Width, GetToolbarAlign() != 0);
+  RestoreBtn->WriteEnabled(current().Customized);
+  // The box is still in its mouse handling: the toolbars are rebuilt at idle.
+  ComboWidthChanged = true;
 }
 
 void TCustomizeToolbarsForm::IdleSync() {
@@ -529,8 +659,10 @@ void TCustomizeToolbarsForm::FinishCustomization(bool Windows) {
   session.Palette = nullptr;
   session.LayoutChanged = nullptr;
   session.ToolbarChosen = nullptr;
+  session.SetUpComboBox = nullptr;
 
   PassHooks().SyncCustomizeToolbars = nullptr;
+  setUpBand();
 
   if (!OkPressed) {
     ToolbarLayouts().Bands = SavedBands;
@@ -542,10 +674,12 @@ void TCustomizeToolbarsForm::FinishCustomization(bool Windows) {
   ToolbarLayouts().Style = Options.View.ToolbarStyle == 1 ? 1 : 0;
   if (!Windows) return;
   ApplyToolbarLayout();
+  setUpBand();
   if (TMainForm* main = GetMainForm()) {
     main->SetWindowState(SavedWindowState);
     main->InvalidateUI();
   }
+  ShowFloatingToolWindows(HiddenToolWindows);
 }
 
 TCustomizeToolbarsForm* CustomizeToolbarsWindow() { return openWindow; }
@@ -558,6 +692,7 @@ void ShowCustomizeToolbars() {
   TMainForm* main = GetMainForm();
   auto* form = CreateForm<TCustomizeToolbarsForm>(nullptr);
   openWindow = form;
+  form->HiddenToolWindows = HideFloatingToolWindows();
   if (main) {
     form->SavedWindowState = main->WindowState;
     main->SetWindowState(2);
@@ -569,6 +704,7 @@ void ShowCustomizeToolbars() {
     form->ComboWidthChanged = true;
   };
   session.ToolbarChosen = [form](std::int32_t Index) { form->NotedToolbar = Index; };
+  session.SetUpComboBox = [form](TControl& Box) { form->SetUpComboBox(Box); };
 
   PassHooks().SyncCustomizeToolbars = [form] { form->IdleSync(); };
 

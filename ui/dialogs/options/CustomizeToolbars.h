@@ -14,6 +14,7 @@
 #include "core/settings/Options.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/framework/forms/FormBases.h"
+#include "ui/shell/ToolWindows.h"
 #include "ui/shell/Toolbars.h"
 
 class TButton;
@@ -55,6 +56,31 @@ std::vector<TCommandId> AvailableToolbarCommands(const TToolbarSettings& Layout,
 // default). At a side the band's width changes; at the top the toolbar's,
 // stored as nothing when it is the default width.
 void SetDraggedToolbarWidth(TToolbarSettings& Layout, std::int32_t Index, std::int32_t Width, bool Side);
+// A combo box of toolbar Index dragged to Width (0: back to its default
+// width). At the top a toolbar too narrow for its commands is widened.
+void SetDraggedComboWidth(TToolbarSettings& Layout, std::int32_t Index, TCommandId Id, std::int32_t Width, bool Side);
+
+// What the width limits of the band's toolbars are taken from.
+struct TBandResizeLimits {
+  bool Side = false;  // the band stands at the left or right
+  std::int32_t ScreenWidth = 0;
+  std::int32_t MainClientWidth = 0;
+  // The least width of the widest toolbar the band shows.
+  std::int32_t WidestShown = 0;
+};
+// How a toolbar's red border is dragged: only the toolbar being customized
+// has one (at the top neither the Help toolbar nor the document bar). Side
+// alLeft drags the right edge, alRight the left edge. At the top the width
+// runs from what the toolbar's commands need (LeastWidth) to the screen's
+// width; at a side the band's width runs from the widest shown toolbar to
+// a third of the main window.
+struct TToolbarResize {
+  bool Enabled = false;
+  TAlign Side = alLeft;
+  std::int32_t MinWidth = 0, MaxWidth = 0;
+};
+TToolbarResize ToolbarResizeRule(const TBandResizeLimits& Limits, std::int32_t Index, std::int32_t Customized,
+                                 bool OpensLeft, std::int32_t LeastWidth);
 
 class TCustomizeToolbarsForm : public TStdDlgForm {
   QUILLORA_COMPONENT_CLASS()
@@ -89,6 +115,8 @@ class TCustomizeToolbarsForm : public TStdDlgForm {
   TToolbarSettings SavedBands{0}, SavedClassic{1};
   std::uint8_t SavedStyle = 0, SavedDocBar = 1, SavedDocBarAlign = 2;
   std::uint8_t SavedWindowState = 0;
+  // The floating tool windows hidden while the window is open.
+  THiddenToolWindows HiddenToolWindows;
   bool OkPressed = false;
   // Noted by the toolbars' reports, handled at idle time.
   std::int32_t NotedToolbar = -1;
@@ -102,6 +130,10 @@ class TCustomizeToolbarsForm : public TStdDlgForm {
   void RestoreDefaultClick();
   // The toolbars' reports.
   void ToolbarWidthDragged(std::int32_t Width);
+  void ComboWidthDragged(TCommandId Id, std::int32_t Width);
+  // A combo box of the toolbar being customized becomes resizable by its
+  // right edge.
+  void SetUpComboBox(TControl& Box);
   void IdleSync();
   void DlgButtonClick(TObject* Sender) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;

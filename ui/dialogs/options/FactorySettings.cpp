@@ -7,6 +7,7 @@
 #include "platform/window/SingleInstance.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/shell/AfterExit.h"
+#include "ui/shell/Instance.h"
 
 const std::vector<std::string> TestCopyArguments = {"-dls", "-dss"};
 
@@ -31,6 +32,8 @@ void TFactSettingsForm::AfterLoad() {
 }
 
 void TFactSettingsForm::TestBtnClick(TObject*) {
+  // A test copy already running comes to the front instead of a second one.
+  if (FindOtherInstance(3) && SendToFoundInstance(iqFront)) return;
   // The program's own file, never a path from settings, with an argument vector.
   std::vector<std::string> argv{OwnProgramFile()};
   argv.insert(argv.end(), TestCopyArguments.begin(), TestCopyArguments.end());

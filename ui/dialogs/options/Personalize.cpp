@@ -197,6 +197,7 @@ void TPersonalizeForm::Begin() {
   // 2.
   Saved.WindowState = main ? main->WindowState : 0;
   Options.LoadSave.AutoSave = 0;
+  Saved.ToolWindows = HideFloatingToolWindows();
   if (main) main->SetWindowState(2);
   if (Options.View.Toolbars == 0) Options.View.Toolbars = 1;
   // 3.
@@ -255,6 +256,7 @@ void TPersonalizeForm::Finish(bool Ok) {
   Options.Spellcheck.Flags2 = Saved.Options.Spellcheck.Flags2;
   Options.LoadSave.AutoSave = Saved.Options.LoadSave.AutoSave;
   if (TMainForm* main = GetMainForm()) main->SetWindowState(Saved.WindowState);
+  ShowFloatingToolWindows(Saved.ToolWindows);
   invalidateInterface();
 }
 

@@ -14,6 +14,7 @@
 #include "core/settings/Options.h"
 #include "ui/dialogs/options/OptEdFrm.h"
 #include "ui/framework/forms/FormBases.h"
+#include "ui/shell/ToolWindows.h"
 #include "ui/shell/Toolbars.h"
 #include "ui/shell/sound/Sounds.h"
 
@@ -45,6 +46,8 @@ struct TPersonalizeSnapshot {
   TToolbarSettings Bands{0}, Classic{1};
   TSoundSettings Sounds;
   std::uint8_t WindowState = 0;
+  // The floating tool windows hidden meanwhile.
+  THiddenToolWindows ToolWindows;
   std::uint8_t Ruler = 0, VerRuler = 0;
   // The active document's view mode when it was not print layout.
   std::uint8_t ViewMode = 0;

@@ -38,6 +38,7 @@
 #include "ui/shell/StatusBar.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
+#include "ui/shell/ToolWindows.h"
 
 const std::array<TOverusedOptionButton, 6> OverusedOptionButtons = {{
     {1000000015, "Sort in alphabetical order"},
@@ -612,6 +613,7 @@ void StepOverusedWords(std::int32_t Page, bool Backward) {
 }
 
 void InstallOverusedWordsWindow() {
+  RegisterFloatingToolWindow("OverusedWords", [] { return static_cast<TForm*>(OverusedWordsWindow()); });
   CommandRunners().ShowOverusedWordsWindow = ShowOverusedWordsWindow;
   CommandRunners().StepOverusedWords = StepOverusedWords;
   TOverusedWordsHooks& h = OverusedWordsHooks();

@@ -29,6 +29,7 @@
 #include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/TabControls.h"
+#include "ui/shell/ToolWindows.h"
 
 const std::array<TSpecSymbol, 22> SpecialSymbols = {{
     {0x97, SpecialSymbolNames[0], 3011, 11},  {0x96, SpecialSymbolNames[1], 3012, 12},
@@ -692,6 +693,7 @@ std::int32_t ChooseSymbol(std::string& Font, std::int32_t Code, const std::vecto
 
 void InstallInsertSymbolWindow() {
   RegisterCharMapGrid();
+  RegisterFloatingToolWindow("InsertSymbol", [] { return static_cast<TForm*>(InsertSymbolWindow()); });
   CommandRunners().ShowSymbolsWindow = ShowInsertSymbolWindow;
   HotKeyHooks().InsertSymbol = InsertSymbolIntoActiveDocument;
   OptionsHooks().GetInsertSymbolState = [](std::string& Font, std::int32_t& Symbol) {

@@ -257,6 +257,9 @@ void InstallDocumentWindows() {
   h.ScreenSize = [] { return SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; };
   h.FrameWidth = [] { return static_cast<std::int32_t>(GetSystemMetrics(SM_CXFRAME)); };
   h.MouseCaptured = [] { return GetCapture() != nullptr; };
+  // While the toolbars are customized the idle pass lets the customize
+  // window catch up with what the toolbars reported.
+  h.CustomizationMode = [] { return CommandManager().ToolbarCustomizationMode; };
   h.ApplyViewOptions = forms.ApplyViewOptions;
   h.ApplyColorMode = [](TDoc* D) { TDocDispatcher::ApplyColorMode(D); };
   // A print job in progress holds the interface updates and the colour mode back.
