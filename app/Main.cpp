@@ -4,6 +4,8 @@
 
 #include "app/PanelServices.h"
 #include "app/SpellingServices.h"
+#include "core/ui/Folders.h"
+#include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "operations/Insertion.h"
@@ -43,6 +45,8 @@
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
+  // Run from a removable drive, the program keeps its data and settings there.
+  DetectPortableInstallation(IsOnRemovableDrive);
   RegisterGtkBackend();
   InstallPanelServices();
   InstallProofingServices();

@@ -259,6 +259,13 @@ void SetProgramInstallFolder(const std::string& Folder) {
 
 bool IsPortableInstallation() { return portable; }
 
+bool DetectPortableInstallation(bool (*OnRemovable)(const std::string& Path)) {
+  const std::string program = GetProgramInstallFolder();
+  if (program.empty() || !OnRemovable(program)) return false;
+  SetPortableInstallation(true, withDelimiter(program) + programFolderName + "/");
+  return true;
+}
+
 const std::string& GetPortableDataFolder() { return portableDataFolder; }
 
 void ResetProgramFolders() {

@@ -34,6 +34,10 @@ void GetProgramFolder(int Kind, std::string& Folder);
 void SetPortableInstallation(bool Portable, const std::string& DataFolder);
 bool IsPortableInstallation();
 const std::string& GetPortableDataFolder();
+// At start-up: a program whose folder lies on a removable drive (OnRemovable)
+// runs as a portable installation with the "Quillora" folder beside it as its
+// data folder, as a copy installed there is laid out. True when it does.
+bool DetectPortableInstallation(bool (*OnRemovable)(const std::string& Path));
 // Forgets the cached folders (after the XDG folders changed).
 void ResetProgramFolders();
 // The folder of the installed program (where the program file lies; set by

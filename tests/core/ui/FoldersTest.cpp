@@ -131,6 +131,21 @@ TEST(ProgramFolders, PortableRunKeepsEverythingBesideTheProgram) {
   EXPECT_FALSE(fs::exists(home / ".local"));
   SetPortableInstallation(false, "");
   EXPECT_NE(ComputeTempFolder(), slash(stick / "Data/Temp"));
+  // Start-up takes a program on a removable drive for a portable one, with
+  // the "Quillora" folder beside it (where a copy installed there keeps its
+  // data and settings); on a fixed drive nothing changes.
+  EXPECT_FALSE(DetectPortableInstallation([](const std::string&) { return false; }));
+  EXPECT_FALSE(IsPortableInstallation());
+  static std::string asked;
+  EXPECT_TRUE(DetectPortableInstallation([](const std::string& Path) {
+    asked = Path;
+    return true;
+  }));
+  EXPECT_EQ(asked, stick.string());
+  EXPECT_TRUE(IsPortableInstallation());
+  GetProgramFolder(4, f);
+  EXPECT_EQ(f, slash(stick / "Quillora"));
+  SetPortableInstallation(false, "");
   SetProgramInstallFolder("");
 }
 
