@@ -1,11 +1,13 @@
 // The Sections, Reveal formatting and Format Palette pages of the program
 // under an X server: each page button makes its page current and the page
-// draws beside the document. QUILLORA_SCREENSHOT_DIR keeps the screenshots.
+// draws beside the document; a double click on the Bookmarks page takes the
+// caret to the bookmark. QUILLORA_SCREENSHOT_DIR keeps the screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,26 @@ std::size_t Colours(const TPicture& P, int Top) {
     for (int x = 5; x < 300 && x < P.Width; x += 2)
       if (std::find(seen.begin(), seen.end(), P.At(x, y)) == seen.end()) seen.push_back(P.At(x, y));
   return seen.size();
+}
+
+// The selected row of a list on the board (below the page buttons).
+TBox SelectedRow(const TPicture& P, int Top) {
+  TBox b;
+  for (int y = Top; y < Top + 400 && y < P.Height; ++y)
+    for (int x = 0; x < 190 && x < P.Width; ++x) {
+      if (P.At(x, y) != 0x0A246Au) continue;
+      b.Left = std::min(b.Left, x);
+      b.Right = std::max(b.Right, x);
+      b.Top = std::min(b.Top, y);
+      b.Bottom = std::max(b.Bottom, y);
+    }
+  return b;
+}
+
+std::string ReadFile(const fs::path& File) {
+  std::stringstream text;
+  text << std::ifstream(File, std::ios::binary).rdbuf();
+  return text.str();
 }
 
 }  // namespace
@@ -103,5 +125,50 @@ TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
   // The question about saving the document is answered No.
   testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 15);
   Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// The Bookmarks page lists the document's bookmark; a double click on it
+// takes the caret to the bookmark on the last page, where a typed letter
+// lands (the saved file shows it).
+TEST(BoardPagesGtk, ADoubleClickOnABookmarkTakesTheCaretThere) {
+  const fs::path dir = testsupport::TempDir("bookmarks-page-gtk");
+  fs::remove_all(dir / "home");
+  const fs::path shots = testsupport::PrepareHome(dir, "bookmarks-page-gtk");
+  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
+  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path doc = dir / "marks.rtf";
+  std::ofstream(doc, std::ios::binary)
+      << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0 Start here.\\par\\page Middle page.\\par"
+         "\\page Before {\\*\\bkmkstart faraway}Target{\\*\\bkmkend faraway} after.\\par}";
+
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  TBox first;
+  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  ASSERT_TRUE(first.Found()) << "the board shows on its first page";
+  const int bookmarksX = first.CentreX() + (first.Right - first.Left + 5);
+  Output("xdotool mousemove " + std::to_string(bookmarksX) + " " + std::to_string(first.CentreY()) + " click 1");
+  Output("xdotool mousemove 640 600");
+  TBox row;
+  testsupport::WaitUntil([&] { return (row = SelectedRow(screen("bookmarks"), first.Bottom + 20)).Found(); }, 20);
+  ASSERT_TRUE(row.Found()) << "no bookmark listed";
+  Output("xdotool mousemove " + std::to_string(row.CentreX()) + " " + std::to_string(row.CentreY()) +
+         " click --repeat 2 --delay 80 1");
+  Output("xdotool mousemove 640 600");
+  Pause(1500);
+  screen("at-the-bookmark");
+  Output("xdotool windowfocus --sync " + window + " key Q");
+  Pause(500);
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(doc).find("QTarget") != std::string::npos; }, 20))
+      << ReadFile(doc);
+  EXPECT_NE(ReadFile(doc).find("Start here."), std::string::npos);
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
