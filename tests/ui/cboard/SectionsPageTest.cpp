@@ -2,6 +2,7 @@
 // link by link, and the links' switches and header questions with undo.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
@@ -264,4 +266,52 @@ TEST_F(SectionsPageTest, ABlankHeaderNoPageCouldShowIsUndoneWithItsRedoEntry) {
       << Host.Messages.back();
   EXPECT_EQ(DumpDocument(*doc), before);
   EXPECT_FALSE(doc->CanRedo());
+}
+
+// The description of each section of small documents, against reviewed
+// files (tests/ui/cboard/golden/sections-*.txt): one and two sections, a
+// continuous break with its notes, every kind of header and footer text,
+// and the note of a header no page uses (print layout only).
+TEST_F(SectionsPageTest, GoldenMarkupOfTheDescriptions) {
+  struct TCase {
+    const char* Golden;
+    const char* Rtf;
+    std::int32_t Section;
+    std::function<void(TDoc&)> Set;
+  };
+  auto none = [](TDoc&) {};
+  const TCase cases[] = {
+      {"sections-one.txt", "{\\rtf1\\ansi\\pard\\plain Only\\par}", 0, none},
+      {"sections-two-first.txt", twoSectionsRtf, 0, none},
+      {"sections-two-second.txt", twoSectionsRtf, 1, none},
+      {"sections-continuous-second.txt",
+       "{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbknone\\pard\\plain Two\\par\\sect\\sbknone\\pard\\plain "
+       "Three\\par}",
+       2, none},
+      // Section 1: own odd header, blank odd footer, nothing else; section 2
+      // inherits the header and has a blank footer of its own.
+      {"sections-headers-first.txt",
+       "{\\rtf1\\ansi{\\header \\pard\\plain Head\\par}{\\footer \\pard\\plain\\par}\\pard\\plain One\\par\\sect"
+       "\\sbkpage{\\footer \\pard\\plain\\par}\\pard\\plain Two\\par}",
+       0, none},
+      {"sections-headers-second.txt",
+       "{\\rtf1\\ansi{\\header \\pard\\plain Head\\par}{\\footer \\pard\\plain\\par}\\pard\\plain One\\par\\sect"
+       "\\sbkpage{\\footer \\pard\\plain\\par}\\pard\\plain Two\\par}",
+       1,
+       [](TDoc& D) {
+         // The reader gives section 2 the header in force: it inherits it here.
+         D.Sections->Get<TSection>(1)->HeadersFooters[hfOddHeader] = nullptr;
+       }},
+      {"sections-unused-even-header.txt",
+       "{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbkpage{\\headerl \\pard\\plain Even head\\par}\\pard\\plain "
+       "Two\\par}",
+       1, [](TDoc& D) { D.SetViewMode(vmPrintLayout); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Golden);
+    TDoc* doc = Open(c.Rtf);
+    ASSERT_NE(doc, nullptr);
+    c.Set(*doc);
+    goldenmarkup::Expect(BuildSectionText(*doc, c.Section), c.Golden);
+  }
 }
