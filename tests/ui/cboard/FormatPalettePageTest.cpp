@@ -13,6 +13,7 @@
 #include "document/model/Styles.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandHooks.h"
@@ -239,4 +240,20 @@ TEST_F(FormatPalettePageTest, ItemsAreLaidOutInTheirFormattingWithinLimits) {
   palette.DrawItem(row, &surface, w, 1, false, false, true, r);
   EXPECT_EQ(surface.GetPixel(1, 10), static_cast<std::int32_t>(RGB(0, 0, 255)));
   EXPECT_NE(surface.GetPixel(0, 10), static_cast<std::int32_t>(RGB(255, 0, 0)));
+}
+
+TEST_F(FormatPalettePageTest, TheRowsLookGolden) {
+  // Row 1 highlighted with the brush off; then the brush on holding row 3.
+  Page->List->WriteItemIndex(1);
+  Run();
+  Page->List->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Page->List, 200, "palette-selected.png");
+  LoadFormatBrushFromPaletteItem(3);
+  Run();
+  Page->List->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Page->List, 200, "palette-brush-marked.png");
+  CommandManager().Execute(700);
+  Run();
 }

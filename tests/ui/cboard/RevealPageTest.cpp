@@ -20,6 +20,7 @@
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
@@ -449,4 +450,14 @@ TEST_F(RevealPageTest, GoldenMarkupOfTheReportInEachScope) {
     Run();
     goldenmarkup::Expect(Text(), c.Golden);
   }
+}
+
+TEST_F(RevealPageTest, TheReportLooksGolden) {
+  Open(twoFontsRtf);
+  Whole(true);
+  for (const TLink& l : linksWithId(Text(), 7000))
+    if (l.Key.find("Mono") != std::string::npos) Click(l);
+  Page().Box->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Page().Box, 320, "reveal-whole-expanded.png");
 }
