@@ -17,8 +17,10 @@
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/Sections.h"
@@ -314,4 +316,13 @@ TEST_F(SectionsPageTest, GoldenMarkupOfTheDescriptions) {
     c.Set(*doc);
     goldenmarkup::Expect(BuildSectionText(*doc, c.Section), c.Golden);
   }
+}
+
+TEST_F(SectionsPageTest, TheDescriptionLooksGolden) {
+  TDoc* doc = Open(twoSectionsRtf);
+  SectionLinkAction(*doc, 44 + 1);
+  Run();
+  SectionPage()->Box->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*SectionPage()->Box, 320, "sections-second.png");
 }
