@@ -195,41 +195,8 @@ void ToggleSameAsPrevious(TDoc& Doc) {
     if (CompareTextPos(area.StartPos, end) < 0) DeleteText(Doc, nullptr, area.StartPos, end, dfInternal);
   } else {
     // Its own copy of the one shown, appended to the header and footer story.
-    auto* field = new TField(FieldKindHeaderFooter);
-    Doc.Refs.Add(field);
-    TMemory content;
-    bool copied = false;
-    try {
-      copied = copyAreaContent(Doc, edited->Range, field, content);
-    } catch (...) {
-      Doc.Refs.Remove(Doc.Refs.IdOf(field));
-      delete field;
-      throw;
-    }
-    if (!copied) {
-      Doc.Refs.Remove(Doc.Refs.IdOf(field));
-      delete field;
-      throw EQuilloraError("The header or footer could not be copied.");
-    }
-    auto* step = new TInsDelOperation(&Doc, 0);
-    step->Content.Assign(content);
-    const std::int32_t first = Doc.GetParCount();
-    step->StartPar = first;
-    step->StartOffset = 0;
-    step->ParCount = CountPieces(content);
-    step->Story = StoryHeadersFooters;
-    Doc.PushFlag(mfInsertingHeaderFooter);
-    try {
-      step->Redo();
-    } catch (...) {
-      Doc.PopFlag();
-      delete step;
-      throw;
-    }
-    Doc.PopFlag();
-    const std::int32_t last = Doc.GetParCount() - 1;
-    MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), field->Range);
-    Doc.AddSubOperation(step);
+    TField* field = InsertHeaderFooterCopy(Doc, edited->Range);
+    if (!field) throw EQuilloraError("The header or footer could not be copied.");
     links[at] = field;
     SetSectionHeaders(Doc, section, links);
     next = field;
@@ -238,6 +205,45 @@ void ToggleSameAsPrevious(TDoc& Doc) {
   TPostActions& pa = Doc.GetPostActions();
   pa.CaretPos = TTextPos{next->Range.StartPos.Par, 0, 0, 0};
   pa.Selection->Clear();
+}
+
+TField* InsertHeaderFooterCopy(TDoc& Doc, const TFragment& Area) {
+  auto* field = new TField(FieldKindHeaderFooter);
+  Doc.Refs.Add(field);
+  TMemory content;
+  bool copied = false;
+  try {
+    copied = copyAreaContent(Doc, Area, field, content);
+  } catch (...) {
+    Doc.Refs.Remove(Doc.Refs.IdOf(field));
+    delete field;
+    throw;
+  }
+  if (!copied) {
+    Doc.Refs.Remove(Doc.Refs.IdOf(field));
+    delete field;
+    return nullptr;
+  }
+  auto* step = new TInsDelOperation(&Doc, 0);
+  step->Content.Assign(content);
+  const std::int32_t first = Doc.GetParCount();
+  step->StartPar = first;
+  step->StartOffset = 0;
+  step->ParCount = CountPieces(content);
+  step->Story = StoryHeadersFooters;
+  Doc.PushFlag(mfInsertingHeaderFooter);
+  try {
+    step->Redo();
+  } catch (...) {
+    Doc.PopFlag();
+    delete step;
+    throw;
+  }
+  Doc.PopFlag();
+  const std::int32_t last = Doc.GetParCount() - 1;
+  MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), field->Range);
+  Doc.AddSubOperation(step);
+  return field;
 }
 
 void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {

@@ -28,6 +28,11 @@ void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source);
 void ChangeDocProps(TDoc& Doc, const TDocProps& Props);
 // Worker of okNoteSeparator: bit 0 footnote separators, bit 1 endnote separators.
 void SetNoteSeparators(TDoc& Doc, std::uint8_t Value);
+// A new header or footer (not yet linked to a section) holding a copy of
+// Area, the text of another one with its fields, pictures and lists, appended
+// to the header and footer story inside the open operation; nil when the
+// text could not be copied.
+TField* InsertHeaderFooterCopy(TDoc& Doc, const TFragment& Area);
 // Replaces a section's six header/footer links (nil: taken from the section before).
 void SetSectionHeaders(TDoc& Doc, TSection* Section, const std::array<TField*, HeaderFooterCount>& Links);
 // New note settings for the sections of Range, and new reference formats

@@ -87,10 +87,14 @@ TLine* lastMainLine(TDoc& Doc) {
 
 TSection* firstSection(TDoc& Doc) { return Doc.Sections->Count ? Doc.Sections->Get<TSection>(0) : nullptr; }
 
+// The page section of the paragraph before S; nil for the first section. It
+// always lies before S, so that walks back through the sections end even
+// when a section holds no paragraph of its own.
 TSection* sectionBefore(TDoc& Doc, TSection* S) {
   const std::int32_t i = Doc.Sections->IndexOfItem(S);
-  if (i <= 0) return nullptr;
-  return Doc.GetPageSection(S->FirstPar - 1);
+  if (i <= 0 || S->FirstPar <= 0) return nullptr;
+  TSection* before = Doc.GetPageSection(S->FirstPar - 1);
+  return before && Doc.Sections->IndexOfItem(before) < i ? before : nullptr;
 }
 
 // The paragraphs of a note story that are not placed yet, as ranges of

@@ -43,6 +43,7 @@ void SetLanguageFromMenu(std::int32_t Language, bool MenuOfControl) {
 
 void RepaintToolbars() {
   if (ToolCommandHooks().RepaintToolbars) ToolCommandHooks().RepaintToolbars();
+  if (ToolCommandHooks().RepaintFormatPalette) ToolCommandHooks().RepaintFormatPalette();
 }
 
 void DropBrushStyleName() {

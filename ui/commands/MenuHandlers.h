@@ -9,7 +9,8 @@
 // bookmark names), without selecting it; an index out of range does nothing.
 void GoToBookmarkFromMenu(std::int32_t Index);
 
-// The toolbar band repaints (the shell's part, ToolCommandHooks().RepaintToolbars).
+// The toolbar band repaints (the shell's part, ToolCommandHooks().RepaintToolbars),
+// and the Format Palette's list with it when its page exists.
 void RepaintToolbars();
 
 // After a command changed the Format Brush: a style name it carries no

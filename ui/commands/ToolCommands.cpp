@@ -28,6 +28,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/EditCommands.h"
+#include "ui/commands/MenuHandlers.h"
 #include "ui/commands/ParamCommands.h"
 
 namespace {
@@ -156,7 +157,7 @@ void ToggleMouseTool(TCommandManager& Manager, TCommandId Id) {
     if (field != FormatUnset) {
       field = FormatUnset;
       call(hooks().UpdateUI);
-      call(hooks().RepaintToolbars);
+      RepaintToolbars();
       if (brushHoldsNothing()) call(hooks().ForgetBrushPaletteItem);
     }
     return;
@@ -176,7 +177,7 @@ void ToggleMouseTool(TCommandManager& Manager, TCommandId Id) {
   // 6.
   if (hooks().RememberMouseTool) hooks().RememberMouseTool(tool, doc && doc->PrintPreview);
   call(hooks().InvalidateUI);
-  if (current == MouseToolFormatBrush || tool == MouseToolFormatBrush) call(hooks().RepaintToolbars);
+  if (current == MouseToolFormatBrush || tool == MouseToolFormatBrush) RepaintToolbars();
 }
 
 void ApplyMouseToolToSelection(TCommandManager& Manager) {

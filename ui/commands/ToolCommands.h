@@ -40,6 +40,8 @@ struct TToolCommandHooks {
   // it and no drag runs, so that the cursor takes the tool's shape.
   std::function<void(TDoc& Doc)> RefreshCursor;
   std::function<void()> RepaintToolbars;
+  // The Format Palette's list repaints too (its brush marks follow the brush).
+  std::function<void()> RepaintFormatPalette;
   // The Format Brush holds nothing any more: forget the palette item it was loaded from.
   std::function<void()> ForgetBrushPaletteItem;
   std::function<void()> InvalidateUI;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 
+#include "core/Exceptions.h"
 #include "core/containers/PooledList.h"
 #include "core/settings/Options.h"
 #include "core/text/Units.h"
@@ -25,10 +27,14 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "files/DocFormats.h"
+#include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
 #include "operations/Deletion.h"
 #include "operations/LocationPreview.h"
 #include "operations/Notes.h"
 #include "operations/SectionEndnotes.h"
+#include "operations/SectionOperations.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
@@ -46,6 +52,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
+#include "ui/shell/PreviewWindows.h"
 
 namespace {
 
@@ -57,6 +64,8 @@ constexpr TCommandId cmLeaveHeaderFooter = 7200, cmGoToSection = 15660, cmColumn
 constexpr std::uint8_t unFormatSectionsName = 42;
 constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
 constexpr std::int32_t whiteSpaceHidden = 0x8;
+// "Would you like to preview the contents of this header in a separate window?"
+constexpr std::uint8_t optMsgHeaderPreview = 44;
 
 const char* const categoryNames[] = {"Breaks", "Page Settings", "Column Settings", "Page Numbering",
                                      "Headers/Footers", "Footnotes/Endnotes"};
@@ -493,6 +502,39 @@ std::string SectionLinkHint(std::int32_t Id) {
   }
 }
 
+std::unique_ptr<TDoc> MakeHeaderFooterPreview(TDoc& Doc, const TSection& S, const TField& Field) {
+  TMemory rtf;
+  TDocSavingOptions save;
+  save.ToMemory = 1;
+  save.Target = &rtf;
+  save.Range = Field.Range;
+  save.Format = dfRtf;
+  save.Flags = soCopy;
+  save.CopyingSelection = true;
+  if (SaveDocument(Doc, save) != 0) return nullptr;
+  auto preview = std::make_unique<TDoc>(false);
+  TDocOpeningOptions load;
+  load.FromMemory = 1;
+  load.Format = dfRtf;
+  load.Data = rtf.Data;
+  load.Size = rtf.Size;
+  if (!LoadDocument(*preview, load)) return nullptr;
+  preview->UpdateSectionBounds();
+  if (preview->Sections && preview->Sections->Count > 0) preview->Sections->Get<TSection>(0)->Assign(S);
+  preview->SetFlag(mfRenderingPreview, true);
+  preview->ViewMode = vmPrintLayout;
+  PaginateIfNeeded(*preview);
+  // Page numbers and the like, which show "?" until the text has pages.
+  TFragment body;
+  const std::int32_t last = preview->GetStoryLastPar(StoryMain);
+  if (last >= 0) {
+    MakeFragment(0, 0, last, preview->GetPar(last)->GetLength(), body);
+    UpdateFieldsUnrecorded(*preview, body, PageFieldTypes());
+    PaginateIfNeeded(*preview);
+  }
+  return preview;
+}
+
 void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
   TSection* s = highlighted(Doc);
   if (!s || K < 0 || K >= HeaderFooterCount) return;
@@ -547,16 +589,25 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
     return;
   }
   leaveHeaderFooter(Doc);
-  // 4. A new header or footer for S (a blank one; "create own" starts blank too).
+  // 4. A new header or footer for S: a blank one, or for "create own" a copy
+  // of the one S inherits.
   bool made = false;
   if ((A == 0 || A == 2) && !own) {
     const TTextPos caret = Doc.Caret;
     TCompoundFragment saved;
     saved.Assign(*Doc.Selection);
+    const std::int32_t inheritedFrom = A == 2 ? ownerBack(Doc, i - 1, K) : -1;
     made = RunAsOperation(Doc, unFormatSectionsName, [&] {
       if (SectionServices().EnsureBuiltInStyles)
         SectionServices().EnsureBuiltInStyles(Doc, {BuiltInHeaderStyle, BuiltInFooterStyle});
       auto makeOne = [&](std::int32_t Kind) {
+        if (Kind == K && inheritedFrom >= 0) {
+          // The copy keeps the paragraph formats and styles it was made with.
+          TField* copy = InsertHeaderFooterCopy(
+              Doc, sectionAt(Doc, inheritedFrom)->HeadersFooters[static_cast<std::size_t>(K)]->Range);
+          if (!copy) throw EQuilloraError("The " + word(K) + " could not be copied.");
+          return copy;
+        }
         TField* f = InsertHeaderFooterPiece(Doc);
         TFragment range = f->Range;
         TParFormat format = DefaultParFormat;
@@ -614,11 +665,19 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
     return;
   }
   if (A == 1) {
-    ShowInformation("Currently, none of the document pages use this " + word(K) +
-                    ". Accordingly, it cannot be viewed or edited in the document window.\r\rTo view or edit this " +
-                    word(K) + " in the document window, please create the appropriate pages for Section " + num(i + 1) +
-                    ", and try again. You might also need to adjust the settings at the bottom of the \"Section "
-                    "properties\" box.");
+    const std::string why =
+        "Currently, none of the document pages use this " + word(K) +
+        ". Accordingly, it cannot be viewed or edited in the document window.\r\rTo view or edit this " + word(K) +
+        " in the document window, please create the appropriate pages for Section " + num(i + 1) +
+        ", and try again. You might also need to adjust the settings at the bottom of the \"Section properties\" box.";
+    if (isBlank(*own)) {
+      ShowInformation(why);
+    } else if (breakBeforeContinuous(Doc, i) ||
+               ShowOptionalMessage(why + "\r\rWould you like to preview the contents of this " + word(K) +
+                                       " in a separate window?",
+                                   mkConfirmation, optMsgHeaderPreview) == mrYes) {
+      if (std::unique_ptr<TDoc> preview = MakeHeaderFooterPreview(Doc, *s, *own)) ShowDocPreview(*preview);
+    }
   }
   // 7.
   SetHighlightedSection(Doc, s);

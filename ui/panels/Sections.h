@@ -6,12 +6,14 @@
 // open the matching dialogs, pop up the break-type menu, flip switches,
 // highlight another section, and create, show or delete headers and footers.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/controls/ProgramLists.h"
 
 class TDoc;
+class TField;
 class THyperBox;
 class TNonDlgLabel;
 class TSection;
@@ -65,6 +67,9 @@ void SectionLinkAction(TDoc& Doc, std::int32_t Id);
 // edit, 2 create own, 3 delete) on the highlighted section.
 void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A);
 std::string SectionLinkHint(std::int32_t Id);
+// A document of its own holding the text of a header or footer of S, laid
+// out on S's pages, for the preview of one that no page of the document shows.
+std::unique_ptr<TDoc> MakeHeaderFooterPreview(TDoc& Doc, const TSection& S, const TField& Field);
 
 // The section highlighted on the page for a document (-1 none) and its setter.
 std::int32_t HighlightedSectionOf(TDoc& Doc);

@@ -363,13 +363,19 @@ void TToolbarManager::buildLayoutPairs() {
 }
 
 void TToolbarManager::buildFormatBrush() {
-  // The Format Palette belongs to the formatting dialogs; until they supply
-  // its items the menu shows as empty.
+  // The Format Palette belongs to the formatting dialogs, which add its items.
   TMenuItem* root = FormatBrushMenu->Items;
   clear(root);
-  TMenuItem* empty = newItem(root, "(Empty)", 0);
-  empty->Enabled = false;
-  root->Add(empty);
+  PrepareMenu(CommandManager(), root);
+  if (ToolbarDropDownSources().FillFormatBrush) ToolbarDropDownSources().FillFormatBrush(root);
+  if (root->GetCount() == 0) {
+    TMenuItem* empty = newItem(root, "(Empty)", 0);
+    empty->Enabled = false;
+    root->Add(empty);
+    return;
+  }
+  arrangeColumns(root, FormatBrushMenu->PopupComponent, 28);
+  UpdateMenu(CommandManager(), root, true);
 }
 
 void TToolbarManager::buildUnderline() {

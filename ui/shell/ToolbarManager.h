@@ -50,6 +50,9 @@ struct TToolbarDropDownSources {
   // The list gallery drop-downs (9320-9322): the List Gallery's entries of
   // a kind (0 bullets, 1 numbering, 2 outline) as items of Root.
   std::function<void(std::int32_t Kind, TMenuItem* Root)> FillListGallery;
+  // The Format Brush drop-down (702): one owner-drawn item per Format Palette
+  // item, appended to Root (the menu shows "(Empty)" while this adds none).
+  std::function<void(TMenuItem* Root)> FillFormatBrush;
 };
 TToolbarDropDownSources& ToolbarDropDownSources();
 

@@ -1,22 +1,31 @@
 // The Format Palette page on the Control Board: its rows, moving and
-// deleting items, and the brush's red frames.
+// deleting items, the items' hot keys and the Format Brush drop-down, and
+// how an item is laid out and framed.
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
+#include "core/text/FontManager.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/HotKeyDialogs.h"
+#include "ui/commands/HotKeyEditor.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/dialogs/format/FormatPalette.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/widgets/Menus.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
@@ -131,4 +140,120 @@ TEST_F(FormatPalettePageTest, ApplyingAnItemFormatsTheSelectionAndLeavesTheFlagC
   GetCharFormatAt(*doc, {0, 2, 0, 0}, f);
   EXPECT_EQ(f.Bold, 1);
   EXPECT_FALSE(CommandManager().HasFlag(cmfApplyingPaletteItem));
+}
+
+TEST_F(FormatPalettePageTest, AnItemsHotKeyAppliesItWithASelectionAndLoadsTheBrushWithout) {
+  TFormatPalette& palette = GetFormatPalette();
+  const THotKeyCode key = MakeHotKey(hkCtrl | hkShift | hkAlt, 'Q');
+  ASSERT_LT(HotKeyManager().CommandOfHotKey(key), 0) << "the key must be free";
+  palette.Item(1)->HotKey = static_cast<std::int32_t>(key);  // "Bold"
+  // What the hot-key dialogs see of it.
+  EXPECT_TRUE(HotKeyHooks().IsPaletteHotKey(key));
+  EXPECT_EQ(HotKeyEditorHooks().PaletteItemOfHotKey(key), "Bold");
+  const auto listed = HotKeyDialogHooks().PaletteItems();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].first, "Bold");
+
+  TDoc* doc = GetActiveDoc();
+  SetSelection(*doc, 0, 0, 0, 4, 0);
+  Run();
+  EXPECT_TRUE(HotKeyManager().ExecuteHotKey(key));
+  Run();
+  TCharFormat f;
+  GetCharFormatAt(*doc, {0, 2, 0, 0}, f);
+  EXPECT_EQ(f.Bold, 1);
+  EXPECT_NE(CommandHooks().State(TShellState::MouseTool), MouseToolFormatBrush);
+
+  // Without a selection the key switches the brush on with the item in it.
+  SetSelection(*doc, 0, 1, 0, 1, 0);
+  Run();
+  EXPECT_TRUE(HotKeyManager().ExecuteHotKey(key));
+  Run();
+  EXPECT_EQ(CommandHooks().State(TShellState::MouseTool), MouseToolFormatBrush);
+  EXPECT_TRUE(palette.IsInFormatBrush(1));
+  CommandManager().Execute(700);
+  Run();
+
+  // The Hot Keys dialog takes the key away; Cancel puts it back.
+  const auto saved = HotKeyEditorHooks().SavePaletteHotKeys();
+  HotKeyEditorHooks().RemovePaletteHotKey(key);
+  EXPECT_EQ(palette.Item(1)->HotKey, 0);
+  EXPECT_FALSE(HotKeyHooks().IsPaletteHotKey(key));
+  HotKeyEditorHooks().RestorePaletteHotKeys(saved);
+  EXPECT_EQ(palette.Item(1)->HotKey, static_cast<std::int32_t>(key));
+}
+
+TEST_F(FormatPalettePageTest, TheBrushDropDownListsTheItemsByNegativeIndex) {
+  auto* menu = new TPopupMenu(nullptr);
+  FillFormatBrushMenu(menu->Items);
+  ASSERT_EQ(menu->Items->GetCount(), 22);
+  EXPECT_EQ(menu->Items->GetItem(0)->Tag, -1);
+  EXPECT_EQ(menu->Items->GetItem(21)->Tag, -22);
+  EXPECT_EQ(menu->Items->GetItem(1)->Caption, "Bold");
+  // A click with a selection applies the item.
+  TDoc* doc = GetActiveDoc();
+  SetSelection(*doc, 0, 0, 0, 4, 0);
+  Run();
+  menu->Items->GetItem(1)->Click();
+  Run();
+  TCharFormat f;
+  GetCharFormatAt(*doc, {0, 2, 0, 0}, f);
+  EXPECT_EQ(f.Bold, 1);
+  menu->Free();
+}
+
+TEST_F(FormatPalettePageTest, ItemsAreLaidOutInTheirFormattingWithinLimits) {
+  TFormatPalette& palette = GetFormatPalette();
+  const std::int32_t row = palette.AddItem();
+  TStyle* item = palette.Item(row);
+  auto width = [&] {
+    std::int32_t w = 0;
+    palette.DrawItem(row, nullptr, w, 1, false, false, false, RECT{});
+    return w;
+  };
+  item->CharFormat.Size = 28;  // 14 pt
+  const std::int32_t at14 = width();
+  item->CharFormat.Size = 144;  // 72 pt is held to 14
+  EXPECT_EQ(width(), at14);
+  item->CharFormat.Size = 20;
+  EXPECT_LT(width(), at14);
+  // A symbol face shows the name in Arial.
+  TFontManager* fonts = GetFontManager();
+  const std::int32_t symbol = fonts->IndexOfFont("Symbol");
+  if (symbol >= 0 && fonts->GetFont(symbol)->Charset == 2) {
+    item->CharFormat.Font = fonts->ArialFont;
+    const std::int32_t arial = width();
+    item->CharFormat.Font = symbol;
+    EXPECT_EQ(width(), arial);
+  }
+  // The frames: the brush's item red at the edge, a selected one blue inside.
+  TServiceBitmap surface;
+  surface.Width = 200;
+  surface.Height = 28;
+  surface.AllocateBits();
+  std::int32_t w = 0;
+  const RECT r{0, 0, 200, 28};
+  palette.DrawItem(row, &surface, w, 1, false, true, false, r);
+  EXPECT_EQ(surface.GetPixel(0, 10), static_cast<std::int32_t>(RGB(255, 0, 0)));
+  EXPECT_EQ(surface.GetPixel(2, 10), static_cast<std::int32_t>(RGB(255, 0, 0)));
+  surface.FillRect(r, 0xFFFFFF);
+  palette.DrawItem(row, &surface, w, 1, false, false, true, r);
+  EXPECT_EQ(surface.GetPixel(1, 10), static_cast<std::int32_t>(RGB(0, 0, 255)));
+  EXPECT_NE(surface.GetPixel(0, 10), static_cast<std::int32_t>(RGB(255, 0, 0)));
+}
+
+TEST_F(FormatPalettePageTest, TheRowsLookGolden) {
+  // Row 1 highlighted with the brush off; then the brush on holding row 3.
+  Page->List->WriteItemIndex(1);
+  Run();
+  Page->List->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Page->List, 200, "palette-selected.png");
+  LoadFormatBrushFromPaletteItem(3);
+  Run();
+  Page->List->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Page->List, 200, "palette-brush-marked.png");
+  CommandManager().Execute(700);
+  Run();
 }

@@ -2,6 +2,7 @@
 // small documents, and the links' actions with their undo steps.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/model/Par.h"
@@ -18,6 +20,8 @@
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
+#include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -382,4 +386,78 @@ TEST_F(RevealPageTest, TheFontLinkOpensTheDialogAndAppliesTheChange) {
   EXPECT_EQ(f.Italic, 1);
   GetCharFormatAt(*doc, {0, 2, 0, 0}, f);  // inside "Plain"
   EXPECT_NE(f.Italic, 1);
+}
+
+// The whole page text for small documents in each scope, against reviewed
+// files (tests/ui/cboard/golden/reveal-*.txt).
+TEST_F(RevealPageTest, GoldenMarkupOfTheReportInEachScope) {
+  const char* const headerFooterRtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}}"
+      "{\\header \\pard\\plain\\s0\\qc\\f0\\i Head\\par}{\\footer \\pard\\plain\\s0\\f0\\b Foot\\par}"
+      "\\pard\\plain\\s0\\f0 Body\\par}";
+  struct TCase {
+    const char* Golden;
+    const char* Rtf;
+    std::function<void(TDoc&)> Set;
+  };
+  const TCase cases[] = {
+      {"reveal-caret.txt",
+       "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}}\\pard\\plain\\s0\\f0\\b Bold "
+       "text\\par}",
+       [](TDoc& D) { MoveCaretTo(D, 0, 3, 0, 0); }},
+      {"reveal-selection.txt", twoFontsRtf, [](TDoc& D) { SetSelection(D, 0, 0, 0, 12, 0); }},
+      {"reveal-whole-expanded.txt", twoFontsRtf,
+       [this](TDoc&) {
+         Whole(true);
+         for (const TLink& l : linksWithId(Text(), 7000))
+           if (l.Key.find("Mono") != std::string::npos) Click(l);
+       }},
+      {"reveal-header.txt", headerFooterRtf,
+       [this](TDoc& D) {
+         D.UpdateSectionBounds();
+         D.ToggleHeaderFooterEditing(D.Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader], 0,
+                                     TTextPos{NoIndex, 0, 0, 0});
+         Whole(true);
+       }},
+      {"reveal-footer.txt", headerFooterRtf,
+       [this](TDoc& D) {
+         D.UpdateSectionBounds();
+         D.ToggleHeaderFooterEditing(D.Sections->Get<TSection>(0)->HeadersFooters[hfOddFooter], 0,
+                                     TTextPos{NoIndex, 0, 0, 0});
+         Whole(true);
+       }},
+      {"reveal-direct-only-none.txt", "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}\\pard\\plain\\s0 Plain\\par}",
+       [this](TDoc&) {
+         Options.Internal.Flags |= InternalRevealStyleRelative;
+         Whole(true);
+       }},
+      {"reveal-only-normal-unused.txt",
+       "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}}\\pard\\plain\\s1 Quoted\\par}",
+       [this](TDoc&) { Whole(true); }},
+      {"reveal-missing-face.txt",
+       "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 Qzxwv Nowhere;}}\\pard\\plain\\f0 a \\f1 b\\par}",
+       [this](TDoc&) { Whole(true); }},
+      {"reveal-row-end.txt",
+       "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\plain\\intbl A\\cell B\\cell\\row\\pard\\plain After\\par}",
+       [](TDoc& D) { MoveCaretTo(D, 2, 0, 0, 0); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Golden);
+    Options.Internal.Flags &= ~(InternalRevealStyleRelative | InternalRevealWholeScope);
+    TDoc* doc = Open(c.Rtf);
+    ASSERT_NE(doc, nullptr);
+    c.Set(*doc);
+    Run();
+    goldenmarkup::Expect(Text(), c.Golden);
+  }
+}
+
+TEST_F(RevealPageTest, TheReportLooksGolden) {
+  Open(twoFontsRtf);
+  Whole(true);
+  for (const TLink& l : linksWithId(Text(), 7000))
+    if (l.Key.find("Mono") != std::string::npos) Click(l);
+  Page().Box->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Page().Box, 320, "reveal-whole-expanded.png");
 }

@@ -2,6 +2,7 @@
 // link by link, and the links' switches and header questions with undo.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,11 +10,17 @@
 #include "core/settings/Options.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/TextAccess.h"
 #include "document/layout/Layout.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
+#include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/Sections.h"
@@ -169,4 +176,153 @@ TEST_F(SectionsPageTest, TheRowsFollowTheSectionsAndASecondRefreshRebuildsNothin
   GetControlBoard()->Refresh();
   Run();
   EXPECT_EQ(page->Rebuilds, rebuilds);
+}
+
+namespace {
+
+std::string fieldText(TDoc& Doc, const TField* F) {
+  std::string text;
+  if (F) GetFragmentText8(Doc, F->Range, text);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(SectionsPageTest, CreateOwnStartsFromTheInheritedHeaderAndUndoGivesItBack) {
+  TDoc* doc = Open("{\\rtf1\\ansi{\\header \\pard\\plain\\qc Head {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
+                   "\\pard\\plain One\\par\\sect\\sbkpage\\pard\\plain Two\\par}");
+  ASSERT_EQ(doc->Sections->Count, 2);
+  TSection* one = doc->Sections->Get<TSection>(0);
+  TSection* two = doc->Sections->Get<TSection>(1);
+  TField* inherited = one->HeadersFooters[hfOddHeader];
+  ASSERT_NE(inherited, nullptr);
+  two->HeadersFooters[hfOddHeader] = nullptr;  // section 2 uses section 1's
+  const std::int32_t fieldsBefore = doc->Fields ? doc->Fields->Count : 0;
+  SectionLinkAction(*doc, 44 + 1);
+  HeaderFooterAction(*doc, hfOddHeader, 2);
+  Run();
+  TField* own = doc->Sections->Get<TSection>(1)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, inherited);
+  EXPECT_NE(fieldText(*doc, own).find("Head "), std::string::npos) << fieldText(*doc, own);
+  // The page number came along as a field, and the centring with it.
+  EXPECT_GT(doc->Fields ? doc->Fields->Count : 0, fieldsBefore + 1);
+  EXPECT_EQ(doc->GetPar(own->Range.StartPos.Par)->ParFormat.Alignment,
+            doc->GetPar(inherited->Range.StartPos.Par)->ParFormat.Alignment);
+  EXPECT_EQ(doc->Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader], inherited) << "section 1 keeps its own";
+  EXPECT_EQ(doc->EditedHeaderFooter, own) << "a page shows it: editing starts there";
+  doc->ToggleHeaderFooterEditing(nullptr, 0, TTextPos{NoIndex, 0, 0, 0});
+  Run();
+  doc->UndoStep(true);
+  Run();
+  EXPECT_EQ(doc->Sections->Get<TSection>(1)->HeadersFooters[hfOddHeader], nullptr);
+}
+
+TEST_F(SectionsPageTest, AHeaderNoPageShows) {
+  // Section 2 has an even header of its own, but odd and even pages are not told apart.
+  TDoc* doc = Open("{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbkpage{\\headerl \\pard\\plain Even head\\par}"
+                   "\\pard\\plain Two\\par}");
+  ASSERT_EQ(doc->Sections->Count, 2);
+  TSection* two = doc->Sections->Get<TSection>(1);
+  TField* even = two->HeadersFooters[hfEvenHeader];
+  ASSERT_NE(even, nullptr);
+  SectionLinkAction(*doc, 44 + 1);
+  const std::string before = DumpDocument(*doc);
+  Host.Answers = {false};
+  HeaderFooterAction(*doc, hfEvenHeader, 1);
+  Run();
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_NE(Host.Messages.back().find("Currently, none of the document pages use this header."), std::string::npos);
+  EXPECT_NE(Host.Messages.back().find("Would you like to preview the contents of this header in a separate window?"),
+            std::string::npos);
+  EXPECT_EQ(DumpDocument(*doc), before);
+  EXPECT_EQ(HighlightedSectionOf(*doc), 1);
+
+  // The preview: the header's text on pages of section 2's size.
+  two->PageParams.PageWidth = 10000;
+  std::unique_ptr<TDoc> preview = MakeHeaderFooterPreview(*doc, *two, *even);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_GE(preview->Sections->Count, 1);
+  EXPECT_EQ(preview->Sections->Get<TSection>(0)->PageParams.PageWidth, 10000);
+  EXPECT_EQ(preview->Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader], nullptr);
+  TFragment body;
+  const std::int32_t last = preview->GetStoryLastPar(StoryMain);
+  MakeFragment(0, 0, last, preview->GetPar(last)->GetLength(), body);
+  std::string text;
+  GetFragmentText8(*preview, body, text);
+  EXPECT_NE(text.find("Even head"), std::string::npos);
+  EXPECT_GT(preview->Pages ? preview->Pages->Count : 0, 0);
+}
+
+TEST_F(SectionsPageTest, ABlankHeaderNoPageCouldShowIsUndoneWithItsRedoEntry) {
+  TDoc* doc = Open(twoSectionsRtf);
+  TSection* two = doc->Sections->Get<TSection>(1);
+  two->PageParams.FacingPages = 1;
+  SectionLinkAction(*doc, 44 + 1);
+  const std::string before = DumpDocument(*doc);
+  // Section 2 has one page, the document's second: an odd header shows nowhere.
+  HeaderFooterAction(*doc, hfOddHeader, 0);
+  Run();
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_EQ(Host.Messages.back().rfind("This header cannot be created because currently no page", 0), 0u)
+      << Host.Messages.back();
+  EXPECT_EQ(DumpDocument(*doc), before);
+  EXPECT_FALSE(doc->CanRedo());
+}
+
+// The description of each section of small documents, against reviewed
+// files (tests/ui/cboard/golden/sections-*.txt): one and two sections, a
+// continuous break with its notes, every kind of header and footer text,
+// and the note of a header no page uses (print layout only).
+TEST_F(SectionsPageTest, GoldenMarkupOfTheDescriptions) {
+  struct TCase {
+    const char* Golden;
+    const char* Rtf;
+    std::int32_t Section;
+    std::function<void(TDoc&)> Set;
+  };
+  auto none = [](TDoc&) {};
+  const TCase cases[] = {
+      {"sections-one.txt", "{\\rtf1\\ansi\\pard\\plain Only\\par}", 0, none},
+      {"sections-two-first.txt", twoSectionsRtf, 0, none},
+      {"sections-two-second.txt", twoSectionsRtf, 1, none},
+      {"sections-continuous-second.txt",
+       "{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbknone\\pard\\plain Two\\par\\sect\\sbknone\\pard\\plain "
+       "Three\\par}",
+       2, none},
+      // Section 1: own odd header, blank odd footer, nothing else; section 2
+      // inherits the header and has a blank footer of its own.
+      {"sections-headers-first.txt",
+       "{\\rtf1\\ansi{\\header \\pard\\plain Head\\par}{\\footer \\pard\\plain\\par}\\pard\\plain One\\par\\sect"
+       "\\sbkpage{\\footer \\pard\\plain\\par}\\pard\\plain Two\\par}",
+       0, none},
+      {"sections-headers-second.txt",
+       "{\\rtf1\\ansi{\\header \\pard\\plain Head\\par}{\\footer \\pard\\plain\\par}\\pard\\plain One\\par\\sect"
+       "\\sbkpage{\\footer \\pard\\plain\\par}\\pard\\plain Two\\par}",
+       1,
+       [](TDoc& D) {
+         // The reader gives section 2 the header in force: it inherits it here.
+         D.Sections->Get<TSection>(1)->HeadersFooters[hfOddHeader] = nullptr;
+       }},
+      {"sections-unused-even-header.txt",
+       "{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbkpage{\\headerl \\pard\\plain Even head\\par}\\pard\\plain "
+       "Two\\par}",
+       1, [](TDoc& D) { D.SetViewMode(vmPrintLayout); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Golden);
+    TDoc* doc = Open(c.Rtf);
+    ASSERT_NE(doc, nullptr);
+    c.Set(*doc);
+    goldenmarkup::Expect(BuildSectionText(*doc, c.Section), c.Golden);
+  }
+}
+
+TEST_F(SectionsPageTest, TheDescriptionLooksGolden) {
+  TDoc* doc = Open(twoSectionsRtf);
+  SectionLinkAction(*doc, 44 + 1);
+  Run();
+  SectionPage()->Box->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*SectionPage()->Box, 320, "sections-second.png");
 }

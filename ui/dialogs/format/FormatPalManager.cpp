@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <vector>
 
 #include "core/settings/Options.h"
 #include "core/text/Colors.h"
 #include "core/graphics/Graphics.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/ui/MessageBox.h"
@@ -24,8 +27,10 @@
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/commands/HotKeyDialogs.h"
+#include "ui/commands/HotKeyEditor.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/MenuHandlers.h"
+#include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/format/FntFormat.h"
 #include "ui/dialogs/format/FormatPalette.h"
 #include "ui/dialogs/format/ParFormat.h"
@@ -36,10 +41,13 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/widgets/Menus.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarImages.h"
+#include "ui/shell/ToolbarManager.h"
+#include "platform/gdi/Gdi.h"
 
 namespace {
 
@@ -50,6 +58,7 @@ constexpr std::int32_t helpFont = 9100, helpParagraph = 10100;
 constexpr std::uint8_t symbolCharset = 2;
 
 bool paletteChanged = false, paletteRepaint = false;
+constexpr std::int32_t menuItemHeight = 28;
 TFormatPalManager* thePage = nullptr;
 
 TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
@@ -282,6 +291,8 @@ TFormatPalManager::TFormatPalManager(TComponent* AOwner) : TCustomControl(AOwner
   UpdateColors();
 }
 
+TFormatPalManager::~TFormatPalManager() = default;
+
 void TFormatPalManager::RefreshList() {
   const std::int32_t count = GetFormatPalette().Count();
   const std::int32_t top = List->GetTopIndex();
@@ -337,49 +348,28 @@ std::string TFormatPalManager::RowHint(std::int32_t Row) {
 }
 
 void TFormatPalManager::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
-  TCanvas* c = List->Canvas.get();
   TFormatPalette& palette = GetFormatPalette();
-  const TStyle* item = palette.Item(Index);
-  if (!item) return;
+  if (!palette.Item(Index)) return;
   const bool brush = brushOn();
   const bool selected = (State & odSelected) != 0 && !brush;
   const bool marked = brush && palette.IsInFormatBrush(Index);
-  const TColor window = schemeColor(scPageBackground);
-  c->Brush->WriteColor(window);
-  c->FillRect(R);
-  // The name in the item's own formatting: Arial 11 pt where the item says
-  // nothing, a symbol face as Arial, the size held within 4 to 14 pt.
-  TCharFormat f = DefaultCharFormat;
-  TFontManager* fonts = GetFontManager();
-  f.Font = fonts->ArialFont;
-  f.Size = 22;
-  for (int i = 0; i < CharFormatFieldCount; ++i)
-    if (item->CharFormat.Field(i) != FormatUnset) f.Field(i) = item->CharFormat.Field(i);
-  const TRegFont* face = fonts->GetFont(f.Font);
-  if (!face || face->Charset == symbolCharset) face = fonts->GetFont(fonts->ArialFont);
-  c->Font->WriteName(face ? face->Name : "Arial");
-  c->Font->WriteHeight(-MulDiv(std::clamp(f.Size, 8, 28), ScreenPixelsPerInch(), 144));
-  std::uint32_t style = 0;
-  if (f.Bold == 1) style |= fsBold;
-  if (f.Italic == 1) style |= fsItalic;
-  if (f.Underline > 0) style |= fsUnderline;
-  if (f.Strike == 1 || f.DoubleStrike == 1) style |= fsStrikeOut;
-  c->Font->WriteStyle(style);
-  c->Font->WriteColor(f.Color == AutoColor || f.Color == FormatUnset ? static_cast<TColor>(0) : static_cast<TColor>(f.Color));
-  c->Brush->WriteStyle(bsClear);
-  const std::int32_t h = c->LineHeight();
-  c->TextRect(R, R.left + 10, R.top + (R.bottom - R.top - h) / 2, item->Name);
-  c->Brush->WriteStyle(bsSolid);
-  auto frame = [&](std::int32_t Inset, TColor Colour) {
-    c->Brush->WriteColor(Colour);
-    const RECT r{R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset};
-    c->FrameRect(r);
-  };
-  frame(1, schemeColor(scPageBorder));
-  if (marked)
-    for (std::int32_t inset : {0, 1, 2}) frame(inset, static_cast<TColor>(RGB(255, 0, 0)));
-  else if (selected) frame(1, static_cast<TColor>(RGB(0, 0, 255)));
-  else frame(0, window);
+  if (NeedsScrollBar) R.right -= GetSystemMetrics(SM_CXVSCROLL);
+  // The row is drawn off screen, then copied in.
+  const RECT row{0, 0, std::max<std::int32_t>(1, R.right - R.left), std::max<std::int32_t>(1, R.bottom - R.top)};
+  drawRow(Index, row, marked, selected);
+  BitBlt(List->Canvas->DeviceContext(), R.left, R.top, row.right, row.bottom, RowSurface->DC, 0, 0, SRCCOPY);
+}
+
+void TFormatPalManager::drawRow(std::int32_t Index, const RECT& Row, bool Marked, bool Selected) {
+  if (!RowSurface) RowSurface = std::make_unique<TServiceBitmap>();
+  if (RowSurface->Width != Row.right || RowSurface->Height != Row.bottom || !RowSurface->Bits) {
+    RowSurface->Width = Row.right;
+    RowSurface->Height = Row.bottom;
+    RowSurface->AllocateBits();
+  }
+  RowSurface->FillRect(Row, static_cast<std::int32_t>(schemeColor(scPageBackground)));
+  std::int32_t width = 0;
+  GetFormatPalette().DrawItem(Index, RowSurface.get(), width, 1, false, Marked, Selected, Row);
 }
 
 void TFormatPalManager::ListClick() {
@@ -450,6 +440,41 @@ TControl* MakeFormatPalettePage(TComponent* Owner) {
   return page;
 }
 
+void FillFormatBrushMenu(TMenuItem* Root) {
+  TFormatPalette& palette = GetFormatPalette();
+  for (std::int32_t i = 0; i < palette.Count(); ++i) {
+    auto* item = new TMenuItem(Root->Owner ? Root->Owner : Root);
+    item->Caption = palette.Item(i)->Name;
+    // Minus the palette document's style index.
+    item->Tag = -(i + 1);
+    item->OnMeasureItem = [i](TObject*, TCanvas*, std::int32_t& Height, std::int32_t& Width) {
+      std::int32_t measured = 0;
+      GetFormatPalette().DrawItem(i, nullptr, measured, 1, true, false, false, RECT{});
+      Width = std::clamp(measured, ScaleUI(50), ScaleUI(300));
+      Height = ScaleUI(menuItemHeight);
+    };
+    item->OnDrawItem = [i](TObject*, TCanvas* Canvas, RECT R, bool Selected) {
+      TFormatPalette& p = GetFormatPalette();
+      const RECT row{0, 0, std::max<std::int32_t>(1, R.right - R.left), std::max<std::int32_t>(1, R.bottom - R.top)};
+      TServiceBitmap surface;
+      surface.Width = row.right;
+      surface.Height = row.bottom;
+      surface.AllocateBits();
+      surface.FillRect(row, static_cast<std::int32_t>(schemeColor(scPageBackground)));
+      std::int32_t width = 0;
+      p.DrawItem(i, &surface, width, 1, true, brushOn() && p.IsInFormatBrush(i), Selected, row);
+      BitBlt(Canvas->DeviceContext(), R.left, R.top, row.right, row.bottom, surface.DC, 0, 0, SRCCOPY);
+    };
+    item->OnClick = [](TObject* Sender) {
+      const std::int32_t index = -static_cast<TMenuItem*>(Sender)->Tag - 1;
+      TDoc* doc = CommandManager().GetTargetDoc();
+      if (!brushOn() && doc && HasSelection(*doc)) ApplyPaletteItem(index);
+      else LoadFormatBrushFromPaletteItem(index);
+    };
+    Root->Add(item);
+  }
+}
+
 void InstallFormatPalettePage() {
   TCommandRunners& r = CommandRunners();
   r.FormatPaletteHighlighted = [] { return thePage ? thePage->Highlighted() : -1; };
@@ -463,6 +488,58 @@ void InstallFormatPalettePage() {
   r.FormatPaletteRestore = RestoreDefaultPalette;
   r.FormatPaletteApply = ApplyPaletteItem;
   r.LoadFormatBrushFromPalette = LoadFormatBrushFromPaletteItem;
+  // The list repaints with the toolbars: its brush marks follow the brush.
+  ToolCommandHooks().RepaintFormatPalette = [] {
+    if (thePage && thePage->List) thePage->List->Invalidate();
+  };
+  // The items' hot keys: with a selection and the brush off the item is
+  // applied, else it goes into the brush.
+  HotKeyHooks().IsPaletteHotKey = [](THotKeyCode Key) {
+    return GetFormatPalette().IndexOfHotKey(static_cast<std::int32_t>(Key)) >= 0;
+  };
+  HotKeyHooks().ApplyPaletteHotKey = [](THotKeyCode Key) {
+    const std::int32_t item = GetFormatPalette().IndexOfHotKey(static_cast<std::int32_t>(Key));
+    if (item < 0) return false;
+    TDoc* doc = GetActiveDoc();
+    if (doc && HasSelection(*doc) && !brushOn()) ApplyPaletteItem(item);
+    else LoadFormatBrushFromPaletteItem(item);
+    return true;
+  };
+  THotKeyEditorHooks& editor = HotKeyEditorHooks();
+  editor.PaletteItemOfHotKey = [](THotKeyCode Key) {
+    const TStyle* item = GetFormatPalette().Item(GetFormatPalette().IndexOfHotKey(static_cast<std::int32_t>(Key)));
+    return item ? item->Name : std::string();
+  };
+  editor.RemovePaletteHotKey = [](THotKeyCode Key) {
+    TFormatPalette& palette = GetFormatPalette();
+    if (TStyle* item = palette.Item(palette.IndexOfHotKey(static_cast<std::int32_t>(Key)))) {
+      item->HotKey = 0;
+      palette.Customised = true;
+      MarkFormatPaletteRepaint();
+    }
+  };
+  editor.SavePaletteHotKeys = [] {
+    std::vector<THotKeyCode> keys;
+    TFormatPalette& palette = GetFormatPalette();
+    for (std::int32_t i = 0; i < palette.Count(); ++i) keys.push_back(static_cast<THotKeyCode>(palette.Item(i)->HotKey));
+    return keys;
+  };
+  editor.RestorePaletteHotKeys = [](const std::vector<THotKeyCode>& Keys) {
+    TFormatPalette& palette = GetFormatPalette();
+    if (static_cast<std::int32_t>(Keys.size()) != palette.Count()) return;
+    for (std::int32_t i = 0; i < palette.Count(); ++i)
+      palette.Item(i)->HotKey = static_cast<std::int32_t>(Keys[static_cast<std::size_t>(i)]);
+    MarkFormatPaletteRepaint();
+  };
+  HotKeyDialogHooks().PaletteItems = [] {
+    std::vector<std::pair<std::string, THotKeyCode>> items;
+    TFormatPalette& palette = GetFormatPalette();
+    for (std::int32_t i = 0; i < palette.Count(); ++i)
+      if (const TStyle* item = palette.Item(i); item->HotKey)
+        items.emplace_back(item->Name, static_cast<THotKeyCode>(item->HotKey));
+    return items;
+  };
+  ToolbarDropDownSources().FillFormatBrush = FillFormatBrushMenu;
   // "Pick new format from document": the clicked text's character format
   // becomes a new item.
   DocFormHooks().AddFormatToPalette = [](TDoc*, const TCharFormat& Format) {

@@ -11,6 +11,7 @@
 // The Control Board keeps its page table in ui/panels; the program's panel
 // set-up puts this page's entry points into it (page 8).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/framework/controls/GraphicControls.h"
@@ -19,6 +20,8 @@
 class TCheckBox;
 class TCommandBarButton;
 class TFormatPalManager;
+class TMenuItem;
+class TServiceBitmap;
 class TNonDlgLabel;
 struct RECT;
 
@@ -40,6 +43,7 @@ class TFormatPalManager : public TCustomControl {
 
  public:
   explicit TFormatPalManager(TComponent* AOwner);
+  ~TFormatPalManager() override;
 
   TNonDlgLabel* Caption = nullptr;
   TFormatPalListBox* List = nullptr;
@@ -65,6 +69,11 @@ class TFormatPalManager : public TCustomControl {
 
  protected:
   void Dispatch(TMessage& Message) override;
+
+ private:
+  // The off-screen bitmap a row is drawn in.
+  std::unique_ptr<TServiceBitmap> RowSurface;
+  void drawRow(std::int32_t Index, const RECT& Row, bool Marked, bool Selected);
 };
 
 // The Control Board page the palette fills.
@@ -88,5 +97,8 @@ void DeletePaletteItem(std::int32_t Item);
 void RestoreDefaultPalette();
 void ApplyPaletteItem(std::int32_t Item);
 void LoadFormatBrushFromPaletteItem(std::int32_t Item);
-// Fills the palette's command runners.
+// The Format Brush drop-down's items: one per palette item in its own
+// formatting; a click applies it to the selection, or loads the brush.
+void FillFormatBrushMenu(TMenuItem* Root);
+// Fills the palette's command runners, its hot keys and the drop-down.
 void InstallFormatPalettePage();

@@ -6,16 +6,31 @@
 
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "core/settings/Options.h"
+#include "core/text/Colors.h"
+#include "core/text/FontManager.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Line.h"
 #include "document/model/Formats.h"
+#include "document/model/Par.h"
+#include "document/model/TextPos.h"
+#include "document/paint/LinePaint.h"
 #include "document/model/Styles.h"
 #include "files/LoadDriver.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "formats/resources/ResourceData.h"
+#include "operations/Formatting.h"
+#include "operations/Insertion.h"
+#include "operations/Typing.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/nls/CodePages.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/shell/CommandLine.h"
@@ -24,6 +39,7 @@ namespace {
 
 const char* const ValueName = "FormatPalette";
 constexpr std::size_t MaxNameLength = 255;
+constexpr std::uint8_t symbolCharset = 2;
 
 // The store's root for a scope.
 class TRootScope {
@@ -168,6 +184,88 @@ bool TFormatPalette::IsInFormatBrush(std::int32_t I) const {
   par.StyleIndex = FormatUnset;
   par.List = FormatUnset;
   return ParFormatsEqual(par, ParFormatClipboard.ParFormat);
+}
+
+std::int32_t TFormatPalette::IndexOfHotKey(std::int32_t Key) const {
+  if (Key == 0 || !Doc || !Doc->Styles) return -1;
+  for (std::int32_t i = 0; i < Count(); ++i)
+    if (Item(i)->HotKey == Key) return i;
+  return -1;
+}
+
+void TFormatPalette::DrawItem(std::int32_t I, TServiceBitmap* Surface, std::int32_t& Width, std::int32_t Inset,
+                              bool ShowHotKey, bool BrushMark, bool Selected, const RECT& R) const {
+  Width = 0;
+  const TStyle* item = Item(I);
+  if (!item) return;
+  // 1. The text.
+  std::string name = item->Name;
+  if (ShowHotKey && item->HotKey)
+    name += " (" + THotKeyManager::HotKeyToText(static_cast<THotKeyCode>(item->HotKey)) + ")";
+  // 2-3. One paragraph of a scratch document in the item's formatting.
+  TFontManager* fonts = GetFontManager();
+  TCharFormat format = DefaultCharFormat;
+  if (fonts) format.Font = fonts->ArialFont;
+  format.Size = 22;
+  for (int f = 0; f < CharFormatFieldCount; ++f)
+    if (item->CharFormat.Field(f) != FormatUnset) format.Field(f) = item->CharFormat.Field(f);
+  if (fonts) {
+    const TRegFont* face = fonts->GetFont(format.Font);
+    if (!face || face->Charset == symbolCharset) format.Font = fonts->ArialFont;
+  }
+  format.Size = std::clamp(format.Size, 8, 28);
+  format.Language = FormatUnset;
+  TDoc doc(true);
+  doc.InitNewDocument();
+  doc.SetZoom(100);
+  TMemory text;
+  text.AppendWideString(Utf8ToWide(name));
+  InputText(doc, text, ifUnicodeText);
+  TPar* par = doc.GetPar(0);
+  TFragment range;
+  range.StartPos = TTextPos{0, 0};
+  range.EndPos = TTextPos{0, par->GetLength()};
+  ApplyCharFormat(doc, nullptr, &range, format, 1);
+  TLayoutContext& context = GetDocLayoutContext(doc);
+  // One line however long: the width of a 22-inch page.
+  LayoutParOfDoc(doc, *par, 31680);
+  TLine* first = par->GetLine(0);
+  if (!first) return;
+  const std::int32_t length = std::min<std::int32_t>(first->CharCount, static_cast<std::int32_t>(text.Size / 2));
+  // 4. Measuring.
+  Width = doc.ZoomValue(first->GetCharX(context, length) - first->GetCharX(context, 0)) + 10;
+  if (!Surface) return;
+  // 5. Drawing.
+  const std::int32_t window = Options.Colors.Scheme.GetColor(scPageBackground);
+  Surface->FillRect(RECT{R.left + 2, R.top + 2, R.right - 2, R.bottom - 2}, window);
+  const std::int32_t lineHeight = std::max<std::int32_t>(1, first->Height);
+  TPaintPass pass;
+  pass.DC = Surface->DC;
+  pass.Bitmap = Surface;
+  TLineBox box;
+  box.PixelWidth = R.right - R.left;
+  const RECT clip = Surface->ClipRect;
+  Surface->ClipRect = RECT{R.left + 2, R.top + 2, R.right - 2, R.bottom - 2};
+  doc.PushFlag(mfRenderingPreview);
+  try {
+    PaintLine(*first, context, pass, box, R.left + 10 - doc.ZoomValue(first->GetCharX(context, 0)),
+              R.top + (R.bottom - R.top - lineHeight) / 2);
+  } catch (...) {
+    doc.PopFlag();
+    Surface->ClipRect = clip;
+    throw;
+  }
+  doc.PopFlag();
+  Surface->ClipRect = clip;
+  GdiFlush();
+  auto frame = [&](std::int32_t In, std::int32_t Colour) {
+    Surface->FrameRect(RECT{R.left + In, R.top + In, R.right - In, R.bottom - In}, Colour);
+  };
+  frame(1, Options.Colors.Scheme.GetColor(scPageBorder));
+  if (BrushMark)
+    for (std::int32_t in : {0, 1, 2}) frame(in, RGB(255, 0, 0));
+  else if (Selected) frame(Inset, RGB(0, 0, 255));
+  else frame(0, window);
 }
 
 TFormatPalette& GetFormatPalette() {

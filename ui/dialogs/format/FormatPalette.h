@@ -10,6 +10,8 @@
 #include <string>
 
 class TDoc;
+class TServiceBitmap;
+struct RECT;
 class TSettingsStorage;
 class TStyle;
 
@@ -48,6 +50,16 @@ class TFormatPalette {
   // The item's formats are the Format Brush's: its character format in all
   // fields, its paragraph format with style and list left out.
   bool IsInFormatBrush(std::int32_t I) const;
+  // The item with this hot key (-1 none).
+  std::int32_t IndexOfHotKey(std::int32_t Key) const;
+  // Lays item I's name (with ShowHotKey and a key, "%s (%s)" with the key's
+  // text) out in the item's own formatting: Arial 11 pt where the item says
+  // nothing, a symbol face as Arial, the size held within 4 to 14 pt. With a
+  // Surface it draws the item into R there (the text 10 pixels in, centred
+  // in height; BrushMark three red frames, Selected a blue frame at Inset);
+  // without one it only measures: Width is the text's width plus 10 pixels.
+  void DrawItem(std::int32_t I, TServiceBitmap* Surface, std::int32_t& Width, std::int32_t Inset, bool ShowHotKey,
+                bool BrushMark, bool Selected, const RECT& R) const;
 };
 
 // The built-in palette's RTF text (the FMTPALETTE resource).
