@@ -42,6 +42,9 @@ constexpr const char* fieldWithoutEnd =
     "fewer paragraphs";
 constexpr const char* headerLeftOpen =
     "a header left open to the end of a damaged file reads back with another paragraph's format";
+constexpr const char* notesInHeader =
+    "notes referenced from a header or footer (a damaged file left its footer open over them) are not written: a "
+    "Word file keeps no notes there";
 constexpr const char* lockedAspect = "a picture whose aspect ratio is locked is written with one scale for both sides";
 constexpr const char* firstStyleInTables =
     "table paragraphs in a document's first style, when that style is not \"Normal\", read back in \"Normal\"";
@@ -58,6 +61,8 @@ const std::map<std::string, const char*> knownDifferences = {
     {"flat_frames", lockedAspect},
     {"found-field-past-the-document", fieldWithoutEnd},
     {"found-footer-left-open", headerLeftOpen},
+    {"section-without-paragraphs", notesInHeader},
+    {"sections", noteMark},
     {"objects", noteMark},
     {"flat_notes", noteStyle},
     {"document_sections", headerOrder},
