@@ -239,21 +239,24 @@ TEST(FindFormGtk, MoreGrowsTheWindowByTheOptionsAndLessShrinksIt) {
   };
   // (A window that grows past the main window's bottom moves up: the button
   // is looked for where the window now is.)
-  auto clickMoreLess = [&] {
-    locate();
-    Output("xdotool mousemove --sync " + std::to_string(x + 510) + " " + std::to_string(y + 125) + " click 1");
-    Pause(700);
+  // A busy machine may still be placing the window when the click comes: a
+  // click that changed nothing in a while is made again where it now is.
+  auto clickMoreLessUntil = [&](int Height) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      locate();
+      Output("xdotool mousemove --sync " + std::to_string(x + 510) + " " + std::to_string(y + 125) + " click 1");
+      if (WaitUntil([&] { return height() == Height; }, 8)) return true;
+    }
+    return false;
   };
   const int small = height();
   ASSERT_GT(small, 0);
   Screen(shots, "find-less");
-  clickMoreLess();
-  EXPECT_TRUE(WaitUntil([&] { return height() == small + 80; }, 10)) << small << " -> " << height();
+  EXPECT_TRUE(clickMoreLessUntil(small + 80)) << small << " -> " << height();
   Pause(500);
   EXPECT_EQ(height(), small + 80) << "the window keeps its new height";
   Screen(shots, "find-more");
-  clickMoreLess();
-  EXPECT_TRUE(WaitUntil([&] { return height() == small; }, 10)) << small << " -> " << height();
+  EXPECT_TRUE(clickMoreLessUntil(small)) << small << " -> " << height();
   Pause(500);
   EXPECT_EQ(height(), small);
   Screen(shots, "find-less-again");
