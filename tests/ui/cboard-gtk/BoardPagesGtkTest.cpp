@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/ProgramUnderX.h"
+#include "tests/ui/cboard-gtk/BoardPicture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -25,25 +26,11 @@ using testsupport::WaitFor;
 
 constexpr std::uint32_t pressedFace = 0xC8DFF7;
 
-struct TBox {
-  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
-  bool Found() const { return Right >= 0; }
-  int CentreX() const { return (Left + Right) / 2; }
-  int CentreY() const { return (Top + Bottom) / 2; }
-};
+using boardpicture::TBox;
 
 TBox PressedPage(const TPicture& P) {
-  TBox b;
   // Only the selector's rows: a highlighted list row below has the same face.
-  for (int y = 100; y < 195 && y < P.Height; ++y)
-    for (int x = 0; x < 700 && x < P.Width; ++x) {
-      if (P.At(x, y) != pressedFace) continue;
-      b.Left = std::min(b.Left, x);
-      b.Right = std::max(b.Right, x);
-      b.Top = std::min(b.Top, y);
-      b.Bottom = std::max(b.Bottom, y);
-    }
-  return b;
+  return boardpicture::BoxOf(P, 0, 100, 700, 195, [](std::uint32_t C) { return C == pressedFace; });
 }
 
 // Distinct colours in the board's area below the page buttons: a drawn page
@@ -58,16 +45,7 @@ std::size_t Colours(const TPicture& P, int Top) {
 
 // The selected row of a list on the board (below the page buttons).
 TBox SelectedRow(const TPicture& P, int Top) {
-  TBox b;
-  for (int y = Top; y < Top + 400 && y < P.Height; ++y)
-    for (int x = 0; x < 190 && x < P.Width; ++x) {
-      if (P.At(x, y) != 0x0A246Au) continue;
-      b.Left = std::min(b.Left, x);
-      b.Right = std::max(b.Right, x);
-      b.Top = std::min(b.Top, y);
-      b.Bottom = std::max(b.Bottom, y);
-    }
-  return b;
+  return boardpicture::BoxOf(P, 0, Top, 190, Top + 400, [](std::uint32_t C) { return C == 0x0A246Au; });
 }
 
 std::string ReadFile(const fs::path& File) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/ProgramUnderX.h"
+#include "tests/ui/cboard-gtk/BoardPicture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -32,25 +33,11 @@ void mouseTo(int X, int Y) { Output("xdotool mousemove " + std::to_string(X) + "
 
 constexpr std::uint32_t pressedFace = 0xC8DFF7;
 
-// The pressed page button: the pressed face in the board's corner of the screen.
-struct TBox {
-  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
-  bool Found() const { return Right >= 0; }
-  int CentreX() const { return (Left + Right) / 2; }
-  int CentreY() const { return (Top + Bottom) / 2; }
-};
+using boardpicture::TBox;
 
+// The pressed page button: the pressed face in the board's corner of the screen.
 TBox PressedPage(const TPicture& P) {
-  TBox b;
-  for (int y = 100; y < 260 && y < P.Height; ++y)
-    for (int x = 0; x < 700 && x < P.Width; ++x) {
-      if (P.At(x, y) != pressedFace) continue;
-      b.Left = std::min(b.Left, x);
-      b.Right = std::max(b.Right, x);
-      b.Top = std::min(b.Top, y);
-      b.Bottom = std::max(b.Bottom, y);
-    }
-  return b;
+  return boardpicture::BoxOf(P, 0, 100, 700, 260, [](std::uint32_t C) { return C == pressedFace; });
 }
 
 // A document with forty styles (so that the Styles list scrolls) and three paragraphs.

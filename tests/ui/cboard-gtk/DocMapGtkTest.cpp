@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/ProgramUnderX.h"
+#include "tests/ui/cboard-gtk/BoardPicture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,25 +45,14 @@ std::string longDocument() {
   return s.str() + "}";
 }
 
-// The highlighted row of the map: the selection's dark blue in the board's column.
-struct TBox {
-  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
-  bool Found() const { return Right >= 0; }
-};
+using boardpicture::TBox;
 
+// The highlighted row of the map: the selection's dark blue in the board's column.
 TBox highlightedRow(const TPicture& P) {
-  TBox b;
-  for (int y = 180; y < P.Height - 80; ++y)
-    for (int x = 0; x < 190; ++x) {
-      const std::uint32_t c = P.At(x, y);
-      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, bl = c & 0xFF;
-      if (!(bl > 90 && r < 70 && bl - r > 50 && g < bl)) continue;
-      b.Left = std::min(b.Left, x);
-      b.Right = std::max(b.Right, x);
-      b.Top = std::min(b.Top, y);
-      b.Bottom = std::max(b.Bottom, y);
-    }
-  return b;
+  return boardpicture::BoxOf(P, 0, 180, 190, P.Height - 80, [](std::uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, bl = c & 0xFF;
+    return bl > 90 && r < 70 && bl - r > 50 && g < bl;
+  });
 }
 
 std::vector<std::uint32_t> area(const TPicture& P, int Left, int Top, int Right, int Bottom) {
