@@ -365,6 +365,26 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
 
 }  // namespace
 
+std::vector<TField*> NoteReferencesIn(TDoc& Doc, const TTextPos& Start, const TTextPos& End) {
+  if (Doc.GetStoryOfPar(Start.Par) != StoryMain) return {};
+  return noteReferencesIn(Doc, Start, End);
+}
+
+void DeleteNoteTexts(TDoc& Doc, const std::vector<TField*>& References) {
+  if (References.empty()) return;
+  const TTextPos caret = Doc.Caret;
+  Doc.PushFlagOff(mfDeleteMarksBracketed);
+  try {
+    for (auto it = References.rbegin(); it != References.rend(); ++it) deleteFieldText(Doc, (*it)->NoteText);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  Doc.Caret = caret;
+  Doc.GetPostActions().CaretPos = caret;
+}
+
 void StepBackFromFinalMark(TDoc& Doc, const TTextPos& Start, TTextPos& End, std::uint32_t Flags) {
   if (End.Par >= Doc.GetParCount() || End.Offset != parLength(Doc, End.Par)) return;
   const std::int32_t story = Doc.GetStoryOfPar(Doc.Caret.Par < Doc.GetParCount() ? Doc.Caret.Par : End.Par);

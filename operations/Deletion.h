@@ -6,11 +6,13 @@
 // vanishing section go to the one that survives, the texts of deleted note
 // references go with them and a joined paragraph takes the first one's format.
 #include <cstdint>
+#include <vector>
 
 #include "document/model/TextPos.h"
 
 class TDoc;
 class TCompoundFragment;
+class TField;
 
 // Deletion flags.
 constexpr std::uint32_t dfKeepObjectsOwned = 0x0004;     // the deleted objects live on elsewhere
@@ -36,3 +38,8 @@ void StepBackFromFinalMark(TDoc& Doc, const TTextPos& Start, TTextPos& End, std:
 // rules above. An end at (paragraph count, 0) removes whole paragraphs at the
 // end of the document (from offset 0).
 void DeleteRange(TDoc& Doc, const TFragment& Range, std::uint32_t Flags);
+// The note references lying wholly inside Start..End (main text only).
+std::vector<TField*> NoteReferencesIn(TDoc& Doc, const TTextPos& Start, const TTextPos& End);
+// Removes the note texts of references that a range removal took away, as
+// steps of the open operation; the caret stays where it is.
+void DeleteNoteTexts(TDoc& Doc, const std::vector<TField*>& References);

@@ -5,6 +5,7 @@
 // the highlighting of instances.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,56 @@ TEST_F(FindWindow, ReplaceAllKeepsTheFieldMarksAtTheWordsEdges) {
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(doc->FieldIndexIrregular);
     EXPECT_EQ(f->Range.EndPos.Offset, c.end - 5);
+  }
+}
+
+// A replaced match that holds a whole note reference takes the note's text
+// with it, as deleting the reference does; one undo brings both back.
+TEST_F(FindWindow, ReplacingAWholeNoteReferenceRemovesItsNote) {
+  struct Case {
+    const char16_t* find;
+    const char16_t* replace;
+    const char* text;      // the main text after one Replace
+    std::int32_t allLeft;  // the notes left after Replace All
+  };
+  const Case cases[] = {
+      {u"^f", u"", "a b c", 0},
+      {u"^f", u"*", "a b* c", 0},
+      {u"b^f", u"x", "a x c", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OpenRtf("a b{\\chftn{\\footnote\\pard{\\chftn} first}} c{\\chftn{\\footnote\\pard{\\chftn} second}}\\par");
+    ASSERT_EQ(doc->StoryParCounts[StoryFootnotes], 2);
+    auto noteRefs = [&] {
+      doc->UpdateFieldIndex();
+      std::int32_t n = 0;
+      for (std::int32_t i = 0; i < doc->Fields->Count; ++i) n += doc->Fields->Get<TField>(i)->Kind == FieldKindNoteReference;
+      return n;
+    };
+    SetFind(c.find);
+    SetReplace(c.replace);
+    form->ReplaceNext();
+    form->ReplaceNext();
+    EXPECT_EQ(Text(0).substr(0, std::strlen(c.text)), c.text);
+    EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 1);
+    EXPECT_EQ(noteRefs(), 1);
+    EXPECT_FALSE(doc->FieldIndexIrregular);
+    // The second note is the one left.
+    const std::int32_t notePar = doc->StoryParCounts[StoryMain];
+    EXPECT_NE(std::string(doc->GetPar(notePar)->CharText.View()).find("second"), std::string::npos);
+    doc->UndoStep(true);
+    EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 2);
+    EXPECT_EQ(noteRefs(), 2);
+    // Replace All takes every note it matches.
+    Caret(0, 0);
+    form->FindAll(true);
+    EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], c.allLeft);
+    EXPECT_EQ(noteRefs(), c.allLeft);
+    EXPECT_FALSE(doc->FieldIndexIrregular);
+    doc->UndoStep(true);
+    EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 2);
+    EXPECT_EQ(noteRefs(), 2);
   }
 }
 

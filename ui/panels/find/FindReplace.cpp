@@ -14,6 +14,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "operations/Deletion.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
@@ -238,9 +239,11 @@ class TReplacer {
     range.StartPos = start;
     range.EndPos = end;
     if (!IsFragmentEmpty(range)) {
+      const std::vector<TField*> notes = NoteReferencesIn(doc_, range.StartPos, range.EndPos);
       TReplacedMarks marks(doc_, range);
       DeleteRange(doc_, range, 0);
       marks.Restore(range.StartPos);
+      DeleteNoteTexts(doc_, notes);
     }
     i_ = Tracked.size();
   }
@@ -272,10 +275,13 @@ class TReplacer {
       // The new text takes the format of the text it replaces.
       TCharFormat replaced;
       doc_.GetRawCharFormatAt(range.StartPos.Par, range.StartPos.Offset, replaced);
+      const std::vector<TField*> notes = NoteReferencesIn(doc_, range.StartPos, range.EndPos);
       TReplacedMarks marks(doc_, range);
       DeleteRange(doc_, range, 0);
       if (!text.empty()) newEnd = InsertPlainText(doc_, m, Caret, ifUnicodeText, &replaced);
       marks.Restore(newEnd);
+      // A whole note reference replaced takes its note's text along.
+      DeleteNoteTexts(doc_, notes);
     }
     Adjust(range, newEnd);
     if (overwrite && !IsCharFormatUnset(merged_)) {
