@@ -161,7 +161,9 @@ std::int32_t ConvertBatch(const std::vector<std::string>& Files, const std::stri
     const std::string& file = Files[static_cast<std::size_t>(i)];
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
-    statusMessage(FormatMessage("Converting document %d of %d (%s) ...", i + 1, count, ExtractFileName(file)));
+    const std::string message =
+        FormatMessage("Converting document %d of %d (%s) ...", i + 1, count, ExtractFileName(file));
+    statusMessage(message);
     const std::string target = BatchTargetName(file, Source, Dest, Target);
     // A converted file never replaces a document of the run.
     if (sources.count(identity(target))) {
@@ -178,6 +180,10 @@ std::int32_t ConvertBatch(const std::vector<std::string>& Files, const std::stri
     o.FileName = file;
     o.Format = dfDetect;
     if (!LoadDocument(doc, o)) break;
+    // The loader's progress ends by clearing the bar: the run's message
+    // comes back for the rest of this document (the password question, the
+    // writing).
+    statusMessage(message);
     CloseDocumentFile(doc);
     RenumberLists(doc);
     if (!ForceFolders(ExtractFilePath(target))) {

@@ -1,9 +1,14 @@
 // Copying the running program to another place: the copy lists of both
 // directions, the worker (its question, Ignore, Retry and Abort, a pause),
 // the install log and what the uninstaller makes of the launcher and desktop
-// entries an installation wrote.
+// entries an installation wrote; when the uninstaller refuses.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,6 +17,7 @@
 #include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/ModalResult.h"
+#include "platform/window/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/InstallTo.h"
 #include "ui/shell/Uninstall.h"
@@ -217,8 +223,10 @@ TEST_F(InstallCopy, ALauncherNameTakenByAnotherProgramIsLeft) {
   EXPECT_EQ(read(fs::path(bin) / "quillora"), "#!/bin/sh\n");
 }
 
-// Without its log the uninstaller touches nothing and says why.
-TEST_F(InstallCopy, UninstallingWithoutALogRemovesNothing) {
+// The uninstaller touches nothing and says why while another copy of the
+// program runs (something listens on the instance socket), and when its log
+// cannot be read.
+TEST_F(InstallCopy, UninstallingRefusesWithAnotherCopyRunningOrWithoutALog) {
   class THost : public TMessageBoxHost {
    public:
     std::vector<std::string> Texts;
@@ -226,22 +234,59 @@ TEST_F(InstallCopy, UninstallingWithoutALogRemovesNothing) {
       Texts.push_back(MessageRequest.Text);
       return mrYes;
     }
-  } host;
-  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  };
   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-  // No other instance can be found in a runtime folder of its own.
-  setenv("XDG_RUNTIME_DIR", Dir("runtime").c_str(), 1);
+  struct TCase {
+    bool OtherCopy;
+    bool Log;
+    std::vector<std::string> Said;
+  };
   const std::string app = Dir("app");
-  const std::string program = write(fs::path(app) / "quillora");
-  SetProgramInstallFolder(app);
-  UninstallProgram();
-  SetProgramInstallFolder("");
+  const TCase cases[] = {
+      {true, true,
+       {"There are running instances of Quillora Word Processor on your computer.\rPlease close them first."}},
+      {false, false,
+       {"Are you sure that you want to completely remove Quillora Word Processor from your computer?",
+        "Cannot open install log file (\"" + app + "Install.log\").\rUnable to uninstall."}},
+  };
+  int runtimes = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.OtherCopy ? "another copy runs" : "no log");
+    // A runtime folder of its own: only the copy this case starts is found.
+    const std::string runtime = Dir("runtime" + std::to_string(++runtimes));
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string program = write(fs::path(app) / "quillora");
+    if (c.Log) {
+      ASSERT_TRUE(AddToInstallLog(app, {{TInstallLogEntry::File, program}}));
+    } else {
+      fs::remove(fs::path(app) / "Install.log");
+    }
+    int listening = -1;
+    if (c.OtherCopy) {
+      listening = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(listening, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = InstanceSocketPath();
+      ASSERT_LT(path.size(), sizeof address.sun_path);
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ASSERT_EQ(listen(listening, 4), 0);
+    }
+    THost host;
+    TMessageBoxHost* previous = SetMessageBoxHost(&host);
+    SetProgramInstallFolder(app);
+    UninstallProgram();
+    SetProgramInstallFolder("");
+    SetMessageBoxHost(previous);
+    if (listening >= 0) close(listening);
+    EXPECT_EQ(host.Texts, c.Said);
+    EXPECT_TRUE(fs::exists(program));
+    EXPECT_EQ(fs::exists(fs::path(app) / "Install.log"), c.Log);
+  }
   setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-  SetMessageBoxHost(previous);
-  ASSERT_EQ(host.Texts.size(), 2u);  // the question, then the refusal
-  EXPECT_EQ(host.Texts[1], "Cannot open install log file (\"" + app + "Install.log\").\rUnable to uninstall.");
-  EXPECT_TRUE(fs::exists(program));
 }
 
 }  // namespace

@@ -74,10 +74,13 @@ class BatchConversion : public paneltest::TPanelWindowTest {
     std::ofstream(File, std::ios::binary) << "{\\rtf1\\ansi " << Body << "}";
   }
   // The main text of a file as the program reads it (each paragraph after its
-  // list label, as qdoc prints it), paragraphs joined by "|".
+  // list label, as qdoc prints it), paragraphs joined by "|". Like qdoc and
+  // the conversion, the reading ends a document that closes with a table
+  // with a paragraph mark.
   static std::string TextOf(const fs::path& File) {
     TDoc doc(true);
     doc.NoCopyQuestion = 1;
+    doc.EnsureFinalMark = 1;
     TDocOpeningOptions o;
     o.FileName = File.string();
     o.Format = dfDetect;
@@ -267,11 +270,11 @@ TEST_F(BatchConversion, TheCorpusConvertsToRtfAndReadsBackWithItsText) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("batch conversion: %d files, %.1f ms per file\n", converted, 1000.0 * seconds / std::max(1, converted));
   EXPECT_EQ(converted, static_cast<std::int32_t>(sourceText.size()));
-  // Two documents come back from RTF with their text changed by the RTF
-  // writer and reader, not by the conversion: a table row that starts after
-  // grid columns (an empty cell more), and a symbol character of a symbol
-  // font. Every other document reads back with its text.
-  const std::set<std::string> knownRtfDifferences{"pandoc__table_gridbefore.docx", "pandoc__unicode.docx"};
+  // One document keeps its text but not the form the text is compared in: a
+  // character of a symbol font that the DOCX reader keeps as a Unicode
+  // character comes back from RTF as the font's own byte, which the text
+  // shows as a blank (both print the same character in qdoc's text).
+  const std::set<std::string> knownRtfDifferences{"pandoc__unicode.docx"};
   for (const auto& [file, text] : sourceText) {
     const fs::path target = BatchTargetName(file, src.string(), dest.string(), targetIndex("RTF"));
     ASSERT_TRUE(fs::exists(target)) << file;
