@@ -2,6 +2,7 @@
 #include "ui/shell/ColorPalette.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/graphics/Bitmap.h"
 #include "core/text/Colors.h"
@@ -167,6 +168,65 @@ void TColorPal::Paint() {
   c->FillRect(RECT{0, 0, Width, Height});
   c->Brush->WriteColor(static_cast<TColor>(GetSysColor(COLOR_3DDKSHADOW)));
   c->FrameRect(RECT{0, 0, Width, Height});
+  if (IsFocused()) c->DrawFocusRect(RECT{2, 2, Width - 2, Height - 2});
+}
+
+void TColorPal::KeyDown(WORD& Key, TShiftState Shift) {
+  const WORD k = Key;
+  if (k != VK_LEFT && k != VK_RIGHT && k != VK_UP && k != VK_DOWN) {
+    TCustomControl::KeyDown(Key, Shift);
+    return;
+  }
+  Key = 0;
+  // The items a key can choose, in reading order.
+  std::vector<TSpeedButton*> items;
+  for (PalSpecialItem& s : SpecialItems)
+    if (s.Button) items.push_back(s.Button);
+  items.insert(items.end(), ColorButtons.begin(), ColorButtons.end());
+  if (items.empty()) return;
+  // Where an item is found from: the centre of its first cell's width (a wide
+  // special item counts from its left end, above the first column).
+  auto centre = [](const TSpeedButton* b) {
+    return POINT{b->Left + std::min(b->Width, b->Height) / 2, b->Top + b->Height / 2};
+  };
+  TSpeedButton* from = nullptr;
+  for (TSpeedButton* b : items)
+    if (static_cast<std::uint32_t>(b->Tag) == CurrentColor) from = b;
+  TSpeedButton* to = from ? nullptr : items.front();
+  if (from) {
+    // The nearest item whose centre lies that way: along the key's axis
+    // first, then across it.
+    const POINT f = centre(from);
+    std::int64_t best = INT64_MAX;
+    for (TSpeedButton* b : items) {
+      const POINT c = centre(b);
+      const std::int64_t dx = c.x - f.x, dy = c.y - f.y;
+      const bool horizontal = k == VK_LEFT || k == VK_RIGHT;
+      const std::int64_t along = k == VK_LEFT ? -dx : k == VK_RIGHT ? dx : k == VK_UP ? -dy : dy;
+      const std::int64_t across = horizontal ? (dy < 0 ? -dy : dy) : (dx < 0 ? -dx : dx);
+      if (b == from || along <= 0) continue;
+      // Left and right stay in the row; up and down take the nearest column.
+      if (horizontal && across > from->Height / 2) continue;
+      const std::int64_t score = across * 4096 + along;
+      if (score < best) {
+        best = score;
+        to = b;
+      }
+    }
+  }
+  if (to) ColorClick(to);
+}
+
+void TColorPal::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS; return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      TCustomControl::Dispatch(M);
+      Invalidate();
+      return;
+    default: TCustomControl::Dispatch(M);
+  }
 }
 
 void TColorPal::Rebuild() {

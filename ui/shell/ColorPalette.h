@@ -92,11 +92,17 @@ class TColorPal : public TCustomControl {
   void AddCustomColorClick();
   void MoreColorsClick();
   void CustomizeClick();
-  // The face with a one-pixel frame in the dark shadow colour.
+  // The face with a one-pixel frame in the dark shadow colour, and a focus
+  // frame inside it while the palette has the keyboard.
   void Paint() override;
+  // In a dialog that lets it take the focus (TabStop), the arrow keys move the
+  // choice to the next colour or special item in that direction, as a click
+  // on it would.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
 
  protected:
   ~TColorPal() override;
+  void Dispatch(TMessage& Message) override;
 };
 
 // The borderless pop-up around a palette; it never takes the activation.

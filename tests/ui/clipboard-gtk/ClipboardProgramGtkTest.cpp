@@ -4,7 +4,8 @@
 // of xclip and pastes below itself, a cut line pastes back twice, and text
 // that xclip put on the clipboard pastes. No message stands in the way.
 // Paste Special pastes the format chosen in its dialog: RTF that xclip
-// offers, and the program's own copy as plain text.
+// offers, and the program's own copy as plain text; while it is open its list
+// follows what xclip puts on the clipboard, and a PNG picture pastes.
 // Screenshots of the first and the last session and of the dialog are kept
 // ($QUILLORA_SCREENSHOT_DIR, else the test's temporary folder).
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "tests/support/ProgramUnderX.h"
+#include "tests/ui/cboard-gtk/BoardPicture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -210,6 +212,101 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
   rtf = documentRtf();
   EXPECT_TRUE(boldAt(rtf, "pasted bold", 0)) << rtf;
   EXPECT_FALSE(boldAt(rtf, "pasted bold", 1)) << rtf;
+
+  kill(pid, SIGTERM);
+  EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
+}
+
+namespace {
+
+// The rows of Paste Special's format list that show an item: the bands of
+// pixel rows in the list's inside that hold anything but its white ground
+// (the chosen item's highlight is one band with its text). Dialog is the
+// dialog's window; the list lies at (10, 26), 240 x 104, in it.
+int ListedItems(const std::string& Dialog, const fs::path& Shots, const std::string& Shot) {
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + Dialog);
+  auto value = [&](const std::string& Name) {
+    const std::size_t at = geometry.find(Name + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + Name.size() + 1);
+  };
+  const int x = value("X"), y = value("Y");
+  if (x < 0 || y < 0) return -1;
+  const testsupport::TPicture screen = testsupport::Screen(Shots, Shot);
+  int bands = 0;
+  bool inBand = false;
+  for (int row = y + 29; row < y + 127; ++row) {
+    const bool marked = boardpicture::BoxOf(screen, x + 13, row, x + 247, row + 1, [](std::uint32_t Pixel) {
+                          return Pixel != 0xFFFFFF;
+                        }).Found();
+    if (marked && !inBand) ++bands;
+    inBand = marked;
+  }
+  return bands;
+}
+
+// Writes a small red PNG picture.
+void WriteRedPng(const fs::path& File) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 24, 16);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, File.c_str());
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+// With Paste Special open, what another X client puts on the clipboard shows
+// in the dialog's list at once: RTF alone is one item; text is "Plain Text"
+// and "Plain UNICODE Text"; a PNG picture is "Bitmap", which Enter pastes
+// into the document as a picture.
+TEST_F(ClipboardProgramGtk, PasteSpecialFollowsTheClipboardWhileItIsOpen) {
+  const pid_t pid = StartFresh(0);
+  ASSERT_GT(pid, 0);
+  Type("picture ");  // AutoCorrect capitalises it
+  auto offered = [](const std::string& Mime) {
+    return Until([&] {
+      return Output("timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null").find(Mime) != std::string::npos;
+    });
+  };
+  Output("printf '%s' '{\\rtf1\\ansi rich words\\par}' | xclip -selection clipboard -t text/rtf -i >/dev/null 2>&1");
+  ASSERT_TRUE(offered("text/rtf"));
+
+  Keys("alt+e");
+  Pause(500);
+  Keys("i");
+  const std::string dialog = WaitForWindow("Paste Special");
+  ASSERT_FALSE(dialog.empty()) << "no Paste Special dialog; windows: " << OtherWindows();
+  EXPECT_TRUE(Until([&] { return ListedItems(dialog, Shots, "paste-special-follows-rtf") == 1; }))
+      << "Rich Text Format alone";
+
+  // Text from xclip: the two text items replace the RTF one.
+  Output("printf '%s' 'plain words' | xclip -selection clipboard -i >/dev/null 2>&1");
+  EXPECT_TRUE(Until([&] { return ListedItems(dialog, Shots, "paste-special-follows-text") == 2; }, 5000))
+      << "Plain Text and Plain UNICODE Text";
+
+  // A picture from xclip: "Bitmap" alone, and Enter pastes it.
+  const fs::path png = Dir / "red.png";
+  WriteRedPng(png);
+  Output("xclip -selection clipboard -t image/png -i '" + png.string() + "' >/dev/null 2>&1");
+  ASSERT_TRUE(offered("image/png"));
+  EXPECT_TRUE(Until([&] { return ListedItems(dialog, Shots, "paste-special-follows-picture") == 1; }, 5000))
+      << "Bitmap";
+  Keys("Return");
+  EXPECT_TRUE(Until([] { return OtherWindows().empty(); })) << OtherWindows();
+  testsupport::Screen(Shots, "paste-special-picture-pasted");
+
+  // The document as RTF: the typed words and a picture after them.
+  Keys("ctrl+a ctrl+c");
+  std::string rtf;
+  EXPECT_TRUE(Until([&] {
+    rtf = Output("timeout 5 xclip -o -selection clipboard -t text/rtf 2>/dev/null");
+    return rtf.find("Picture") != std::string::npos;
+  }, 5000)) << rtf;
+  const std::size_t words = rtf.find("Picture"), picture = rtf.find("{\\pict");
+  EXPECT_NE(picture, std::string::npos) << rtf;
+  EXPECT_LT(words, picture) << rtf;
 
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";

@@ -3,12 +3,16 @@
 // "Ж" typed at the end of the level text and a two-line text pasted from the
 // X clipboard with Ctrl+V (only its first line goes in), Enter; the saved
 // document has its paragraphs in a numbered list whose level text is
-// "1.Жab". QUILLORA_SCREENSHOT_DIR keeps the screenshots of the dialog.
+// "1.Жab". On the Outline tab a level number chosen in "Insert level number"
+// goes again with one Backspace, and a List Gallery entry clicked and loaded
+// is what OK applies. QUILLORA_SCREENSHOT_DIR keeps the screenshots of the
+// dialog.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +103,104 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\\u49?\\u46?\\u1046?\\u97?\\u98?\\tab}"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\\u51?\\u46?\\u1046?\\u97?\\u98?\\tab}three"), std::string::npos) << saved;
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// The text of level Level (0-based) of the first list of a saved document's
+// list table, from its "\leveltext" to the closing ";".
+std::string SavedLevelText(const std::string& Saved, int Level) {
+  std::size_t at = Saved.find("\\listtable");
+  for (int i = 0; i <= Level && at != std::string::npos; ++i) at = Saved.find("\\leveltext", at + 1);
+  if (at == std::string::npos) return "";
+  return Saved.substr(at, Saved.find(';', at) - at);
+}
+
+// The outline tab's level 2: a level number inserted from "Insert level
+// number" after a typed "Ж" goes again with one Backspace, leaving "Ж" the
+// level text's last character; OK applies the outline list. Then, in the
+// dialog again, a click on a List Gallery entry and "Load" put the entry in
+// place of the edited list, and OK applies it.
+TEST(ListDialogGtk, ALevelNumberGoesWithOneBackspaceAndTheGalleryLoadsAnEntry) {
+  const fs::path dir = testsupport::TempDir("listdialogs-outline-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "listdialogs-outline-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path doc = dir / "doc.rtf";
+  {
+    std::ofstream out(doc, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 one\\par two\\par}";
+  }
+  const pid_t pid = Start({"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  auto openDialog = [&] {
+    Output("xdotool key ctrl+a");
+    Pause(500);
+    Output("xdotool key alt+o");
+    Pause(800);
+    Output("xdotool key l");
+    const std::string dialog = Output("timeout 20 xdotool search --sync --name '^List$' | head -1");
+    Pause(1500);
+    return dialog;
+  };
+
+  std::string dialog = openDialog();
+  ASSERT_FALSE(dialog.empty()) << "no list dialog";
+  // The "Outline" tab, its level 2, the level text's end.
+  ClickIn(dialog, 136 + 330, 16);
+  Pause(800);
+  ClickIn(dialog, 136 + 6 + 22, 6 + 28 + 18 + 17 + 8);
+  Screen(shots, "list-dialog-outline-level2");
+  Output("xdotool key alt+t");
+  Pause(500);
+  Output("xdotool key End");
+  Output("xdotool type --delay 100 'Ж'");
+  Pause(500);
+  // "Level 1" from the combo box (its arrow, then its first item) goes in at
+  // the caret.
+  ClickIn(dialog, 136 + 62 + 250 + 90, 6 + 52 + 52 + 10);
+  ClickIn(dialog, 136 + 62 + 250 + 30, 6 + 52 + 52 + 21 + 8);
+  Screen(shots, "list-dialog-level-number-inserted");
+  Output("xdotool key alt+t");
+  Pause(500);
+  Output("xdotool key End BackSpace");
+  Pause(800);
+  Screen(shots, "list-dialog-level-number-removed");
+  Output("xdotool key Return");
+  Pause(1000);
+  Output("xdotool key ctrl+s");
+  Pause(1500);
+  std::string saved = ReadFile(doc);
+  const std::string level2 = SavedLevelText(saved, 1);
+  ASSERT_FALSE(level2.empty()) << saved;
+  EXPECT_TRUE(std::regex_search(level2, std::regex(R"(\\u1046 ?\?$)"))) << level2;
+  EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
+
+  // The gallery's second outline list ("1.", "1.1.", ...), loaded, replaces
+  // the edited list.
+  dialog = openDialog();
+  ASSERT_FALSE(dialog.empty()) << "no list dialog";
+  Screen(shots, "list-dialog-gallery");
+  ClickIn(dialog, 8 + 6 + 240 + 60, 240 + 26 + 85);
+  ClickIn(dialog, 8 + 494 + 33, 240 + 45 + 9);
+  Screen(shots, "list-dialog-gallery-loaded");
+  // OK.
+  ClickIn(dialog, 458, 467);
+  Pause(1000);
+  Output("xdotool key ctrl+s");
+  Pause(1500);
+  saved = ReadFile(doc);
+  EXPECT_EQ(saved.find("\\u1046"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
+  EXPECT_NE(SavedLevelText(saved, 1).find("\\'00.\\'01."), std::string::npos) << saved;
 
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
   Pause(500);

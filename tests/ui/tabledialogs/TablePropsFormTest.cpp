@@ -344,6 +344,22 @@ TEST_F(TablePropsForm, ASmallPaletteShowsTheShadingColoursAsAGrid) {
   EXPECT_EQ(cellValue(form->EditedRows.Rows[0], 0, tcBackground), static_cast<std::int32_t>(red));
   EXPECT_EQ(form->ShadingColorPal->CurrentColor, green);
   EXPECT_TRUE(greenCell->Down);
+
+  // From the keyboard: the label leads to the grid, and each arrow key
+  // chooses the next item that way and shades the target with it ("(None)"
+  // lies above the first column).
+  EXPECT_EQ(form->ShadingColorLbl->FocusControl, form->ShadingColorPal);
+  EXPECT_TRUE(form->ShadingColorPal->TabStop);
+  const struct {
+    WPARAM Key;
+    std::uint32_t Chosen;
+  } keys[] = {{VK_RIGHT, 0xFF0000}, {VK_RIGHT, 0xFF0000}, {VK_LEFT, green}, {VK_LEFT, red}, {VK_UP, AutoColorMarker},
+              {VK_DOWN, red}};
+  for (const auto& k : keys) {
+    SendMessageW(form->ShadingColorPal->GetHandle(), WM_KEYDOWN, k.Key, 0);
+    EXPECT_EQ(form->ShadingColorPal->CurrentColor, k.Chosen) << k.Key;
+    EXPECT_EQ(cellValue(form->EditedRows.Rows[0], 2, tcBackground), static_cast<std::int32_t>(k.Chosen)) << k.Key;
+  }
   form->Free();
 
   // A palette of 50 colours is offered through the combo box.

@@ -219,6 +219,7 @@ void TTablePropsForm::AfterLoad() {
   none.SwatchColor = static_cast<std::uint32_t>(schemeColor(scPageBackground, 0xFFFFFF));
   none.Caption = "(None)";
   ShadingColorPal->ShowSpecial1 = 1;
+  ShadingColorPal->WriteTabStop(true);  // the arrow keys choose in it
   ShadingColorPal->Rebuild();
   ShadingColorPal->OnColorSelected = [this](TObject* s) { ControlChange(s); };
   ShadingColorPal->OnPaletteChanged = [this](TObject*) { placeShadingControls(); loadShading(); };
@@ -681,11 +682,11 @@ void TTablePropsForm::placeShadingControls() {
   const bool grid = (palette.empty() ? 0 : palette.size() - 1) < ShadingGridLimit;
   ShadingColorPal->WriteVisible(grid);
   ShadingColorCmbBx->WriteVisible(!grid);
-  // Over the grid the label names it; over the box it leads to the box.
+  // The label leads to the grid or the box, whichever shows.
   if (grid) {
     ShadingColorLbl->SetBounds(ShadingColorPal->Left, ShadingColorPal->Top - ScaleUI(16), ShadingColorLbl->Width,
                                ShadingColorLbl->Height);
-    ShadingColorLbl->WriteFocusControl(nullptr);
+    ShadingColorLbl->WriteFocusControl(ShadingColorPal);
   } else {
     ShadingColorLbl->SetBounds(ShadingColorCmbBx->Left, ShadingColorCmbBx->Top - ScaleUI(16), ShadingColorLbl->Width,
                                ShadingColorLbl->Height);
