@@ -1066,7 +1066,7 @@ void TCommandBar::CheckOverflow(const TOverflowView& View) {
 }
 
 bool TCommandBar::IsOnRowStrip(int X, int Y) const {
-  if (BandAtTop || IsOverflowBar || !Customizable || !customizing() ||
+  if (IsOverflowBar || !Customizable || !customizing() ||
       Tag != ToolbarCustomizeSession().ToolbarIndex)
     return false;
   return X >= 3 && X < Width - 3 && Y >= Height - 3 && Y < Height;
@@ -1110,7 +1110,9 @@ void TCommandBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 void TCommandBar::MouseMove(TShiftState Shift, int X, int Y) {
   if (ResizingRows) {
     const TToolbarMetrics& m = ToolbarMetrics();
-    const std::int32_t rows = ToolbarRowsAt(Y, ResizeGrabOffset, m.Button, m.Spacing);
+    std::int32_t rows = ToolbarRowsAt(Y, ResizeGrabOffset, m.Button, m.Spacing);
+    // A band at the top has at most so many rows: the line stops there.
+    if (BandAtTop) rows = std::min(rows, MaxCommandRows);
     if (rows != trackedRows()) {
       invertTrackLine();
       TrackLineY = ClientToScreenPoint(POINT{0, 0}).y + m.Spacing + rows * (m.Button + m.Spacing) - 2;
@@ -1125,13 +1127,9 @@ void TCommandBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
   if (ResizingRows) {
     const std::int32_t rows = std::max(1, trackedRows());
     stopRowResize();
-    TToolbarSettings& layout = CurrentToolbarSettings();
-    const auto index = static_cast<std::size_t>(Tag);
-    if (index < layout.SideRows.size() && layout.SideRows[index] != rows) {
-      layout.SideRows[index] = rows;
-      layout.Customized = true;
-      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
-    }
+    if (SetDraggedToolbarRows(CurrentToolbarSettings(), static_cast<std::int32_t>(Tag), rows, !BandAtTop) &&
+        ToolbarCustomizeSession().LayoutChanged)
+      ToolbarCustomizeSession().LayoutChanged();
     return;
   }
   TCustomControl::MouseUp(Button, Shift, X, Y);
@@ -1143,13 +1141,9 @@ void TCommandBar::DblClick() {
   const POINT at = ScreenToClientPoint(p);
   if (IsOnRowStrip(at.x, at.y)) {
     // Back to the default rows.
-    TToolbarSettings& layout = CurrentToolbarSettings();
-    const auto index = static_cast<std::size_t>(Tag);
-    if (index < layout.SideRows.size() && layout.SideRows[index] != 0) {
-      layout.SideRows[index] = 0;
-      layout.Customized = true;
-      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
-    }
+    if (SetDraggedToolbarRows(CurrentToolbarSettings(), static_cast<std::int32_t>(Tag), 0, !BandAtTop) &&
+        ToolbarCustomizeSession().LayoutChanged)
+      ToolbarCustomizeSession().LayoutChanged();
     return;
   }
   TCustomControl::DblClick();

@@ -215,8 +215,8 @@ class TCommandBar : public TCustomControl {
   bool DragInside = false;
   bool DropMarkShown = false;
   RECT DropMark{};
-  // Dragging the bottom strip of a side-band toolbar being customized to set
-  // its rows: the tracking line's screen y and where the strip was grabbed.
+  // Dragging the bottom strip of the toolbar being customized to set its
+  // rows (at the top, the band's rows): the tracking line's screen y and where the strip was grabbed.
   std::uint8_t ResizingRows = 0;
   std::int32_t TrackLineY = 0;
   std::int32_t ResizeGrabOffset = 0;

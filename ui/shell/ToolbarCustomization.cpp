@@ -107,6 +107,23 @@ void ApplyToolbarDrop(TToolbarSettings& Layout, std::int32_t Index, TCommandId I
   Layout.Customized = true;
 }
 
+bool SetDraggedToolbarRows(TToolbarSettings& Layout, std::int32_t Index, std::int32_t Rows, bool Side) {
+  if (Index < 0 || Index >= ToolbarCount) return false;
+  if (Side) {
+    std::int32_t& stored = Layout.SideRows[static_cast<std::size_t>(Index)];
+    const std::int32_t rows = std::max(0, Rows);
+    if (stored == rows) return false;
+    stored = rows;
+  } else {
+    const auto rows =
+        static_cast<std::uint8_t>(Rows <= 0 ? Layout.DefaultCommandRows() : std::min(Rows, MaxCommandRows));
+    if (Layout.CommandRows == rows) return false;
+    Layout.CommandRows = rows;
+  }
+  Layout.Customized = true;
+  return true;
+}
+
 void RemoveToolbarCommand(TToolbarSettings& Layout, std::int32_t Index, std::int32_t ListIndex) {
   if (Index < 0 || Index >= ToolbarCount) return;
   std::vector<TCommandId>& ids = ownList(Layout, Index);

@@ -2,7 +2,7 @@
 // Editing a toolbar by dragging while the customize dialog is open: where a
 // dragged command would go, whether the drop is taken, what the toolbar's
 // command list becomes, when a command dragged away is removed, and how many
-// rows the side-band strip gives. The dialog itself fills
+// rows a toolbar's bottom strip gives. The dialog itself fills
 // `ToolbarCustomizeSession()` with the toolbar it customizes, its palette
 // of available commands and what to do after a change.
 #include <climits>
@@ -95,7 +95,7 @@ std::vector<TCommandId> DropIntoToolbar(std::vector<TCommandId> Ids, TCommandId 
 bool RemovesOnEndDrag(bool OnTarget, bool FromPalette, bool Cancelled, bool OverOwnBars);
 // The cursor: 8 accepted, 7 no drop, 40 the command will be removed.
 std::int32_t ToolbarDragCursor(bool Accepted, bool FromPalette, bool OverOwnBars);
-// Rows of a side-band toolbar whose strip is dragged to Y (toolbar
+// Rows of a toolbar whose bottom strip is dragged to Y (toolbar
 // coordinates) with the grab offset, at least one.
 std::int32_t ToolbarRowsAt(std::int32_t Y, std::int32_t GrabOffset, std::int32_t Button, std::int32_t Spacing);
 
@@ -105,5 +105,10 @@ class TToolbarSettings;
 // default width) below the toolbar's least width. Marks the layout customized.
 void ApplyToolbarDrop(TToolbarSettings& Layout, std::int32_t Index, TCommandId Id, bool FromPalette,
                       std::int32_t SourceIndex, std::int32_t At);
+// Rows of toolbar Index dragged by its bottom strip (0: back to the
+// default). In a side band each toolbar has rows of its own; at the top the
+// toolbars share the band's command rows, 1 to MaxCommandRows. Marks the
+// layout customized and answers true when the rows changed.
+bool SetDraggedToolbarRows(TToolbarSettings& Layout, std::int32_t Index, std::int32_t Rows, bool Side);
 // Removes the command at ListIndex from toolbar Index.
 void RemoveToolbarCommand(TToolbarSettings& Layout, std::int32_t Index, std::int32_t ListIndex);

@@ -208,7 +208,7 @@ void TToolbarSettings::Reset() {
   Customized = false;
   CustomizeContextToolbars = false;
   IconBrightness = Style == 0 ? 1 : 4;
-  CommandRows = Style == 0 ? 3 : 2;
+  CommandRows = DefaultCommandRows();
   CompactSpacing = true;
   if (Style == 0) {
     const std::int32_t ppi = std::max(1, screenPixelsPerInch());
@@ -311,7 +311,7 @@ void TToolbarSettings::LoadFromBytes(const std::uint8_t* Data, std::size_t Size)
       case 20:
         if (value) {
           const int rows = v & 0xFF;
-          CommandRows = rows == 0 || rows > 5 ? (Style == 0 ? 3 : 2) : static_cast<std::uint8_t>(rows);
+          CommandRows = rows == 0 || rows > MaxCommandRows ? DefaultCommandRows() : static_cast<std::uint8_t>(rows);
         }
         break;
       case 30:

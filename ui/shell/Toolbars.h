@@ -20,6 +20,8 @@ constexpr int DocumentBarToolbar = 29;
 constexpr int ClassicToolbar = 7;
 constexpr int FirstContextToolbar = 10;
 constexpr int LastContextToolbar = 27;
+// The rows a band at the top may have.
+constexpr int MaxCommandRows = 5;
 
 // Glyph-only ids of the lists: a separator and a row break.
 constexpr TCommandId ToolbarSeparatorId = 150100;
@@ -128,6 +130,8 @@ class TToolbarSettings {
 
   // The defaults of the style.
   void Reset();
+  // The band's rows at the top when nothing else is chosen.
+  std::uint8_t DefaultCommandRows() const { return Style == 0 ? 3 : 2; }
   void Assign(const TToolbarSettings& Other);
 
   // The stored record: tagged records of uint16 tag, uint16 length, data.

@@ -105,7 +105,7 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   EXPECT_TRUE(DocumentTextIs("I saw the ")) << Clipboard();
 
   // Tools, AutoCorrect Options: the dialog of the typing language opens and closes.
-  Keys("alt+t o");
+  Keys("alt+t p");
   const std::string options = WaitForWindow("AutoCorrect Options: .*");
   EXPECT_FALSE(options.empty()) << "no AutoCorrect options dialog";
   if (!options.empty()) {

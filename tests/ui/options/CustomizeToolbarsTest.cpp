@@ -17,6 +17,7 @@
 #include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/DlgButtons.h"
+#include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarCustomization.h"
@@ -344,6 +345,73 @@ TEST_F(CustomizeToolbarsWindowTest, TheRedBorderResizesTheCustomizedToolbar) {
     EXPECT_FALSE(bar->EdgeResize.ResizeEnabled) << bar->Tag;
     for (TControl* item : bar->Items) EXPECT_FALSE(item->EdgeResize.ResizeEnabled) << item->Tag;
   }
+}
+
+// At the top, the bottom strip of the toolbar being customized sets the
+// rows of the whole band: the window's "Command rows" follows, a double
+// click takes the style's rows back, Cancel the rows of before.
+TEST_F(CustomizeToolbarsWindowTest, TheBottomBorderOfATopToolbarSetsTheBandsRows) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  open();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  ASSERT_FALSE(band->Side);
+  check(1, true);
+  const TToolbarMetrics& m = ToolbarMetrics();
+  const auto bar = [&] { return band->Toolbars[1]; };
+  ASSERT_TRUE(bar()->HandleAllocated());
+  const std::int32_t rowsBefore = ToolbarLayouts().Bands.CommandRows;
+  ASSERT_EQ(rowsBefore, 3);
+  EXPECT_TRUE(bar()->IsOnRowStrip(bar()->Width / 2, bar()->Height - 1));
+  EXPECT_FALSE(band->Toolbars[0]->IsOnRowStrip(band->Toolbars[0]->Width / 2, band->Toolbars[0]->Height - 1))
+      << "only the toolbar being customized";
+  const auto send = [](TCommandBar* C, UINT Msg, std::int32_t Y) {
+    SendMessageW(C->Handle, Msg, Msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(C->Width / 2, Y));
+  };
+  const auto drag = [&](std::int32_t By) {
+    TCommandBar* b = bar();
+    const std::int32_t y = b->Height - 2;
+    send(b, WM_LBUTTONDOWN, y);
+    EXPECT_EQ(b->ResizingRows, 1);
+    send(b, WM_MOUSEMOVE, y + By);
+    send(b, WM_LBUTTONUP, y + By);
+    EXPECT_EQ(b->ResizingRows, 0);
+    GetMainForm()->ApplicationIdle();  // the window re-applies the layout at idle
+    GetMainForm()->UpdateUI();
+    Pump();
+  };
+  const std::int32_t heightBefore = band->Height;
+
+  // One row further down: four rows, and the band is a row deeper.
+  drag(m.Button + m.Spacing);
+  EXPECT_EQ(ToolbarLayouts().Bands.CommandRows, 4);
+  EXPECT_EQ(form->RowsEdt->ReadValue(), 4) << "the window shows the band's rows";
+  EXPECT_GT(band->Height, heightBefore);
+  EXPECT_TRUE(form->RestoreBtn->ReadEnabled());
+  // Far further: no more than five rows.
+  drag(10 * (m.Button + m.Spacing));
+  EXPECT_EQ(ToolbarLayouts().Bands.CommandRows, 5);
+  // Far above the first row: one.
+  drag(-400);
+  EXPECT_EQ(ToolbarLayouts().Bands.CommandRows, 1);
+
+  // A double click on the strip: the style's rows again.
+  TCommandBar* b = bar();
+  const POINT at = b->ClientToScreenPoint(POINT{b->Width / 2, b->Height - 2});
+  SetCursorPos(at.x, at.y);
+  send(b, WM_LBUTTONDOWN, b->Height - 2);
+  send(b, WM_LBUTTONUP, b->Height - 2);
+  send(b, WM_LBUTTONDBLCLK, b->Height - 2);
+  send(b, WM_LBUTTONUP, b->Height - 2);
+  GetMainForm()->ApplicationIdle();
+  EXPECT_EQ(ToolbarLayouts().Bands.CommandRows, 3);
+  EXPECT_EQ(form->RowsEdt->ReadValue(), 3);
+
+  drag(m.Button + m.Spacing);
+  EXPECT_EQ(ToolbarLayouts().Bands.CommandRows, 4);
+  press(dbCancel);
+  EXPECT_EQ(ToolbarLayouts().Bands.CommandRows, rowsBefore);
+  EXPECT_EQ(band->Height, heightBefore);
 }
 
 TEST_F(CustomizeToolbarsWindowTest, ABandAtTheRightIsWidenedByItsLeftEdge) {

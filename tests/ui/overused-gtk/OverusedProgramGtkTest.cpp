@@ -95,12 +95,12 @@ TEST(OverusedProgramGtk, NextSelectsBothPlacesAndTheListGoesToTheClipboard) {
   Type("We like green apples and green pears");
   Keys("ctrl+Home");
 
-  // Tools, Overused Words (its mnemonic is shared with a disabled item, so
-  // the menu is walked: the ninth enabled item after the first); the
-  // Repetitions page; Next (its default button).
+  // Tools, Overused Words by its access key (no other item of the menu,
+  // enabled or not, shares it); the Repetitions page; Next (its default
+  // button).
   Keys("alt+t");
   Pause(500);
-  Keys("Down Down Down Down Down Down Down Down Down Return");
+  Keys("o");
   const std::string window = WaitForWindow("Overused Words");
   ASSERT_FALSE(window.empty()) << "no Overused Words window";
   Output("xdotool windowfocus --sync " + window + " key Return");

@@ -60,6 +60,56 @@ TEST_F(ShellTest, TheBarsHaveTheirPopUpMenusMadeOnce) {
   EXPECT_NE(status->Items->GetItem(0)->Caption.find("Hide Status Bar"), std::string::npos);
 }
 
+// The menu Root or one of its submenus holds command Id: Root and its item
+// that is the command or leads to it.
+std::pair<TMenuItem*, TMenuItem*> placeOf(TMenuItem* Root, std::int32_t Id) {
+  for (std::int32_t i = 0; i < Root->GetCount(); ++i) {
+    TMenuItem* item = Root->GetItem(i);
+    if (item->Tag == Id) return {Root, item};
+    if (findItem(item, Id)) return {Root, item};
+  }
+  return {nullptr, nullptr};
+}
+
+// A letter typed in an open menu of the menu bar runs the item it is the
+// access key of, also while another item of that menu is disabled.
+TEST_F(ShellTest, AccessKeysOfTheToolsAndFormatMenusReachTheirItems) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TMainMenu* menu = GetMainMenu();
+  ASSERT_NE(menu, nullptr);
+  struct TCase {
+    std::int32_t Menu;    // a command of the menu typed into
+    char16_t Key;
+    std::int32_t Target;  // the command reached (or a command of the submenu opened)
+  };
+  const TCase cases[] = {
+      {890, u'o', 890},     // Overused Words, with "Add to ... Avaz" disabled
+      {890, u'p', 860},     // AutoCorrect Options
+      {890, u'v', 864},     // Add to ... Avaz, when enabled
+      {12000, u'f', 12000}, // Font...
+      {12000, u'w', 9270},  // the Paragraph Flow submenu
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.Key));
+    TMenuItem* root = placeOf(menu->Items, c.Menu).second;
+    ASSERT_NE(root, nullptr);
+    // Every item enabled (as with a document to work on) but "Add to ... Avaz".
+    for (std::int32_t i = 0; i < root->GetCount(); ++i) root->GetItem(i)->WriteEnabled(true);
+    TMenuItem* add = findItem(menu->Items, 864);
+    ASSERT_NE(add, nullptr);
+    add->WriteEnabled(c.Target == 864);
+    const auto [parent, target] = placeOf(root, c.Target);
+    ASSERT_EQ(parent, root);
+    std::int32_t position = 0;
+    for (std::int32_t i = 0; i < root->GetCount() && root->GetItem(i) != target; ++i)
+      if (root->GetItem(i)->Visible) ++position;
+    const LRESULT answer = menu->ProcessMenuChar(c.Key, root->GetHandle());
+    EXPECT_EQ(HIWORD(answer), MNC_EXECUTE) << "the key is the item's alone";
+    EXPECT_EQ(LOWORD(answer), position) << target->Caption;
+  }
+}
+
 TEST_F(ShellTest, NewHotKeysShowInTheMenuCaptionsAfterTheDialog) {
   ASSERT_TRUE(Start());
   Pump();

@@ -107,6 +107,44 @@ TEST(ToolbarRowStripTest, AtLeastOneRow) {
   EXPECT_EQ(ToolbarRowsAt(2 + 90, 6, 30, 2), 3);
 }
 
+TEST(ToolbarRowStripTest, ASideToolbarKeepsItsOwnRowsTheTopBandSharesItsRows) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Style;
+    bool Side;
+    std::int32_t Rows;
+    std::int32_t WantSideRows, WantCommandRows;
+    bool Changed;
+  };
+  // Toolbar 1 of a fresh layout: side rows unset, command rows the style's.
+  const Case cases[] = {
+      {"side: rows of its own", 0, true, 4, 4, 3, true},
+      {"side: back to the default", 0, true, 0, 0, 3, false},
+      {"top: the band's rows", 0, false, 4, 0, 4, true},
+      {"top: at most five", 0, false, 9, 0, 5, true},
+      {"top: the default is no change", 0, false, 3, 0, 3, false},
+      {"top: cleared to the style's rows", 1, false, 0, 0, 2, false},
+      {"top, classic: one row", 1, false, 1, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TToolbarSettings layout(c.Style);
+    EXPECT_EQ(SetDraggedToolbarRows(layout, 1, c.Rows, c.Side), c.Changed);
+    EXPECT_EQ(layout.SideRows[1], c.WantSideRows);
+    EXPECT_EQ(layout.CommandRows, c.WantCommandRows);
+    EXPECT_EQ(layout.Customized, c.Changed);
+  }
+  // A double click after a drag takes the default back, at the top and at a side.
+  TToolbarSettings layout(0);
+  SetDraggedToolbarRows(layout, 2, 5, false);
+  SetDraggedToolbarRows(layout, 2, 2, true);
+  EXPECT_TRUE(SetDraggedToolbarRows(layout, 2, 0, false));
+  EXPECT_TRUE(SetDraggedToolbarRows(layout, 2, 0, true));
+  EXPECT_EQ(layout.CommandRows, 3);
+  EXPECT_EQ(layout.SideRows[2], 0);
+  EXPECT_FALSE(SetDraggedToolbarRows(layout, ToolbarCount, 2, true)) << "no such toolbar";
+}
+
 }  // namespace
 
 TEST(ToolbarOutlineTest, TheCustomizedToolbarIsOutlinedByWhereItSits) {
