@@ -112,6 +112,11 @@ std::int64_t divRoundHalfEven(std::int64_t N, std::int64_t D) {
   return q;
 }
 
+// Only references in the main text bring their notes onto a page. A note
+// reference inside a note's own text or a header (a damaged file can hold
+// one) would bring notes in again with every page that shows that text.
+bool inMainStory(const TPar* P) { return P && (!P->Doc || P->Doc->GetStoryOfPar(P->Index) == StoryMain); }
+
 enum class TFit { Accepted, BreakNow, BreakAtOpportunity };
 
 struct TSnapshot {
@@ -607,7 +612,7 @@ void TLineBuilder::Run() {
           if (code == ccFieldStart) {
             FieldBefore = f;
             StartSymbolOverride(f);
-          } else if (f && f->Kind == FieldKindNoteReference) {
+          } else if (f && f->Kind == FieldKindNoteReference && inMainStory(L.Par)) {
             const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
             (endnote ? L.LastEndnoteRef : L.LastFootnoteRef) = f;
           }

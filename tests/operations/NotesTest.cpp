@@ -385,3 +385,23 @@ TEST_F(NotesTest, ANoteMovedUpAndBackKeepsItsReference) {
   EXPECT_EQ(dump(doc), before);
   EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# moved");
 }
+
+// A note reference in a header or footer (a file from elsewhere can hold one)
+// brings no note onto the pages: laid out with every page, a note longer than
+// a page came back on each new page and the layout never ended.
+TEST_F(NotesTest, ANoteCalledFromAHeaderOrFooterIsNotBroughtInWithEveryPage) {
+  std::string note;
+  for (int i = 0; i < 80; ++i) note += "Note line " + std::to_string(i) + ".\\par ";
+  for (const char* area : {"footer", "header"}) {
+    SCOPED_TRACE(area);
+    TDoc doc(true);
+    loadRtf(doc, std::string("{\\") + area + " \\pard Area{\\super\\chftn}{\\footnote \\pard\\plain{\\super\\chftn} " +
+                     note + "End.}\\par}\\pard Body\\par");
+    ASSERT_EQ(doc.StoryParCounts[StoryFootnotes], 81);
+    doc.SetViewMode(vmPrintLayout);
+    PaginateRange(doc, 0, 20);
+    EXPECT_TRUE(doc.Flag(mfLayoutComplete));
+    EXPECT_EQ(doc.Pages->Count, 1);
+  }
+}
+

@@ -176,6 +176,12 @@ void InstallCommandShellHooks() {
     if (TCommandBarBand* band = GetCommandBarBand(); band && band->Handle)
       RedrawWindow(band->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   };
+  // A brush emptied by the colour tools no longer carries the name of the
+  // style or item it was taken from: the style box stops showing it.
+  tools.ForgetBrushPaletteItem = [] {
+    ParFormatClipboard.StyleName.clear();
+    invalidateUI();
+  };
   tools.RelayoutAll = objects.RelayoutAll;
   // A new tool shows its cursor at once when the mouse rests on the target's
   // window and no drag runs.

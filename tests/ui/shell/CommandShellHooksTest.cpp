@@ -10,9 +10,11 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Formats.h"
 #include "files/DocFormats.h"
 #include "files/SaveCommands.h"
 #include "document/layout/Layout.h"
+#include "operations/FormattingSteps.h"
 #include "operations/Hyperlinks.h"
 #include "ui/commands/ObjectCommands.h"
 #include "operations/EditingServices.h"
@@ -65,6 +67,37 @@ TEST_F(ShellTest, TheMouseToolCommandsCheckTheToolTheyChose) {
     // The options keep the tool for the views it was chosen in.
     EXPECT_EQ(OptionsHolder().WindowBars.MouseMode, tool - 700);
   }
+}
+
+// The colour tools take their colour out of a held Format Brush; once the
+// brush holds nothing at all it no longer names the style it was taken from.
+TEST_F(ShellTest, ABrushEmptiedByTheColourToolsForgetsItsName) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  ASSERT_TRUE(GetDocDispatcher()->NewDocument(nullptr, -1, false));
+  const TCharFormat savedBrush = BrushCharFormat();
+  struct TCase {
+    const char* Name;
+    bool AlsoBold;
+    bool NameKept;
+  };
+  for (const TCase& c : {TCase{"only a highlight", false, false}, TCase{"a highlight and bold", true, true}}) {
+    SCOPED_TRACE(c.Name);
+    CommandManager().Execute(702);
+    ASSERT_EQ(GetMainForm()->MouseTool, 2);
+    TCharFormat brush = UnsetCharFormat;
+    brush.Highlight = 3;
+    if (c.AlsoBold) brush.Bold = 1;
+    BrushCharFormat() = brush;
+    ParFormatClipboard.Valid = 0;
+    ParFormatClipboard.StyleName = "Quote";
+    CommandManager().Execute(704);
+    EXPECT_EQ(GetMainForm()->MouseTool, 2) << "the brush stays the tool";
+    EXPECT_EQ(BrushCharFormat().Highlight, FormatUnset);
+    EXPECT_EQ(ParFormatClipboard.StyleName, c.NameKept ? "Quote" : "");
+    CommandManager().Execute(700);
+  }
+  BrushCharFormat() = savedBrush;
+  ParFormatClipboard.StyleName.clear();
 }
 
 TEST_F(ShellTest, SavingRecordsTheDocumentsWritingData) {
