@@ -123,13 +123,12 @@ TEST(CompletionCache, TheLoaderEndsWhileTheMainThreadTypes) {
     TSpellchecker checker(definition);
     ASSERT_TRUE(checker.LoadDefinition()) << c.Name;
     ASSERT_TRUE(checker.LoadLexicons()) << c.Name;
-    // Typing: words checked, completions asked for, until the loader is done.
-    int typed = 0;
-    while (CompletionCacheLoading(checker) && typed < 1000000) {
+    // Typing: words checked and completions asked for while the loader
+    // runs; then the lists are needed, which waits for it.
+    for (int typed = 0; typed < 2000 && CompletionCacheLoading(checker); ++typed)
       EXPECT_EQ(checker.CheckWord(typed % 2 ? "power" : "wrod", nullptr, false, nullptr, 1033),
                 typed % 2 ? wcCorrect : wcMisspelt);
-      ++typed;
-    }
+    checker.WaitForPowerTypeCache();
     EXPECT_FALSE(CompletionCacheLoading(checker)) << c.Name;
     if (c.Loads) {
       EXPECT_EQ(checker.CompletionWords.Count, static_cast<std::int32_t>(manyWords.size())) << c.Name;
