@@ -6,8 +6,9 @@
 //   - a key typed in the middle with checking as you type on, from the input
 //     through the check of the finished word to the painted line (aims: median
 //     under 1 ms, 99th percentile under 16 ms); list words are typed, each
-//     ended by a space, one in twenty misspelt. bench_DocWindowKeys types
-//     random letters with checking off.
+//     ended by a space, one in twenty misspelt; beside it the same keys with
+//     checking as you type off. bench_DocWindowKeys types random letters with
+//     checking off.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
@@ -187,12 +188,14 @@ void BM_BackgroundCheckInSteps(benchmark::State& State) {
 }
 BENCHMARK(BM_BackgroundCheckInSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_TypedKeyWithCheckingOn(benchmark::State& State) {
+void typeKeys(benchmark::State& State, bool Checking) {
   TSpellingWorld& w = world();
   if (!w.Ready) {
     State.SkipWithError("no English lexicons or word list");
     return;
   }
+  const std::uint16_t flags = Options.Spellcheck.Flags2;
+  if (!Checking) Options.Spellcheck.Flags2 &= ~0x40;
   // List words typed letter by letter, each ended by a space; one word in
   // twenty has a letter doubled.
   static const std::vector<std::string> words = listWords();
@@ -217,7 +220,15 @@ void BM_TypedKeyWithCheckingOn(benchmark::State& State) {
   State.counters["p99 ms"] = percentile(times, 99);
   State.counters["letter median ms"] = percentile(letters, 50);
   State.counters["space median ms"] = percentile(spaces, 50);
+  Options.Spellcheck.Flags2 = flags;
 }
+
+void BM_TypedKeyWithCheckingOn(benchmark::State& State) { typeKeys(State, true); }
 BENCHMARK(BM_TypedKeyWithCheckingOn)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The same keys in the same window with checking as you type off: what the
+// window itself costs.
+void BM_TypedKeyWithCheckingOff(benchmark::State& State) { typeKeys(State, false); }
+BENCHMARK(BM_TypedKeyWithCheckingOff)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace

@@ -329,15 +329,41 @@ void CheckPendingWord(TDoc& Doc, bool Redraw) {
   if (!Doc.PendingWordSet) return;
   const TTextSpan word = Doc.PendingWord;
   Doc.PendingWordSet = 0;
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  const std::int32_t generation = manager.Generation;
+  bool repaintAll = false;
+  TCompoundFragment marked;
   if (word.Pos.Par < Doc.GetParCount()) {
+    // Marks are only ever added to a paragraph in one generation: what the
+    // check changes on screen is the marks added after the ones shown now.
+    const TPar* p = Doc.GetPar(word.Pos.Par);
+    const std::int32_t shown = p->SpellStamp == generation ? p->SpellMarkCount : 0;
     TFragment range{word.Pos, TTextPos{word.Pos.Par, spanEnd(word), 0, 0}};
     Doc.CheckingPendingWord = 1;
     collectingDoc = &Doc;
     SpellcheckDocument(Doc, smRange, &range);
     collectingDoc = nullptr;
     Doc.CheckingPendingWord = 0;
+    if (manager.Generation != generation || word.Pos.Par >= Doc.GetParCount()) {
+      repaintAll = true;
+    } else if (p->SpellStamp == generation && p->SpellMarkCount > shown) {
+      std::int32_t from = p->GetSpellMark(shown).From, to = p->GetSpellMark(shown).To;
+      for (std::int32_t k = shown + 1; k < p->SpellMarkCount; ++k) {
+        from = std::min(from, p->GetSpellMark(k).From);
+        to = std::max(to, p->GetSpellMark(k).To);
+      }
+      marked.SetFragment(word.Pos.Par, from, word.Pos.Par, to);
+    }
   }
-  if (Redraw) repaint(Doc);
+  if (Redraw) {
+    if (repaintAll) {
+      repaint(Doc);
+    } else {
+      // Only the lines of the new marks change.
+      if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+      if (!marked.IsEmpty()) PaintDocument(Doc, &marked);
+    }
+  }
   RestartBackgroundSpellcheck(Doc);
 }
 
@@ -353,8 +379,7 @@ void SpellcheckCharacterTyped(TDoc& Doc, char16_t Char) {
   TTextPos before = Doc.Caret;
   if (before.Offset > 0) --before.Offset;
   notePendingWordAt(Doc, before);
-  CheckPendingWord(Doc, false);
-  repaint(Doc);
+  CheckPendingWord(Doc, true);
 }
 
 void SpellcheckCaretMoved(TDoc& Doc) {

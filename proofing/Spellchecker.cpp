@@ -139,11 +139,6 @@ TSpellchecker::TSpellchecker(const std::string& Path) : DefinitionPath(Path) {
   AutocorrectMisspellings.reset(newPrivateLexicon(false));
   ChangeAllPairs.reset(newPrivateLexicon(true));
   PreferredGeneration = GetSpellcheckManager().Generation;
-  for (TStringList& k : KnownWords) {
-    k.CaseSensitive = true;
-    k.OrdinalCompare = true;
-    k.SetSorted(true);
-  }
   for (TStringList* l : {&WholeCompoundWords, &SplitCompoundWords}) {
     l->CaseSensitive = true;
     l->SetSorted(true);
@@ -298,7 +293,7 @@ void TSpellchecker::WaitForPowerTypeCache() {
 }
 
 void TSpellchecker::ClearWordCaches() {
-  for (TStringList& k : KnownWords) k.Clear();
+  KnownWords.clear();
   WholeCompoundWords.Clear();
   SplitCompoundWords.Clear();
 }

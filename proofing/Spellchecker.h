@@ -16,11 +16,11 @@
 // Spellcheck folder, then the shipped one, and for an engine definition among
 // the system's engine dictionaries. A shipped definition that changes is saved
 // into the user's folder and read from there afterwards.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,8 +59,9 @@ class TSpellchecker {
   std::vector<std::pair<std::string, std::u16string>> MisspellingPairs;
   std::unique_ptr<TSpellcheckLexicon> ChangeAllPairs;  // case-sensitive; objects: indexes into its Replacements
   std::int32_t SelectedUserLexicon = -1;
-  // Words found correct, by first byte (byte-exact).
-  std::array<TStringList, 256> KnownWords;
+  // Words found correct (byte-exact). Hashed: a long text adds tens of
+  // thousands of words and looks each of its words up here.
+  std::unordered_set<std::string> KnownWords;
   TStringList WholeCompoundWords, SplitCompoundWords;
   TStringList WordChars;  // one-character strings of the language's word characters
   bool PowerTypeCollectsWords = true;

@@ -300,9 +300,7 @@ int TSpellchecker::CheckWord(const std::string& Word, const TTextSpan* Range, bo
   manager.Flags &= ~smLigaturesExpanded;
   if (ExpandLigatures(w, Language)) manager.Flags |= smLigaturesExpanded;
   if (w.empty()) return wcCorrect;
-  TStringList& known = KnownWords[static_cast<std::uint8_t>(typed[0])];
-  std::int32_t at = 0;
-  if (UseCache && known.Find(typed, at)) return wcCorrect;
+  if (UseCache && KnownWords.contains(typed)) return wcCorrect;
 
   TCompareLocaleScope scope(Language);
   const std::uint16_t flags = manager.SpellcheckFlags();
@@ -354,7 +352,7 @@ int TSpellchecker::CheckWord(const std::string& Word, const TTextSpan* Range, bo
     for (std::int32_t i = 0; i < Suggestions->Count; ++i)
       Suggestions->Put(i, ReplaceChar(Suggestions->Get(i), '\'', apostrophe));
   }
-  if (result == wcCorrect && UseCache) known.Add(typed);
+  if (result == wcCorrect && UseCache) KnownWords.insert(typed);
   return result;
 }
 

@@ -1,6 +1,7 @@
 // The word-completion cache: lists round-trip through it; a short, foreign,
 // truncated, damaged or size-lying file leaves both lists empty; a checker
-// reads its cache on a thread of its own and gets the lists once it ends.
+// reads its cache on a thread of its own and gets the lists once it ends,
+// while the main thread goes on checking typed words.
 #include <gtest/gtest.h>
 
 #include "proofing/CompletionCache.h"
@@ -13,6 +14,12 @@ const TCompletionEntries phrases{{"a computer", 2}, {"the power", 1}};
 
 void set32(std::string& B, std::size_t At, std::uint32_t V) {
   for (int i = 0; i < 4; ++i) B[At + i] = static_cast<char>((V >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t le32Of(const std::string& B, std::size_t At) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + i])) << (8 * i);
+  return v;
 }
 
 TEST(CompletionCache, ListsRoundTrip) {
@@ -79,6 +86,58 @@ TEST(CompletionCache, ACheckerReadsItsCacheInTheBackground) {
   damaged.WaitForPowerTypeCache();
   EXPECT_EQ(damaged.CompletionWords.Count, 0);
   EXPECT_EQ(damaged.CompletionPhrases.Count, 0);
+  SpellcheckHooks() = {};
+}
+
+// A cache large enough that the main thread works on while it is read: the
+// checker offers nothing until the loader has ended, then holds the file's
+// lists or, for a bad file, none.
+TEST(CompletionCache, TheLoaderEndsWhileTheMainThreadTypes) {
+  TCompletionEntries manyWords, manyPhrases;
+  for (int i = 0; i < 40000; ++i) {
+    std::string w = "w" + std::to_string(100000 + i);
+    manyWords.emplace_back(w, i % 50 + 1);
+    if (i % 4 == 0) manyPhrases.emplace_back("the " + w, 1);
+  }
+  const std::string good = WriteCompletionCache(manyWords, manyPhrases);
+  std::string damaged = good;
+  for (std::size_t i = good.size() - 200; i < good.size() - 100; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+  std::string lying = good;
+  set32(lying, 4, le32Of(good, 4) + 64);
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    bool Loads;
+  } cases[] = {
+      {"whole", good, true},
+      {"truncated", good.substr(0, good.size() / 2), false},
+      {"damaged", damaged, false},
+      {"size-lying", lying, false},
+  };
+  TSpellcheckFolder folder;
+  InstallCompletionCache();
+  TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "power", "word"});
+  const std::string definition = folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
+  for (const Case& c : cases) {
+    TSpellcheckFolder::Write(folder.Shipped, "en.cache", c.Bytes);
+    TSpellchecker checker(definition);
+    ASSERT_TRUE(checker.LoadDefinition()) << c.Name;
+    ASSERT_TRUE(checker.LoadLexicons()) << c.Name;
+    // Typing: words checked and completions asked for while the loader
+    // runs; then the lists are needed, which waits for it.
+    for (int typed = 0; typed < 2000 && CompletionCacheLoading(checker); ++typed)
+      EXPECT_EQ(checker.CheckWord(typed % 2 ? "power" : "wrod", nullptr, false, nullptr, 1033),
+                typed % 2 ? wcCorrect : wcMisspelt);
+    checker.WaitForPowerTypeCache();
+    EXPECT_FALSE(CompletionCacheLoading(checker)) << c.Name;
+    if (c.Loads) {
+      EXPECT_EQ(checker.CompletionWords.Count, static_cast<std::int32_t>(manyWords.size())) << c.Name;
+      EXPECT_EQ(checker.CompletionPhrases.Count, static_cast<std::int32_t>(manyPhrases.size())) << c.Name;
+    } else {
+      EXPECT_EQ(checker.CompletionWords.Count, 0) << c.Name;
+      EXPECT_EQ(checker.CompletionPhrases.Count, 0) << c.Name;
+    }
+  }
   SpellcheckHooks() = {};
 }
 
