@@ -382,6 +382,7 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
   if (toggleSymbols) hooks.RunCommand(cmdShowNonprinting);
   if (hooks.BeginProgress) hooks.BeginProgress(static_cast<std::int32_t>(pars.size()), "Performing AutoCorrect ...");
   Doc.PushFlag(mfNoSpellcheckRestart);
+  if (hooks.SetBusy) hooks.SetBusy(true);
   TDocumentRun run{Doc};
   AutocorrectRunState().fill(0);
   try {
@@ -395,6 +396,7 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
       }
     }
   } catch (...) {
+    if (hooks.SetBusy) hooks.SetBusy(false);
     Doc.PopFlag();
     if (hooks.EndProgress) hooks.EndProgress(false);
     if (toggleSymbols) hooks.RunCommand(cmdShowNonprinting);
@@ -403,6 +405,7 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
     Doc.PopFlag();
     throw;
   }
+  if (hooks.SetBusy) hooks.SetBusy(false);
   Doc.PopFlag();
   if (hooks.EndProgress) hooks.EndProgress(!run.Cancelled);
   if (toggleSymbols) hooks.RunCommand(cmdShowNonprinting);

@@ -35,6 +35,9 @@ struct TAutocorrectPassHooks {
   // Runs a command of the main window (the view command that shows the
   // nonprinting symbols while the pass runs).
   std::function<void(std::int32_t Command)> RunCommand;
+  // The main window's busy flag, which holds back its timed work on the
+  // documents (pagination, background spelling, backups) while the pass runs.
+  std::function<void(bool Busy)> SetBusy;
 };
 TAutocorrectPassHooks& AutocorrectPassHooks();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
+#include "proofing/WordListResources.h"
 #include "tests/document/TextDocFixture.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
 
@@ -264,4 +266,72 @@ TEST_F(ShippedSpelling, PlantedMisspellingsAreMarkedExactly) {
   EXPECT_TRUE(missing.empty()) << missing.size() << " not marked, first: " << (missing.empty() ? "" : word(missing[0]));
   EXPECT_TRUE(extra.empty()) << extra.size() << " marked besides, first: " << (extra.empty() ? "" : word(extra[0]));
   FreeSpellcheckGlobals();
+}
+
+// The English lists made at build time from the Debian packages: every
+// misspelling the replacement pairs correct is one the American checker
+// refuses, and every word it is corrected to one it accepts; every group of
+// inflected forms holds two or more words of the American list.
+TEST_F(ShippedSpelling, GeneratedEnglishListsAgreeWithTheWordList) {
+  const auto shipped = ShippedFolder();
+  if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no English lexicons were built";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  TSpellchecker us((shipped / "english-us.asc").string());
+  ASSERT_TRUE(us.LoadLexicons());
+  auto isWord = [](const std::string& S) {
+    return S.size() > 1 && std::isalpha(static_cast<unsigned char>(S[0])) &&
+           std::all_of(S.begin(), S.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '\''; });
+  };
+
+  TStringList pairs;
+  LoadTxtResource(pairs, "RplcTxt_9");
+  ExpandPrefixedPairs(pairs);
+  std::int32_t misspellings = 0;
+  for (std::int32_t i = 0; i < pairs.Count; ++i) {
+    const std::string& line = pairs.Ref(i);
+    const std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
+    if (!isWord(key)) continue;  // a typed symbol
+    ++misspellings;
+    EXPECT_EQ(us.CheckWord(key, nullptr, false, nullptr, 1033), wcMisspelt) << key;
+    std::size_t from = 0;
+    while (from <= value.size()) {  // "alot" becomes "a lot": each word accepted
+      std::size_t to = value.find(' ', from);
+      if (to == std::string::npos) to = value.size();
+      const std::string w = value.substr(from, to - from);
+      EXPECT_EQ(us.CheckWord(w, nullptr, false, nullptr, 1033), wcCorrect) << key << " -> " << w;
+      from = to + 1;
+    }
+  }
+  if (std::filesystem::exists("/usr/lib/python3/dist-packages/codespell_lib/data/dictionary.txt"))
+    EXPECT_GT(misspellings, 10000) << "codespell's misspellings are merged in";
+  EXPECT_GE(pairs.IndexOf("teh\tthe"), 0);
+  EXPECT_GE(pairs.IndexOf("(c)\t\xA9"), 0);
+
+  TStringList groups;
+  LoadTxtResource(groups, "INFLECTEDFORMS_9");
+  ExpandPrefixedForms(groups);
+  if (!groups.Count) GTEST_SKIP() << "no groups of inflected forms were made";
+  std::set<std::string> american;
+  for (const std::string& w : ReadList("/usr/share/dict/american-english")) {
+    bool ok = false;
+    const std::string ansi = ToAnsi(w, 1033, ok);
+    if (ok) american.insert(ansi);
+  }
+  for (std::int32_t i = 0; i < groups.Count; ++i) {
+    const std::string& line = groups.Ref(i);
+    std::int32_t forms = 0;
+    std::size_t from = 0;
+    while (from <= line.size()) {
+      std::size_t to = line.find(',', from);
+      if (to == std::string::npos) to = line.size();
+      const std::string w = line.substr(from, to - from);
+      EXPECT_TRUE(american.count(w)) << w << " in " << line;
+      ++forms;
+      from = to + 1;
+    }
+    EXPECT_GE(forms, 2) << line;
+  }
 }

@@ -13,6 +13,10 @@
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "proofing/AutocorrectOptions.h"
+#include "proofing/AutocorrectPass.h"
+#include "tests/operations/EditTestSupport.h"
+#include "ui/commands/CommandManagerFlags.h"
+#include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
 #include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
 #include "ui/dialogs/autocorrect/AutocorrectPopup.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
@@ -124,4 +128,38 @@ TEST_F(AutocorrectDialogs, ThePopupAddsTheWordToTheExceptionsAndRejects) {
   }
   EXPECT_EQ(exceptions.Count, before + 1);
   EXPECT_GE(exceptions.IndexOf("qwz"), 0);
+}
+
+// The main window's busy flag holds back the timers while the document pass
+// runs and asks; it is cleared at the end, also after a Cancel, and one an
+// outer operation had set stays set.
+TEST_F(AutocorrectDialogs, TheDocumentPassKeepsTheMainWindowBusy) {
+  RegisterEditingWorkers();
+  InstallAutocorrectWorkers();
+  InstallAutocorrectDialogs();
+  const auto savedView = Options.View.Flags;
+  Options.View.Flags |= 0x40;  // nonprinting symbols shown: no view command around the pass
+  struct TCase {
+    bool BusyBefore;
+    std::int32_t Answer;
+  } cases[] = {{false, acaAccept}, {false, acaCancel}, {true, acaAccept}};
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    edittest::Fill(doc, {"I saw teh cat."});
+    doc.CurrentCharFormat.Language = 1033;
+    if (c.BusyBefore) CommandManagerFlags |= cmfLongOperation;
+    std::vector<bool> busyWhileAsked;
+    AutocorrectPassHooks().Ask = [&](TDoc&, const std::string&, const std::string&, std::int32_t, bool Waiting) {
+      busyWhileAsked.push_back((CommandManagerFlags & cmfLongOperation) != 0);
+      return Waiting ? std::int32_t(acaNone) : c.Answer;
+    };
+    AutocorrectPassHooks().Inform = [](const std::string&) {};
+    AutoCorrectCommand(doc);
+    ASSERT_FALSE(busyWhileAsked.empty());
+    for (bool b : busyWhileAsked) EXPECT_TRUE(b) << c.Answer;
+    EXPECT_EQ((CommandManagerFlags & cmfLongOperation) != 0, c.BusyBefore) << c.Answer;
+    CommandManagerFlags &= ~cmfLongOperation;
+  }
+  AutocorrectPassHooks() = TAutocorrectPassHooks{};
+  Options.View.Flags = savedView;
 }

@@ -16,6 +16,8 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
+#include "platform/nls/CodePages.h"
+#include "platform/window/WinUser.h"
 
 using namespace dlgtest;
 
@@ -105,6 +107,36 @@ TEST_F(OverusedWordsWindow, EmptyDocumentDisablesTheButtons) {
   for (TButton* b : {w.PrevOccurBtn, w.NextOccurBtn, w.SelAllBtn, w.AddToUnwantedBtn, w.RmvFromUnwantedBtn})
     EXPECT_FALSE(b->Enabled) << b->Name;
   EXPECT_TRUE(w.UnwantedBtn->Enabled);
+}
+
+// The option captions of the Repetitions page are whole in the font in use:
+// the boxes and the distance label hold their text, and nothing they pushed
+// aside runs into its neighbour or into the search buttons.
+TEST_F(OverusedWordsWindow, RepetitionOptionsHoldTheirCaptions) {
+  Open("\\par");
+  TOverusedWordsForm& w = Window();
+  auto* minDist = w.FindComponentAs<TLabel>("MinDistLbl");
+  auto* words = w.FindComponentAs<TLabel>("WordsLbl");
+  ASSERT_TRUE(minDist && words);
+  const std::int32_t box = GetSystemMetrics(SM_CXMENUCHECK);
+  TControlCanvas* canvas = w.GetCanvas();
+  auto textWidth = [&](TControl* c) {
+    canvas->Font->Assign(c->Font.get());
+    canvas->EnsureSelected(csHandleValid | csFontValid);
+    const std::u16string text = AnsiToWide(StripAccelerators(c->GetText()));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT);
+    return r.right - r.left;
+  };
+  for (TCheckBox* c : {w.InflectChkBx, w.HomophoneChkBx}) EXPECT_GE(c->Width, box + textWidth(c)) << c->Name;
+  EXPECT_GE(minDist->Width, textWidth(minDist));
+  auto right = [](TControl* c) { return c->Left + c->Width; };
+  EXPECT_LT(right(w.InflectChkBx), w.InflectBtn->Left);
+  EXPECT_LT(right(w.HomophoneChkBx), w.HomophoneBtn->Left);
+  EXPECT_LT(right(minDist), w.MinDistUpDnEdt->Left);
+  EXPECT_LT(right(w.MinDistUpDnEdt), words->Left);
+  for (TControl* c : std::initializer_list<TControl*>{w.InflectBtn, w.HomophoneBtn, words})
+    EXPECT_LT(right(c), w.PrevBtn->Left) << c->Name;
 }
 
 TEST_F(OverusedWordsWindow, StepCommandsAndAlwaysIgnore) {

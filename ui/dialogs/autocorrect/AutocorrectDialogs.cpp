@@ -11,6 +11,9 @@
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandManagerFlags.h"
+#include "ui/docwindow/DocForm.h"
+#include "document/model/Doc.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
 #include "ui/dialogs/autocorrect/AutocorrectPopup.h"
@@ -49,6 +52,18 @@ void InstallAutocorrectDialogs() {
     if (FileServices().EndProgress) FileServices().EndProgress(Complete);
   };
   hooks.RunCommand = [](std::int32_t Command) { CommandManager().Execute(Command); };
+  // The command manager's long-operation flag is the busy flag the timers
+  // wait on; one already set (by an outer operation) stays set.
+  hooks.SetBusy = [](bool Busy) {
+    static bool setHere = false;
+    if (Busy && !(CommandManagerFlags & cmfLongOperation)) {
+      CommandManagerFlags |= cmfLongOperation;
+      setHere = true;
+    } else if (!Busy && setHere) {
+      CommandManagerFlags &= ~cmfLongOperation;
+      setHere = false;
+    }
+  };
   // Automatic lists start from the list gallery's current entries.
   AutocorrectEngineHooks().GalleryList = [](std::int32_t Kind) -> const TAutoList* {
     return CommandRunners().GalleryList ? CommandRunners().GalleryList(Kind) : nullptr;
@@ -72,5 +87,8 @@ void InstallAutocorrectDialogs() {
     disabledForms().clear();
     if (TAutocorrectManager* m = GetAutocorrectManager())
       if (m->Popup) static_cast<TAutocorrectForm*>(m->Popup)->Hide();
+    // The document window the pass ran in takes the focus back from the pop-up.
+    if (TDoc* doc = CommandManager().GetTargetDoc())
+      if (doc->Form && doc->Form->CanFocus()) doc->Form->SetFocus();
   };
 }

@@ -14,6 +14,8 @@
 #include "operations/WritingStatistics.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/GlobalMemory.h"
+#include "platform/window/WinUser.h"
+#include "platform/nls/CodePages.h"
 #include "proofing/OverusedHooks.h"
 #include "proofing/OverusedRepetitions.h"
 #include "proofing/OverusedWords.h"
@@ -29,6 +31,7 @@
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/Messages.h"
+#include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MethodThunk.h"
 #include "ui/framework/widgets/Menus.h"
@@ -207,10 +210,42 @@ void TOverusedWordsForm::AfterLoad() {
   HomophoneBtn->Tag = 2;
   IgnoredBtn->Tag = 0;
   makeOptionButtons();
+  fitRepetitionOptions();
   WordLstBx->Font->WriteName("Arial");
   WordLstBx->Canvas->Font->WriteName("Arial");
   WordLstBx->PopupMenu = WordLstBxPopupMenu;
   WordLstBx->OnHintShow = [this](TMessage& M) { WordLstBxHintShow(M); };
+}
+
+std::int32_t TOverusedWordsForm::captionWidth(TControl& Control) {
+  TControlCanvas* canvas = GetCanvas();
+  if (!canvas || !Control.Font) return 0;
+  canvas->Font->Assign(Control.Font.get());
+  canvas->EnsureSelected(csHandleValid | csFontValid);
+  const std::u16string text = AnsiToWide(StripAccelerators(Control.GetText()));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT);
+  return r.right - r.left;
+}
+
+// The option boxes and the distance label of the Repetitions page grow to
+// their captions in the font in use, the controls to their right moving
+// along, as far as the gap before the search buttons allows.
+void TOverusedWordsForm::fitRepetitionOptions() {
+  auto* minDistLbl = FindComponentAs<TLabel>("MinDistLbl");
+  auto* wordsLbl = FindComponentAs<TLabel>("WordsLbl");
+  if (!minDistLbl || !wordsLbl) return;
+  const std::int32_t box = GetSystemMetrics(SM_CXMENUCHECK) + ScaleUI(6);
+  std::int32_t grow = 0;
+  for (TCheckBox* c : {InflectChkBx, HomophoneChkBx}) grow = std::max(grow, box + captionWidth(*c) - c->Width);
+  grow = std::max(grow, captionWidth(*minDistLbl) + ScaleUI(2) - minDistLbl->Width);
+  const std::int32_t room = PrevBtn->Left - ScaleUI(12) - (InflectBtn->Left + InflectBtn->Width);
+  grow = std::min(grow, room);
+  if (grow <= 0) return;
+  for (TControl* c : std::initializer_list<TControl*>{InflectChkBx, HomophoneChkBx, minDistLbl})
+    c->SetBounds(c->Left, c->Top, c->Width + grow, c->Height);
+  for (TControl* c : std::initializer_list<TControl*>{InflectBtn, HomophoneBtn, MinDistUpDnEdt, wordsLbl})
+    c->SetPos(c->Left + grow, c->Top);
 }
 
 void TOverusedWordsForm::makeOptionButtons() {

@@ -105,6 +105,9 @@ class TOverusedWordsForm : public TFloatingNonModalForm {
 
  private:
   void makeOptionButtons();
+  // The width of a control's caption on one line (its widest line).
+  std::int32_t captionWidth(TControl& Control);
+  void fitRepetitionOptions();
   void addListEditorNote(TStrLstEditForm& Editor);
   void refillList(const std::string& Remembered, std::int32_t Row);
   bool labelFits(const std::string& Label, std::int32_t CountWidth, std::int32_t Width);
