@@ -54,7 +54,9 @@ isKnown() { grep -q "^$1 " "$known" 2> /dev/null; }
 words() { sed 's/\xe2\x80\xa8/\n/g; s/\xc2\xad//g' | tr -s '[:space:]' '\n' | sed '/^$/d'; }
 count=0 differ=0
 list="$work/files"
-find "$shared/corpus" "$fixtures" -type f \( -name '*.rtf' -o -name '*.doc' -o -name '*.docx' -o -name '*.odt' \) | sort > "$list"
+roots=("$fixtures")
+if [ -d "$shared/corpus" ]; then roots+=("$shared/corpus"); else echo "no corpus at $shared/corpus: the fixtures only"; fi
+find "${roots[@]}" -type f \( -name '*.rtf' -o -name '*.doc' -o -name '*.docx' -o -name '*.odt' \) | sort > "$list"
 while read -r f; do
   n="$(basename "$f" | tr '.' '_')"
   "$qdoc" convert "$f" "$work/out/$n.doc" 2> /dev/null || { rm -f "$work/out/$n.doc"; continue; }

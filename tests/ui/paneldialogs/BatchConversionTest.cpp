@@ -21,6 +21,7 @@
 #include "files/Encryption.h"
 #include "files/LoadDriver.h"
 #include "formats/zip/Zip.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/findform/PanelWindowFixture.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -246,8 +247,8 @@ TEST_F(BatchConversion, TheDialogChecksItsChoicesAndKeepsThemForTheNextRun) {
 // ---- the corpus ----------------------------------------------------------------------------
 
 TEST_F(BatchConversion, TheCorpusConvertsToRtfAndReadsBackWithItsText) {
-  const fs::path corpus = QUILLORA_CORPUS;
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const fs::path corpus = testsupport::SharedDir() / "corpus";
+  SKIP_WITHOUT_CORPUS(corpus);
   // The files the readers take, copied into the source folder.
   std::map<std::string, std::string> sourceText;
   for (const char* kind : {"doc", "docx", "odt"}) {

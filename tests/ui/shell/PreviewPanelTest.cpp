@@ -365,10 +365,13 @@ TEST_F(PreviewPanelTest, AnEncryptedFileOpenedAfterItsPreviewAsksNoPasswordAgain
   // An encrypted file, its key made cheaply for the test.
   const fs::path dir = testsupport::TempDir("preview-password");
   const std::string file = (dir / "secret.cod").string();
+  const std::string plain = (dir / "secret.rtf").string();
+  std::ofstream(plain) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 {\\b Secret} letter\\par "
+                          "A second paragraph of the letter.\\par}";
   {
     TDoc doc(true);
     TDocOpeningOptions o;
-    o.FileName = Sample;
+    o.FileName = plain;
     o.Format = dfRtf;
     ASSERT_TRUE(LoadDocument(doc, o));
     TEncryptionManager& m = GetEncryptionManager();
