@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ std::string ScratchFile() {
     char tmpl[] = "/tmp/quillora-fuzz-shortcut-XXXXXX";
     const int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
+    // Removed again when the run ends.
+    static std::string made = tmpl;
+    std::atexit([] { unlink(made.c_str()); });
     return std::string(tmpl);
   }();
   return name;
