@@ -443,3 +443,34 @@ TEST_F(TablePropsForm, TheBorderPreviewAndTheShadingGridLookAsReviewed) {
     form->Free();
   }
 }
+
+// The largest palette the grid shows, with a custom colour's row added by
+// "More Colors...": the grid moves up to stay on the page, its label above
+// it, and goes back when the custom row goes.
+TEST_F(TablePropsForm, AGridWithACustomColourStaysOnThePage) {
+  struct TPaletteKept {
+    std::vector<std::uint32_t> Saved = Options.Colors.Palette;
+    ~TPaletteKept() { Options.Colors.Palette = Saved; }
+  } kept;
+  Options.Colors.Palette = {AutoColorMarker};
+  for (std::uint32_t i = 1; i < ShadingGridLimit; ++i) Options.Colors.Palette.push_back(i * 0x010203);
+  Open("\\pard \\trowd\\cellx1440 x\\cell \\row \\pard after\\par ");
+  At(cell(0, 0));
+  TTablePropsForm* form = OpenForm();
+  TColorPal& grid = *form->ShadingColorPal;
+  ASSERT_TRUE(grid.Visible);
+  const std::int32_t room = form->PageControl->ReadActivePage()->Height, top = grid.Top;
+  const std::int32_t labelAbove = grid.Top - form->ShadingColorLbl->Top;
+  EXPECT_LE(grid.Top + grid.Height, room);
+  grid.CurrentColor = 0x123457;  // as "More Colors..." leaves it
+  grid.Rebuild();
+  ASSERT_TRUE(grid.Layout.Custom);
+  EXPECT_LE(grid.Top + grid.Height, room);
+  EXPECT_LT(grid.Top, top);
+  EXPECT_EQ(grid.Top - form->ShadingColorLbl->Top, labelAbove);
+  EXPECT_GE(form->ShadingColorLbl->Top, 0);
+  grid.CurrentColor = 0x010203;
+  grid.Rebuild();
+  EXPECT_EQ(grid.Top, top);
+  form->Free();
+}

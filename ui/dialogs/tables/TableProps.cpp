@@ -223,6 +223,8 @@ void TTablePropsForm::AfterLoad() {
   ShadingColorPal->Rebuild();
   ShadingColorPal->OnColorSelected = [this](TObject* s) { ControlChange(s); };
   ShadingColorPal->OnPaletteChanged = [this](TObject*) { placeShadingControls(); loadShading(); };
+  // A custom colour adds a row to the grid.
+  ShadingColorPal->OnLayoutChanged = [this](TObject*) { placeShadingControls(); };
   BorderPaintBox->SetBounds(ShadingColorPal->Left, BorderCmbBx->Top, ShadingColorPal->Width, ScaleUI(145));
 
   BorderPaintBox->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
@@ -684,6 +686,14 @@ void TTablePropsForm::placeShadingControls() {
   ShadingColorCmbBx->WriteVisible(!grid);
   // The label leads to the grid or the box, whichever shows.
   if (grid) {
+    // The grid stays on the page: when a custom colour's row makes it taller
+    // than the room under its place, it moves up.
+    const TTabSheet* page = PageControl->ReadActivePage();
+    const std::int32_t room = page ? page->Height - ScaleUI(4) : 0;
+    std::int32_t top = BorderCmbBx->Top;
+    if (room > 0 && top + ShadingColorPal->Height > room) top = std::max(ScaleUI(16), room - ShadingColorPal->Height);
+    if (top != ShadingColorPal->Top)
+      ShadingColorPal->SetBounds(ShadingColorPal->Left, top, ShadingColorPal->Width, ShadingColorPal->Height);
     ShadingColorLbl->SetBounds(ShadingColorPal->Left, ShadingColorPal->Top - ScaleUI(16), ShadingColorLbl->Width,
                                ShadingColorLbl->Height);
     ShadingColorLbl->WriteFocusControl(ShadingColorPal);
