@@ -3,7 +3,8 @@
 // back the colours of before. Tools > Customize Toolbars: a toolbar
 // unchecked leaves the band at once, the background colour opens its
 // pop-up, and Cancel puts the band back as it was; the red border of the
-// toolbar being customized dragged to the right widens it. The Spellcheck
+// toolbar being customized dragged to the right widens it, as the right edge
+// of its Font box should widen the box. The Spellcheck
 // page's "Spellcheckers & Dictionaries..." opens its dialog; Tools > Install
 // to Removable Drive shows its introduction and destination pages.
 #include <gtest/gtest.h>
@@ -56,6 +57,50 @@ int RedBorderX(const TPicture& P, int& Y) {
     }
   }
   return found;
+}
+
+// The first combo box right of the blue left edge of the toolbar being
+// customized (its leftmost vertical run of 12 blue pixels): the box's sunken
+// border starts grey (0x808080) two columns in; its field is white and its
+// arrow button face grey (0xD4D0C8), after which the box's white outer edge
+// follows. Right gets the column of that outer edge, Y the box's middle row;
+// false when no such box is found.
+bool FirstComboBox(const TPicture& P, int& Right, int& Y) {
+  int blue = -1, top = 0;
+  for (int x = 0; x < P.Width && blue < 0; ++x) {
+    int run = 0;
+    for (int y = 0; y < std::min(P.Height, 320); ++y) {
+      run = P.At(x, y) == 0x0000FFu ? run + 1 : 0;
+      if (run >= 12) {
+        blue = x;
+        top = y - run + 1;
+        break;
+      }
+    }
+  }
+  if (blue < 0) return false;
+  const int border = blue + 2;
+  int first = -1, last = -1;
+  for (int y = top; y < std::min(P.Height, top + 80); ++y) {
+    if (P.At(border, y) != 0x808080u) {
+      if (first >= 0) break;
+      continue;
+    }
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0 || last - first < 8) return false;
+  Y = (first + last) / 2;
+  bool inArrow = false;
+  for (int x = border + 2; x < P.Width; ++x) {
+    const std::uint32_t c = P.At(x, Y);
+    if (c == 0xD4D0C8u) inArrow = true;
+    else if (inArrow && c == 0xFFFFFFu) {
+      Right = x;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -324,6 +369,65 @@ TEST(OptionsGtk, DraggingTheRedBorderWidensTheToolbarBeingCustomized) {
   const TPicture cancelled = Screen(shots, "border-cancelled");
   int y3 = 0;
   EXPECT_EQ(RedBorderX(cancelled, y3), -1) << "no red border once customizing ended";
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
+
+// The Font toolbar customized: its Font box is resized by dragging its right
+// edge 40 pixels to the right; "%d pixels" shows under the line meanwhile
+// and the box is wider once the mouse is let go (the toolbars are rebuilt at
+// idle); Cancel takes the width back. The box is found in the screenshot by
+// its border and arrow right of the toolbar's blue left outline.
+// Disabled: under X a press on the box's right edge (0 to 4 pixels inside
+// its outer edge) drops the box's list down instead of starting the resize,
+// while the same press sent as a message to the box starts it.
+TEST(OptionsGtk, DISABLED_DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCustomized) {
+  const fs::path dir = testsupport::TempDir("toolbar-combo-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "toolbar-combo-gtk");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t b");
+  std::string customize;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        customize = Output("xdotool search --onlyvisible --name '^Customize Toolbars$' | head -1");
+        return !customize.empty();
+      },
+      20))
+      << "Tools > Customize Toolbars shows no window";
+  Pause(1500);
+  // The third row of the enabled toolbars, "Font", becomes the one customized.
+  Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home Down Down");
+  Pause(1500);
+  const TPicture chosen = Screen(shots, "font-customized");
+  int right = 0, y = 0;
+  ASSERT_TRUE(FirstComboBox(chosen, right, y)) << "no Font box on the customized toolbar";
+  // Pressed just inside the box's right edge, dragged 40 pixels to the right
+  // and let go.
+  const int grip = right;
+  Output("xdotool mousemove " + std::to_string(grip) + " " + std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.3" +
+         " mousemove " + std::to_string(grip + 20) + " " + std::to_string(y) + " sleep 0.3 mousemove " +
+         std::to_string(grip + 40) + " " + std::to_string(y) + " sleep 0.5");
+  Screen(shots, "box-edge-dragging");
+  Output("xdotool mouseup 1");
+  Pause(1500);
+  const TPicture widened = Screen(shots, "font-box-widened");
+  int right2 = 0, y2 = 0;
+  ASSERT_TRUE(FirstComboBox(widened, right2, y2)) << "no Font box after the drag";
+  EXPECT_NEAR(right2, right + 40, 3) << "the box is 40 pixels wider";
+  // Cancel takes the box's width back.
+  Output("xdotool windowfocus --sync " + customize + " key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Customize Toolbars$'").empty(); }, 10));
+  Pause(1500);
+  Screen(shots, "font-box-cancelled");
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
