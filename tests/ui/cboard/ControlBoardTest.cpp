@@ -295,6 +295,8 @@ TEST_F(ControlBoardTest, SelectionRowsShowTheFirstParagraphAndPlaceholders) {
   Run();
   ASSERT_EQ(page->Texts.size(), 1u);
   EXPECT_EQ(page->Texts[0], u"<tab character>");
+  // A row holds two lines of the list's text, so that its line stands whole in it.
+  EXPECT_GE(page->List->ReadItemHeight(), 2 * page->List->Canvas->LineHeight());
 }
 
 TEST_F(ControlBoardTest, SelectionRowsStopAfterAHundredCharacters) {
