@@ -531,8 +531,8 @@ class IndexPageTest : public ControlBoardTest {
 
 namespace {
 
-// The Styles and Index pages at the design text height and at a larger
-// interface font: the pages follow the height found at start-up.
+// The Selection, Styles and Index pages at the design text height and at a
+// larger interface font: the pages follow the height found at start-up.
 class BoardPagesAtTextHeight : public ControlBoardTest, public ::testing::WithParamInterface<std::int32_t> {
  protected:
   void SetUp() override {
@@ -554,7 +554,13 @@ class BoardPagesAtTextHeight : public ControlBoardTest, public ::testing::WithPa
 
 }  // namespace
 
-TEST_P(BoardPagesAtTextHeight, StylesAndIndexPagesLookGolden) {
+TEST_P(BoardPagesAtTextHeight, SelectionStylesAndIndexPagesLookGolden) {
+  SetSelection(*GetActiveDoc(), 0, 6, 2, 3, 0);
+  Shown(7);
+  SelectionPage()->List->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*SelectionPage()->List, 120, Name("selection-page"));
+
   Open(styledRtf);
   Shown(4);
   StylePage()->Repaint();
