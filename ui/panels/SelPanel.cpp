@@ -150,6 +150,10 @@ void TSelPanel::Layout(std::int32_t W, std::int32_t H) {
   const std::int32_t m = ScaleUI(2);
   Caption->SetPos(m, Caption->Top);
   List->SetBounds(m, GetCheckBoxHeight(), std::max(0, W - 2 * m), std::max(0, H - GetCheckBoxHeight() - m));
+  // Rows of two lines of the list's own text, measured once the list can
+  // measure (at construction it has no font of its own yet).
+  const std::int32_t rowHeight = 2 * std::max(1, List->Canvas->LineHeight());
+  if (List->ReadItemHeight() != rowHeight) List->WriteItemHeight(rowHeight);
 }
 
 void TSelPanel::Paint() {

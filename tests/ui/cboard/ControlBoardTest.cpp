@@ -16,6 +16,9 @@
 #include "document/model/Selection.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardGolden.h"
+#include "core/ui/Scaling.h"
+#include "ui/framework/forms/Form.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -292,6 +295,8 @@ TEST_F(ControlBoardTest, SelectionRowsShowTheFirstParagraphAndPlaceholders) {
   Run();
   ASSERT_EQ(page->Texts.size(), 1u);
   EXPECT_EQ(page->Texts[0], u"<tab character>");
+  // A row holds two lines of the list's text, so that its line stands whole in it.
+  EXPECT_GE(page->List->ReadItemHeight(), 2 * page->List->Canvas->LineHeight());
 }
 
 TEST_F(ControlBoardTest, SelectionRowsStopAfterAHundredCharacters) {
@@ -523,6 +528,53 @@ class IndexPageTest : public ControlBoardTest {
   TDoc* Doc = nullptr;
   TIndexPanel* Page = nullptr;
 };
+
+namespace {
+
+// The Selection, Styles and Index pages at the design text height and at a
+// larger interface font: the pages follow the height found at start-up.
+class BoardPagesAtTextHeight : public ControlBoardTest, public ::testing::WithParamInterface<std::int32_t> {
+ protected:
+  void SetUp() override {
+    FormTextHeight = GetParam();
+    SetInterfaceTextHeight(GetParam());
+    ControlBoardTest::SetUp();
+  }
+  void TearDown() override {
+    ControlBoardTest::TearDown();
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+  }
+  std::string Name(const std::string& Stem) const { return Stem + "-" + std::to_string(GetParam()) + ".png"; }
+  void Shown(std::int32_t Page) {
+    Board()->ShowPage(Page);
+    Run();
+  }
+};
+
+}  // namespace
+
+TEST_P(BoardPagesAtTextHeight, SelectionStylesAndIndexPagesLookGolden) {
+  SetSelection(*GetActiveDoc(), 0, 6, 2, 3, 0);
+  Shown(7);
+  SelectionPage()->List->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*SelectionPage()->List, 120, Name("selection-page"));
+
+  Open(styledRtf);
+  Shown(4);
+  StylePage()->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*StylePage(), 240, Name("styles-page"));
+
+  Open("{\\rtf1\\ansi One{\\field{\\*\\fldinst XE \"apple\"}}\\par Two{\\field{\\*\\fldinst XE \"bird\" \\\\b}}"
+       "\\par Three{\\field{\\*\\fldinst XE \"cherry\"}}\\par}");
+  Shown(2);
+  IndexPage()->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*IndexPage(), 160, Name("index-page"));
+}
+INSTANTIATE_TEST_SUITE_P(TextHeights, BoardPagesAtTextHeight, ::testing::Values(DesignTextHeight, 16));
 
 TEST_F(IndexPageTest, ListsTheEntriesAndHighlightsTheOneBeforeTheCaret) {
   ASSERT_EQ(Page->Lines.size(), 4u);

@@ -20,6 +20,8 @@
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "ui/framework/forms/Form.h"
+#include "core/ui/Scaling.h"
 #include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -452,12 +454,33 @@ TEST_F(RevealPageTest, GoldenMarkupOfTheReportInEachScope) {
   }
 }
 
-TEST_F(RevealPageTest, TheReportLooksGolden) {
+// At the design text height and at a larger interface font: the page's
+// controls and text follow the height the program found at start-up.
+class RevealPageAtTextHeight : public RevealPageTest, public ::testing::WithParamInterface<std::int32_t> {
+ protected:
+  void SetUp() override {
+    FormTextHeight = GetParam();
+    SetInterfaceTextHeight(GetParam());
+    RevealPageTest::SetUp();
+  }
+  void TearDown() override {
+    RevealPageTest::TearDown();
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+  }
+  // The design height keeps the picture's first name.
+  static std::string goldenName(const std::string& Stem, std::int32_t Height) {
+    return Height == DesignTextHeight ? Stem + ".png" : Stem + "-" + std::to_string(Height) + ".png";
+  }
+};
+
+TEST_P(RevealPageAtTextHeight, TheReportLooksGolden) {
   Open(twoFontsRtf);
   Whole(true);
   for (const TLink& l : linksWithId(Text(), 7000))
     if (l.Key.find("Mono") != std::string::npos) Click(l);
   Page().Box->Repaint();
   Pump();
-  boardgolden::ExpectTop(*Page().Box, 320, "reveal-whole-expanded.png");
+  boardgolden::ExpectTop(*Page().Box, 320, goldenName("reveal-whole-expanded", GetParam()));
 }
+INSTANTIATE_TEST_SUITE_P(TextHeights, RevealPageAtTextHeight, ::testing::Values(DesignTextHeight, 16));

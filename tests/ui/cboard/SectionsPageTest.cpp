@@ -17,6 +17,8 @@
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
+#include "ui/framework/forms/Form.h"
+#include "core/ui/Scaling.h"
 #include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/cboard/GoldenMarkup.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -318,11 +320,32 @@ TEST_F(SectionsPageTest, GoldenMarkupOfTheDescriptions) {
   }
 }
 
-TEST_F(SectionsPageTest, TheDescriptionLooksGolden) {
+// At the design text height and at a larger interface font: the page's
+// controls and text follow the height the program found at start-up.
+class SectionsPageAtTextHeight : public SectionsPageTest, public ::testing::WithParamInterface<std::int32_t> {
+ protected:
+  void SetUp() override {
+    FormTextHeight = GetParam();
+    SetInterfaceTextHeight(GetParam());
+    SectionsPageTest::SetUp();
+  }
+  void TearDown() override {
+    SectionsPageTest::TearDown();
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+  }
+  // The design height keeps the picture's first name.
+  static std::string goldenName(const std::string& Stem, std::int32_t Height) {
+    return Height == DesignTextHeight ? Stem + ".png" : Stem + "-" + std::to_string(Height) + ".png";
+  }
+};
+
+TEST_P(SectionsPageAtTextHeight, TheDescriptionLooksGolden) {
   TDoc* doc = Open(twoSectionsRtf);
   SectionLinkAction(*doc, 44 + 1);
   Run();
   SectionPage()->Box->Repaint();
   Pump();
-  boardgolden::ExpectTop(*SectionPage()->Box, 320, "sections-second.png");
+  boardgolden::ExpectTop(*SectionPage()->Box, 320, goldenName("sections-second", GetParam()));
 }
+INSTANTIATE_TEST_SUITE_P(TextHeights, SectionsPageAtTextHeight, ::testing::Values(DesignTextHeight, 16));

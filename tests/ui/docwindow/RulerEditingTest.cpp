@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
@@ -18,6 +19,9 @@
 #include "ui/framework/controls/Messages.h"
 #include "ui/docwindow/Ruler.h"
 #include "ui/docwindow/RulerEditing.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/ParamCommands.h"
 
 namespace {
 
@@ -387,6 +391,32 @@ TEST_F(RulerWindowTest, TabsAreAddedMovedAndDraggedOff) {
   EXPECT_TRUE(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat.TabTable).empty());
   DocPtr->UndoStep(true);
   EXPECT_EQ(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat.TabTable).size(), 1u);
+}
+
+// A double click on a stop opens the tabs dialog on that stop; one on the
+// text area opens it with no stop chosen.
+TEST_F(RulerWindowTest, ADoubleClickOnAStopOpensTheTabsDialogOnIt) {
+  Open();
+  TRuler* r = Ruler();
+  const TRulerPlaces p = ComputeRulerPlaces(r->Shown, Geometry());
+  r->ButtonDown(p.IndentOrigin + 96, Mid());
+  r->ButtonUp();
+  r->ButtonDown(p.IndentOrigin + 192, Mid());
+  r->ButtonUp();
+  ASSERT_EQ(r->Shown.Tabs.size(), 2u);
+  std::vector<std::int32_t> chosen;
+  TCommandHandler tabs;
+  tabs.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* Param) {
+    chosen.push_back(Param ? Param->Value : -2);
+  };
+  const TCommandHooks savedHooks = CommandHooks();
+  CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  CommandManager().Plug(209100, tabs);
+  r->DoubleClick(p.IndentOrigin + 192, r->Height - 8);
+  r->DoubleClick(p.IndentOrigin + 48, Mid());
+  CommandManager().Unplug(209100, 209100);
+  CommandHooks() = savedHooks;
+  EXPECT_EQ(chosen, (std::vector<std::int32_t>{1, FormatUnset}));
 }
 
 TEST_F(RulerWindowTest, AFiftyFirstTabWarnsAndChangesNothing) {
