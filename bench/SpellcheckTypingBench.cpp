@@ -196,6 +196,11 @@ void typeKeys(benchmark::State& State, bool Checking) {
   }
   const std::uint16_t flags = Options.Spellcheck.Flags2;
   if (!Checking) Options.Spellcheck.Flags2 &= ~0x40;
+  // Each run types into a paragraph of its own, so that one does not find
+  // the words the other typed.
+  MoveCaretTo(*w.Doc, w.Doc->GetParCount() / 2 + (Checking ? 0 : 40), 10, 0, 0);
+  ScrollCaretIntoView(*w.Doc, ScrollHalfWay);
+  w.Run();
   // List words typed letter by letter, each ended by a space; one word in
   // twenty has a letter doubled.
   static const std::vector<std::string> words = listWords();

@@ -15,6 +15,9 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
+#include "platform/nls/CodePages.h"
+#include "platform/nls/Lcid.h"
+#include "platform/nls/Nls.h"
 #include "document/model/TextAccess.h"
 #include "document/model/TextPos.h"
 #include "proofing/SpellcheckManager.h"
@@ -133,6 +136,32 @@ std::string GetSpanText(TDoc& Doc, const TTextSpan& Span, std::int32_t Lang) {
   return text;
 }
 
+namespace {
+
+// Puts an unsorted list in its own order (its language, ignoring case) and
+// marks it sorted. Each word's collation key is made once: tens of thousands
+// of words compared pairwise would convert and collate both sides each time.
+void sortByCollationKeys(TStringList& List) {
+  TCompareLocaleScope scope(List.Lang);
+  const LCID locale = static_cast<LCID>(CompareLocale);
+  const UINT codePage = LcidAnsiCodePage(locale);
+  std::vector<std::pair<std::string, std::int32_t>> keys;
+  keys.reserve(static_cast<std::size_t>(List.Count));
+  for (std::int32_t i = 0; i < List.Count; ++i)
+    keys.emplace_back(CollationSortKey(locale, SORT_STRINGSORT | NORM_IGNORECASE, AnsiToWide(List.Ref(i), codePage)), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<std::pair<std::string, TStringObject>> entries;
+  entries.reserve(keys.size());
+  for (const auto& key : keys) entries.emplace_back(List.Ref(key.second), List.GetObject(key.second));
+  for (std::int32_t i = 0; i < List.Count; ++i) {
+    List.Put(i, entries[static_cast<std::size_t>(i)].first);
+    List.PutObject(i, entries[static_cast<std::size_t>(i)].second);
+  }
+  List.Sorted = true;
+}
+
+}  // namespace
+
 // ---- life ----------------------------------------------------------------------------
 
 TSpellchecker::TSpellchecker(const std::string& Path) : DefinitionPath(Path) {
@@ -204,7 +233,7 @@ bool TSpellchecker::LoadDefinition() {
       LoadTxtResource(*cached, "PRIORITYWORDS_" + std::to_string(primary));
       ExpandPrefixedPairs(*cached);
       cached->Lang = Language;
-      cached->SetSorted(true);
+      sortByCollationKeys(*cached);
     }
     PriorityWords.Clear();
     PriorityWords.SetSorted(false);

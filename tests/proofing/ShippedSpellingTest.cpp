@@ -116,6 +116,28 @@ TEST_F(ShippedSpelling, GeneratedLexiconsAcceptTheirLists) {
   }
 }
 
+// The shipped priority words, which rank suggestions, are found by the
+// checker's ordered search: each lies in the list's order and is found.
+TEST_F(ShippedSpelling, PriorityWordsAreInTheirListsOrder) {
+  const auto shipped = ShippedFolder();
+  if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no definitions made";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  TSpellchecker us((shipped / "english-us.asc").string());
+  ASSERT_TRUE(us.LoadDefinition());
+  const TStringList& words = us.PriorityWords;
+  ASSERT_GT(words.Count, 1000);
+  TCompareLocaleScope scope(words.Lang);
+  std::int32_t outOfOrder = 0, missing = 0;
+  for (std::int32_t i = 0; i < words.Count; ++i) {
+    if (i > 0 && LocaleCompareText(words.Ref(i - 1), words.Ref(i)) > 0) ++outOfOrder;
+    std::int32_t at = 0;
+    if (!words.Find(words.Ref(i), at)) ++missing;
+  }
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(missing, 0);
+}
+
 TEST_F(ShippedSpelling, EngineJudgesAsItsCommand) {
   if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic")) GTEST_SKIP() << "hunspell-en-us is not installed";
   if (std::system("command -v hunspell >/dev/null 2>&1") != 0) GTEST_SKIP() << "the hunspell command is not installed";
