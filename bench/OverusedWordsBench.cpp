@@ -16,7 +16,7 @@
 //
 // Figures of this version, release build, wall time at load average 20 on a
 // shared machine (not quiet): retrieval 2.5-5 s, grouping 1.1-1.8 s; the
-// search 2.2-4 s. The same machine gave 1.5-3.7 s for BM_WordFrequenciesOfPages
+// search 1.6-2.5 s (2.9-3.0 s before the words it walks were kept). The same machine gave 1.5-3.7 s for BM_WordFrequenciesOfPages
 // meanwhile, against 0.55 s at load 3: the aims (3 s and 2 s) need a quiet run.
 #include <benchmark/benchmark.h>
 
