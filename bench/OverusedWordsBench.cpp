@@ -7,15 +7,26 @@
 // is reported.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_OverusedWordsBench
 //
-// Figures of this version, release build, CPU time at load average 21 (a
-// shared machine): the grouped report 4.3 s (19.9 s while the retrieval
-// kept every phrase met once for the unwanted-words test, with no unwanted
-// phrase listed), the search 2.45 s. Both are above their aims at that load.
+// The report's counters: "retrieval" is the index retrieval alone (the
+// ungrouped work of BM_WordFrequenciesOfPages), "grouping" the report built on
+// it, "sum" a digest of its labels and records (165669xxx on the generated
+// document) that a change meant to make it faster must leave as it was. The
+// language data is loaded before the timing, as the idle pass does before
+// the window is used.
+//
+// Figures of this version, release build, wall time at load average 20 on a
+// shared machine (not quiet): retrieval 2.5-5 s, grouping 1.1-1.8 s; the
+// search 1.6-2.5 s (2.9-3.0 s before the words it walks were kept). The same machine gave 1.5-3.7 s for BM_WordFrequenciesOfPages
+// meanwhile, against 0.55 s at load 3: the aims (3 s and 2 s) need a quiet run.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
 
 #include "bench/PagesDocument.h"
 #include "core/settings/Options.h"
 #include "document/model/Selection.h"
+#include "operations/WritingStatistics.h"
 #include "proofing/OverusedHooks.h"
 #include "proofing/OverusedReport.h"
 #include "proofing/OverusedRepetitions.h"
@@ -29,13 +40,37 @@ void BM_GroupedFrequencyReport(benchmark::State& state) {
   InstallOverusedWordsData();
   Options.OverusedWords.Flags = 0x5B;  // grouping on
   std::int32_t items = 0;
+  std::uint64_t digest = 0;
+  {
+    auto t = std::chrono::steady_clock::now();
+    GetOverusedWordsData(GetLanguageAt(doc, 0, 1));
+    state.counters["data"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  }
   for (auto _ : state) {
     doc.WordList.reset();
+    auto t0 = std::chrono::steady_clock::now();
+    RetrieveWordFrequencies(doc);
+    auto t1 = std::chrono::steady_clock::now();
     TOverusedReport report;
     report.Refresh(doc, false);
+    auto t2 = std::chrono::steady_clock::now();
+    state.counters["retrieval"] = std::chrono::duration<double>(t1 - t0).count();
+    state.counters["grouping"] = std::chrono::duration<double>(t2 - t1).count();
     items = report.Items.Count;
+    // A digest of the labels in their order and of every record: a change
+    // meant to make the report faster must leave it as it was.
+    digest = 1469598103934665603ull;
+    auto mixIn = [&](std::uint64_t v) { digest = (digest ^ v) * 1099511628211ull; };
+    for (std::int32_t i = 0; i < report.Items.Count; ++i) {
+      for (const char c : report.Items.Ref(i)) mixIn(static_cast<unsigned char>(c));
+      mixIn(0xFFFF);
+      mixIn(static_cast<std::uint64_t>(reinterpret_cast<std::intptr_t>(report.Items.GetObject(i))));
+    }
+    for (const TOverusedOccurrence& r : report.Records)
+      for (std::int32_t v : {r.Par, r.Start, r.End, r.Flags, r.Count}) mixIn(static_cast<std::uint32_t>(v));
   }
   state.counters["items"] = items;
+  state.counters["sum"] = static_cast<double>(digest % 1000000007ull);
 }
 BENCHMARK(BM_GroupedFrequencyReport)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -377,6 +377,9 @@ bool TRetrieval::build() {
     std::int32_t Node;
   };
   std::vector<TKept> kept;
+  // A phrase can be listed only while some listed entry is a phrase: else
+  // the phrases (most of them met once) are not spelled out to be asked.
+  const bool askPhrases = Services.IsListedWord && (!Services.AnyListedPhrase || Services.AnyListedPhrase());
   const auto count = static_cast<std::int32_t>(Nodes.size());
   std::int32_t tested = 0;
   for (std::int32_t i = count - 1; i >= 0; --i) {
@@ -394,7 +397,7 @@ bool TRetrieval::build() {
       std::string key = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text);
       kept.push_back({std::move(key), std::move(text), i});
     };
-    if (Services.IsListedWord && Services.IsListedWord(Doc.WordListLanguage, spell())) {
+    if (Services.IsListedWord && (!node.Phrase || askPhrases) && Services.IsListedWord(Doc.WordListLanguage, spell())) {
       node.Listed = true;
       keep();
       continue;

@@ -2,7 +2,9 @@
 // repetition and the ignored pairs added from a shown repetition.
 #include "proofing/OverusedRepetitions.h"
 
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "core/settings/Options.h"
 #include "document/layout/Layout.h"
@@ -189,6 +191,59 @@ bool ExtendRepeatedPhrase(TDoc& Doc, TTextSpan& Span1, std::string& Text1, TText
   return Span1.Length != start1.Length || Span2.Length != start2.Length;
 }
 
+namespace {
+
+// The words after a position, as the repetition search walks them: each
+// word is compared with the next MinDistance words, so every word is read
+// again for each of the words before it. The steps are kept while the search
+// runs (the document does not change meanwhile).
+class TWordSteps {
+ public:
+  struct TStep {
+    TTextPos Next;      // where the next word starts
+    TTextSpan Word;     // the word there (quotes trimmed), Length 0 when none
+    std::string Text;   // its text for Lang
+    bool End = false;   // the position is at the range's end: no step
+  };
+  TWordSteps(TDoc& Doc, const TFragment& Range, std::int32_t Limit)
+      : doc_(Doc), range_(Range), limit_(static_cast<std::size_t>(Limit) * 8 + 64) {}
+
+  // The step from Pos for language Lang; nullptr when NextWordStart does not move on.
+  const TStep* From(const TTextPos& Pos, std::int32_t Lang) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Pos.Par)) << 32) |
+                              static_cast<std::uint32_t>(Pos.Offset);
+    if (lang_ != Lang || steps_.size() > limit_) {
+      steps_.clear();
+      lang_ = Lang;
+    }
+    auto known = steps_.find(key);
+    if (known != steps_.end()) return known->second.Next.Par < 0 ? nullptr : &known->second;
+    TStep step;
+    if (atRangeEnd(doc_, Pos, range_)) {
+      step.End = true;
+    } else {
+      NextWordStart(doc_, Pos, step.Next);
+      if (CompareTextPos(step.Next, Pos) <= 0) {
+        step.Next.Par = -1;
+      } else {
+        GetWordAt(doc_, step.Next, step.Word);
+        if (step.Word.Length > 0) step.Text = OverusedWordText(doc_, step.Word, Lang);
+      }
+    }
+    TStep& kept = steps_.emplace(key, std::move(step)).first->second;
+    return kept.Next.Par < 0 ? nullptr : &kept;
+  }
+
+ private:
+  TDoc& doc_;
+  const TFragment& range_;
+  std::size_t limit_;
+  std::int32_t lang_ = 0;
+  std::unordered_map<std::uint64_t, TStep> steps_;
+};
+
+}  // namespace
+
 bool FindRepetition(TDoc& Doc, bool Backward) {
   leaveHeaderFooter(Doc);
   const std::int32_t minDistance = Options.OverusedWords.MinDistance;
@@ -208,6 +263,7 @@ bool FindRepetition(TDoc& Doc, bool Backward) {
   }
   TFragment range;
   GetMainAndNotesRange(Doc, range);
+  TWordSteps steps(Doc, range, minDistance);
   bool found = false;
   for (;;) {
     TTextSpan first;
@@ -234,16 +290,13 @@ bool FindRepetition(TDoc& Doc, bool Backward) {
     const TOverusedWords_LangData& data = GetOverusedWordsData(langAt);
     TTextPos q{first.Pos.Par, first.Pos.Offset + first.Length, 0, 0};
     for (std::int32_t words = 0; words < minDistance && !found;) {
-      if (atRangeEnd(Doc, q, range)) break;
-      TTextPos next;
-      NextWordStart(Doc, q, next);
-      if (CompareTextPos(next, q) <= 0) break;
-      q = next;
-      TTextSpan second;
-      GetWordAt(Doc, q, second);
-      if (second.Length <= 0) continue;
+      const TWordSteps::TStep* step = steps.From(q, langAt);
+      if (!step || step->End) break;
+      q = step->Next;
+      if (step->Word.Length <= 0) continue;
       ++words;
-      std::string text2 = OverusedWordText(Doc, second, langAt);
+      TTextSpan second = step->Word;
+      const std::string& text2 = step->Text;
       if (text2.empty() || !IsRepetition(text1, text2, langAt, data) || data.IsIgnoredPair(text1, text2)) continue;
       TTextSpan s1 = first, s2 = second;
       std::string t1 = text1, t2 = text2;

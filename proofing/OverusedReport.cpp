@@ -82,16 +82,19 @@ class TGrouping {
       : items_(Items), source_(Source), out_(Out), data_(Data), lang_(Lang) {}
 
   void Run() {
-    // Every form of every word, tagged with its item.
+    // Every form of every word, tagged with its item; each word's forms are
+    // kept for the search of its related items.
     forms_.Lang = Data().InflectedIndex.Lang;
     forms_.SetSorted(true);
+    itemForms_.assign(items_.size(), {});
     for (std::size_t i = items_.size(); i-- > 0;) {
       if (items_[i].Phrase) continue;
-      TStringList f;
-      collectForms(items_[i].Label, recordTag(i), f, nullptr, nullptr);
-      for (std::int32_t k = 0; k < f.Count; ++k) forms_.AddObject(f.Ref(k), f.GetObject(k));
+      TItemForms& f = itemForms_[i];
+      collectForms(items_[i].Label, recordTag(i), f.Forms, &f.CustomEnd, &f.GeneratedStart);
+      for (std::int32_t k = 0; k < f.Forms.Count; ++k) forms_.AddObject(f.Forms.Ref(k), f.Forms.GetObject(k));
     }
     out_.clear();
+    out_.reserve(source_.size());
     for (std::size_t i = items_.size(); i-- > 0;) {
       TItem& item = items_[i];
       if (item.Consumed) continue;
@@ -106,12 +109,18 @@ class TGrouping {
       visited_.Clear();
       collectRelatedItems(i);
       std::int32_t unwanted = 0;
+      std::size_t appended = 0;
       for (std::size_t m = members_.size(); m-- > 0;)
-        if (!items_[members_[m]].Consumed) appendRecords(items_[members_[m]], &unwanted);
-      std::stable_sort(out_.begin() + static_cast<std::ptrdiff_t>(runStart), out_.end(),
-                       [](const TOverusedOccurrence& a, const TOverusedOccurrence& b) {
-                         return a.Par != b.Par ? a.Par < b.Par : a.Start < b.Start;
-                       });
+        if (!items_[members_[m]].Consumed) {
+          appendRecords(items_[members_[m]], &unwanted);
+          ++appended;
+        }
+      // One item's records are in document order already.
+      if (appended > 1)
+        std::stable_sort(out_.begin() + static_cast<std::ptrdiff_t>(runStart), out_.end(),
+                         [](const TOverusedOccurrence& a, const TOverusedOccurrence& b) {
+                           return a.Par != b.Par ? a.Par < b.Par : a.Start < b.Start;
+                         });
       if (members_.size() > 1) {
         item.Label = label(item.Label);
         for (std::size_t m = 1; m < members_.size(); ++m) items_[members_[m]].Consumed = true;
@@ -131,7 +140,12 @@ class TGrouping {
   std::vector<TOverusedOccurrence>& out_;
   const TOverusedWords_LangData& data_;
   std::int32_t lang_;
+  struct TItemForms {
+    TStringList Forms;
+    std::int32_t CustomEnd = 0, GeneratedStart = 0;
+  };
   TStringList forms_;
+  std::vector<TItemForms> itemForms_;  // by item; empty for phrases
   TStringList visited_;
   std::vector<std::size_t> members_;
 
@@ -155,16 +169,25 @@ class TGrouping {
     if (Item.First >= from.size()) return;
     const std::size_t n = static_cast<std::size_t>(std::max(1, from[Item.First].Count));
     if (Unwanted) *Unwanted |= from[Item.First].Flags & static_cast<std::int32_t>(wfListed);
+    const auto first = from.begin() + static_cast<std::ptrdiff_t>(Item.First);
+    const auto last = from.begin() + static_cast<std::ptrdiff_t>(std::min(from.size(), Item.First + n));
+    if (&from != &out_) {
+      out_.insert(out_.end(), first, last);
+      return;
+    }
     // Out may grow while it is read: copy first.
-    std::vector<TOverusedOccurrence> copy(from.begin() + static_cast<std::ptrdiff_t>(Item.First),
-                                          from.begin() + static_cast<std::ptrdiff_t>(std::min(from.size(), Item.First + n)));
+    std::vector<TOverusedOccurrence> copy(first, last);
     out_.insert(out_.end(), copy.begin(), copy.end());
   }
 
   void collectRelatedItems(std::size_t Item) {
-    TStringList forms;
-    std::int32_t customEnd = 0, generatedStart = 0;
-    collectForms(items_[Item].Label, nullptr, forms, &customEnd, &generatedStart);
+    // The forms kept for the word, unless the item was already grouped (its
+    // label may now be the group's).
+    const TItemForms& own = itemForms_[Item];
+    TStringList regrouped;
+    std::int32_t customEnd = own.CustomEnd, generatedStart = own.GeneratedStart;
+    if (items_[Item].Rewritten) collectForms(items_[Item].Label, nullptr, regrouped, &customEnd, &generatedStart);
+    const TStringList& forms = items_[Item].Rewritten ? regrouped : own.Forms;
     const TCaseClass caseClass = GetCaseClass(items_[Item].Label, lang_);
     for (std::int32_t f = forms.Count - 1; f >= 0; --f) {
       const std::string& form = forms.Ref(f);

@@ -175,6 +175,48 @@ TEST_F(Autocorrect, StoredSpacingTablesAndOnlyDifferencesSaved) {
   std::filesystem::remove_all(dir);
 }
 
+// Writing a settings file of its own, every language the settings read holds
+// is written again, also one not used in this run; otherwise only the
+// languages used are written.
+TEST_F(Autocorrect, StoredLanguagesAreCarriedOverToASettingsFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("autocorrect-carry-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string in = (dir / "in.ini").string();
+  {
+    TIniFile store(in, 1);
+    store.Prefix = SettingsPrefix;
+    store.OpenSection("Autocorrect\\12");
+    store.WriteInteger("Quotes", 2);
+    store.Flush();
+  }
+  const auto savedFlags = OptionsHolder().Flags;
+  for (const bool ownFile : {true, false}) {
+    FreeAutocorrectManager();
+    OptionsHolder().SetStorage(std::make_unique<TIniFile>(in, 0));
+    CreateAutocorrectManager();
+    GetAutocorrectManager()->GetLangOptions(1033);  // English used in this run
+    if (ownFile) OptionsHolder().Flags |= 2;
+    else OptionsHolder().Flags = static_cast<std::uint8_t>(OptionsHolder().Flags & ~2);
+    const std::string out = (dir / (ownFile ? "own.ini" : "other.ini")).string();
+    {
+      TIniFile store(out, 1);
+      store.Prefix = SettingsPrefix;
+      GetAutocorrectManager()->Save(store);
+      store.Flush();
+    }
+    TIniFile back(out, 0);
+    back.Prefix = SettingsPrefix;
+    EXPECT_TRUE(back.SectionExists("Autocorrect\\9")) << ownFile;
+    EXPECT_EQ(back.SectionExists("Autocorrect\\12"), ownFile);
+    if (ownFile) {
+      back.OpenSection("Autocorrect\\12");
+      EXPECT_EQ(back.ReadInteger("Quotes", 0, 3, -1), 2) << "the stored French setting is kept";
+    }
+  }
+  OptionsHolder().Flags = savedFlags;
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(Autocorrect, OrdinalEndingsAndNumberSuffixes) {
   struct TCase {
     std::int32_t Lang;
