@@ -27,17 +27,26 @@ constexpr const char* typeListAt = "991 826";
 
 // Picks the first (Key "Home") or last ("End") entry of the type list of the
 // chooser on the screen. The key goes only once the list has opened (the
-// program shows one more window), and the choice is made once it has closed;
-// a click the busy chooser did not take yet is made again.
+// program shows one more window, three searches in a row), and the choice is
+// made once it has closed; a click the busy chooser did not take yet is made
+// again. A list that is mapped before it holds the keyboard drops the keys:
+// while it stays open, with no search seeing it closed, they go again.
 bool PickType(pid_t Program, const std::string& Key) {
   int shown = 0;
   for (int i = 0; i < 3; ++i) shown = std::max(shown, VisibleWindows(Program));
   for (int attempt = 0; attempt < 3; ++attempt) {
     Output(std::string("xdotool mousemove --sync ") + typeListAt + " click 1");
-    if (!WaitUntil([&] { return VisibleWindows(Program) > shown; }, 10)) continue;
-    Output("xdotool key " + Key + " Return");
+    int open = 0;
+    if (!WaitUntil([&] { return (open = VisibleWindows(Program) > shown ? open + 1 : 0) >= 3; }, 10)) continue;
     int closed = 0;
-    return WaitUntil([&] { return (closed = VisibleWindows(Program) <= shown ? closed + 1 : 0) >= 3; }, 10);
+    const auto hasClosed = [&] { return (closed = VisibleWindows(Program) <= shown ? closed + 1 : 0) >= 3; };
+    for (int send = 0; send < 3; ++send) {
+      Output("xdotool key " + Key + " Return");
+      if (WaitUntil(hasClosed, 5)) return true;
+      // Closing under the last searches: the keys were taken.
+      if (closed > 0) return WaitUntil(hasClosed, 10);
+    }
+    return false;
   }
   return false;
 }
@@ -145,8 +154,9 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   Output("xdotool windowfocus --sync " + main + " key ctrl+o");
   const std::string chooser = WaitWindow("Open Document", 30);
   ASSERT_FALSE(chooser.empty()) << "Ctrl+O showed no chooser";
-  ASSERT_TRUE(PickType(pid, "Home")) << "the type list did not open";
+  const bool picked = PickType(pid, "Home");
   Screen(shots, "rtf-type");
+  ASSERT_TRUE(picked) << "the type list did not open and close";
   ASSERT_TRUE(OpenFirstFile(chooser, "A.RTF")) << "A.RTF did not open";
   ASSERT_TRUE(WaitGone("Open Document", 30));
 
