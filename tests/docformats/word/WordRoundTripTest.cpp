@@ -62,6 +62,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"found-field-past-the-document", fieldWithoutEnd},
     {"found-footer-left-open", headerLeftOpen},
     {"section-without-paragraphs", notesInHeader},
+    {"note-reference-in-footer", notesInHeader},
     {"sections", noteMark},
     {"objects", noteMark},
     {"flat_notes", noteStyle},
