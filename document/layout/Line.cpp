@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/containers/List.h"
 #include "document/layout/Box.h"
@@ -432,8 +433,8 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
     HasOpp = true;
     OppCount = L.CharCount;
     OppStream = ItemEnd;
-    OppFootnote = L.LastFootnoteRef;
-    OppEndnote = L.LastEndnoteRef;
+    OppFootnote = L.LastFootnoteRef();
+    OppEndnote = L.LastEndnoteRef();
     Snap.Held = false;
   }
   return TFit::Accepted;
@@ -488,8 +489,8 @@ void TLineBuilder::Run() {
   L.LayoutKey = StaleLayoutKey;
   growPositions(L.Positions, 80);
   L.Positions[0] = LineStart();
-  OppFootnote = L.LastFootnoteRef;
-  OppEndnote = L.LastEndnoteRef;
+  OppFootnote = L.LastFootnoteRef();
+  OppEndnote = L.LastEndnoteRef();
   Chars.reserve(128);
   SelectFontIfPending();
   DefAscent = C.FontAscent;
@@ -609,7 +610,10 @@ void TLineBuilder::Run() {
             StartSymbolOverride(f);
           } else if (f && f->Kind == FieldKindNoteReference) {
             const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
-            (endnote ? L.LastEndnoteRef : L.LastFootnoteRef) = f;
+            if (endnote)
+              L.SetNoteRefs(L.LastFootnoteRef(), f);
+            else
+              L.SetNoteRefs(f, L.LastEndnoteRef());
           }
         }
         Pos = itemEnd;
@@ -826,8 +830,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
     FontPending = true;
   }
   if (HasOpp) {
-    L.LastFootnoteRef = OppFootnote;
-    L.LastEndnoteRef = OppEndnote;
+    L.SetNoteRefs(OppFootnote, OppEndnote);
     L.CharCount = OppCount;
     Pos = OppStream;
   } else {
@@ -847,8 +850,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
 bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
   if (TryHyphenation(Fit)) return true;
   if (Fit == TFit::BreakAtOpportunity && HasOpp) {
-    L.LastFootnoteRef = OppFootnote;
-    L.LastEndnoteRef = OppEndnote;
+    L.SetNoteRefs(OppFootnote, OppEndnote);
     L.CharCount = OppCount;
     Chars.resize(static_cast<size_t>(OppCount));
     L.StreamLen = OppStream;
@@ -976,16 +978,14 @@ void TLine::Finish(TLayoutContext& Context) {
   Descent = UnscaleLayoutX(Descent, &Context.Zoom);
   TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
   if (Par->Flags & ParIsLabel) {
-    LabelAscent = Ascent;
-    LabelTextAscent = TextAscent;
-    LabelRawAscent = RawAscent;
+    SetLabelAscents(Ascent, TextAscent, RawAscent);
   }
   if (!Context.Zoom.ScreenMeasure && ShowsListLabel() && Par->LabelPar->GetLineCount() > 0) {
     // Label and text share one baseline.
     TLine* label = Par->LabelPar->GetLine(0);
-    Ascent = std::max(Ascent, label->LabelAscent);
-    TextAscent = std::max(TextAscent, label->LabelTextAscent);
-    RawAscent = std::max(RawAscent, label->LabelRawAscent);
+    Ascent = std::max(Ascent, label->LabelAscent());
+    TextAscent = std::max(TextAscent, label->LabelTextAscent());
+    RawAscent = std::max(RawAscent, label->LabelRawAscent());
     label->Ascent = Ascent;
     label->TextAscent = TextAscent;
     label->RawAscent = RawAscent;
@@ -1004,6 +1004,25 @@ void TLine::Finish(TLayoutContext& Context) {
   if (IsLastOfParagraph())
     Height += Context.TwipsToLayoutPixels(Par->LayoutSpaceAfter >= 0 ? Par->LayoutSpaceAfter
                                                                      : std::max(0, pf.SpaceAfter));
+}
+
+void TLine::SetLabelAscents(std::int32_t Ascent, std::int32_t TextAscent, std::int32_t RawAscent) {
+  if (!Extras) {
+    if (Ascent == 0 && TextAscent == 0 && RawAscent == 0) return;
+    Extras = std::make_unique<TLineExtras>();
+  }
+  Extras->LabelAscent = Ascent;
+  Extras->LabelTextAscent = TextAscent;
+  Extras->LabelRawAscent = RawAscent;
+}
+
+void TLine::SetNoteRefs(TField* Footnote, TField* Endnote) {
+  if (!Extras) {
+    if (!Footnote && !Endnote) return;
+    Extras = std::make_unique<TLineExtras>();
+  }
+  Extras->LastFootnoteRef = Footnote;
+  Extras->LastEndnoteRef = Endnote;
 }
 
 void TLine::MeasureForScreen(TLayoutContext& Context) {
@@ -1119,7 +1138,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
 }
 
 void TLine::ReleaseScreenWidths() {
-  std::vector<std::int32_t>().swap(ScreenWidths);
+  ScreenWidths.clear();
   LayoutKey = StaleLayoutKey;
 }
 
@@ -1172,7 +1191,7 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   if (pool.Count > 0) {
     line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
     --pool.Count;
-    std::vector<std::int32_t> widths = std::move(line->ScreenWidths);
+    TScreenWidths widths = std::move(line->ScreenWidths);
     *line = TLine();  // its positions' block goes: building takes the spare one
     line->ScreenWidths = std::move(widths);
   } else {
