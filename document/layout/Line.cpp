@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,25 @@ namespace {
 constexpr std::int32_t initialLinePoolSlots = 32768;
 // Limits of format values read from a content stream.
 constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
+
+// Lines are never freed: a released line waits in the pool for its next
+// use. New ones are therefore carved from blocks of many, without the
+// allocator's header and rounding on each (a long document has half a
+// million of them).
+TLine* newLine() {
+  constexpr std::size_t linesPerBlock = 1024;
+  static auto* blocks = new std::vector<void*>();  // lives to the end of the run, as the pool does
+  static TLine* next = nullptr;
+  static std::size_t left = 0;
+  if (left == 0) {
+    void* block = ::operator new(linesPerBlock * sizeof(TLine));
+    blocks->push_back(block);
+    next = static_cast<TLine*>(block);
+    left = linesPerBlock;
+  }
+  --left;
+  return new (next++) TLine();
+}
 
 TList& linePool() {
   static TList* list = [] {
@@ -1195,7 +1215,7 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
     *line = TLine();  // its positions' block goes: building takes the spare one
     line->ScreenWidths = std::move(widths);
   } else {
-    line = new TLine();
+    line = newLine();
   }
   line->Par = Par;
   line->Flags = lnFieldShading;
