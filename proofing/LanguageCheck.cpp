@@ -43,8 +43,9 @@ std::int32_t cachedMisspellings(const TPar& P, std::int32_t Generation) {
 
 // The per-checker arrays of a paragraph, made on first need.
 void ensureMeasures(TPar& P, std::size_t Checkers) {
-  if (P.LanguageMarks1.size() != Checkers) P.LanguageMarks1.assign(Checkers, 0);
-  if (P.LanguageMarks2.size() != Checkers) P.LanguageMarks2.assign(Checkers, 0);
+  if (!P.LanguageMarks) P.LanguageMarks = std::make_unique<TParLanguageMarks>();
+  if (P.LanguageMarks->Marks1.size() != Checkers) P.LanguageMarks->Marks1.assign(Checkers, 0);
+  if (P.LanguageMarks->Marks2.size() != Checkers) P.LanguageMarks->Marks2.assign(Checkers, 0);
 }
 
 bool messageSwitchedOffWithNo() {
@@ -116,8 +117,8 @@ void decide(TDoc& Doc) {
     TPar* p = Doc.GetPar(par);
     total += cachedMisspellings(*p, manager.Generation);
     chars += p->GetLength() - 1;
-    if (p->LanguageMarks1.size() == n)
-      for (std::size_t i = 0; i < n; ++i) measured[i] += p->LanguageMarks1[i];
+    if (p->LanguageMarks && p->LanguageMarks->Marks1.size() == n)
+      for (std::size_t i = 0; i < n; ++i) measured[i] += p->LanguageMarks->Marks1[i];
   }
   const std::int32_t userLang = UserDefaultLanguage();
   std::size_t best = n - 1;
@@ -154,13 +155,13 @@ void measure(TDoc& Doc) {
     const std::int32_t end = p->GetLength() - 1;
     bool firstDone = true;
     for (std::size_t i = n; i-- > 0;) {
-      std::int32_t& reached = p->LanguageMarks2[i];
+      std::int32_t& reached = p->LanguageMarks->Marks2[i];
       if (reached < end) {
         TFragment piece{{Doc.LanguageCheckPar, reached, 0, 0},
                         {Doc.LanguageCheckPar, std::min(end, reached + pieceChars), 0, 0}};
         TTextPos widened = piece.EndPos;
         manager.ForcedChecker = manager.Checkers[i].get();
-        p->LanguageMarks1[i] += SpellcheckDocument(Doc, smRange, &piece, &widened);
+        p->LanguageMarks->Marks1[i] += SpellcheckDocument(Doc, smRange, &piece, &widened);
         manager.ForcedChecker = forcedBefore;
         reached = std::max(widened.Offset, piece.EndPos.Offset);
       }

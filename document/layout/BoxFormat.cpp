@@ -460,7 +460,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
           if (i == count - 2 && widow && !together && i > 1 && i > f0 && ln == count - 1)
             widowSnap = page->TakeSnapshot();
         }
-        if (line->LastFootnoteRef) footSnap = page->TakeSnapshot();
+        if (line->LastFootnoteRef()) footSnap = page->TakeSnapshot();
       }
       // 8.3
       const std::int32_t avail = TextBox->InnerHeight();
@@ -494,7 +494,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
       TextBox->ContentHeight = need;
       // 8.5
       bool endAfterThisLine = false;
-      if (line->LastFootnoteRef) {
+      if (line->LastFootnoteRef()) {
         if (print && page) {
           CollectNoteRanges(line, false, *page->Footnotes);
           TPageSnapshot* second = atTop ? page->TakeSnapshot() : nullptr;
@@ -532,18 +532,18 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
               break;
             }
           } else {
-            page->NextFootnoteNumber = line->LastFootnoteRef->NoteNumber + 1;
+            page->NextFootnoteNumber = line->LastFootnoteRef()->NoteNumber + 1;
             if (second) page->DropSnapshot(second);
           }
           if (footSnap) page->DropSnapshot(footSnap);
         } else if (page) {
-          page->NextFootnoteNumber = line->LastFootnoteRef->NoteNumber + 1;
+          page->NextFootnoteNumber = line->LastFootnoteRef()->NoteNumber + 1;
         }
       } else if (footSnap) {
         page->DropSnapshot(footSnap);
       }
       // 8.6
-      if (line->LastEndnoteRef && page) page->NextEndnoteNumber = line->LastEndnoteRef->NoteNumber + 1;
+      if (line->LastEndnoteRef() && page) page->NextEndnoteNumber = line->LastEndnoteRef()->NoteNumber + 1;
       // 8.7
       lastPlaced = i;
       Range.StartPos = {p, lineEndOffset(line), 0, 0};
@@ -560,7 +560,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
         stopped = true;
         break;
       }
-      if (endAfterThisLine || (line->LastFootnoteRef && page && !page->Footnotes->IsEmpty())) {
+      if (endAfterThisLine || (line->LastFootnoteRef() && page && !page->Footnotes->IsEmpty())) {
         stopped = true;
         break;
       }

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "core/containers/List.h"
 #include "document/layout/Box.h"
@@ -31,6 +33,25 @@ namespace {
 constexpr std::int32_t initialLinePoolSlots = 32768;
 // Limits of format values read from a content stream.
 constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
+
+// Lines are never freed: a released line waits in the pool for its next
+// use. New ones are therefore carved from blocks of many, without the
+// allocator's header and rounding on each (a long document has half a
+// million of them).
+TLine* newLine() {
+  constexpr std::size_t linesPerBlock = 1024;
+  static auto* blocks = new std::vector<void*>();  // lives to the end of the run, as the pool does
+  static TLine* next = nullptr;
+  static std::size_t left = 0;
+  if (left == 0) {
+    void* block = ::operator new(linesPerBlock * sizeof(TLine));
+    blocks->push_back(block);
+    next = static_cast<TLine*>(block);
+    left = linesPerBlock;
+  }
+  --left;
+  return new (next++) TLine();
+}
 
 TList& linePool() {
   static TList* list = [] {
@@ -437,8 +458,8 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
     HasOpp = true;
     OppCount = L.CharCount;
     OppStream = ItemEnd;
-    OppFootnote = L.LastFootnoteRef;
-    OppEndnote = L.LastEndnoteRef;
+    OppFootnote = L.LastFootnoteRef();
+    OppEndnote = L.LastEndnoteRef();
     Snap.Held = false;
   }
   return TFit::Accepted;
@@ -493,8 +514,8 @@ void TLineBuilder::Run() {
   L.LayoutKey = StaleLayoutKey;
   growPositions(L.Positions, 80);
   L.Positions[0] = LineStart();
-  OppFootnote = L.LastFootnoteRef;
-  OppEndnote = L.LastEndnoteRef;
+  OppFootnote = L.LastFootnoteRef();
+  OppEndnote = L.LastEndnoteRef();
   Chars.reserve(128);
   SelectFontIfPending();
   DefAscent = C.FontAscent;
@@ -614,7 +635,10 @@ void TLineBuilder::Run() {
             StartSymbolOverride(f);
           } else if (f && f->Kind == FieldKindNoteReference && inMainStory(L.Par)) {
             const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
-            (endnote ? L.LastEndnoteRef : L.LastFootnoteRef) = f;
+            if (endnote)
+              L.SetNoteRefs(L.LastFootnoteRef(), f);
+            else
+              L.SetNoteRefs(f, L.LastEndnoteRef());
           }
         }
         Pos = itemEnd;
@@ -831,8 +855,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
     FontPending = true;
   }
   if (HasOpp) {
-    L.LastFootnoteRef = OppFootnote;
-    L.LastEndnoteRef = OppEndnote;
+    L.SetNoteRefs(OppFootnote, OppEndnote);
     L.CharCount = OppCount;
     Pos = OppStream;
   } else {
@@ -852,8 +875,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
 bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
   if (TryHyphenation(Fit)) return true;
   if (Fit == TFit::BreakAtOpportunity && HasOpp) {
-    L.LastFootnoteRef = OppFootnote;
-    L.LastEndnoteRef = OppEndnote;
+    L.SetNoteRefs(OppFootnote, OppEndnote);
     L.CharCount = OppCount;
     Chars.resize(static_cast<size_t>(OppCount));
     L.StreamLen = OppStream;
@@ -981,16 +1003,14 @@ void TLine::Finish(TLayoutContext& Context) {
   Descent = UnscaleLayoutX(Descent, &Context.Zoom);
   TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
   if (Par->Flags & ParIsLabel) {
-    LabelAscent = Ascent;
-    LabelTextAscent = TextAscent;
-    LabelRawAscent = RawAscent;
+    SetLabelAscents(Ascent, TextAscent, RawAscent);
   }
   if (!Context.Zoom.ScreenMeasure && ShowsListLabel() && Par->LabelPar->GetLineCount() > 0) {
     // Label and text share one baseline.
     TLine* label = Par->LabelPar->GetLine(0);
-    Ascent = std::max(Ascent, label->LabelAscent);
-    TextAscent = std::max(TextAscent, label->LabelTextAscent);
-    RawAscent = std::max(RawAscent, label->LabelRawAscent);
+    Ascent = std::max(Ascent, label->LabelAscent());
+    TextAscent = std::max(TextAscent, label->LabelTextAscent());
+    RawAscent = std::max(RawAscent, label->LabelRawAscent());
     label->Ascent = Ascent;
     label->TextAscent = TextAscent;
     label->RawAscent = RawAscent;
@@ -1009,6 +1029,25 @@ void TLine::Finish(TLayoutContext& Context) {
   if (IsLastOfParagraph())
     Height += Context.TwipsToLayoutPixels(Par->LayoutSpaceAfter >= 0 ? Par->LayoutSpaceAfter
                                                                      : std::max(0, pf.SpaceAfter));
+}
+
+void TLine::SetLabelAscents(std::int32_t Ascent, std::int32_t TextAscent, std::int32_t RawAscent) {
+  if (!Extras) {
+    if (Ascent == 0 && TextAscent == 0 && RawAscent == 0) return;
+    Extras = std::make_unique<TLineExtras>();
+  }
+  Extras->LabelAscent = Ascent;
+  Extras->LabelTextAscent = TextAscent;
+  Extras->LabelRawAscent = RawAscent;
+}
+
+void TLine::SetNoteRefs(TField* Footnote, TField* Endnote) {
+  if (!Extras) {
+    if (!Footnote && !Endnote) return;
+    Extras = std::make_unique<TLineExtras>();
+  }
+  Extras->LastFootnoteRef = Footnote;
+  Extras->LastEndnoteRef = Endnote;
 }
 
 void TLine::MeasureForScreen(TLayoutContext& Context) {
@@ -1124,7 +1163,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
 }
 
 void TLine::ReleaseScreenWidths() {
-  std::vector<std::int32_t>().swap(ScreenWidths);
+  ScreenWidths.clear();
   LayoutKey = StaleLayoutKey;
 }
 
@@ -1177,11 +1216,11 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   if (pool.Count > 0) {
     line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
     --pool.Count;
-    std::vector<std::int32_t> widths = std::move(line->ScreenWidths);
+    TScreenWidths widths = std::move(line->ScreenWidths);
     *line = TLine();  // its positions' block goes: building takes the spare one
     line->ScreenWidths = std::move(widths);
   } else {
-    line = new TLine();
+    line = newLine();
   }
   line->Par = Par;
   line->Flags = lnFieldShading;

@@ -4,10 +4,11 @@
 // the shown size, then finished (alignment, ascent, descent, height) and, on
 // first use at a zoom, measured for the screen.
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "core/containers/Object.h"
 #include "document/layout/LinePositions.h"
+#include "document/layout/ScreenWidths.h"
 
 class TPar;
 class TBox;
@@ -28,12 +29,20 @@ constexpr std::int32_t StaleLayoutKey = static_cast<std::int32_t>(0x80000000u);
 constexpr std::uint8_t lnHyphenated = 0x01, lnPainting = 0x02, lnFittedObject = 0x04, lnRule = 0x08,
                        lnFieldShading = 0x10, lnHighlight = 0x20;
 
+// What few lines hold, kept apart so that the many lines without it stay
+// small: a list label line's own metrics and the last note references that
+// end on a line.
+struct TLineExtras {
+  std::int32_t LabelAscent = 0, LabelTextAscent = 0, LabelRawAscent = 0;
+  TField* LastFootnoteRef = nullptr;
+  TField* LastEndnoteRef = nullptr;
+};
+
 class TLine : public TObject {
  public:
   std::int32_t Left = 0;  // screen left edge in layout pixels (MeasureForScreen)
   std::int32_t TextAscent = 0;
-  std::int32_t LabelAscent = 0, LabelTextAscent = 0, LabelRawAscent = 0;
-  std::vector<std::int32_t> ScreenWidths;  // zoomed pixels per character
+  TScreenWidths ScreenWidths;  // zoomed pixels per character
   std::int32_t LayoutKey = StaleLayoutKey;  // (horizontal zoom << 16) | vertical zoom
   std::int32_t PaintStamp = 0;
   TPar* Par = nullptr;
@@ -54,12 +63,22 @@ class TLine : public TObject {
   TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
   std::int32_t Index = 0;
   std::int32_t BoxIndex = 0;
-  TField* LastFootnoteRef = nullptr;
-  TField* LastEndnoteRef = nullptr;
+  std::unique_ptr<TLineExtras> Extras;  // nil while all of its fields would be 0
   // Positions[i]: left edge of character i in layout units from the box's
   // left edge; Positions[CharCount] is the right edge of the last one. A
   // finished line holds exactly these CharCount + 1 entries.
   TLinePositions Positions;
+
+  // On a line of a list label paragraph: the ascents the label's own text
+  // gave it before it took the text's baseline; 0 on other lines.
+  std::int32_t LabelAscent() const { return Extras ? Extras->LabelAscent : 0; }
+  std::int32_t LabelTextAscent() const { return Extras ? Extras->LabelTextAscent : 0; }
+  std::int32_t LabelRawAscent() const { return Extras ? Extras->LabelRawAscent : 0; }
+  void SetLabelAscents(std::int32_t Ascent, std::int32_t TextAscent, std::int32_t RawAscent);
+  // The last footnote and endnote references that end on the line (nil: none).
+  TField* LastFootnoteRef() const { return Extras ? Extras->LastFootnoteRef : nullptr; }
+  TField* LastEndnoteRef() const { return Extras ? Extras->LastEndnoteRef : nullptr; }
+  void SetNoteRefs(TField* Footnote, TField* Endnote);
 
   // Lays out one line from Cursor and advances the cursor past it. The
   // context's current format must be the line's start format.

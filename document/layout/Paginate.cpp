@@ -278,7 +278,7 @@ void TPageComposer::CollectSectionEndnotes(TSection* Section) {
     const TPar* par = Doc.GetPar(p);
     for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
       const TLine* l = par->GetLine(i);
-      if (l->LastEndnoteRef) CollectNoteRanges(l, true, *Page->Endnotes);
+      if (l->LastEndnoteRef()) CollectNoteRanges(l, true, *Page->Endnotes);
     }
   }
 }

@@ -503,8 +503,10 @@ void TPar::ResetSpellState(std::int32_t Generation) {
   SpellMarkCount = 0;
   if (SpellMarks) SpellMarks->Clear();
   HasErrorMarks = HasOtherMarks = 0;
-  std::fill(LanguageMarks1.begin(), LanguageMarks1.end(), 0);
-  std::fill(LanguageMarks2.begin(), LanguageMarks2.end(), 0);
+  if (LanguageMarks) {
+    std::fill(LanguageMarks->Marks1.begin(), LanguageMarks->Marks1.end(), 0);
+    std::fill(LanguageMarks->Marks2.begin(), LanguageMarks->Marks2.end(), 0);
+  }
 }
 
 void TPar::MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) {

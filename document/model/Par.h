@@ -149,6 +149,13 @@ struct TParSavedState {
   std::uint16_t Flags = 0;
 };
 
+// What the language check measured of a paragraph: one value per spelling
+// language in each array.
+struct TParLanguageMarks {
+  std::vector<std::int32_t> Marks1;
+  std::vector<std::int32_t> Marks2;
+};
+
 class TPar : public TObject {
  public:
   TPar();
@@ -161,8 +168,8 @@ class TPar : public TObject {
   // sections, lists); nil for a paragraph outside a document.
   TDocRefTable* Refs = nullptr;
   std::uint16_t Flags = 0;
-  TList* Lines = nullptr;  // of TLine, owned; nil until the first layout
   std::int32_t Index = 0;
+  TList* Lines = nullptr;  // of TLine, owned; nil until the first layout
   TParFormat ParFormat = DefaultParFormat;
   TMemory Content;
   TMemory CharText;
@@ -176,8 +183,7 @@ class TPar : public TObject {
   std::int32_t SpellMarkCount = 0;
   std::uint8_t HasErrorMarks = 0;
   std::uint8_t HasOtherMarks = 0;
-  std::vector<std::int32_t> LanguageMarks1;  // one value per spelling language
-  std::vector<std::int32_t> LanguageMarks2;
+  std::unique_ptr<TParLanguageMarks> LanguageMarks;  // made by the first language check
   std::int32_t EditStamp = 0;
   std::int32_t StateWord1 = 0;
   std::int32_t StateWord2 = 0;

@@ -409,14 +409,15 @@ TEST_F(ParTest, ListLabelText) {
 
 TEST_F(ParTest, SpellState) {
   const std::int32_t gen = 7;
-  par->LanguageMarks1.assign(2, 5);
+  par->LanguageMarks = std::make_unique<TParLanguageMarks>();
+  par->LanguageMarks->Marks1.assign(2, 5);
   par->AddSpellMark(2, 6, 1, gen);
   par->AddSpellMark(2, 6, 1, gen);  // the same mark twice keeps one
   par->AddSpellMark(8, 9, SpellMarkOther, gen);
   EXPECT_EQ(par->SpellMarkCount, 2);
   EXPECT_EQ(par->HasErrorMarks, 1);
   EXPECT_EQ(par->HasOtherMarks, 1);
-  EXPECT_EQ(par->LanguageMarks1[0], 0);  // taking the new generation cleared them
+  EXPECT_EQ(par->LanguageMarks->Marks1[0], 0);  // taking the new generation cleared them
 
   par->MarkSpellChecked(0, 10, gen);
   par->MarkSpellChecked(10, 14, gen);  // touches: joined

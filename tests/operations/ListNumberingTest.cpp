@@ -340,7 +340,7 @@ std::vector<std::vector<std::int32_t>> labelLines(TDoc& Doc) {
     std::vector<std::int32_t> v{i, l->GetLineCount(), l->LabelShift};
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
-      v.insert(v.end(), {line->Ascent, line->LabelAscent, line->TextAscent, line->Descent, line->CharCount});
+      v.insert(v.end(), {line->Ascent, line->LabelAscent(), line->TextAscent, line->Descent, line->CharCount});
       v.insert(v.end(), line->Positions.begin(), line->Positions.begin() + line->CharCount + 1);
       v.push_back(p->GetLine(0)->Positions[0]);  // where the text starts after the label
     }

@@ -350,7 +350,7 @@ std::vector<std::string> labelLines(TDoc& doc) {
                     std::to_string(l->LabelShift) + ":" + std::to_string(l->GetLineCount());
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
-      s += ":" + std::to_string(line->LabelAscent) + ":" + std::to_string(line->Descent);
+      s += ":" + std::to_string(line->LabelAscent()) + ":" + std::to_string(line->Descent);
       for (std::int32_t i = 0; i <= line->CharCount; ++i) s += "," + std::to_string(line->Positions[static_cast<std::size_t>(i)]);
     }
     out.push_back(s);

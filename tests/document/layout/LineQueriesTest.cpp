@@ -50,9 +50,9 @@ TEST(LineQueries, NoteRangesOfALineJoinWhenTheyFollowEachOther) {
   EXPECT_EQ(f->GetItem(0)->StartPos.Par, 5);
   ReleaseCompoundFragment(f);
   // The lines know their last references, and the pages number on from them.
-  EXPECT_NE(d.doc.GetPar(0)->GetLine(0)->LastFootnoteRef, nullptr);
-  EXPECT_EQ(d.doc.GetPar(0)->GetLine(0)->LastEndnoteRef, nullptr);
-  EXPECT_NE(d.doc.GetPar(2)->GetLine(0)->LastEndnoteRef, nullptr);
+  EXPECT_NE(d.doc.GetPar(0)->GetLine(0)->LastFootnoteRef(), nullptr);
+  EXPECT_EQ(d.doc.GetPar(0)->GetLine(0)->LastEndnoteRef(), nullptr);
+  EXPECT_NE(d.doc.GetPar(2)->GetLine(0)->LastEndnoteRef(), nullptr);
 }
 
 TEST(LineQueries, PaintHeightReachesTheNextLine) {
@@ -114,7 +114,7 @@ TEST(LineQueries, NoteReferencesAreAsWideAsTheirMarkText) {
     const TLine* l = p->GetLine(0);
     EXPECT_EQ(l->Positions[c.Char + 1] - l->Positions[c.Char], c.Width) << c.Par;
   }
-  EXPECT_EQ(d.doc.GetPar(main)->GetLine(0)->LastFootnoteRef, ref);
+  EXPECT_EQ(d.doc.GetPar(main)->GetLine(0)->LastFootnoteRef(), ref);
 }
 
 // Objects on lines: the line that holds the one selected object, and the

@@ -18,6 +18,8 @@
 
 namespace {
 
+std::vector<std::int32_t> widthsOf(const TLine* L) { return {L->ScreenWidths.begin(), L->ScreenWidths.end()}; }
+
 // Text with special characters written as records: "\t" a tab, "~" an
 // optional hyphen, "|" a line break, "^" a page break, "@" U+1F600 as its two
 // 16-bit halves, "<" a lone high half; the paragraph mark is appended.
@@ -300,7 +302,7 @@ TEST_F(LineLayout, ScreenMeasureAtFullZoomIsTheLayoutWidthInPixels) {
   LayoutParLines(Context, *par, 5000);
   TLine* l = par->GetLine(0);
   l->MeasureForScreen(Context);
-  EXPECT_EQ(l->ScreenWidths, (std::vector<std::int32_t>{8, 16, 4, 4, 4, 8, 8}));
+  EXPECT_EQ(widthsOf(l), (std::vector<std::int32_t>{8, 16, 4, 4, 4, 8, 8}));
   EXPECT_EQ(l->Left, 0);
   EXPECT_EQ(l->GetCharX(Context, 0), l->Left);
   EXPECT_EQ(l->GetCharX(Context, 2), 24);
@@ -315,7 +317,7 @@ TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
   for (std::int32_t zoom : {100, 75, 150, 33, 100, 150}) {
     Context.Zoom.Vertical = Context.Zoom.Horizontal = zoom;
     l->MeasureForScreen(Context);
-    std::vector<std::int32_t> first = l->ScreenWidths;
+    std::vector<std::int32_t> first = widthsOf(l);
     // Each tab's screen width reaches its stop and is never negative.
     const std::int32_t tabEnd = static_cast<std::int32_t>(static_cast<std::int64_t>(l->Positions[10]) * zoom / 800);
     std::int32_t sum = 0;
@@ -323,16 +325,16 @@ TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
     EXPECT_EQ(sum, tabEnd) << zoom;
     l->LayoutKey = StaleLayoutKey;
     l->MeasureForScreen(Context);
-    EXPECT_EQ(l->ScreenWidths, first) << zoom;
+    EXPECT_EQ(widthsOf(l), first) << zoom;
   }
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
   l->MeasureForScreen(Context);
-  const auto at150 = l->ScreenWidths;
+  const auto at150 = widthsOf(l);
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 100;
   l->MeasureForScreen(Context);
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
   l->MeasureForScreen(Context);
-  EXPECT_EQ(l->ScreenWidths, at150);
+  EXPECT_EQ(widthsOf(l), at150);
 }
 
 TEST_F(LineLayout, FinishedLinesHoldExactlyTheirPositions) {
@@ -353,12 +355,12 @@ TEST_F(LineLayout, ReleasedScreenWidthsAreMeasuredAgainAlike) {
   TLine* l = par->GetLine(0);
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
   l->MeasureForScreen(Context);
-  const std::vector<std::int32_t> widths = l->ScreenWidths;
+  const std::vector<std::int32_t> widths = widthsOf(l);
   const std::int32_t left = l->Left, x = l->GetCharX(Context, 3);
   l->ReleaseScreenWidths();
   EXPECT_TRUE(l->ScreenWidths.empty());
   EXPECT_EQ(l->GetCharX(Context, 3), x);
-  EXPECT_EQ(l->ScreenWidths, widths);
+  EXPECT_EQ(widthsOf(l), widths);
   EXPECT_EQ(l->Left, left);
 }
 
