@@ -72,6 +72,19 @@ bool inUserFolder(const std::string& Path) {
   return !ec && parent == user;
 }
 
+// Path lies in the shipped Spellcheck folder (or below it). The program never
+// writes there: a changed shipped definition goes to the user's folder.
+bool inShippedFolder(const std::string& Path) {
+  const std::string& shipped = SpellcheckFolders().Shipped;
+  if (shipped.empty() || Path.empty()) return false;
+  std::error_code ec1, ec2;
+  const fs::path root = fs::weakly_canonical(fs::path(shipped), ec1);
+  const fs::path parent = fs::weakly_canonical(fs::path(Path).parent_path(), ec2);
+  if (ec1 || ec2) return false;
+  const auto [r, p] = std::mismatch(root.begin(), root.end(), parent.begin(), parent.end());
+  return r == root.end();
+}
+
 void freeCheckers(TSpellcheckManager& Manager) {
   for (auto& c : Manager.Checkers) c->WaitForPowerTypeCache();
   Manager.ForcedChecker = nullptr;
@@ -125,7 +138,11 @@ std::vector<std::string> BeginSpellcheckBackup() {
     }
   }
   const std::string& user = SpellcheckFolders().User;
+  // Shipped files are not copied: nothing changes them, and putting them
+  // back would write into the installation (unless the user's folder is that
+  // folder, as in a portable installation).
   auto add = [&](const std::string& Path) {
+    if (inShippedFolder(Path) && !inUserFolder(Path)) return;
     if (!backup->Add(Path)) failed.push_back(Path);
   };
   for (const auto& checker : manager.Checkers) {

@@ -5,6 +5,8 @@
 // dictionaries, and a file that cannot be put back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -204,6 +206,11 @@ TEST_F(SpellcheckersDialog, AShippedSpellcheckerIsHiddenAndShippedFilesStay) {
   GetSpellcheckManager().LoadDefinitions();
   ASSERT_EQ(GetSpellcheckManager().Checkers.size(), 3u);
   const std::string french = SpellcheckerRowName(*GetSpellcheckManager().Checkers[2]);
+  // The shipped files are never written, not even to put them back on Cancel
+  // (an installed program's folder is read-only; a copy cut short would
+  // damage the installation).
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const fs::path& p : {fs::path(shipped), folder.Shipped / "fr.zlx"}) fs::last_write_time(p, old);
   for (bool ok : {false, true}) {
     Run([&](TSpellcheckEditForm& F) {
       Uninstall(F, french);
@@ -212,6 +219,8 @@ TEST_F(SpellcheckersDialog, AShippedSpellcheckerIsHiddenAndShippedFilesStay) {
     });
     EXPECT_TRUE(fs::exists(shipped));
     EXPECT_TRUE(fs::exists(folder.Shipped / "fr.zlx"));
+    for (const fs::path& p : {fs::path(shipped), folder.Shipped / "fr.zlx"})
+      EXPECT_EQ(fs::last_write_time(p), old) << p;
     EndSpellcheckersBackup();
     GetSpellcheckManager().LoadDefinitions();
     EXPECT_EQ(Exists("fr.asc"), ok);
