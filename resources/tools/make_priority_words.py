@@ -8,25 +8,14 @@ possessives of words that are listed themselves.
 """
 import sys
 
-
-def read(path):
-    with open(path, encoding="utf-8") as f:
-        return {line.strip() for line in f if line.strip()}
+from word_list_files import read_words, write_if_changed
 
 
 def main():
     american, british, output = sys.argv[1:4]
-    common = read(american) & read(british)
+    common = read_words(american) & read_words(british)
     words = sorted(w for w in common if not (w.endswith("'s") and w[:-2] in common))
-    text = "".join(w + "\n" for w in words)
-    try:
-        with open(output, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(output, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(output, "".join(w + "\n" for w in words))
 
 
 if __name__ == "__main__":

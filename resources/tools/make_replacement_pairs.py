@@ -12,14 +12,11 @@ over a listed misspelling with the same key.
 import re
 import sys
 
+from word_list_files import read_words, write_if_changed
+
 # A key the spelling checker reads as one word: lower-case letters and
 # apostrophes, starting with a letter.
 KEY = re.compile(r"[a-z][a-z']*")
-
-
-def read_words(path):
-    with open(path, encoding="utf-8") as f:
-        return {line.strip() for line in f if line.strip()}
 
 
 def in_code_page(text):
@@ -70,15 +67,7 @@ def main():
         if key not in keys:
             keys.add(key)
             lines.append(key + "\t" + correction)
-    text = "".join(line + "\n" for line in lines)
-    try:
-        with open(output, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(output, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(output, "".join(line + "\n" for line in lines))
 
 
 if __name__ == "__main__":
