@@ -12,6 +12,7 @@
 #include "core/utils/Utils.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/InProcessX.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/update/DriveControls.h"
 #include "ui/dialogs/update/InstallToForm.h"
@@ -19,15 +20,6 @@
 #include "ui/framework/forms/App.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string shotPath(const char* Name) {
-  const char* dir = std::getenv("QUILLORA_SCREENSHOT_DIR");
-  return (fs::path(dir ? dir : fs::temp_directory_path().string()) / Name).string();
-}
-
-}  // namespace
 
 TEST(InstallToGtk, TheDestinationPageShowsTheStickAndItsFolders) {
   RegisterGtkBackend();
@@ -43,7 +35,7 @@ TEST(InstallToGtk, TheDestinationPageShowsTheStickAndItsFolders) {
   };
   DriveSource().DriveType = [](const TMountEntry& M) { return M.Device == "/dev/sdb1" ? DRIVE_REMOVABLE : DRIVE_FIXED; };
 
-  const std::string shot = shotPath("quillora-install-destination.png");
+  const std::string shot = testsupport::ShotPath("quillora-install-destination.png");
   bool taken = false;
   int settled = 0;
   bool next = false;

@@ -12,6 +12,7 @@
 
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/InProcessX.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/downloads/LocalHttpsServer.h"
 #include "ui/dialogs/update/CheckUpdate.h"
@@ -21,15 +22,6 @@
 #include "ui/shell/UpdateCheck.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string shotPath(const char* Name) {
-  const char* dir = std::getenv("QUILLORA_SCREENSHOT_DIR");
-  return (fs::path(dir ? dir : fs::temp_directory_path().string()) / Name).string();
-}
-
-}  // namespace
 
 TEST(UpdateGtk, ContinueShowsTheNewestVersionFoundOnTheServer) {
   if (!TestCertificate().Made) GTEST_SKIP() << "the openssl tool is needed to make a certificate";
@@ -48,7 +40,7 @@ TEST(UpdateGtk, ContinueShowsTheNewestVersionFoundOnTheServer) {
   server.Serve("/update_quillora_en.txt", info);
   SetUpdateServerAddress(server.Url("/"));
 
-  const std::string shot = shotPath("quillora-update-found.png");
+  const std::string shot = testsupport::ShotPath("quillora-update-found.png");
   bool taken = false, continued = false;
   int settled = 0;
   std::string found, details;
