@@ -81,8 +81,8 @@ TEST(BatConvGtk, TypedFoldersConvertWithTheStatusBarTellingWhichDocument) {
   Pause(1500);
   const TPicture before = Screen(shots, "before");
 
-  // File > Batch Conversion: "c" picks the first item with that mnemonic.
-  Output("xdotool windowfocus --sync " + window + " key --delay 200 alt+f c Return");
+  // File > Batch Conversion by its access key.
+  Output("xdotool windowfocus --sync " + window + " key --delay 200 alt+f r");
   std::string dialog;
   ASSERT_TRUE(WaitUntil([&] { return !(dialog = visibleWindow("^Batch Conversion$")).empty(); }, 20))
       << "File > Batch Conversion shows no dialog";

@@ -296,7 +296,7 @@ TEST(FindFormGtk, BatchConversionConvertsAFolderChosenInTheFolderChooser) {
     Pause(500);
   };
   keys("alt+f");
-  keys("c");
+  keys("r");
   ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Batch Conversion").empty(); }, 20)) << "no dialog";
   const std::string dialog = WindowNamed(pid, "Batch Conversion");
   int x = 0, y = 0;

@@ -73,7 +73,7 @@ std::pair<TMenuItem*, TMenuItem*> placeOf(TMenuItem* Root, std::int32_t Id) {
 
 // A letter typed in an open menu of the menu bar runs the item it is the
 // access key of, also while another item of that menu is disabled.
-TEST_F(ShellTest, AccessKeysOfTheToolsAndFormatMenusReachTheirItems) {
+TEST_F(ShellTest, AccessKeysOfTheFileToolsAndFormatMenusReachTheirItems) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   Pump();
   TMainMenu* menu = GetMainMenu();
@@ -89,6 +89,8 @@ TEST_F(ShellTest, AccessKeysOfTheToolsAndFormatMenusReachTheirItems) {
       {890, u'v', 864},     // Add to ... Avaz, when enabled
       {12000, u'f', 12000}, // Font...
       {12000, u'w', 9270},  // the Paragraph Flow submenu
+      {140, u'c', 140},     // Close, with Batch Conversion in the same menu
+      {140, u'r', 233},     // Batch Conversion
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.Key));
