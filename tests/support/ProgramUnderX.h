@@ -137,6 +137,56 @@ inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
   return SwitchStoredValueOff(ConfigHome, "Maximize");
 }
 
+// The program as a returning user starts it: a first run that shuts down at
+// once stores the settings, so that no first-run question stands in the way,
+// then Program runs with Args. Its process id (-1 when a run failed) and its
+// main window, focused and given time to paint ("" when none showed).
+struct TProgramWindow {
+  pid_t Pid = -1;
+  std::string Window;
+};
+inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::vector<std::string>& Args) {
+  const pid_t first = StartProgram(Program, {"-sd", "-n"});
+  if (first <= 0 || WaitFor(first, 60) != 0) return {};
+  TProgramWindow run;
+  run.Pid = StartProgram(Program, Args);
+  if (run.Pid <= 0) return run;
+  run.Window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  if (!run.Window.empty()) {
+    Output("xdotool windowfocus --sync " + run.Window);
+    Pause(1500);
+  }
+  return run;
+}
+
+// A new user's first run: the first-run question answered "later" (Escape)
+// and the note that follows closed (Return). A key can reach the question
+// before it takes keys: it is sent again while no note follows. The main
+// window, or "" with the step that failed in Failure.
+inline std::string AnswerFirstRunQuestions(std::string& Failure) {
+  auto visible = [](const std::string& Title) {
+    return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' 2>/dev/null | head -1");
+  };
+  const std::string question = visible("Confirm");
+  if (question.empty()) {
+    Failure = "no first-run question";
+    return "";
+  }
+  std::string note;
+  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
+    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
+    note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
+  }
+  if (note.empty()) {
+    Failure = "no note after the first-run question";
+    return "";
+  }
+  Output("xdotool windowfocus --sync " + note + " key Return");
+  const std::string main = visible("Quillora Word Processor - .*");
+  if (main.empty()) Failure = "no main window after the first-run questions";
+  return main;
+}
+
 // A picture's pixels, 0xRRGGBB.
 struct TPicture {
   int Width = 0, Height = 0;

@@ -53,28 +53,13 @@ bool DocumentTextIs(const std::string& Expected) {
 
 TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   const fs::path dir = testsupport::TempDir("autocorrect-program-gtk");
-  const fs::path runtime = dir / "runtime", home = dir / "home";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  fs::create_directories(home);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const fs::path shots = testsupport::PrepareHome(dir, "autocorrect-program-gtk");
   const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
   // The first-run question answered "later", its note closed.
-  const std::string question = WaitForWindow("Confirm");
-  ASSERT_FALSE(question.empty()) << "no first-run question";
-  std::string note;
-  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
-    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
-    note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
-  }
-  ASSERT_FALSE(note.empty());
-  Output("xdotool windowfocus --sync " + note + " key Return");
-  const std::string main = WaitForWindow("Quillora Word Processor - .*");
-  ASSERT_FALSE(main.empty());
+  std::string failure;
+  const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+  ASSERT_FALSE(main.empty()) << failure;
   Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
 
   Type("I saw teh ");
@@ -87,12 +72,9 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   Keys("alt+t a");
   const std::string popup = WaitForWindow("AutoCorrect: .*");
   ASSERT_FALSE(popup.empty()) << "no AutoCorrect pop-up";
-  {
-    // The answers with the exception and options buttons at the right.
-    const char* shots = std::getenv("QUILLORA_SCREENSHOT_DIR");
-    Pause(500);
-    testsupport::Screen(shots ? fs::path(shots) : dir, "autocorrect-popup");
-  }
+  // The answers with the exception and options buttons at the right.
+  Pause(500);
+  testsupport::Screen(shots, "autocorrect-popup");
   Output("xdotool windowfocus --sync " + popup + " key Return");
   // Then the space before the paragraph's end is asked about (spare
   // spaces): Reject keeps it.
@@ -109,8 +91,7 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   const std::string options = WaitForWindow("AutoCorrect Options: .*");
   EXPECT_FALSE(options.empty()) << "no AutoCorrect options dialog";
   if (!options.empty()) {
-    const char* shots = std::getenv("QUILLORA_SCREENSHOT_DIR");
-    testsupport::Screen(shots ? fs::path(shots) : dir, "autocorrect-options");
+    testsupport::Screen(shots, "autocorrect-options");
     Output("xdotool windowfocus --sync " + options + " key Escape");
     EXPECT_TRUE(Until([] { return Output("xdotool search --onlyvisible --name '^AutoCorrect Options' 2>/dev/null").empty(); }));
   }

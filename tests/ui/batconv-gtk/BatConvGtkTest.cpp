@@ -27,8 +27,6 @@ using testsupport::TPicture;
 using testsupport::WaitFor;
 using testsupport::WaitUntil;
 
-pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
-
 std::string visibleWindow(const std::string& Name) {
   return Output("xdotool search --onlyvisible --name '" + Name + "' | head -1");
 }
@@ -68,17 +66,9 @@ TEST(BatConvGtk, TypedFoldersConvertWithTheStatusBarTellingWhichDocument) {
   std::ofstream(src / "first.rtf", std::ios::binary) << "{\\rtf1\\ansi The first letter.\\par}";
   std::ofstream(src / "second.rtf", std::ios::binary) << "{\\rtf1\\ansi The second letter.\\par}";
 
-  // A first run that shuts down at once, so that no first-run question stands in the way.
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
   const TPicture before = Screen(shots, "before");
 
   // File > Batch Conversion by its access key.
@@ -91,12 +81,13 @@ TEST(BatConvGtk, TypedFoldersConvertWithTheStatusBarTellingWhichDocument) {
   // RTF checked; then the source folder's Browse button.
   Output("xdotool windowfocus --sync " + dialog + " key --delay 150 space Tab Tab Tab Tab Tab Tab Tab space");
   ASSERT_TRUE(chooseFolder("^Choose a folder with documents to convert:$", src, shots, "source-chooser"));
-  Pause(500);
+  // The dialog takes the keys again once the chooser has gone (slower on a busy machine).
+  Pause(1500);
   // Subfolders, then the target format: the encrypted one is the fourth.
   Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down");
   Pause(500);
   // The destination's Browse button.
-  Output("xdotool key --delay 150 Tab Tab space");
+  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab space");
   ASSERT_TRUE(chooseFolder("^Choose a folder to save converted documents to:$", dest, shots, "destination-chooser"));
   Pause(800);
   Screen(shots, "dialog-filled");

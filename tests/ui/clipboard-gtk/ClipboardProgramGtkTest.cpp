@@ -78,30 +78,13 @@ class ClipboardProgramGtk : public ::testing::Test {
   // own, the first-run question answered "later" and its note closed.
   pid_t StartFresh(int Run) {
     const fs::path base = Dir / ("run" + std::to_string(Run));
-    const fs::path runtime = base / "runtime", home = base / "home";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    fs::create_directories(home);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    testsupport::PrepareHome(base, "clipboard-program-gtk");
     const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (base / "errors.txt").string());
     if (pid <= 0) return pid;
-    const std::string question = WaitForWindow("Confirm");
-    EXPECT_FALSE(question.empty()) << "no first-run question";
-    // A key can reach the question before it takes keys: it is sent again
-    // while no note follows.
-    std::string note;
-    for (int attempt = 0; attempt < 4 && note.empty() && !question.empty(); ++attempt) {
-      Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
-      note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
-    }
-    EXPECT_FALSE(note.empty()) << "no note after the first-run question";
-    Output("xdotool windowfocus --sync " + note + " key Return");
+    std::string failure;
+    const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+    EXPECT_FALSE(main.empty()) << failure;
     EXPECT_TRUE(Until([] { return OtherWindows().empty(); })) << OtherWindows();
-    const std::string main = WaitForWindow("Quillora Word Processor - .*");
-    EXPECT_FALSE(main.empty());
     // Into the page of the maximized document window.
     Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
     return pid;

@@ -29,8 +29,6 @@ using testsupport::Pause;
 using testsupport::Screen;
 using testsupport::WaitFor;
 
-pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
-
 std::string ReadFile(const fs::path& File) {
   std::ifstream in(File, std::ios::binary);
   std::stringstream s;
@@ -47,20 +45,14 @@ void ClickIn(const std::string& Window, int X, int Y) {
 TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   const fs::path dir = testsupport::TempDir("listdialogs-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "listdialogs-gtk");
-  const pid_t first = Start({"-sd", "-n"});
-  ASSERT_GT(first, 0);
-  ASSERT_EQ(WaitFor(first, 60), 0);
   const fs::path doc = dir / "doc.rtf";
   {
     std::ofstream out(doc, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 one\\par two\\par three\\par}";
   }
-  const pid_t pid = Start({"-dss", doc.string()});
+  const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
 
   // The whole text.
   Output("xdotool key ctrl+a");
@@ -127,20 +119,14 @@ std::string SavedLevelText(const std::string& Saved, int Level) {
 TEST(ListDialogGtk, ALevelNumberGoesWithOneBackspaceAndTheGalleryLoadsAnEntry) {
   const fs::path dir = testsupport::TempDir("listdialogs-outline-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "listdialogs-outline-gtk");
-  const pid_t first = Start({"-sd", "-n"});
-  ASSERT_GT(first, 0);
-  ASSERT_EQ(WaitFor(first, 60), 0);
   const fs::path doc = dir / "doc.rtf";
   {
     std::ofstream out(doc, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 one\\par two\\par}";
   }
-  const pid_t pid = Start({"-dss", doc.string()});
+  const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
   auto openDialog = [&] {
     Output("xdotool key ctrl+a");
     Pause(500);
@@ -214,9 +200,6 @@ TEST(ListDialogGtk, ALevelNumberGoesWithOneBackspaceAndTheGalleryLoadsAnEntry) {
 TEST(ListDialogGtk, TheListsPageSelectsTheParagraphsOfAList) {
   const fs::path dir = testsupport::TempDir("listpage-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "listpage-gtk");
-  const pid_t first = Start({"-sd", "-n"});
-  ASSERT_GT(first, 0);
-  ASSERT_EQ(WaitFor(first, 60), 0);
   const fs::path doc = dir / "lists.rtf";
   {
     std::ofstream out(doc, std::ios::binary);
@@ -227,12 +210,9 @@ TEST(ListDialogGtk, TheListsPageSelectsTheParagraphsOfAList) {
            "\\listoverridecount0\\ls1}{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
            "\\pard\\f0\\fs20 start\\par\\pard\\ls1 alpha\\par\\pard\\ls1 beta\\par\\pard\\ls2 gamma\\par\\pard end\\par}";
   }
-  const pid_t pid = Start({"-dss", doc.string()});
+  const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
   // The Lists page's button: the first of the board's second row.
   ClickIn(window, 43, 174);
   Pause(1500);

@@ -78,17 +78,9 @@ TEST(OverusedProgramGtk, NextSelectsBothPlacesAndTheListGoesToTheClipboard) {
     }
   } end{pid};
   // The first-run question answered "later", its note closed.
-  const std::string question = WaitForWindow("Confirm");
-  ASSERT_FALSE(question.empty()) << "no first-run question";
-  std::string note;
-  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
-    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
-    note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
-  }
-  ASSERT_FALSE(note.empty());
-  Output("xdotool windowfocus --sync " + note + " key Return");
-  const std::string main = WaitForWindow("Quillora Word Processor - .*");
-  ASSERT_FALSE(main.empty());
+  std::string failure;
+  const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+  ASSERT_FALSE(main.empty()) << failure;
   Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
 
   // "green" twice, three words apart; every other word once.
