@@ -11,6 +11,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/cboard/BoardGolden.h"
@@ -134,12 +135,20 @@ TEST_F(FormatPalettePageTest, ApplyingAnItemFormatsTheSelectionAndLeavesTheFlagC
   SetSelection(*doc, 0, 0, 0, 4, 0);
   Page->List->WriteItemIndex(1);  // "Bold"
   Run();
+  const std::string before = DumpDocument(*doc, true);
   CommandManager().Execute(15835);
   Run();
   TCharFormat f;
   GetCharFormatAt(*doc, {0, 2, 0, 0}, f);
   EXPECT_EQ(f.Bold, 1);
   EXPECT_FALSE(CommandManager().HasFlag(cmfApplyingPaletteItem));
+  // One undo step takes the item back.
+  const std::string after = DumpDocument(*doc, true);
+  EXPECT_NE(after, before);
+  doc->UndoStep(true);
+  EXPECT_EQ(DumpDocument(*doc, true), before);
+  doc->RedoStep();
+  EXPECT_EQ(DumpDocument(*doc, true), after);
 }
 
 TEST_F(FormatPalettePageTest, AnItemsHotKeyAppliesItWithASelectionAndLoadsTheBrushWithout) {
@@ -249,6 +258,22 @@ TEST_F(FormatPalettePageTest, TheRowsLookGolden) {
   Page->List->Repaint();
   Pump();
   boardgolden::ExpectTop(*Page->List, 200, "palette-selected.png");
+  // Under the list: the descriptions switch and both move buttons, enabled.
+  {
+    cairo_surface_t* page = golden::Crop(GetMainForm()->Handle, Page->Handle);
+    const int w = cairo_image_surface_get_width(page);
+    const int top = Page->List->Top + Page->List->Height + 2;  // the crop's margin is 2
+    const int h = cairo_image_surface_get_height(page) - top;
+    ASSERT_GT(h, 0);
+    cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(strip);
+    cairo_set_source_surface(cr, page, 0, -top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    golden::Expect(strip, "palette-page-bottom.png");
+    cairo_surface_destroy(strip);
+    cairo_surface_destroy(page);
+  }
   LoadFormatBrushFromPaletteItem(3);
   Run();
   Page->List->Repaint();
