@@ -3,6 +3,8 @@
 // Format dialog over a 72 pt underlined record, whose preview must keep its
 // underline; each page of the Paragraph Format dialog; the Tabs dialog with
 // one stop of each kind; the tab position prompt and the one-line prompt.
+// At the design text height and at a larger one, as the program finds it
+// from the interface font at start-up: the forms' layouts follow it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,14 +31,14 @@
 
 namespace {
 
-class FormatDialogsLook : public ::testing::Test {
+class FormatDialogsLook : public ::testing::TestWithParam<std::int32_t> {
  protected:
   std::uint8_t SavedUnit = 0;
 
   void SetUp() override {
     SetBackend(std::make_unique<THeadlessBackend>());
-    FormTextHeight = 0;
-    SetInterfaceTextHeight(DesignTextHeight);
+    FormTextHeight = GetParam();
+    SetInterfaceTextHeight(GetParam());
     InitControlsModule();
     RegisterColorPalComboBox();
     SavedUnit = Options.General.Measurements;
@@ -48,6 +50,12 @@ class FormatDialogsLook : public ::testing::Test {
     while (App && !App->Forms.empty()) App->Forms.back()->Free();
     Options.General.Measurements = SavedUnit;
     DoneControlsModule();
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+  }
+  // The design height keeps the picture's first name.
+  static std::string name(const std::string& Stem) {
+    return GetParam() == DesignTextHeight ? Stem + ".png" : Stem + "-" + std::to_string(GetParam()) + ".png";
   }
   // Shows Form, paints everything pending and compares the window.
   static void expectLooks(TForm& Form, const std::string& Image) {
@@ -67,12 +75,12 @@ class FormatDialogsLook : public ::testing::Test {
     for (std::int32_t i = 0; i < pages->PageCount(); ++i) {
       SCOPED_TRACE(i);
       pages->WriteActivePage(pages->GetPage(i));
-      expectLooks(Form, Stem + std::to_string(i + 1) + ".png");
+      expectLooks(Form, name(Stem + std::to_string(i + 1)));
     }
   }
 };
 
-TEST_F(FormatDialogsLook, FontFormatPagesWithABigUnderlinedPreview) {
+TEST_P(FormatDialogsLook, FontFormatPagesWithABigUnderlinedPreview) {
   TCharFormat f = DefaultCharFormat;
   f.Font = GetFontManager()->FindOrAddFont("Liberation Serif", 0, false);
   f.Size = 144;  // 72 pt: taller than the preview, which still shows the underline
@@ -87,7 +95,7 @@ TEST_F(FormatDialogsLook, FontFormatPagesWithABigUnderlinedPreview) {
   form->Free();
 }
 
-TEST_F(FormatDialogsLook, ParagraphFormatPages) {
+TEST_P(FormatDialogsLook, ParagraphFormatPages) {
   TParFormat f = DefaultParFormat;
   f.FirstIndent = -360;  // an outdent: Left shows 0.5", "Hanging" 0.25"
   f.LeftIndent = 1080;
@@ -111,7 +119,7 @@ TEST_F(FormatDialogsLook, ParagraphFormatPages) {
   form->Free();
 }
 
-TEST_F(FormatDialogsLook, TabsDialogAndTabPositionPrompt) {
+TEST_P(FormatDialogsLook, TabsDialogAndTabPositionPrompt) {
   auto manager = MakeTestTabManager();
   const std::int32_t table = AddTestTabTable(*manager, {PackTabStop(720, 0, 0), PackTabStop(2160, 3, 1),
                                                         PackTabStop(3600, 2, 3), PackTabStop(4320, 4, 0)});
@@ -120,22 +128,24 @@ TEST_F(FormatDialogsLook, TabsDialogAndTabPositionPrompt) {
   TTabSettings settings;
   settings.TabTable = table;
   tabs->Setup(settings, *manager, 1, 0);  // the decimal stop with dots selected
-  expectLooks(*tabs, "tabs-dialog.png");
+  expectLooks(*tabs, name("tabs-dialog"));
   tabs->Free();
 
   auto* prompt = CreateForm<TEditTabStopForm>(nullptr);
   prompt->GetHandle();
   prompt->Setup(PackTabStop(2160, 3, 1));
-  expectLooks(*prompt, "tab-position-prompt.png");
+  expectLooks(*prompt, name("tab-position-prompt"));
   prompt->Free();
 }
 
-TEST_F(FormatDialogsLook, OneLinePrompt) {
+TEST_P(FormatDialogsLook, OneLinePrompt) {
   auto* form = CreateForm<TStrEditForm>(nullptr);
   form->GetHandle();
   form->Setup("Format Name", "Format 4", 40);
-  expectLooks(*form, "one-line-prompt.png");
+  expectLooks(*form, name("one-line-prompt"));
   form->Free();
 }
+
+INSTANTIATE_TEST_SUITE_P(TextHeights, FormatDialogsLook, ::testing::Values(DesignTextHeight, 16));
 
 }  // namespace
