@@ -345,9 +345,12 @@ void TFormatPalManager::Layout() {
   const std::int32_t listBottom = Height - ScaleUI(4) - buttonH - ScaleUI(4);
   List->SetBounds(m, check, std::max(0, Width - 2 * m), std::max(0, listBottom - check));
   const std::int32_t checkTop = List->Top + List->Height + ScaleUI(6);
-  Descriptions->SetBounds(m, checkTop, Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, check);
+  const std::int32_t upLeft = Width - 2 * (buttonW + m);
+  // On a narrow page the box ends before the buttons rather than covering them.
+  const std::int32_t checkWidth = std::min(Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, upLeft - m - m);
+  Descriptions->SetBounds(m, checkTop, std::max(0, checkWidth), check);
   const std::int32_t buttonTop = checkTop + (check - buttonH) / 2;
-  UpButton->SetBounds(Width - 2 * (buttonW + m), buttonTop, buttonW, buttonH);
+  UpButton->SetBounds(upLeft, buttonTop, buttonW, buttonH);
   DownButton->SetBounds(Width - buttonW - m, buttonTop, buttonW, buttonH);
 }
 
