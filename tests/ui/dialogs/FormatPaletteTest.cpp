@@ -117,7 +117,9 @@ TEST(FormatPalette, ACustomisedPaletteRoundTripsAndABrokenOneFallsBack) {
   const std::string file = (testsupport::TempDir("format-palette-store") / "settings.ini").string();
   const std::vector<std::pair<std::string, std::function<std::unique_ptr<TSettingsStorage>(bool)>>> stores = {
       {"registry", [](bool) { return std::unique_ptr<TSettingsStorage>(std::make_unique<TRegistryEx>()); }},
-      {"ini", [file](bool Write) { return std::unique_ptr<TSettingsStorage>(std::make_unique<TIniFile>(file, Write ? 1 : 0)); }}};
+      {"ini", [file](bool Write) {
+         return std::unique_ptr<TSettingsStorage>(std::make_unique<TIniFile>(file, Write ? 1 : 0));
+       }}};
   for (const auto& [store, make] : stores) {
     SCOPED_TRACE(store);
     {

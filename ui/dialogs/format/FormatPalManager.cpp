@@ -79,6 +79,7 @@ class TMoveButton : public TCommandBarButton {
  private:
   TCommandId Glyph;
 };
+
 constexpr std::int32_t menuItemHeight = 28;
 TFormatPalManager* thePage = nullptr;
 
@@ -347,7 +348,8 @@ void TFormatPalManager::Layout() {
   const std::int32_t checkTop = List->Top + List->Height + ScaleUI(6);
   const std::int32_t upLeft = Width - 2 * (buttonW + m);
   // On a narrow page the box ends before the buttons rather than covering them.
-  const std::int32_t checkWidth = std::min(Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, upLeft - m - m);
+  const std::int32_t checkWidth =
+      std::min(Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, upLeft - m - m);
   Descriptions->SetBounds(m, checkTop, std::max(0, checkWidth), check);
   const std::int32_t buttonTop = checkTop + (check - buttonH) / 2;
   UpButton->SetBounds(upLeft, buttonTop, buttonW, buttonH);
