@@ -165,6 +165,29 @@ TBitmap& ToolbarStripBitmap() {
 
 const TToolbarBackground& ToolbarBackground() { return state().Background; }
 
+TRaster ScaledCommandGlyph(TCommandId Id, std::int32_t Size) {
+  TRaster out;
+  out.Reset(std::max(1, Size), std::max(1, Size), 24, PictureMemoryLimit());
+  std::fill(out.Pixels.begin(), out.Pixels.end(), 0xFF);
+  const std::int32_t index = GetCommandImageIndex(Id);
+  const TRaster& strip = ToolbarStrip();
+  if (index <= 0 || strip.Width <= 0) return out;
+  // The square the image takes in the strip: a cell, or an extra image (24
+  // pixels, scaled to the screen unless the cells are 24 already) as far as
+  // the next cell leaves it.
+  const std::int32_t g = ToolbarMetrics().Glyph;
+  const bool extra = Id >= FirstExtraToolbarImage;
+  const std::int32_t side = std::min({extra && g != 24 ? std::min(g, dpiScale(24)) : g, strip.Height,
+                                      strip.Width - index * g});
+  if (side <= 0) return out;
+  TRaster cell;
+  cell.Reset(side, side, 24, PictureMemoryLimit());
+  copyBlock(strip, index * g, 0, cell, 0, 0, side, side);
+  if (side == out.Width) return cell;
+  ResampleTo(cell, out, true);
+  return out;
+}
+
 void DrawCommandGlyph(TCommandId Id, TBitmap& Bitmap) {
   const std::int32_t g = ToolbarMetrics().Glyph;
   TRaster out;

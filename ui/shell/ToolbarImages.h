@@ -37,3 +37,7 @@ const TToolbarBackground& ToolbarBackground();
 
 // Bitmap becomes a 32-bit G x G picture, white, with Id's image when it has one.
 void DrawCommandGlyph(TCommandId Id, TBitmap& Bitmap);
+
+// Id's image resampled whole to a 24-bit Size x Size picture (white when it
+// has none), for buttons whose glyph is smaller than the strip's cells.
+TRaster ScaledCommandGlyph(TCommandId Id, std::int32_t Size);

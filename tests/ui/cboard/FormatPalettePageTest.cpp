@@ -7,10 +7,12 @@
 
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
+#include "core/ui/Scaling.h"
 #include "core/text/FontManager.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/cboard/BoardGolden.h"
@@ -25,6 +27,7 @@
 #include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/dialogs/format/FormatPalette.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/forms/Form.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/shell/CommandBar.h"
@@ -134,12 +137,20 @@ TEST_F(FormatPalettePageTest, ApplyingAnItemFormatsTheSelectionAndLeavesTheFlagC
   SetSelection(*doc, 0, 0, 0, 4, 0);
   Page->List->WriteItemIndex(1);  // "Bold"
   Run();
+  const std::string before = DumpDocument(*doc, true);
   CommandManager().Execute(15835);
   Run();
   TCharFormat f;
   GetCharFormatAt(*doc, {0, 2, 0, 0}, f);
   EXPECT_EQ(f.Bold, 1);
   EXPECT_FALSE(CommandManager().HasFlag(cmfApplyingPaletteItem));
+  // One undo step takes the item back.
+  const std::string after = DumpDocument(*doc, true);
+  EXPECT_NE(after, before);
+  doc->UndoStep(true);
+  EXPECT_EQ(DumpDocument(*doc, true), before);
+  doc->RedoStep();
+  EXPECT_EQ(DumpDocument(*doc, true), after);
 }
 
 TEST_F(FormatPalettePageTest, AnItemsHotKeyAppliesItWithASelectionAndLoadsTheBrushWithout) {
@@ -242,18 +253,62 @@ TEST_F(FormatPalettePageTest, ItemsAreLaidOutInTheirFormattingWithinLimits) {
   EXPECT_NE(surface.GetPixel(0, 10), static_cast<std::int32_t>(RGB(255, 0, 0)));
 }
 
-TEST_F(FormatPalettePageTest, TheRowsLookGolden) {
+namespace {
+
+// At the design text height and at a larger interface font: the rows, the
+// check box and the move buttons follow the height the program found at
+// start-up.
+class FormatPalettePageAtTextHeight : public FormatPalettePageTest, public ::testing::WithParamInterface<std::int32_t> {
+ protected:
+  void SetUp() override {
+    FormTextHeight = GetParam();
+    SetInterfaceTextHeight(GetParam());
+    FormatPalettePageTest::SetUp();
+  }
+  void TearDown() override {
+    FormatPalettePageTest::TearDown();
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+  }
+  // The design height keeps the picture's first name.
+  static std::string goldenName(const std::string& Stem) {
+    return GetParam() == DesignTextHeight ? Stem + ".png" : Stem + "-" + std::to_string(GetParam()) + ".png";
+  }
+};
+
+}  // namespace
+
+TEST_P(FormatPalettePageAtTextHeight, TheRowsLookGolden) {
   // Row 1 highlighted with the brush off; then the brush on holding row 3.
   Page->List->WriteItemIndex(1);
   Run();
   Page->List->Repaint();
   Pump();
-  boardgolden::ExpectTop(*Page->List, 200, "palette-selected.png");
+  boardgolden::ExpectTop(*Page->List, 200, goldenName("palette-selected"));
+  // Under the list: the descriptions switch and both move buttons, enabled,
+  // the switch clear of the buttons.
+  EXPECT_LE(Page->Descriptions->Left + Page->Descriptions->Width, Page->UpButton->Left);
+  {
+    cairo_surface_t* page = golden::Crop(GetMainForm()->Handle, Page->Handle);
+    const int w = cairo_image_surface_get_width(page);
+    const int top = Page->List->Top + Page->List->Height + 2;  // the crop's margin is 2
+    const int h = cairo_image_surface_get_height(page) - top;
+    ASSERT_GT(h, 0);
+    cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(strip);
+    cairo_set_source_surface(cr, page, 0, -top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    golden::Expect(strip, goldenName("palette-page-bottom"));
+    cairo_surface_destroy(strip);
+    cairo_surface_destroy(page);
+  }
   LoadFormatBrushFromPaletteItem(3);
   Run();
   Page->List->Repaint();
   Pump();
-  boardgolden::ExpectTop(*Page->List, 200, "palette-brush-marked.png");
+  boardgolden::ExpectTop(*Page->List, 200, goldenName("palette-brush-marked"));
   CommandManager().Execute(700);
   Run();
 }
+INSTANTIATE_TEST_SUITE_P(TextHeights, FormatPalettePageAtTextHeight, ::testing::Values(DesignTextHeight, 16));

@@ -1,14 +1,19 @@
 // The Format Palette's data: the built-in palette from its truncated RTF
 // text, naming new items, the name check, the brush match, and the palette
-// stored in and read back from an ini store.
+// stored in and read back from the registry and ini stores.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/settings/Settings.h"
 #include "document/model/Formats.h"
+#include "platform/registry/Registry.h"
 #include "document/model/Styles.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/FontCommands.h"
@@ -105,34 +110,49 @@ TEST(FormatPalette, BrushMatchIgnoresStyleAndList) {
 }
 
 TEST(FormatPalette, ACustomisedPaletteRoundTripsAndABrokenOneFallsBack) {
-  const fs::path file = testsupport::TempDir("format-palette-store") / "settings.ini";
-  {
-    TFormatPalette palette(nullptr);
-    palette.DeleteItem(0);
-    palette.Item(palette.AddItem())->CharFormat.Italic = 1;
-    TIniFile ini(file.string(), 1);
-    palette.Save(ini);
-    ini.Flush();
+  // The palette is kept under the program's own root whatever prefix the
+  // store had; the registry lives in a private hive of this test.
+  setenv("XDG_CONFIG_HOME", testsupport::TempDir("config-format-palette").c_str(), 1);
+  RegUnloadUserHive();
+  const std::string file = (testsupport::TempDir("format-palette-store") / "settings.ini").string();
+  const std::vector<std::pair<std::string, std::function<std::unique_ptr<TSettingsStorage>(bool)>>> stores = {
+      {"registry", [](bool) { return std::unique_ptr<TSettingsStorage>(std::make_unique<TRegistryEx>()); }},
+      {"ini", [file](bool Write) {
+         return std::unique_ptr<TSettingsStorage>(std::make_unique<TIniFile>(file, Write ? 1 : 0));
+       }}};
+  for (const auto& [store, make] : stores) {
+    SCOPED_TRACE(store);
+    {
+      TFormatPalette palette(nullptr);
+      palette.DeleteItem(0);
+      palette.Item(palette.AddItem())->CharFormat.Italic = 1;
+      auto w = make(true);
+      w->Prefix = "\\Elsewhere\\";
+      palette.Save(*w);
+      EXPECT_EQ(w->Prefix, "\\Elsewhere\\");  // put back
+      w->Flush();
+    }
+    {
+      auto r = make(false);
+      TFormatPalette read(r.get());
+      EXPECT_TRUE(read.Customised);
+      ASSERT_EQ(read.Count(), 22);
+      EXPECT_EQ(name(read, 0), "Bold");
+      EXPECT_EQ(name(read, 21), "Format 1");
+      EXPECT_EQ(read.Item(21)->CharFormat.Italic, 1);
+    }
+    {
+      auto w = make(true);
+      w->Prefix = "\\Software\\Quillora Word Processor\\";
+      w->WriteLongString("FormatPalette", "not a document");
+      w->Flush();
+    }
+    auto r = make(false);
+    TFormatPalette fallback(r.get());
+    EXPECT_FALSE(fallback.Customised);
+    EXPECT_EQ(fallback.Count(), 22);
   }
-  {
-    TIniFile ini(file.string(), 0);
-    TFormatPalette read(&ini);
-    EXPECT_TRUE(read.Customised);
-    ASSERT_EQ(read.Count(), 22);
-    EXPECT_EQ(name(read, 0), "Bold");
-    EXPECT_EQ(name(read, 21), "Format 1");
-    EXPECT_EQ(read.Item(21)->CharFormat.Italic, 1);
-  }
-  {
-    TIniFile ini(file.string(), 1);
-    ini.Prefix = "\\Software\\Quillora Word Processor\\";
-    ini.WriteLongString("FormatPalette", "not a document");
-    ini.Flush();
-  }
-  TIniFile ini(file.string(), 0);
-  TFormatPalette fallback(&ini);
-  EXPECT_FALSE(fallback.Customised);
-  EXPECT_EQ(fallback.Count(), 22);
+  RegUnloadUserHive();
 }
 
 }  // namespace

@@ -16,3 +16,10 @@ std::int32_t AddTestTabTable(TTabManager& Manager, const std::vector<std::int32_
 
 std::int32_t TestTabTableCount(const TTabManager& Manager) { return Manager.Tables.Count; }
 std::int32_t TestMaxTabStops() { return MaxTabStops; }
+
+std::vector<std::int32_t> ProgramTabTableStops(std::int32_t Index) {
+  std::vector<std::int32_t> stops;
+  if (const TTabTable* t = GetTabManager()->GetTable(Index))
+    for (std::int32_t i = 0; i < t->Count(); ++i) stops.push_back(t->GetStop(i));
+  return stops;
+}

@@ -12,3 +12,5 @@ std::unique_ptr<TTabManager, void (*)(TTabManager*)> MakeTestTabManager();
 std::int32_t AddTestTabTable(TTabManager& Manager, const std::vector<std::int32_t>& Stops);
 std::int32_t TestTabTableCount(const TTabManager& Manager);
 std::int32_t TestMaxTabStops();
+// The packed stops of the program's table at Index (none for -1).
+std::vector<std::int32_t> ProgramTabTableStops(std::int32_t Index);

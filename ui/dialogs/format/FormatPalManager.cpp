@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,27 @@ constexpr std::int32_t helpFont = 9100, helpParagraph = 10100;
 constexpr std::uint8_t symbolCharset = 2;
 
 bool paletteChanged = false, paletteRepaint = false;
+
+// A move button: its arrow is the whole toolbar image made small, where a
+// plain command-bar button would show only the image's corner.
+class TMoveButton : public TCommandBarButton {
+ public:
+  TMoveButton(TComponent* AOwner, TCommandId AGlyph) : TCommandBarButton(AOwner), Glyph(AGlyph) {}
+
+ protected:
+  void DrawFace(TRaster& Face, TShadeParams&) override {
+    const TRaster glyph = ScaledCommandGlyph(Glyph, GlyphWidth);
+    const std::int32_t ox = (Face.Width - glyph.Width) / 2, oy = (Face.Height - glyph.Height) / 2;
+    for (std::int32_t y = 0; y < glyph.Height; ++y)
+      for (std::int32_t x = 0; x < glyph.Width; ++x)
+        if (ox + x >= 0 && ox + x < Face.Width && oy + y >= 0 && oy + y < Face.Height)
+          std::memcpy(Face.Row(oy + y) + 4 * (ox + x), glyph.Row(y) + 3 * x, 3);
+  }
+
+ private:
+  TCommandId Glyph;
+};
+
 constexpr std::int32_t menuItemHeight = 28;
 TFormatPalManager* thePage = nullptr;
 
@@ -273,11 +295,10 @@ TFormatPalManager::TFormatPalManager(TComponent* AOwner) : TCustomControl(AOwner
     List->Invalidate();
   };
   auto button = [&](TCommandId Glyph, const std::string& Hint, std::int32_t Delta) {
-    auto* b = new TCommandBarButton(this);
+    auto* b = new TMoveButton(this, Glyph);
     b->SetParent(this);
     const std::int32_t side = ScaleUI(16);
     b->SetBounds(0, 0, side + ScaleUI(6), side + ScaleUI(6));
-    b->ImageIndex = std::max(0, GetCommandImageIndex(Glyph));
     b->GlyphWidth = b->GlyphHeight = side;
     b->Hint = Hint;
     b->Tag = Delta;
@@ -325,9 +346,13 @@ void TFormatPalManager::Layout() {
   const std::int32_t listBottom = Height - ScaleUI(4) - buttonH - ScaleUI(4);
   List->SetBounds(m, check, std::max(0, Width - 2 * m), std::max(0, listBottom - check));
   const std::int32_t checkTop = List->Top + List->Height + ScaleUI(6);
-  Descriptions->SetBounds(m, checkTop, Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, check);
+  const std::int32_t upLeft = Width - 2 * (buttonW + m);
+  // On a narrow page the box ends before the buttons rather than covering them.
+  const std::int32_t checkWidth =
+      std::min(Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, upLeft - m - m);
+  Descriptions->SetBounds(m, checkTop, std::max(0, checkWidth), check);
   const std::int32_t buttonTop = checkTop + (check - buttonH) / 2;
-  UpButton->SetBounds(Width - 2 * (buttonW + m), buttonTop, buttonW, buttonH);
+  UpButton->SetBounds(upLeft, buttonTop, buttonW, buttonH);
   DownButton->SetBounds(Width - buttonW - m, buttonTop, buttonW, buttonH);
 }
 
