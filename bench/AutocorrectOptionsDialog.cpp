@@ -4,10 +4,17 @@
 // into the Replace box letter by letter, the list following it.
 //   build/release/bench/bench_AutocorrectOptionsDialog
 //
-// Reported: the time of one opening (aim: under 0.2 s, a user waits on it)
-// with its parts ("create", "fill": Setup with the list filled, "show": shown
-// and painted) and the number of pairs; the time of typing "xylophone" one
-// letter at a time.
+// Reported: the time of one opening and closing (a user waits on both) with
+// its parts ("copy": what Cancel puts back, "create", "fill": Setup with the
+// list filled, "show": shown and painted, "close") and the number of pairs;
+// the time of typing "xylophone" one letter at a time.
+//
+// Figures of this version, release build, headless, 30,262 pairs, load
+// average about 20: an opening 8.6 ms (fill 0.6 ms, close 2.9 ms); typing
+// 57-69 ms for the nine letters. When the list held a text per pair it took
+// 188-327 ms: filling 33-54 ms (the scroll bar and the painting brought up to
+// date after each of the 30,000 rows) and closing 157-268 ms (the owner told
+// of each row deleted).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
