@@ -15,9 +15,19 @@
 // the window is used.
 //
 // Figures of this version, release build, wall time at load average 20 on a
-// shared machine (not quiet): retrieval 2.5-5 s, grouping 1.1-1.8 s; the
-// search 1.6-2.5 s (2.9-3.0 s before the words it walks were kept). The same machine gave 1.5-3.7 s for BM_WordFrequenciesOfPages
-// meanwhile, against 0.55 s at load 3: the aims (3 s and 2 s) need a quiet run.
+// shared machine (not quiet): retrieval 2.5-5 s, grouping 1.1-1.8 s. The same
+// machine gave 1.5-3.7 s for BM_WordFrequenciesOfPages meanwhile, against
+// 0.55 s at load 3.
+//
+// The search, pinned to each processor in turn (taskset -c N) at load
+// average 23: 0.44-0.81 s wall, 0.43-0.64 s processor time. Before its words'
+// collation keys and the ignored pairs' answers were kept for the search it
+// took 1.4-1.6 s on most processors and 2.3-3.2 s on the others: on this
+// virtual machine some processors run at about 60% of the speed of the rest
+// (processor time, not only wall time, grows), and which ones changes from
+// minute to minute; a run landing on one of them took twice as long. The
+// same binary pinned to one processor gave both figures, and runs with the
+// address layout fixed (setarch -R) still did.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

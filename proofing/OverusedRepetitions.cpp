@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "core/settings/Options.h"
@@ -204,12 +205,14 @@ class TWordSteps {
     TTextSpan Word;     // the word there (quotes trimmed), Length 0 when none
     std::string Text;   // its text for Lang
     bool End = false;   // the position is at the range's end: no step
+    std::string Key;    // the collation key of Text, made at its first comparison
+    bool Keyed = false;
   };
   TWordSteps(TDoc& Doc, const TFragment& Range, std::int32_t Limit)
       : doc_(Doc), range_(Range), limit_(static_cast<std::size_t>(Limit) * 8 + 64) {}
 
   // The step from Pos for language Lang; nullptr when NextWordStart does not move on.
-  const TStep* From(const TTextPos& Pos, std::int32_t Lang) {
+  TStep* From(const TTextPos& Pos, std::int32_t Lang) {
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Pos.Par)) << 32) |
                               static_cast<std::uint32_t>(Pos.Offset);
     if (lang_ != Lang || steps_.size() > limit_) {
@@ -242,6 +245,50 @@ class TWordSteps {
   std::unordered_map<std::uint64_t, TStep> steps_;
 };
 
+// The comparisons of one search: the same pairs of words meet again and again,
+// so each word's collation key and each pair's ignored state is asked for
+// once. Equal keys are what SameWord answers; the inflected forms and
+// homophones are asked for only when they are switched on.
+class TRepetitionTest {
+ public:
+  // The collation key of a word under Data's language.
+  const std::string& Key(const TOverusedWords_LangData& Data, const std::string& Text) {
+    use(Data);
+    if (keys_.size() > maxKept) keys_.clear();
+    auto known = keys_.find(Text);
+    if (known == keys_.end()) known = keys_.emplace(Text, Data.WordKey(Text)).first;
+    return known->second;
+  }
+  bool IsRepetition(const TOverusedWords_LangData& Data, std::int32_t Lang, const std::string& Text1,
+                    const std::string& Key1, const std::string& Text2, const std::string& Key2) {
+    if (Key1 == Key2) return true;
+    if ((Options.OverusedWords.Flags & 3) == 0) return false;
+    return ::IsRepetition(Text1, Text2, Lang, Data);
+  }
+  bool IsIgnoredPair(const TOverusedWords_LangData& Data, const std::string& Text1, const std::string& Text2) {
+    use(Data);
+    if (ignored_.size() > maxKept) ignored_.clear();
+    std::string pair = Text1;
+    pair += '\0';
+    pair += Text2;
+    auto known = ignored_.find(pair);
+    if (known == ignored_.end()) known = ignored_.emplace(std::move(pair), Data.IsIgnoredPair(Text1, Text2)).first;
+    return known->second;
+  }
+
+ private:
+  static constexpr std::size_t maxKept = 1 << 16;
+  void use(const TOverusedWords_LangData& Data) {
+    if (data_ == &Data) return;
+    data_ = &Data;
+    keys_.clear();
+    ignored_.clear();
+  }
+  const TOverusedWords_LangData* data_ = nullptr;
+  std::unordered_map<std::string, std::string> keys_;
+  std::unordered_map<std::string, bool> ignored_;
+};
+
 }  // namespace
 
 bool FindRepetition(TDoc& Doc, bool Backward) {
@@ -264,6 +311,7 @@ bool FindRepetition(TDoc& Doc, bool Backward) {
   TFragment range;
   GetMainAndNotesRange(Doc, range);
   TWordSteps steps(Doc, range, minDistance);
+  TRepetitionTest test;
   bool found = false;
   for (;;) {
     TTextSpan first;
@@ -288,16 +336,23 @@ bool FindRepetition(TDoc& Doc, bool Backward) {
     std::string text1 = OverusedWordText(Doc, first, langAt);
     if (text1.empty() || IsNumeralText(text1)) continue;
     const TOverusedWords_LangData& data = GetOverusedWordsData(langAt);
+    const std::string key1 = test.Key(data, text1);
     TTextPos q{first.Pos.Par, first.Pos.Offset + first.Length, 0, 0};
     for (std::int32_t words = 0; words < minDistance && !found;) {
-      const TWordSteps::TStep* step = steps.From(q, langAt);
+      TWordSteps::TStep* step = steps.From(q, langAt);
       if (!step || step->End) break;
       q = step->Next;
       if (step->Word.Length <= 0) continue;
       ++words;
       TTextSpan second = step->Word;
       const std::string& text2 = step->Text;
-      if (text2.empty() || !IsRepetition(text1, text2, langAt, data) || data.IsIgnoredPair(text1, text2)) continue;
+      if (text2.empty()) continue;
+      if (!step->Keyed) {
+        step->Key = test.Key(data, text2);
+        step->Keyed = true;
+      }
+      if (!test.IsRepetition(data, langAt, text1, key1, text2, step->Key) || test.IsIgnoredPair(data, text1, text2))
+        continue;
       TTextSpan s1 = first, s2 = second;
       std::string t1 = text1, t2 = text2;
       const bool grew = ExtendRepeatedPhrase(Doc, s1, t1, s2, t2, langAt, data);

@@ -14,6 +14,9 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/Folders.h"
 #include "core/utils/Locale.h"
+#include "platform/nls/CodePages.h"
+#include "platform/nls/Lcid.h"
+#include "platform/nls/Nls.h"
 #include "operations/WritingStatistics.h"
 #include "proofing/WordHelpers.h"
 #include "proofing/WordListResources.h"
@@ -110,6 +113,12 @@ TOverusedWords_LangData::TOverusedWords_LangData(std::int32_t Lang) : Language(L
 bool TOverusedWords_LangData::SameWord(const std::string& A, const std::string& B) const {
   TCompareLocaleScope scope(compareLocale(Language));
   return LocaleCompareText(A, B) == 0;
+}
+
+std::string TOverusedWords_LangData::WordKey(const std::string& Word) const {
+  TCompareLocaleScope scope(compareLocale(Language));
+  const auto locale = static_cast<LCID>(CompareLocale);
+  return CollationSortKey(locale, SORT_STRINGSORT | NORM_IGNORECASE, AnsiToWide(Word, LcidAnsiCodePage(locale)));
 }
 
 bool TOverusedWords_LangData::IsIgnoredPair(const std::string& A, const std::string& B) const {

@@ -41,6 +41,9 @@ class TOverusedWords_LangData : public TObject {
   void IndexUserGroups();
   // Equal ignoring case under the language's comparison rules.
   bool SameWord(const std::string& A, const std::string& B) const;
+  // The word's collation key under the same rules: two words are the same
+  // word exactly when their keys are equal.
+  std::string WordKey(const std::string& Word) const;
   // IgnoredPairs holds "A,B" or "B,A".
   bool IsIgnoredPair(const std::string& A, const std::string& B) const;
   // Nothing of the user's: no custom groups or unwanted words, and the

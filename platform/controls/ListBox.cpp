@@ -82,7 +82,7 @@ std::int32_t TListBoxState::InsertItem(std::int32_t Index, std::u16string Text, 
 std::int32_t TListBoxState::DeleteItem(std::int32_t Index) {
   if (!Valid(Index)) return LB_ERR;
   TListItem *item = Items[Index];
-  if (OwnerDraw()) {
+  if (OwnerDraw() && !NoData()) {
     DELETEITEMSTRUCT d{ODT_LISTBOX, static_cast<UINT>(GetWindowLongPtrW(Window, GWLP_ID)), static_cast<UINT>(Index),
                        Window, item->Data};
     SendMessageW(Notify, WM_DELETEITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
@@ -107,7 +107,7 @@ std::int32_t TListBoxState::DeleteItem(std::int32_t Index) {
 void TListBoxState::Reset() {
   while (!Items.empty()) {
     std::int32_t last = Count() - 1;
-    if (OwnerDraw()) {
+    if (OwnerDraw() && !NoData()) {
       DELETEITEMSTRUCT d{ODT_LISTBOX, static_cast<UINT>(GetWindowLongPtrW(Window, GWLP_ID)), static_cast<UINT>(last),
                          Window, Items[last]->Data};
       SendMessageW(Notify, WM_DELETEITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
@@ -119,6 +119,23 @@ void TListBoxState::Reset() {
   Top = 0;
   UpdateScrollBars();
   InvalidateAll();
+}
+
+std::int32_t TListBoxState::SetCount(std::int32_t N) {
+  if (!NoData()) return LB_ERR;
+  if (N < 0) N = 0;
+  while (Count() > N) {
+    delete Items.back();
+    Items.pop_back();
+  }
+  Items.reserve(static_cast<std::size_t>(N));
+  while (Count() < N) Items.push_back(new TListItem{std::u16string(), 0, false, ItemHeight});
+  for (std::int32_t *v : {&CurSel, &Caret, &Anchor})
+    if (*v >= N) *v = -1;
+  Top = std::clamp(Top, 0, MaxTop());
+  UpdateScrollBars();
+  InvalidateAll();
+  return LB_OKAY;
 }
 
 std::int32_t TListBoxState::Find(std::int32_t Start, const std::u16string &Text, bool Exact) const {
@@ -790,6 +807,7 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case LB_DELETESTRING: return S.DeleteItem(static_cast<std::int32_t>(WParam));
     case LB_RESETCONTENT: S.Reset(); return 0;
     case LB_GETCOUNT: return S.Count();
+    case LB_SETCOUNT: return S.SetCount(static_cast<std::int32_t>(WParam));
     case LB_INITSTORAGE: S.Items.reserve(S.Items.size() + WParam); return S.Count();
     case LB_GETTEXT: return textOf(S, static_cast<std::int32_t>(WParam), reinterpret_cast<WCHAR *>(LParam));
     case LB_GETTEXTLEN: return textOf(S, static_cast<std::int32_t>(WParam), nullptr);

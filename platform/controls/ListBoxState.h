@@ -55,6 +55,11 @@ class TListBoxState {
   bool OwnerDraw() const { return (Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool Variable() const { return (Style & LBS_OWNERDRAWVARIABLE) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style & LBS_HASSTRINGS); }
+  // A no-data list keeps neither texts nor data: the owner draws each row
+  // from its own store and sets only the number of rows.
+  bool NoData() const {
+    return (Style & LBS_NODATA) && (Style & LBS_OWNERDRAWFIXED) && !(Style & (LBS_HASSTRINGS | LBS_SORT));
+  }
   bool MultiColumn() const { return (Style & LBS_MULTICOLUMN) != 0; }
   std::int32_t Count() const { return static_cast<std::int32_t>(Items.size()); }
   bool Valid(std::int32_t Index) const { return Index >= 0 && Index < Count(); }
@@ -64,6 +69,8 @@ class TListBoxState {
   std::int32_t InsertItem(std::int32_t Index, std::u16string Text, ULONG_PTR Data);
   std::int32_t DeleteItem(std::int32_t Index);
   void Reset();
+  // No-data lists: Count items, the selection past the end dropped.
+  std::int32_t SetCount(std::int32_t Count);
   // Prefix (Exact false) or whole-text search after Start, wrapping; -1 when none.
   std::int32_t Find(std::int32_t Start, const std::u16string& Text, bool Exact) const;
 

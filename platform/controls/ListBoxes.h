@@ -48,6 +48,7 @@ constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
 constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_SETLOCALE = 0x01A5;
 constexpr UINT LB_GETLOCALE = 0x01A6;
+constexpr UINT LB_SETCOUNT = 0x01A7;      // no-data lists: wParam the number of items
 constexpr UINT LB_INITSTORAGE = 0x01A8;
 constexpr UINT LB_ITEMFROMPOINT = 0x01A9;  // answers MAKELONG(index, 1 when outside the client area)
 constexpr UINT LB_GETLISTBOXINFO = 0x01B2;

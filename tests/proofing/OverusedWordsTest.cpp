@@ -77,6 +77,28 @@ TEST_F(OverusedWordsData, OneObjectPerPrimaryLanguageWithItsDefaults) {
   EXPECT_TRUE(OverusedWordsDataLoaded());
 }
 
+// The repetition search compares collation keys instead of asking the
+// locale for each pair: a key pair is equal exactly when SameWord says so.
+TEST_F(OverusedWordsData, WordKeysAreEqualExactlyForTheSameWord) {
+  const struct {
+    std::int32_t Lang;
+    const char *A, *B;
+    bool Same;
+  } cases[] = {
+      {1033, "the", "The", true},           {1033, "THE", "the", true},
+      {1033, "the", "then", false},         {1033, "don't", "dont", false},
+      {1033, "don't", "DON'T", true},       {1033, "co-op", "coop", false},
+      {1036, "caf\xe9", "CAF\xc9", true},   {1036, "caf\xe9", "cafe", false},
+      {1036, "c\x9cur", "coeur", false},    {1033, "", "", true},
+      {1033, "a", "", false},
+  };
+  for (const auto& c : cases) {
+    const TOverusedWords_LangData& d = GetOverusedWordsData(c.Lang);
+    EXPECT_EQ(d.SameWord(c.A, c.B), c.Same) << c.A << " / " << c.B;
+    EXPECT_EQ(d.WordKey(c.A) == d.WordKey(c.B), c.Same) << c.A << " / " << c.B;
+  }
+}
+
 TEST_F(OverusedWordsData, EnglishGroupsFromTheProgramsLists) {
   TOverusedWords_LangData& d = GetOverusedWordsData(9);
   ASSERT_GT(d.InflectedLines.Count, 1000);

@@ -292,6 +292,47 @@ TEST_F(ListBoxTest, OwnerDrawnItemsOfVariableHeight) {
   gBehaviour.erase(Top);
 }
 
+// A no-data list holds only its number of rows: the owner draws the rows in
+// view, the selection past a smaller count is dropped, and nothing is told
+// per row when the rows go (an owner-drawn list with strings tells each).
+TEST_F(ListBoxTest, NoDataListsKeepOnlyTheirCount) {
+  Top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200);
+  gBehaviour[Top].Extra = OwnerBehaviour;
+  List = CreateWindowExW(0, u"LISTBOX", nullptr,
+                         WS_CHILD | WS_VISIBLE | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                         10, 10, 100, 60, Top, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(List, LB_SETCOUNT, 30000, 0), LB_OKAY);
+  EXPECT_EQ(SendMessageW(List, LB_GETCOUNT, 0, 0), 30000);
+  drawn.clear();
+  UpdateWindow(Top);
+  Pump();
+  std::vector<int> items;
+  for (auto& [i, state] : drawn) items.push_back(i);
+  EXPECT_EQ(items, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "only the rows in view are drawn";
+  SendMessageW(List, LB_SETCURSEL, 29999, 0);
+  EXPECT_EQ(SendMessageW(List, LB_GETTOPINDEX, 0, 0), 29994);
+  EXPECT_EQ(SendMessageW(List, LB_SETCOUNT, 10, 0), LB_OKAY);
+  EXPECT_EQ(SendMessageW(List, LB_GETCURSEL, 0, 0), LB_ERR) << "the selected row is gone";
+  EXPECT_EQ(SendMessageW(List, LB_GETTOPINDEX, 0, 0), 4);
+  SendMessageW(List, LB_SETCURSEL, 2, 0);
+  EXPECT_EQ(SendMessageW(List, LB_SETCOUNT, 12, 0), LB_OKAY);
+  EXPECT_EQ(SendMessageW(List, LB_GETCURSEL, 0, 0), 2) << "a row that stays keeps its selection";
+  ClearLog();
+  SendMessageW(List, LB_RESETCONTENT, 0, 0);
+  DestroyWindow(List);
+  EXPECT_TRUE(Messages("top", {WM_DELETEITEM}).empty());
+  // With strings the owner hears of each row, and a list with its own rows has no count to set.
+  List = CreateWindowExW(0, u"LISTBOX", nullptr, WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 10, 10,
+                         100, 60, Top, reinterpret_cast<HMENU>(8), nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(List, LB_SETCOUNT, 5, 0), LB_ERR);
+  for (const char16_t* s : {u"one", u"two", u"three"}) SendMessageW(List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  ClearLog();
+  DestroyWindow(List);
+  EXPECT_EQ(Messages("top", {WM_DELETEITEM}).size(), 3u);
+  DestroyWindow(Top);
+  gBehaviour.erase(Top);
+}
+
 TEST_F(ListBoxTest, ColumnsAndTheWheel) {
   MakeList(LBS_MULTICOLUMN | WS_HSCROLL | LBS_NOTIFY,
            {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"12", u"13", u"14", u"15",

@@ -1,7 +1,7 @@
 // The AutoCorrect options and spacing-rules dialogs on the headless back end:
 // the buttons that follow the switches and the typed pair, the character
-// map's place beside the With box, and a sign chosen from the map; the
-// pop-up's exception and options buttons.
+// map's place beside the With box, the pair list, and a sign chosen from the
+// map; the pop-up's exception and options buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +74,40 @@ TEST_F(AutocorrectDialogs, ButtonsFollowTheSwitchesAndTheTypedPair) {
   EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
   EXPECT_EQ(form->WithEdt->Left + form->WithEdt->Width + ScaleUI(3), form->CharMapBtn->Left);
   EXPECT_EQ(form->CharMapBtn->Hint, "Character map");
+}
+
+// The list shows every pair (it keeps only their number: each row is drawn
+// from the language's pairs), a letter typed in it selects the next pair
+// whose key starts with it, and adding or deleting a pair keeps it in step.
+TEST_F(AutocorrectDialogs, ThePairListFollowsThePairs) {
+  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+  TAutocorrectLangOptions& lang = AutocorrectLangOptions(1033);
+  form->Setup(lang, u"");
+  EXPECT_EQ(form->RplcLstBx->Items->GetCount(), lang.RplcTxt.GetCount());
+  EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), -1);
+  auto startsWithT = [&](std::int32_t i) {
+    return i >= 0 && i < lang.RplcTxt.GetCount() && (lang.RplcTxt.Ref(i)[0] | 0x20) == 't';
+  };
+  char key = 'T';
+  form->RplcLstBx->OnKeyPress(form->RplcLstBx, key);
+  EXPECT_EQ(key, 0);
+  const std::int32_t first = form->RplcLstBx->ReadItemIndex();
+  ASSERT_TRUE(startsWithT(first));
+  EXPECT_FALSE(startsWithT(first - 1)) << "the first such pair";
+  EXPECT_EQ(form->Key(), PairKey(lang.RplcTxt.Ref(first))) << "shown in the Replace box";
+  key = 't';
+  form->RplcLstBx->OnKeyPress(form->RplcLstBx, key);
+  if (startsWithT(first + 1)) EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), first + 1);
+  const std::int32_t before = lang.RplcTxt.GetCount();
+  form->RplcEdt->SetTextW(u"qqzx");
+  form->WithEdt->SetTextW(u"quiz");
+  form->AddBtn->Click();
+  EXPECT_EQ(form->RplcLstBx->Items->GetCount(), before + 1);
+  ASSERT_GE(FindPair(lang, "qqzx"), 0);
+  EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), FindPair(lang, "qqzx"));
+  form->DelBtn->Click();
+  EXPECT_EQ(form->RplcLstBx->Items->GetCount(), before);
+  EXPECT_LT(FindPair(lang, "qqzx"), 0);
 }
 
 TEST_F(AutocorrectDialogs, ASignFromTheCharacterMapGoesAtTheEndOnce) {

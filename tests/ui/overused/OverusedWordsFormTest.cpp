@@ -50,6 +50,16 @@ class OverusedWordsWindow : public TDialogTest {
     for (std::int32_t i = 0; i < W.WordLstBx->Items->GetCount(); ++i) out.push_back(W.WordLstBx->Items->Get(i));
     return out;
   }
+  // A control's caption measured in its font, as the window measures it.
+  static std::int32_t TextWidth(TOverusedWordsForm& W, TControl* C) {
+    TControlCanvas* canvas = W.GetCanvas();
+    canvas->Font->Assign(C->Font.get());
+    canvas->EnsureSelected(csHandleValid | csFontValid);
+    const std::u16string text = AnsiToWide(StripAccelerators(C->GetText()));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT);
+    return r.right - r.left;
+  }
   std::string Selected() {
     std::string out;
     if (doc->Selection->IsEmpty()) return out;
@@ -119,15 +129,7 @@ TEST_F(OverusedWordsWindow, RepetitionOptionsHoldTheirCaptions) {
   auto* words = w.FindComponentAs<TLabel>("WordsLbl");
   ASSERT_TRUE(minDist && words);
   const std::int32_t box = GetSystemMetrics(SM_CXMENUCHECK);
-  TControlCanvas* canvas = w.GetCanvas();
-  auto textWidth = [&](TControl* c) {
-    canvas->Font->Assign(c->Font.get());
-    canvas->EnsureSelected(csHandleValid | csFontValid);
-    const std::u16string text = AnsiToWide(StripAccelerators(c->GetText()));
-    RECT r{0, 0, 0, 0};
-    DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT);
-    return r.right - r.left;
-  };
+  auto textWidth = [&](TControl* c) { return TextWidth(w, c); };
   for (TCheckBox* c : {w.InflectChkBx, w.HomophoneChkBx}) EXPECT_GE(c->Width, box + textWidth(c)) << c->Name;
   EXPECT_GE(minDist->Width, textWidth(minDist));
   auto right = [](TControl* c) { return c->Left + c->Width; };
@@ -137,6 +139,32 @@ TEST_F(OverusedWordsWindow, RepetitionOptionsHoldTheirCaptions) {
   EXPECT_LT(right(w.MinDistUpDnEdt), words->Left);
   for (TControl* c : std::initializer_list<TControl*>{w.InflectBtn, w.HomophoneBtn, words})
     EXPECT_LT(right(c), w.PrevBtn->Left) << c->Name;
+}
+
+// The occurrence buttons of the Frequencies page hold their captions inside
+// the push button's inset, side by side without overlapping, after the list;
+// Select All spans both. A wider font (as under a desktop's own) takes width
+// from the other button first, then from the gap after the list.
+TEST_F(OverusedWordsWindow, OccurrenceButtonsHoldTheirCaptions) {
+  Open("\\par");
+  TOverusedWordsForm& w = Window();
+  const std::int32_t inset = 2 * TOverusedWordsForm::OccurrenceCaptionInset;
+  auto right = [](TControl* c) { return c->Left + c->Width; };
+  const std::int32_t rowRight = right(w.NextOccurBtn);
+  for (const std::int32_t size : {0, 9}) {
+    if (size) {
+      w.PrevOccurBtn->Font->WriteSize(size);
+      w.FitOccurrenceButtons();
+    }
+    for (TButton* b : {w.PrevOccurBtn, w.NextOccurBtn})
+      EXPECT_GE(b->Width, inset + TextWidth(w, b)) << b->Name << " at size " << size;
+    EXPECT_LT(right(w.PrevOccurBtn), w.NextOccurBtn->Left);
+    EXPECT_EQ(right(w.NextOccurBtn), rowRight);
+    EXPECT_GT(w.PrevOccurBtn->Left, right(w.WordLstBx));
+    EXPECT_EQ(w.SelAllBtn->Left, w.PrevOccurBtn->Left);
+    EXPECT_EQ(right(w.SelAllBtn), rowRight);
+    EXPECT_EQ(w.UnwantedBtn->Left, w.PrevOccurBtn->Left);
+  }
 }
 
 TEST_F(OverusedWordsWindow, StepCommandsAndAlwaysIgnore) {

@@ -12,6 +12,7 @@
 #include "document/model/TextAccess.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/AutocorrectOptions.h"
+#include "proofing/WordCase.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
 #include "ui/dialogs/autocorrect/CharMapButton.h"
 #include "ui/dialogs/symbols/InsertSymbolFrm.h"
@@ -76,6 +77,7 @@ void TAutocorrectOptionsForm::AfterLoad() {
   RplcLstBx = FindComponentAs<TListBox>("RplcLstBx");
   RplcLstBx->OnClick = [this](TObject*) { listClick(); };
   RplcLstBx->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { drawPair(i, r, s); };
+  RplcLstBx->OnKeyPress = [this](TObject*, char& Key) { listKeyPress(Key); };
   AddBtn = FindComponentAs<TButton>("AddBtn");
   AddBtn->OnClick = [this](TObject*) { add(); };
   RplcBtn = FindComponentAs<TButton>("RplcBtn");
@@ -134,9 +136,10 @@ void TAutocorrectOptionsForm::Setup(TAutocorrectLangOptions& Options, const std:
 }
 
 void TAutocorrectOptionsForm::FillList() {
+  // The list keeps only the number of pairs (tens of thousands): drawPair
+  // reads each row's pair from the language's list.
   RplcLstBx->Items->Clear();
-  // The items are the keys; drawPair shows each with its replacement.
-  for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) RplcLstBx->Items->Add(PairKey(Lang->RplcTxt.Ref(i)));
+  RplcLstBx->SetCount(Lang->RplcTxt.GetCount());
   RplcLstBx->WriteItemIndex(-1);
 }
 
@@ -200,6 +203,24 @@ void TAutocorrectOptionsForm::listClick() {
   if (RplcEdt->CanFocus()) RplcEdt->SetFocus();
   ListClicking = false;
   Sync();
+}
+
+void TAutocorrectOptionsForm::listKeyPress(char& Key) {
+  const auto typed = static_cast<std::uint8_t>(Key);
+  const std::int32_t n = Lang ? Lang->RplcTxt.GetCount() : 0;
+  if (typed < 0x20 || n == 0) return;
+  Key = 0;
+  // The next pair after the current one whose key starts with the letter.
+  const std::uint8_t letter = LowerChar8(typed);
+  const std::int32_t current = RplcLstBx->ReadItemIndex();
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const std::int32_t i = (current + k) % n;
+    const std::string& line = Lang->RplcTxt.Ref(i);
+    if (line.empty() || LowerChar8(static_cast<std::uint8_t>(line[0])) != letter) continue;
+    RplcLstBx->WriteItemIndex(i);
+    listClick();
+    return;
+  }
 }
 
 void TAutocorrectOptionsForm::add() {

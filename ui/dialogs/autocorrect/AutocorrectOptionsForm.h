@@ -44,6 +44,9 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
  private:
   void flagsFromBoxes();
   void listClick();
+  // A letter typed in the list selects the next pair whose key starts with it
+  // (the list keeps no texts of its own to search).
+  void listKeyPress(char& Key);
   void add();
   void replace();
   void remove();

@@ -211,6 +211,7 @@ void TOverusedWordsForm::AfterLoad() {
   IgnoredBtn->Tag = 0;
   makeOptionButtons();
   fitRepetitionOptions();
+  FitOccurrenceButtons();
   WordLstBx->Font->WriteName("Arial");
   WordLstBx->Canvas->Font->WriteName("Arial");
   WordLstBx->PopupMenu = WordLstBxPopupMenu;
@@ -246,6 +247,45 @@ void TOverusedWordsForm::fitRepetitionOptions() {
     c->SetBounds(c->Left, c->Top, c->Width + grow, c->Height);
   for (TControl* c : std::initializer_list<TControl*>{InflectBtn, HomophoneBtn, MinDistUpDnEdt, wordsLbl})
     c->SetPos(c->Left + grow, c->Top);
+}
+
+// The Previous and Next Occurrence buttons of the Frequencies page share
+// their row: one whose caption does not fit takes width from the other as
+// far as the other's caption allows, then the buttons' column moves left
+// into the gap after the list (keeping 6 pixels from it); Select All
+// Occurrences spans both and the Unwanted button keeps to the column.
+void TOverusedWordsForm::FitOccurrenceButtons() {
+  const std::int32_t padding = 2 * OccurrenceCaptionInset;
+  auto spare = [&](TButton* b) { return b->Width - padding - captionWidth(*b); };
+  std::int32_t prevSpare = spare(PrevOccurBtn), nextSpare = spare(NextOccurBtn);
+  if (prevSpare >= 0 && nextSpare >= 0) return;
+  const std::int32_t gap = NextOccurBtn->Left - (PrevOccurBtn->Left + PrevOccurBtn->Width);
+  const std::int32_t right = NextOccurBtn->Left + NextOccurBtn->Width;
+  std::int32_t prevWidth = PrevOccurBtn->Width, nextWidth = NextOccurBtn->Width;
+  if (prevSpare < 0 && nextSpare > 0) {
+    const std::int32_t d = std::min(-prevSpare, nextSpare);
+    prevWidth += d;
+    nextWidth -= d;
+    prevSpare += d;
+  } else if (nextSpare < 0 && prevSpare > 0) {
+    const std::int32_t d = std::min(-nextSpare, prevSpare);
+    nextWidth += d;
+    prevWidth -= d;
+    nextSpare += d;
+  }
+  std::int32_t room = std::max(0, PrevOccurBtn->Left - ScaleUI(6) - (WordLstBx->Left + WordLstBx->Width));
+  for (std::int32_t* width : {&prevWidth, &nextWidth}) {
+    const std::int32_t missing = width == &prevWidth ? prevSpare : nextSpare;
+    const std::int32_t d = std::min(std::max(0, -missing), room);
+    *width += d;
+    room -= d;
+  }
+  const std::int32_t left = right - nextWidth - gap - prevWidth;
+  const std::int32_t shift = PrevOccurBtn->Left - left;
+  PrevOccurBtn->SetBounds(left, PrevOccurBtn->Top, prevWidth, PrevOccurBtn->Height);
+  NextOccurBtn->SetBounds(right - nextWidth, NextOccurBtn->Top, nextWidth, NextOccurBtn->Height);
+  SelAllBtn->SetBounds(left, SelAllBtn->Top, right - left, SelAllBtn->Height);
+  if (shift > 0) UnwantedBtn->SetBounds(UnwantedBtn->Left - shift, UnwantedBtn->Top, UnwantedBtn->Width + shift, UnwantedBtn->Height);
 }
 
 void TOverusedWordsForm::makeOptionButtons() {

@@ -53,6 +53,12 @@ class TOverusedWordsForm : public TFloatingNonModalForm {
   explicit TOverusedWordsForm(TComponent* AOwner);
   void AfterLoad() override;
 
+  // What a push button keeps free at each side of its caption.
+  static constexpr std::int32_t OccurrenceCaptionInset = 4;
+  // The occurrence buttons widened to their captions in the font in use
+  // (at load; again after a button's font changed).
+  void FitOccurrenceButtons();
+
   TPageControl* PgCtrl = nullptr;
   TTabSheet *TooCloseTabSheet = nullptr, *StatsTabSheet = nullptr, *SentTabSheet = nullptr;
   TCheckBox *InflectChkBx = nullptr, *HomophoneChkBx = nullptr;

@@ -507,7 +507,7 @@ const TClassInfo& TListBox::StaticClass() {
     i.Properties.push_back(BoolProperty<TListBox>("MultiSelect", &TListBox::ReadMultiSelect, &TListBox::WriteMultiSelect));
     i.Properties.push_back(BoolProperty<TListBox>("Sorted", &TListBox::ReadSorted, &TListBox::WriteSorted));
     i.Properties.push_back(EnumProperty<TListBox, TListBoxStyle>(
-        "Style", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"}, &TListBox::ReadStyle, &TListBox::WriteStyle));
+        "Style", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable", "lbVirtualOwnerDraw"}, &TListBox::ReadStyle, &TListBox::WriteStyle));
     i.Properties.push_back(EventProperty("OnDrawItem", &TListBox::OnDrawItem));
     i.Properties.push_back(EventProperty("OnMeasureItem", &TListBox::OnMeasureItem));
     return i;
@@ -537,10 +537,12 @@ void TListBox::FillWindowParams(TCreateParams& P) {
   TWinControl::FillWindowParams(P);
   CreateSubClass(P, "LISTBOX");
   P.Style &= ~WS_BORDER;
-  P.Style |= WS_HSCROLL | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY;
+  P.Style |= WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY;
+  if (Style == lbVirtualOwnerDraw) P.Style |= LBS_NODATA | LBS_OWNERDRAWFIXED;
+  else P.Style |= LBS_HASSTRINGS;
   if (Style == lbOwnerDrawFixed) P.Style |= LBS_OWNERDRAWFIXED;
   if (Style == lbOwnerDrawVariable) P.Style |= LBS_OWNERDRAWVARIABLE;
-  if (Sorted) P.Style |= LBS_SORT;
+  if (Sorted && Style != lbVirtualOwnerDraw) P.Style |= LBS_SORT;
   if (MultiSelect) P.Style |= ExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
   if (!IntegralHeight) P.Style |= LBS_NOINTEGRALHEIGHT;
   if (Columns != 0) P.Style |= LBS_MULTICOLUMN;
@@ -553,6 +555,12 @@ void TListBox::BuildWindow() {
   if (!Handle) return;
   SetWindowPos(Handle, nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
   SetColumnWidth();
+  if (SavedCount > 0) {
+    SetCount(SavedCount);
+    SavedCount = 0;
+    SetTopIndex(SavedTopIndex);
+    WriteItemIndex(SavedItemIndex);
+  }
   if (SavedItems) {
     std::unique_ptr<TStringList> saved = std::move(SavedItems);
     Items->Assign(*saved);
@@ -562,7 +570,11 @@ void TListBox::BuildWindow() {
 }
 
 void TListBox::TearDownWindow() {
-  if (Handle && Items->GetCount() > 0) {
+  if (Handle && Style == lbVirtualOwnerDraw) {
+    SavedCount = Items->GetCount();
+    SavedTopIndex = GetTopIndex();
+    SavedItemIndex = ReadItemIndex();
+  } else if (Handle && Items->GetCount() > 0) {
     SavedItems = std::make_unique<TStringList>();
     SavedItems->Assign(*Items);
     SavedTopIndex = GetTopIndex();
@@ -664,6 +676,8 @@ void TListBox::WriteStyle(TListBoxStyle Value) {
   Style = Value;
   RecreateWindow();
 }
+
+void TListBox::SetCount(std::int32_t Count) { send(this, LB_SETCOUNT, static_cast<WPARAM>(std::max(Count, 0))); }
 
 std::int32_t TListBox::ItemAtPos(POINT Pos) {
   RECT client = GetClientRect();

@@ -119,7 +119,9 @@ class TColorRadioButton : public TRadioButton {
 
 // ---- list box ----------------------------------------------------------------------------
 
-enum TListBoxStyle : std::uint8_t { lbStandard = 0, lbOwnerDrawFixed = 1, lbOwnerDrawVariable = 2 };
+// lbVirtualOwnerDraw: the list keeps no items, only their number (SetCount);
+// the owner draws each row from its own store.
+enum TListBoxStyle : std::uint8_t { lbStandard = 0, lbOwnerDrawFixed = 1, lbOwnerDrawVariable = 2, lbVirtualOwnerDraw = 3 };
 // The state bits of a drawn item.
 using TOwnerDrawState = std::uint16_t;
 constexpr TOwnerDrawState odSelected = 0x0001;
@@ -193,6 +195,8 @@ class TListBox : public TWinControl {
   TListBoxStyle ReadStyle() const { return Style; }
   void WriteStyle(TListBoxStyle Value);
   void WriteItems(TStrings* Value) { Items->Assign(*Value); }
+  // The number of rows of a virtual list (lbVirtualOwnerDraw).
+  void SetCount(std::int32_t Count);
   std::int32_t ItemAtPos(POINT Pos);
   RECT ItemRect(std::int32_t Index);
   // The top row that brings Index into view with the least scrolling.
@@ -218,6 +222,7 @@ class TListBox : public TWinControl {
 
  private:
   std::unique_ptr<TStringList> SavedItems;
+  std::int32_t SavedCount = 0;  // a virtual list's rows while its window is made again
   std::int32_t SavedTopIndex = 0;
   std::int32_t SavedItemIndex = -1;
   void SetColumnWidth();
