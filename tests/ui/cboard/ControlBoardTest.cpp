@@ -38,6 +38,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
+#include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
@@ -450,6 +451,25 @@ TEST_F(StylesPageTest, SelectsAndCountsTheParagraphsOfTheHighlightedStyle) {
   ASSERT_EQ(Doc->Selection->GetCount(), 1) << "touching paragraphs join";
   EXPECT_EQ(Doc->Selection->GetItem(0)->StartPos.Par, 2);
   EXPECT_EQ(Doc->Selection->GetItem(0)->EndPos.Par, 3);
+}
+
+// The count behind the enabled test of "select the style's paragraphs" is
+// kept while the document stays as it was, and counted again after a change.
+TEST_F(StylesPageTest, TheCountOfAStylesParagraphsIsKeptUntilTheDocumentChanges) {
+  const std::int32_t sub = StyleNamed("heading 2"), huge = StyleNamed("huge");
+  const std::int32_t counts = Page->Counts;
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 2);
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 2);
+  EXPECT_EQ(Page->Counts, counts + 1) << "the second answer is the kept one";
+  EXPECT_EQ(Page->InstanceCount(*Doc, huge), 0);
+  // The body paragraph takes the style; then the step is undone.
+  MoveCaretTo(*Doc, 1, 0, 0, 0);
+  std::int32_t style = sub;
+  std::uint8_t byIndex = 1;
+  Doc->PerformOperation(okApplyStyle, {&style, &byIndex});
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 3);
+  Doc->UndoStep(true);
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 2);
 }
 
 TEST_F(StylesPageTest, TheHighlightedStyleIsAppliedToTheSelection) {
