@@ -7,6 +7,7 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "files/DocFormats.h"
+#include "platform/window/WinUser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/cboard/BoardGolden.h"
 #include "core/ui/Scaling.h"
@@ -321,6 +323,30 @@ TEST_F(ControlBoardTest, ASecondRefreshWithNothingChangedRebuildsNothing) {
   EXPECT_EQ(page->Rebuilds, rebuilds);
 }
 
+// Every page, shown and settled, then refreshed again with nothing changed:
+// no window of the board is left with anything to paint.
+TEST_F(ControlBoardTest, ARefreshWithNothingChangedPaintsNothingOnAnyPage) {
+  std::function<void(TWinControl&, std::vector<std::string>&)> invalid = [&](TWinControl& W,
+                                                                           std::vector<std::string>& Out) {
+    if (W.HandleAllocated() && IsWindowVisible(W.Handle) && GetUpdateRect(W.Handle, nullptr, FALSE))
+      Out.push_back(W.ClassName());
+    for (TWinControl* c : W.WinControls) invalid(*c, Out);
+  };
+  for (std::int32_t p = 0; p < BoardPageCount; ++p) {
+    if (!BoardPageAvailable(p)) continue;
+    Board()->ShowPage(p);
+    Run();
+    RedrawWindow(Board()->Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<std::string> settled;
+    invalid(*Board(), settled);
+    ASSERT_TRUE(settled.empty()) << "page " << p << " still painting: " << settled.front();
+    Board()->Refresh();
+    std::vector<std::string> after;
+    invalid(*Board(), after);
+    EXPECT_TRUE(after.empty()) << "page " << p << " repaints " << (after.empty() ? "" : after.front());
+  }
+}
+
 TEST_F(ControlBoardTest, DoubleClickMovesTheCaretToTheRowsFragment) {
   TDoc* doc = GetActiveDoc();
   SetSelection(*doc, 1, 2, 1, 5, 0);
@@ -551,8 +577,8 @@ class IndexPageTest : public ControlBoardTest {
 
 namespace {
 
-// The Selection, Styles and Index pages at the design text height and at a
-// larger interface font: the pages follow the height found at start-up.
+// The Selection, Styles, Index and Clip Library pages at the design text
+// height and at a larger interface font: the pages follow the height found at start-up.
 class BoardPagesAtTextHeight : public ControlBoardTest, public ::testing::WithParamInterface<std::int32_t> {
  protected:
   void SetUp() override {
@@ -593,6 +619,15 @@ TEST_P(BoardPagesAtTextHeight, SelectionStylesAndIndexPagesLookGolden) {
   IndexPage()->Repaint();
   Pump();
   boardgolden::ExpectTop(*IndexPage(), 160, Name("index-page"));
+}
+
+TEST_P(BoardPagesAtTextHeight, TheClipLibraryPageLooksGolden) {
+  Shown(9);
+  auto* page = dynamic_cast<TWinControl*>(ControlBoardPage(9));
+  ASSERT_NE(page, nullptr);
+  page->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*page, 240, Name("clip-library-page"));
 }
 INSTANTIATE_TEST_SUITE_P(TextHeights, BoardPagesAtTextHeight, ::testing::Values(DesignTextHeight, 16));
 
