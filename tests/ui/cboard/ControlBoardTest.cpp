@@ -664,6 +664,42 @@ TEST_F(IndexPageTest, DeletingTwoEntriesHighlightsTheNextAndUndoes) {
   EXPECT_EQ(Page->Lines.size(), 4u);
 }
 
+// Editing the highlighted entry through the entry dialog: the field's
+// instruction changes in one step, the page follows, and undo gives it back;
+// a cancelled dialog changes nothing.
+TEST_F(IndexPageTest, EditingAnEntryIsOneStepAndUndoes) {
+  const auto saved = CommandRunners().ShowIndexEntryDialog;
+  int answer = 2;
+  CommandRunners().ShowIndexEntryDialog = [&](TDoc&, std::u16string& Instruction, std::int32_t Mode) {
+    EXPECT_EQ(Mode, 1);
+    EXPECT_NE(Instruction.find(u"apple"), std::u16string::npos);
+    Instruction = u"XE \"apricot\"";
+    return answer;
+  };
+  TField* apple = Page->Entries.at(0);
+  const std::u16string before = apple->Instruction;
+  const std::int32_t steps = Doc->GetLastOperationSerial();
+  auto editFirst = [&] {
+    for (std::int32_t i = 0; i < 4; ++i) Page->SetSelected(i, i == 0);
+    Page->WriteItemIndex(0);
+    CommandManager().Execute(5305);
+    Run();
+  };
+  editFirst();
+  EXPECT_EQ(apple->Instruction, before) << "cancelled";
+  EXPECT_EQ(Doc->GetLastOperationSerial(), steps) << "a cancelled dialog records no step";
+  answer = 1;
+  editFirst();
+  ASSERT_EQ(Page->Lines.size(), 4u);
+  EXPECT_EQ(Page->Lines[0], u"apricot");
+  EXPECT_EQ(apple->Instruction, u"XE \"apricot\"");
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(Page->Lines[0], u"apple");
+  EXPECT_EQ(apple->Instruction, before);
+  CommandRunners().ShowIndexEntryDialog = saved;
+}
+
 TEST_F(IndexPageTest, ADocumentWithoutEntriesSaysSo) {
   Open("{\\rtf1\\ansi Nothing here\\par}");
   Run();

@@ -216,6 +216,26 @@ TEST_F(RevealPageTest, DirectOnlyWithoutDirectFormattingSaysSoInGrey) {
   EXPECT_TRUE(has(Text(), "\017\rNo direct paragraph formatting. "));
 }
 
+// "Report only direct formatting" switched in one document: the other open
+// document's report, shown again, is worked out again with the switch.
+TEST_F(RevealPageTest, DirectOnlyRecomputesTheReportOfEveryOpenDocument) {
+  TDoc* first = Open("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}\\pard\\plain\\s0 Plain\\par}");
+  Whole(true);
+  EXPECT_FALSE(has(Text(), "No direct font formatting."));
+  TDoc* second = Open(twoFontsRtf);
+  ASSERT_NE(first, second);
+  Click(linksWithId(Text(), 50).at(0));
+  ASSERT_NE(Options.Internal.Flags & InternalRevealStyleRelative, 0);
+  GetDocDispatcher()->ActivateDocument(first);
+  Run();
+  ASSERT_EQ(GetActiveDoc(), first);
+  EXPECT_EQ(linksWithId(Text(), 50).at(0).Text, "\011");
+  EXPECT_TRUE(has(Text(), "\017\rNo direct font formatting. "));
+  TRevealText fresh;
+  BuildRevealText(*first, RevealColors(), fresh);
+  EXPECT_EQ(Text(), fresh.Text);
+}
+
 TEST_F(RevealPageTest, ExpandingALineListsItsFragmentsAndCollapsingForgetsTheKey) {
   TDoc* doc = Open(twoFontsRtf);
   Whole(true);
