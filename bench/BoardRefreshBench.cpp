@@ -6,11 +6,13 @@
 // unchanged; it compares and rebuilds nothing. Aim under 0.2 ms per page.
 // Pages the program does not offer are reported as skipped.
 //
-// Figures of this version, release build, load average about 17-19 on 8
-// cores (microseconds, pages 0-9): Headings 0.9, Bookmarks 16, Index 8,
-// Sections 35, Styles 146, Lists 213, Reveal formatting 798 (over the aim:
-// the report is built again to compare, and it scans every paragraph for
-// unused styles), Selection 0.5, Format Palette 29, Clip Library 0.8.
+// Figures of this version, release build, load average about 28 on 8 cores
+// (microseconds, pages 0-9): Headings 0.7, Bookmarks 2.5, Index 1.3,
+// Sections 9, Styles 9, Lists 8, Reveal formatting 1.6, Selection 0.5,
+// Format Palette 3, Clip Library 0.5. The Reveal formatting page keeps its
+// report while the document, the caret, the selection and the settings stay
+// as they were; the Styles page keeps its paragraph count and the Lists page
+// its collected lists while the document is unchanged.
 //
 // Measured with the program's fonts:
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_BoardRefreshBench

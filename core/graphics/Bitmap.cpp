@@ -83,11 +83,14 @@ void TBitmapCanvas::ReleaseContext() {
   oldPalette_ = nullptr;
 }
 
+// Only a bitmap canvas that holds a device context (its Handle) has one to
+// give back; the others are passed over without asking their class, which
+// matters because every window message ends by freeing the contexts.
 void DeselectBitmapEverywhere(HBITMAP bm) {
   if (!bm) return;
   auto& list = LiveCanvases();
   for (size_t i = list.size(); i-- > 0;) {
-    if (i >= list.size()) continue;
+    if (i >= list.size() || !list[i]->Handle) continue;
     auto* b = dynamic_cast<TBitmapCanvas*>(list[i]);
     if (b && b->Owner && b->Owner->Image() && b->Owner->Image()->Handle == bm) b->ReleaseContext();
   }
@@ -96,7 +99,7 @@ void DeselectBitmapEverywhere(HBITMAP bm) {
 void FreeAllBitmapContexts() {
   auto& list = LiveCanvases();
   for (size_t i = list.size(); i-- > 0;) {
-    if (i >= list.size()) continue;
+    if (i >= list.size() || !list[i]->Handle) continue;
     if (auto* b = dynamic_cast<TBitmapCanvas*>(list[i])) b->ReleaseContext();
   }
 }

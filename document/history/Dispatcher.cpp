@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "document/history/ChangeStamp.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
 #include "document/layout/Box.h"
@@ -694,6 +695,7 @@ void TDoc::RefreshAfterOperation() {
   TPostActions& pa = PostActions[0];
   // 1.
   SetFlag(mfRefreshing, true);
+  CountDocumentChange(*this);
   ResetOccurrenceState();
   if (Flag(mfListNumberingStale) && DocServices().RenumberLists) DocServices().RenumberLists(this);
   PendingTableEdit.reset();

@@ -172,7 +172,10 @@ void RegisterBoardPages() {
   r.SelectStyleInstances = [](bool CountOnly) {
     TDoc* doc = GetActiveDoc();
     const std::int32_t style = CommandRunners().HighlightedStyle();
-    return doc && style >= 0 ? SelectStyleParagraphs(*doc, style, CountOnly) : 0;
+    if (!doc || style < 0) return 0;
+    // The enabled test of 9620 counts at every interface update.
+    TStylePanel* page = StylePage();
+    return CountOnly && page ? page->InstanceCount(*doc, style) : SelectStyleParagraphs(*doc, style, CountOnly);
   };
   // The Styles page's own commands run through the style dialogs; while a
   // dialog is missing its command stays unavailable.

@@ -621,6 +621,39 @@ void TRevealPanel::Dispatch(TMessage& M) {
   else LayoutPending = true;
 }
 
+namespace {
+
+bool sameColors(const TRevealColors& A, const TRevealColors& B) {
+  return A.Shading == B.Shading && A.Panel == B.Panel && A.Emphasis == B.Emphasis;
+}
+
+// Whether the text shown was built from what the document, the settings and
+// the page hold now: the same document unchanged (its text, formats and
+// history), the caret, the selection, the typing format, the settings, the
+// expanded lines and the colours. Only the report is kept this way; the
+// compare steps are built each time.
+bool unchangedSinceBuilt(const TRevealPanel& Page, const TDoc& Doc, const TRevealColors& Colors) {
+  const TRevealPanel::TBuiltFrom& b = Page.BuiltFrom;
+  if (!b.Valid || GetCompareFormatting(Doc).State != 0) return false;
+  if (Page.Box->Width <= 0 || Page.Box->Text != Page.Shown.Text) return false;
+  return b.Doc.Same(Doc) && b.Flags == Options.Internal.Flags && b.Categories == Options.Internal.RevealCategories &&
+         CharFormatsEqual(b.Typing, Doc.CurrentCharFormat) && sameColors(b.Colors, Colors) &&
+         b.Expanded == RevealExpandedKeys(Doc);
+}
+
+void rememberBuilt(TRevealPanel& Page, const TDoc& Doc, const TRevealColors& Colors) {
+  TRevealPanel::TBuiltFrom& b = Page.BuiltFrom;
+  b.Doc.Take(Doc);
+  b.Flags = Options.Internal.Flags;
+  b.Categories = Options.Internal.RevealCategories;
+  b.Expanded = RevealExpandedKeys(Doc);
+  b.Typing = Doc.CurrentCharFormat;
+  b.Colors = Colors;
+  b.Valid = true;
+}
+
+}  // namespace
+
 void RefreshRevealPage(TRevealPanel& Page) {
   TDoc* doc = GetActiveDoc();
   if (!doc || LocationPreviewState(*doc)) return;
@@ -630,25 +663,37 @@ void RefreshRevealPage(TRevealPanel& Page) {
   const std::string first = HasSelection(*doc) ? "of current selection" : "at current cursor position";
   std::string second = "of whole document";
   if (doc->EditedHeaderFooter) second = scope == RevealFooter ? "of active footer" : "of active header";
-  TStrings& items = *Page.ScopeBox->Items;
-  while (items.GetCount() < 2) items.Add("");
-  if (items.Get(0) != first) items.Put(0, first);
-  if (items.Get(1) != second) items.Put(1, second);
+  // The box is asked only when its items should change: reading them back
+  // is a round of messages per item.
+  if (Page.ScopeItems[0] != first || Page.ScopeItems[1] != second) {
+    TStrings& items = *Page.ScopeBox->Items;
+    while (items.GetCount() < 2) items.Add("");
+    if (items.Get(0) != first) items.Put(0, first);
+    if (items.Get(1) != second) items.Put(1, second);
+    Page.ScopeItems[0] = first;
+    Page.ScopeItems[1] = second;
+  }
   const std::int32_t chosen = (Options.Internal.Flags & InternalRevealWholeScope) ? 1 : 0;
   if (Page.ScopeBox->GetItemIndex() != chosen) Page.ScopeBox->SetItemIndex(chosen);
   const bool comparing = GetCompareFormatting(*doc).State != 0;
   Page.Caption->WriteVisible(!comparing);
   Page.ScopeBox->WriteVisible(!comparing);
   Page.CompareCaption->WriteVisible(comparing);
-  TRevealText built;
-  BuildRevealText(*doc, RevealColors(), built);
-  const bool changed = built.Text != Page.Shown.Text;
-  Page.Shown = std::move(built);
-  if (Page.Box->Width > 0 && (changed || Page.Box->Text != Page.Shown.Text)) {
-    Page.Box->Text = Page.Shown.Text;
-    Page.Box->FormatText(0, &RevealFirstLine(*doc));
-    Page.Box->Invalidate();
-    ++Page.Rebuilds;
+  const TRevealColors colors = RevealColors();
+  if (!unchangedSinceBuilt(Page, *doc, colors)) {
+    TRevealText built;
+    Page.BuiltFrom.Valid = false;
+    BuildRevealText(*doc, colors, built);
+    ++Page.Builds;
+    const bool changed = built.Text != Page.Shown.Text;
+    Page.Shown = std::move(built);
+    if (Page.Box->Width > 0 && (changed || Page.Box->Text != Page.Shown.Text)) {
+      Page.Box->Text = Page.Shown.Text;
+      Page.Box->FormatText(0, &RevealFirstLine(*doc));
+      Page.Box->Invalidate();
+      ++Page.Rebuilds;
+    }
+    rememberBuilt(Page, *doc, colors);
   }
   if (Page.LayoutPending) Page.Layout(Page.Width, Page.Height);
   Page.Ready = true;

@@ -8,7 +8,10 @@
 // while formatting is compared, the box shows the comparing steps instead.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "document/history/ChangeStamp.h"
+#include "document/model/Formats.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/panels/RevealReport.h"
 
@@ -31,10 +34,26 @@ class TRevealPanel : public TCustomControl {
   THyperBox* Box = nullptr;
   bool LayoutPending = false;
   bool Ready = false;
+  // The scope box's two items as last put into it.
+  std::string ScopeItems[2];
   // The text shown with the targets of its links.
   TRevealText Shown;
   // How often the box was given a new text (a refresh with nothing changed keeps it).
   std::int32_t Rebuilds = 0;
+  // What Shown was built from: a refresh that finds the document, the
+  // settings, the expanded lines and the colours as they were (and the
+  // document's revealed formatting still kept) builds nothing.
+  struct TBuiltFrom {
+    TDocStamp Doc;
+    std::int32_t Flags = 0;
+    std::uint8_t Categories = 0;
+    std::vector<std::string> Expanded;
+    TCharFormat Typing{};
+    TRevealColors Colors;
+    bool Valid = false;
+  } BuiltFrom;
+  // How often the text was built (a refresh that finds nothing changed does not build it).
+  std::int32_t Builds = 0;
 
   void Layout(std::int32_t W, std::int32_t H);
   void ScopeChange();

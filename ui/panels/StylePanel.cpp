@@ -595,6 +595,17 @@ void TStylePanel::activate() {
   CommandManager().Execute(cmApplyHighlightedStyle);
 }
 
+std::int32_t TStylePanel::InstanceCount(TDoc& Doc, std::int32_t Style) {
+  if (Style != countedStyle_ || countedHeaderFooter_ != Doc.EditedHeaderFooter || !countedIn_.SameContent(Doc)) {
+    counted_ = SelectStyleParagraphs(Doc, Style, true);
+    ++Counts;
+    countedIn_.Take(Doc);
+    countedHeaderFooter_ = Doc.EditedHeaderFooter;
+    countedStyle_ = Style;
+  }
+  return counted_;
+}
+
 // ---- the refresher ---------------------------------------------------------------
 
 void RefreshStylePage(TStylePanel& Page) {

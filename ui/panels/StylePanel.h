@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/history/ChangeStamp.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/controls/ProgramLists.h"
 
@@ -54,9 +55,14 @@ class TStylePanel : public TCustomControl {
   bool Active = true;
   // How often the controls were rebuilt.
   std::int32_t Rebuilds = 0;
+  // How often InstanceCount walked the document.
+  std::int32_t Counts = 0;
 
   // The style highlighted (an index into the shown document's styles, -1 none).
   std::int32_t HighlightedStyle();
+  // The number of paragraphs of a style (SelectStyleParagraphs counting),
+  // counted again only when the document changed or another style is asked.
+  std::int32_t InstanceCount(TDoc& Doc, std::int32_t Style);
   void UpdateColors();
   void Layout();
   void DrawItem(std::int32_t Index, RECT R, std::uint16_t State);
@@ -76,6 +82,11 @@ class TStylePanel : public TCustomControl {
   // The style a drag in the tree would be dropped on (-1: no drop there).
   std::int32_t dropTarget();
   std::int32_t DraggedStyle = -1;
+  // The last count: the document as counted, the header or footer then
+  // edited, the style and the number found.
+  TDocStamp countedIn_;
+  const TObject* countedHeaderFooter_ = nullptr;
+  std::int32_t countedStyle_ = -1, counted_ = 0;
 };
 
 // The rows of the list: the display names sorted without regard to case,

@@ -54,6 +54,49 @@ std::string ReadFile(const fs::path& File) {
   return text.str();
 }
 
+// The small square frames at the left of the Sections page's text: a
+// category's expand or collapse box (a dark frame all round) or a check box
+// (dark only at its top and left), with whether a check box holds its mark.
+struct TSquare {
+  int X = 0, Y = 0;
+  bool Toggle = false, Checked = false;
+  int CentreX() const { return X + 5; }
+  int CentreY() const { return Y + 5; }
+};
+
+bool Dark(std::uint32_t C) {
+  const int r = (C >> 16) & 255, g = (C >> 8) & 255, b = C & 255;
+  return (r * 299 + g * 587 + b * 114) / 1000 < 100;
+}
+
+std::vector<TSquare> Squares(const TPicture& P, int Top, int Bottom) {
+  std::vector<TSquare> found;
+  auto run = [&](int X, int Y, int Dx, int Dy) {
+    int n = 0;
+    while (P.Has(X + n * Dx, Y + n * Dy) && Dark(P.At(X + n * Dx, Y + n * Dy))) ++n;
+    return n;
+  };
+  for (int y = std::max(Top, 1); y < Bottom && y + 12 < P.Height; ++y)
+    for (int x = 4; x < 40 && x < P.Width; ++x) {
+      if (Dark(P.At(x - 1, y)) || Dark(P.At(x, y - 1))) continue;
+      const int across = run(x, y, 1, 0), down = run(x, y, 0, 1);
+      if (across < 9 || across > 12 || down < 9 || down > 12) continue;
+      TSquare q{x, y};
+      q.Toggle = run(x, y + 8, 1, 0) >= 9;
+      for (int iy = y + 2; iy < y + 9 && !q.Toggle; ++iy)
+        for (int ix = x + 2; ix < x + 9; ++ix) q.Checked = q.Checked || Dark(P.At(ix, iy));
+      found.push_back(q);
+    }
+  return found;
+}
+
+std::vector<TSquare> OfKind(const std::vector<TSquare>& All, bool Toggle) {
+  std::vector<TSquare> out;
+  for (const TSquare& q : All)
+    if (q.Toggle == Toggle) out.push_back(q);
+  return out;
+}
+
 }  // namespace
 
 TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
@@ -148,5 +191,89 @@ TEST(BoardPagesGtk, ADoubleClickOnABookmarkTakesTheCaretThere) {
       << ReadFile(doc);
   EXPECT_NE(ReadFile(doc).find("Start here."), std::string::npos);
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+
+// The Sections page of a one-section document with a header: clicking the
+// box of the first category (Page Settings) collapses it, the categories
+// below move up and its check box goes; clicking "Different header and
+// footer on the first page" checks it and the saved file has a first page of
+// its own; Ctrl+Z takes it back (the box unchecked, the file without it).
+TEST(BoardPagesGtk, ASectionsCategoryCollapsesAndTheFirstPageSwitchIsUndone) {
+  const fs::path dir = testsupport::TempDir("sections-page-gtk");
+  fs::remove_all(dir / "home");
+  const fs::path shots = testsupport::PrepareHome(dir, "sections-page-gtk");
+  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
+  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path doc = dir / "header.rtf";
+  std::ofstream(doc, std::ios::binary)
+      << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\header \\pard\\plain\\f0 Head text\\par}"
+         "\\pard\\plain\\f0 Body text\\par}";
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  TBox first;
+  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  ASSERT_TRUE(first.Found()) << "the board shows on its first page";
+  auto click = [&](int X, int Y) {
+    Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y) + " click 1");
+    Output("xdotool mousemove 640 600");
+  };
+  // Sections is the fourth button of the first row.
+  click(first.CentreX() + 3 * (first.Right - first.Left + 5), first.CentreY());
+  const int top = first.Bottom + 20, bottom = 990;
+  std::vector<TSquare> before;
+  testsupport::WaitUntil([&] { return OfKind(before = Squares(screen("sections"), top, bottom), true).size() >= 5; },
+                         20);
+  const std::vector<TSquare> toggles = OfKind(before, true), boxes = OfKind(before, false);
+  // Page Settings, Column Settings, Page Numbering, Headers/Footers, Footnotes/Endnotes;
+  // Mirror margins, the first page, odd and even pages.
+  ASSERT_EQ(toggles.size(), 5u);
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const TSquare& b : boxes) EXPECT_FALSE(b.Checked);
+
+  click(toggles[0].CentreX(), toggles[0].CentreY());
+  Pause(1500);
+  const std::vector<TSquare> collapsed = Squares(screen("page-settings-collapsed"), top, bottom);
+  const std::vector<TSquare> toggles2 = OfKind(collapsed, true), boxes2 = OfKind(collapsed, false);
+  ASSERT_EQ(toggles2.size(), 5u);
+  EXPECT_EQ(toggles2[0].Y, toggles[0].Y) << "the heading stays where it was";
+  EXPECT_LT(toggles2[1].Y, toggles[1].Y - 50) << "Column Settings moves up";
+  ASSERT_EQ(boxes2.size(), 2u) << "Mirror margins went with its category";
+
+  click(boxes2[0].CentreX(), boxes2[0].CentreY());
+  std::vector<TSquare> on;
+  testsupport::WaitUntil([&] {
+    on = OfKind(Squares(screen("first-page-on"), top, bottom), false);
+    return on.size() == 2 && on[0].Checked;
+  }, 15);
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_TRUE(on[0].Checked) << "the first-page switch is on";
+  EXPECT_FALSE(on[1].Checked);
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(doc).find("\\titlepg") != std::string::npos; }, 20))
+      << ReadFile(doc);
+
+  Output("xdotool windowfocus --sync " + window + " key ctrl+z");
+  std::vector<TSquare> undone;
+  testsupport::WaitUntil([&] {
+    undone = OfKind(Squares(screen("first-page-undone"), top, bottom), false);
+    return undone.size() == 2 && !undone[0].Checked;
+  }, 15);
+  ASSERT_EQ(undone.size(), 2u);
+  EXPECT_FALSE(undone[0].Checked) << "Ctrl+Z turned the switch off again";
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(doc).find("\\titlepg") == std::string::npos; }, 20))
+      << ReadFile(doc);
+  EXPECT_NE(ReadFile(doc).find("Head text"), std::string::npos);
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  if (testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 5))
+    Output("xdotool key n");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }

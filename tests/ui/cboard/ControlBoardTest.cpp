@@ -7,6 +7,7 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "files/DocFormats.h"
+#include "platform/window/WinUser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/cboard/BoardGolden.h"
 #include "core/ui/Scaling.h"
@@ -38,6 +40,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
+#include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
@@ -320,6 +323,30 @@ TEST_F(ControlBoardTest, ASecondRefreshWithNothingChangedRebuildsNothing) {
   EXPECT_EQ(page->Rebuilds, rebuilds);
 }
 
+// Every page, shown and settled, then refreshed again with nothing changed:
+// no window of the board is left with anything to paint.
+TEST_F(ControlBoardTest, ARefreshWithNothingChangedPaintsNothingOnAnyPage) {
+  std::function<void(TWinControl&, std::vector<std::string>&)> invalid = [&](TWinControl& W,
+                                                                           std::vector<std::string>& Out) {
+    if (W.HandleAllocated() && IsWindowVisible(W.Handle) && GetUpdateRect(W.Handle, nullptr, FALSE))
+      Out.push_back(W.ClassName());
+    for (TWinControl* c : W.WinControls) invalid(*c, Out);
+  };
+  for (std::int32_t p = 0; p < BoardPageCount; ++p) {
+    if (!BoardPageAvailable(p)) continue;
+    Board()->ShowPage(p);
+    Run();
+    RedrawWindow(Board()->Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<std::string> settled;
+    invalid(*Board(), settled);
+    ASSERT_TRUE(settled.empty()) << "page " << p << " still painting: " << settled.front();
+    Board()->Refresh();
+    std::vector<std::string> after;
+    invalid(*Board(), after);
+    EXPECT_TRUE(after.empty()) << "page " << p << " repaints " << (after.empty() ? "" : after.front());
+  }
+}
+
 TEST_F(ControlBoardTest, DoubleClickMovesTheCaretToTheRowsFragment) {
   TDoc* doc = GetActiveDoc();
   SetSelection(*doc, 1, 2, 1, 5, 0);
@@ -452,6 +479,25 @@ TEST_F(StylesPageTest, SelectsAndCountsTheParagraphsOfTheHighlightedStyle) {
   EXPECT_EQ(Doc->Selection->GetItem(0)->EndPos.Par, 3);
 }
 
+// The count behind the enabled test of "select the style's paragraphs" is
+// kept while the document stays as it was, and counted again after a change.
+TEST_F(StylesPageTest, TheCountOfAStylesParagraphsIsKeptUntilTheDocumentChanges) {
+  const std::int32_t sub = StyleNamed("heading 2"), huge = StyleNamed("huge");
+  const std::int32_t counts = Page->Counts;
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 2);
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 2);
+  EXPECT_EQ(Page->Counts, counts + 1) << "the second answer is the kept one";
+  EXPECT_EQ(Page->InstanceCount(*Doc, huge), 0);
+  // The body paragraph takes the style; then the step is undone.
+  MoveCaretTo(*Doc, 1, 0, 0, 0);
+  std::int32_t style = sub;
+  std::uint8_t byIndex = 1;
+  Doc->PerformOperation(okApplyStyle, {&style, &byIndex});
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 3);
+  Doc->UndoStep(true);
+  EXPECT_EQ(Page->InstanceCount(*Doc, sub), 2);
+}
+
 TEST_F(StylesPageTest, TheHighlightedStyleIsAppliedToTheSelection) {
   Page->List->WriteItemIndex(2);  // huge
   Page->List->OnClick(Page->List);
@@ -531,8 +577,8 @@ class IndexPageTest : public ControlBoardTest {
 
 namespace {
 
-// The Selection, Styles and Index pages at the design text height and at a
-// larger interface font: the pages follow the height found at start-up.
+// The Selection, Styles, Index and Clip Library pages at the design text
+// height and at a larger interface font: the pages follow the height found at start-up.
 class BoardPagesAtTextHeight : public ControlBoardTest, public ::testing::WithParamInterface<std::int32_t> {
  protected:
   void SetUp() override {
@@ -574,6 +620,15 @@ TEST_P(BoardPagesAtTextHeight, SelectionStylesAndIndexPagesLookGolden) {
   Pump();
   boardgolden::ExpectTop(*IndexPage(), 160, Name("index-page"));
 }
+
+TEST_P(BoardPagesAtTextHeight, TheClipLibraryPageLooksGolden) {
+  Shown(9);
+  auto* page = dynamic_cast<TWinControl*>(ControlBoardPage(9));
+  ASSERT_NE(page, nullptr);
+  page->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*page, 240, Name("clip-library-page"));
+}
 INSTANTIATE_TEST_SUITE_P(TextHeights, BoardPagesAtTextHeight, ::testing::Values(DesignTextHeight, 16));
 
 TEST_F(IndexPageTest, ListsTheEntriesAndHighlightsTheOneBeforeTheCaret) {
@@ -607,6 +662,42 @@ TEST_F(IndexPageTest, DeletingTwoEntriesHighlightsTheNextAndUndoes) {
   CommandManager().Execute(3840);
   Run();
   EXPECT_EQ(Page->Lines.size(), 4u);
+}
+
+// Editing the highlighted entry through the entry dialog: the field's
+// instruction changes in one step, the page follows, and undo gives it back;
+// a cancelled dialog changes nothing.
+TEST_F(IndexPageTest, EditingAnEntryIsOneStepAndUndoes) {
+  const auto saved = CommandRunners().ShowIndexEntryDialog;
+  int answer = 2;
+  CommandRunners().ShowIndexEntryDialog = [&](TDoc&, std::u16string& Instruction, std::int32_t Mode) {
+    EXPECT_EQ(Mode, 1);
+    EXPECT_NE(Instruction.find(u"apple"), std::u16string::npos);
+    Instruction = u"XE \"apricot\"";
+    return answer;
+  };
+  TField* apple = Page->Entries.at(0);
+  const std::u16string before = apple->Instruction;
+  const std::int32_t steps = Doc->GetLastOperationSerial();
+  auto editFirst = [&] {
+    for (std::int32_t i = 0; i < 4; ++i) Page->SetSelected(i, i == 0);
+    Page->WriteItemIndex(0);
+    CommandManager().Execute(5305);
+    Run();
+  };
+  editFirst();
+  EXPECT_EQ(apple->Instruction, before) << "cancelled";
+  EXPECT_EQ(Doc->GetLastOperationSerial(), steps) << "a cancelled dialog records no step";
+  answer = 1;
+  editFirst();
+  ASSERT_EQ(Page->Lines.size(), 4u);
+  EXPECT_EQ(Page->Lines[0], u"apricot");
+  EXPECT_EQ(apple->Instruction, u"XE \"apricot\"");
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(Page->Lines[0], u"apple");
+  EXPECT_EQ(apple->Instruction, before);
+  CommandRunners().ShowIndexEntryDialog = saved;
 }
 
 TEST_F(IndexPageTest, ADocumentWithoutEntriesSaysSo) {

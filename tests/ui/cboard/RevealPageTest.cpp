@@ -216,6 +216,26 @@ TEST_F(RevealPageTest, DirectOnlyWithoutDirectFormattingSaysSoInGrey) {
   EXPECT_TRUE(has(Text(), "\017\rNo direct paragraph formatting. "));
 }
 
+// "Report only direct formatting" switched in one document: the other open
+// document's report, shown again, is worked out again with the switch.
+TEST_F(RevealPageTest, DirectOnlyRecomputesTheReportOfEveryOpenDocument) {
+  TDoc* first = Open("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}\\pard\\plain\\s0 Plain\\par}");
+  Whole(true);
+  EXPECT_FALSE(has(Text(), "No direct font formatting."));
+  TDoc* second = Open(twoFontsRtf);
+  ASSERT_NE(first, second);
+  Click(linksWithId(Text(), 50).at(0));
+  ASSERT_NE(Options.Internal.Flags & InternalRevealStyleRelative, 0);
+  GetDocDispatcher()->ActivateDocument(first);
+  Run();
+  ASSERT_EQ(GetActiveDoc(), first);
+  EXPECT_EQ(linksWithId(Text(), 50).at(0).Text, "\011");
+  EXPECT_TRUE(has(Text(), "\017\rNo direct font formatting. "));
+  TRevealText fresh;
+  BuildRevealText(*first, RevealColors(), fresh);
+  EXPECT_EQ(Text(), fresh.Text);
+}
+
 TEST_F(RevealPageTest, ExpandingALineListsItsFragmentsAndCollapsingForgetsTheKey) {
   TDoc* doc = Open(twoFontsRtf);
   Whole(true);
@@ -290,6 +310,58 @@ TEST_F(RevealPageTest, ASecondRefreshWithNothingChangedRebuildsNothing) {
   GetControlBoard()->Refresh();
   Run();
   EXPECT_EQ(Page().Rebuilds, rebuilds);
+}
+
+// The page keeps its report while nothing changes; each change below makes
+// it build the report again, and what it shows is what a fresh build gives.
+TEST_F(RevealPageTest, AKeptReportIsBuiltAgainAfterEveryChange) {
+  TDoc* doc = Open(twoFontsRtf);
+  MoveCaretTo(*doc, 0, 3, 0, 0);
+  Run();
+  auto link = [&](std::int32_t Id, const std::string& KeyPart) {
+    for (const TLink& l : linksWithId(Text(), Id))
+      if (l.Key.find(KeyPart) != std::string::npos) return l;
+    return TLink{};
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TDoc&)> Change;
+  } changes[] = {
+      {"caret moved into the other face", [](TDoc& D) { MoveCaretTo(D, 0, 8, 0, 0); }},
+      {"a selection", [](TDoc& D) { SetSelection(D, 0, 0, 0, 12, 0); }},
+      {"the selection made bold",
+       [](TDoc& D) {
+         std::uint8_t flags = 0;
+         TCharFormat bold = UnsetCharFormat;
+         bold.Bold = 1;
+         D.PerformOperation(okCharFormat, {nullptr, nullptr, &bold, &flags});
+       }},
+      {"undone", [](TDoc& D) { D.UndoStep(true); }},
+      {"the whole document", [this](TDoc&) { Whole(true); }},
+      {"a line expanded", [&](TDoc&) { Click(link(7000, "Mono")); }},
+      {"a category collapsed",
+       [](TDoc&) {
+         Options.Internal.RevealCategories &= ~1;
+         GetMainForm()->InvalidateUI();
+       }},
+      {"only direct formatting", [&](TDoc&) { Click(linksWithId(Text(), 50).at(0)); }},
+  };
+  for (const auto& c : changes) {
+    const std::int32_t builds = Page().Builds;
+    c.Change(*doc);
+    Run();
+    EXPECT_GT(Page().Builds, builds) << c.Name;
+    TRevealText fresh;
+    BuildRevealText(*doc, RevealColors(), fresh);
+    EXPECT_EQ(Text(), fresh.Text) << c.Name;
+    EXPECT_EQ(Page().Box->Text, fresh.Text) << c.Name;
+    // Nothing changed since: neither built nor laid out again.
+    const std::int32_t built = Page().Builds, rebuilt = Page().Rebuilds;
+    GetControlBoard()->Refresh();
+    Run();
+    EXPECT_EQ(Page().Builds, built) << c.Name;
+    EXPECT_EQ(Page().Rebuilds, rebuilt) << c.Name;
+  }
 }
 
 TEST_F(RevealPageTest, DirectFormattingMovesIntoTheStyleInOneStep) {

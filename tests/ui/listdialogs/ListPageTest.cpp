@@ -3,8 +3,10 @@
 #include <string>
 
 #include "core/settings/Options.h"
+#include "document/history/Dispatcher.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/Formats.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
@@ -112,6 +114,39 @@ TEST_F(ListPage, TheOutlineFilterShowsOneItemAndTheCaretsListIsHighlighted) {
   RefreshListPage(*page);
   EXPECT_EQ(page->Rebuilds, rebuilds + 1);
   EXPECT_FALSE(PassState().ListsChanged);
+  pageForm->Free();
+}
+
+// The refresher walks the paragraphs again only when the document or the
+// filter changed; a paragraph leaving its list shows on the next refresh.
+TEST_F(ListPage, TheListsAreCollectedAgainOnlyAfterAChange) {
+  Open(threeLists);
+  TListManager* page = MakePage(lfAll);
+  ASSERT_EQ(page->Lists.size(), 3u);
+  TAutoList* bulleted = ListOf(2);
+  const std::int32_t collections = page->Collections;
+  RefreshListPage(*page);
+  EXPECT_EQ(page->Collections, collections);
+  // The bulleted list's only paragraph leaves it (a step of its own).
+  Select(2, 0, 2, 3);
+  TParFormat noList = UnsetParFormat;
+  noList.List = 0;
+  noList.ListLevel = 0;
+  doc->PerformOperation(okParFormat, {doc->Selection, nullptr, &noList});
+  ASSERT_EQ(ListOf(2), nullptr);
+  RefreshListPage(*page);
+  EXPECT_EQ(page->Collections, collections + 1);
+  ASSERT_EQ(page->Lists.size(), 2u);
+  EXPECT_EQ(page->Lists[1].List, ListOf(3));
+  // Undone, the list is back.
+  doc->UndoStep(true);
+  RefreshListPage(*page);
+  EXPECT_EQ(page->Lists.size(), 3u);
+  // Another filter is another collection.
+  Options.View.LstMan_ShowLists = lfBulleted;
+  RefreshListPage(*page);
+  ASSERT_EQ(page->Lists.size(), 1u);
+  EXPECT_EQ(page->Lists[0].List, bulleted);
   pageForm->Free();
 }
 

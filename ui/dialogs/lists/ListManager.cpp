@@ -346,7 +346,13 @@ void RefreshListPage(TListManager& Page) {
     Page.FilterLoaded = true;
   }
   const std::int32_t filter = std::clamp<std::int32_t>(Options.View.LstMan_ShowLists, 0, 3);
-  std::vector<TPageList> lists = CollectPageLists(*doc, filter);
+  if (PassState().ListsChanged || Page.CollectedFilter != filter || !Page.CollectedFrom.SameContent(*doc)) {
+    Page.Collected = CollectPageLists(*doc, filter);
+    Page.CollectedFrom.Take(*doc);
+    Page.CollectedFilter = filter;
+    ++Page.Collections;
+  }
+  const std::vector<TPageList>& lists = Page.Collected;
   // What the page shows against the document's lists.
   bool changed = Page.ShownDoc != doc || lists.size() != Page.Lists.size() || Page.ListBox->Items->GetCount() == 0 ||
                  Page.ResizePending;

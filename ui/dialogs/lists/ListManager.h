@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/history/ChangeStamp.h"
 #include "ui/dialogs/lists/ListPreviewDrawing.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/controls/ProgramLists.h"
@@ -62,6 +63,13 @@ class TListManager : public TCustomControl {
   bool Ready = false, FilterLoaded = false, ResizePending = false;
   // How often the items were rebuilt.
   std::int32_t Rebuilds = 0;
+  // The lists last collected from the document, with the document and the
+  // filter they were collected for: the refresher walks the paragraphs again
+  // only when the document changed or the filter did.
+  std::vector<TPageList> Collected;
+  TDocStamp CollectedFrom;
+  std::int32_t CollectedFilter = -1;
+  std::int32_t Collections = 0;
 
   // The highlighted list (nil none).
   TAutoList* HighlightedList() const;
