@@ -68,7 +68,7 @@ std::int32_t TListBoxState::SortedPosition(const std::u16string& Text, ULONG_PTR
 
 std::int32_t TListBoxState::InsertItem(std::int32_t Index, std::u16string Text, ULONG_PTR Data) {
   if (Index < 0 || Index > Count()) Index = Count();
-  auto *item = new TListItem{std::move(Text), Data, false, ItemHeight};
+  auto *item = new TListItem{std::move(Text), Data, false, ItemHeight, {}};
   Items.insert(Items.begin() + Index, item);
   if (CurSel >= Index) ++CurSel;
   if (Caret >= Index) ++Caret;
@@ -129,7 +129,7 @@ std::int32_t TListBoxState::SetCount(std::int32_t N) {
     Items.pop_back();
   }
   Items.reserve(static_cast<std::size_t>(N));
-  while (Count() < N) Items.push_back(new TListItem{std::u16string(), 0, false, ItemHeight});
+  while (Count() < N) Items.push_back(new TListItem{std::u16string(), 0, false, ItemHeight, {}});
   for (std::int32_t *v : {&CurSel, &Caret, &Anchor})
     if (*v >= N) *v = -1;
   Top = std::clamp(Top, 0, MaxTop());

@@ -115,9 +115,9 @@ void TPowerTypePanel::LengthChanged(TObject*) {
 
 TPowerTypePanel* BuildPowerTypePanel(TForm& Dialog, TControl* List) {
   // Sizes are read from the dialog's window, which the new controls need anyway;
-  // no scroll bar may come and go while controls stand beyond its bottom.
+  // no scroll bar may come and go while controls stand beyond its bottom, nor
+  // after: the dialog grows to hold them all.
   Dialog.GetHandle();
-  const bool autoScroll = Dialog.AutoScroll;
   Dialog.SetAutoScroll(false);
   auto* panel = new TPowerTypePanel;
   panel->Building = true;
@@ -160,7 +160,7 @@ TPowerTypePanel* BuildPowerTypePanel(TForm& Dialog, TControl* List) {
   const std::int32_t grow = y - start;
   for (TControl* c : existing)
     if (c != List && c->Top >= listBottom) c->SetPos(c->Left, c->Top + grow);
-Dialog.SetClientSize(Dialog.GetClientWidth(), Dialog.GetClientHeight() + grow);
+  Dialog.SetClientSize(Dialog.GetClientWidth(), Dialog.GetClientHeight() + grow);
 
   // The current settings, then the handlers.
   panel->EnableBox->WriteChecked(powerTypeOn());

@@ -165,10 +165,9 @@ TControlBoard::TControlBoard(TComponent* AOwner) : TCustomControl(AOwner) {
 
   const std::int32_t side = ScaleByScreenDpi(12);
   auto headerButton = [&](TCommandId Glyph, const std::string& Hint) {
-    auto* b = new TCommandBarButton(this);
+    auto* b = new TScaledGlyphButton(this, Glyph);
     b->SetParent(this);
     b->SetBounds(0, 0, side, side);
-    b->ImageIndex = std::max(0, GetCommandImageIndex(Glyph));
     b->GlyphWidth = b->GlyphHeight = side;
     b->Hint = Hint;
     return b;

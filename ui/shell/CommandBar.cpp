@@ -126,6 +126,15 @@ TCommandBarButton::~TCommandBarButton() {
 
 void TCommandBarButton::DrawFace(TRaster&, TShadeParams&) {}
 
+void TScaledGlyphButton::DrawFace(TRaster& Face, TShadeParams&) {
+  const TRaster glyph = ScaledCommandGlyph(Glyph, GlyphWidth);
+  const std::int32_t ox = (Face.Width - glyph.Width) / 2, oy = (Face.Height - glyph.Height) / 2;
+  for (std::int32_t y = 0; y < glyph.Height; ++y)
+    for (std::int32_t x = 0; x < glyph.Width; ++x)
+      if (ox + x >= 0 && ox + x < Face.Width && oy + y >= 0 && oy + y < Face.Height)
+        std::memcpy(Face.Row(oy + y) + 4 * (ox + x), glyph.Row(y) + 3 * x, 3);
+}
+
 void TCommandBarButton::SetState(std::uint8_t Down) {
   if (State == Down) return;
   State = Down;

@@ -92,6 +92,20 @@ class TCommandBarButton : public TGraphicControl {
   virtual void DrawFace(TRaster& Face, TShadeParams& Params);
 };
 
+// A button smaller than the toolbar's images: it shows the whole image of
+// command Glyph made small, where a plain button would show only the image's
+// top-left corner.
+class TScaledGlyphButton : public TCommandBarButton {
+ public:
+  TScaledGlyphButton(TComponent* AOwner, TCommandId AGlyph) : TCommandBarButton(AOwner), Glyph(AGlyph) {}
+
+ protected:
+  void DrawFace(TRaster& Face, TShadeParams& Params) override;
+
+ private:
+  TCommandId Glyph;
+};
+
 // The button whose drop-down menu is open.
 TCommandBarButton*& OpenMenuButton();
 

@@ -66,8 +66,6 @@ std::int32_t scaled(std::int32_t V) { return ScaleByScreenDpi(V); }
 
 std::int32_t now() { return static_cast<std::int32_t>(GetTickCount()); }
 
-bool inRect(const RECT& R, POINT P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
-
 // Each pixel's blue channel set to full and red and green scaled by Tenths / 10.
 void tint(TCanvas& C, const RECT& R, std::int32_t Tenths) {
   for (std::int32_t y = R.top; y < R.bottom; ++y)

@@ -629,6 +629,14 @@ TEST_P(BoardPagesAtTextHeight, TheClipLibraryPageLooksGolden) {
   Pump();
   boardgolden::ExpectTop(*page, 240, Name("clip-library-page"));
 }
+
+// The header's settings, help and close buttons show their whole images, made
+// small, not the images' top-left corners.
+TEST_P(BoardPagesAtTextHeight, TheHeaderShowsItsButtonsWhole) {
+  Board()->Repaint();
+  Pump();
+  boardgolden::ExpectTop(*Board(), Board()->CloseButton->Top + Board()->CloseButton->Height + 4, Name("board-header"));
+}
 INSTANTIATE_TEST_SUITE_P(TextHeights, BoardPagesAtTextHeight, ::testing::Values(DesignTextHeight, 16));
 
 TEST_F(IndexPageTest, ListsTheEntriesAndHighlightsTheOneBeforeTheCaret) {

@@ -60,26 +60,6 @@ constexpr std::uint8_t symbolCharset = 2;
 
 bool paletteChanged = false, paletteRepaint = false;
 
-// A move button: its arrow is the whole toolbar image made small, where a
-// plain command-bar button would show only the image's corner.
-class TMoveButton : public TCommandBarButton {
- public:
-  TMoveButton(TComponent* AOwner, TCommandId AGlyph) : TCommandBarButton(AOwner), Glyph(AGlyph) {}
-
- protected:
-  void DrawFace(TRaster& Face, TShadeParams&) override {
-    const TRaster glyph = ScaledCommandGlyph(Glyph, GlyphWidth);
-    const std::int32_t ox = (Face.Width - glyph.Width) / 2, oy = (Face.Height - glyph.Height) / 2;
-    for (std::int32_t y = 0; y < glyph.Height; ++y)
-      for (std::int32_t x = 0; x < glyph.Width; ++x)
-        if (ox + x >= 0 && ox + x < Face.Width && oy + y >= 0 && oy + y < Face.Height)
-          std::memcpy(Face.Row(oy + y) + 4 * (ox + x), glyph.Row(y) + 3 * x, 3);
-  }
-
- private:
-  TCommandId Glyph;
-};
-
 constexpr std::int32_t menuItemHeight = 28;
 TFormatPalManager* thePage = nullptr;
 
@@ -295,7 +275,7 @@ TFormatPalManager::TFormatPalManager(TComponent* AOwner) : TCustomControl(AOwner
     List->Invalidate();
   };
   auto button = [&](TCommandId Glyph, const std::string& Hint, std::int32_t Delta) {
-    auto* b = new TMoveButton(this, Glyph);
+    auto* b = new TScaledGlyphButton(this, Glyph);
     b->SetParent(this);
     const std::int32_t side = ScaleUI(16);
     b->SetBounds(0, 0, side + ScaleUI(6), side + ScaleUI(6));
