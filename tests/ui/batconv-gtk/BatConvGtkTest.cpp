@@ -81,14 +81,19 @@ TEST(BatConvGtk, TypedFoldersConvertWithTheStatusBarTellingWhichDocument) {
   // RTF checked; then the source folder's Browse button.
   Output("xdotool windowfocus --sync " + dialog + " key --delay 150 space Tab Tab Tab Tab Tab Tab Tab space");
   ASSERT_TRUE(chooseFolder("^Choose a folder with documents to convert:$", src, shots, "source-chooser"));
-  // The dialog takes the keys again once the chooser has gone (slower on a busy machine).
-  Pause(1500);
-  // Subfolders, then the target format: the encrypted one is the fourth.
-  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down");
-  Pause(500);
-  // The destination's Browse button.
-  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab space");
-  ASSERT_TRUE(chooseFolder("^Choose a folder to save converted documents to:$", dest, shots, "destination-chooser"));
+  // Subfolders, then the target format (the encrypted one is the fourth),
+  // then the destination's Browse button. The dialog takes keys again only
+  // once the chooser has gone, later on a busy machine: keys it dropped are
+  // sent again from the source's Browse button, where the focus stayed.
+  const std::string destination = "^Choose a folder to save converted documents to:$";
+  bool asked = false;
+  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+    Pause(1500);
+    Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down Tab Tab space");
+    asked = WaitUntil([&] { return !visibleWindow(destination).empty(); }, 15);
+  }
+  ASSERT_TRUE(asked) << "the destination's Browse button shows no chooser";
+  ASSERT_TRUE(chooseFolder(destination, dest, shots, "destination-chooser"));
   Pause(800);
   Screen(shots, "dialog-filled");
   // OK.

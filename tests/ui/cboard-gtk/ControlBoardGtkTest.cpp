@@ -162,8 +162,12 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
     Pause(60);
   }
   Output("xdotool mouseup 1");
-  Pause(1200);
-  const TBox wider = PressedPage(screen("wider"));
+  // A busy machine lays the board out again late: wait for its buttons to move.
+  TBox wider;
+  testsupport::WaitUntil([&] {
+    wider = PressedPage(screen("wider"));
+    return wider.Found() && wider.CentreX() != styles.CentreX();
+  }, 20);
   ASSERT_TRUE(wider.Found());
   EXPECT_NE(wider.CentreX(), styles.CentreX()) << "the page buttons are laid out for the wider board";
 
@@ -200,8 +204,11 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   ASSERT_GT(pid, 0);
   window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Pause(2000);
-  const TBox restarted = PressedPage(screen("restarted"));
+  TBox restarted;
+  testsupport::WaitUntil([&] {
+    restarted = PressedPage(screen("restarted"));
+    return restarted.Found() && std::abs(restarted.CentreX() - wider.CentreX()) <= 4;
+  }, 20);
   ASSERT_TRUE(restarted.Found());
   EXPECT_NEAR(restarted.CentreX(), wider.CentreX(), 4) << "as wide as it was left";
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
