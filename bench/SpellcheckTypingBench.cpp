@@ -195,7 +195,8 @@ void typeKeys(benchmark::State& State, bool Checking) {
     return;
   }
   const std::uint16_t flags = Options.Spellcheck.Flags2;
-  if (!Checking) Options.Spellcheck.Flags2 &= ~0x40;
+  // Checking as you type is bit 0x80 (0x40 is the doubled-word test).
+  if (!Checking) Options.Spellcheck.Flags2 &= static_cast<std::uint16_t>(~0x80);
   // Each run types into a paragraph of its own, so that one does not find
   // the words the other typed.
   MoveCaretTo(*w.Doc, w.Doc->GetParCount() / 2 + (Checking ? 0 : 40), 10, 0, 0);
