@@ -16,8 +16,30 @@
 
 namespace {
 
-// One collator per locale and strength, made on first use.
+icu::Collator* SharedCollator(LCID locale, DWORD flags);
+
+// The collator of a locale and strength.
 icu::Collator* CollatorFor(LCID locale, DWORD flags) {
+  // Collators live as long as the process: the last one a thread asked for
+  // is kept without the lock (a sorted search asks for one many times). The
+  // default locales follow the environment and are looked up each time.
+  const DWORD strength = flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS);
+  thread_local LCID lastLocale = 0;
+  thread_local DWORD lastStrength = 0;
+  thread_local icu::Collator* last = nullptr;
+  const bool fixed = locale != LOCALE_USER_DEFAULT && locale != LOCALE_SYSTEM_DEFAULT;
+  if (fixed && last && locale == lastLocale && strength == lastStrength) return last;
+  icu::Collator* found = SharedCollator(locale, flags);
+  if (fixed && found) {
+    lastLocale = locale;
+    lastStrength = strength;
+    last = found;
+  }
+  return found;
+}
+
+// One collator per locale and strength, made on first use.
+icu::Collator* SharedCollator(LCID locale, DWORD flags) {
   static std::mutex mutex;
   static std::map<std::tuple<std::string, bool, bool, bool>, std::unique_ptr<icu::Collator>> cache;
   const bool ignoreCase = (flags & NORM_IGNORECASE) != 0;
@@ -116,8 +138,10 @@ std::string CollationSortKey(LCID locale, DWORD flags, std::u16string_view text)
 int CompareStringA(LCID locale, DWORD flags, const char* s1, int len1, const char* s2, int len2) {
   if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
   UINT cp = LcidAnsiCodePage(locale);
-  std::u16string w1 = AnsiToWide(std::string_view(s1, len1 < 0 ? std::strlen(s1) : static_cast<size_t>(len1)), cp);
-  std::u16string w2 = AnsiToWide(std::string_view(s2, len2 < 0 ? std::strlen(s2) : static_cast<size_t>(len2)), cp);
+  // Buffers kept per thread: a sorted search compares many short texts.
+  thread_local std::u16string w1, w2;
+  AnsiToWideInto(std::string_view(s1, len1 < 0 ? std::strlen(s1) : static_cast<size_t>(len1)), cp, w1);
+  AnsiToWideInto(std::string_view(s2, len2 < 0 ? std::strlen(s2) : static_cast<size_t>(len2)), cp, w2);
   return CompareStringW(locale, flags, w1.data(), static_cast<int>(w1.size()), w2.data(),
                         static_cast<int>(w2.size()));
 }
