@@ -90,12 +90,12 @@ std::u16string WithoutWordMarks(const WCHAR* s, int len) {
 
 }  // namespace
 
-int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WCHAR* s2, int len2) {
-  if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
-  icu::Collator* coll = CollatorFor(locale, flags);
+namespace {
+
+// The comparison of two UTF-16 texts of known lengths under a collator.
+int compareWide(const icu::Collator* coll, DWORD flags, const WCHAR* s1, int n1, const WCHAR* s2, int n2) {
   if (!coll) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  const int n1 = Length16(s1, len1), n2 = Length16(s2, len2);
   UCollationResult r = UCOL_EQUAL;
   if (!(flags & SORT_STRINGSORT)) {
     const std::u16string w1 = WithoutWordMarks(s1, n1), w2 = WithoutWordMarks(s2, n2);
@@ -104,6 +104,25 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WC
   if (r == UCOL_EQUAL) r = coll->compare(s1, n1, s2, n2, status);
   if (U_FAILURE(status)) return 0;
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
+}
+
+}  // namespace
+
+int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WCHAR* s2, int len2) {
+  if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
+  return compareWide(CollatorFor(locale, flags), flags, s1, Length16(s1, len1), s2, Length16(s2, len2));
+}
+
+TAnsiComparison::TAnsiComparison(LCID Locale, DWORD Flags, std::string_view Text)
+    : flags(Flags), codePage(LcidAnsiCodePage(Locale)), collator(CollatorFor(Locale, Flags)) {
+  AnsiToWideInto(Text, codePage, text);
+}
+
+int TAnsiComparison::Compare(std::string_view Other) const {
+  thread_local std::u16string other;
+  AnsiToWideInto(Other, codePage, other);
+  return compareWide(static_cast<const icu::Collator*>(collator), flags, other.data(), static_cast<int>(other.size()),
+                     text.data(), static_cast<int>(text.size()));
 }
 
 namespace {

@@ -58,3 +58,16 @@ TEST(CompareString, EightBitTextsFollowEachCallsLocale) {
   EXPECT_EQ(CompareStringA(1033, NORM_IGNORECASE, "Apple", -1, "apple", -1), CSTR_EQUAL);
   EXPECT_EQ(CompareStringA(1033, 0, "Apple", -1, "apple", -1), CSTR_GREATER_THAN);
 }
+
+// A prepared comparison orders every text as CompareStringA does.
+TEST(CompareString, PreparedComparisonAgreesWithCompareStringA) {
+  const char* const texts[] = {"co-op", "coop", "Coop", "r\xE9sum\xE9", "resume", "don't", "dont", "", "zebra", "\xD6l"};
+  for (const LCID locale : {1033u, 1031u, 1053u})
+    for (const DWORD flags : {DWORD{0}, NORM_IGNORECASE, NORM_IGNORECASE | SORT_STRINGSORT, SORT_STRINGSORT})
+      for (const char* fixed : texts) {
+        const TAnsiComparison prepared(locale, flags, fixed);
+        for (const char* other : texts)
+          EXPECT_EQ(prepared.Compare(other), CompareStringA(locale, flags, other, -1, fixed, -1))
+              << locale << " " << flags << " '" << other << "' '" << fixed << "'";
+      }
+}
