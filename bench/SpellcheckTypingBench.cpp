@@ -11,9 +11,9 @@
 //     checking off.
 //
 // Figures of this version, release build, 984 pages, machine shared (load
-// about 25 on 8 cores): a typed key with checking on median 0.95-1.00 ms,
-// 99th percentile 2.2-5.9 ms; the same keys with checking off median
-// 0.78-0.81 ms; the background check 0.78-0.86 s of processor time.
+// 25-28 on 8 cores): a typed key with checking on median 0.95-1.17 ms,
+// 99th percentile 2.2-6.3 ms; the same keys with checking off median
+// 0.78-0.98 ms; the background check 0.78-0.86 s of processor time.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
