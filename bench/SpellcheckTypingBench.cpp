@@ -9,6 +9,11 @@
 //     ended by a space, one in twenty misspelt; beside it the same keys with
 //     checking as you type off. bench_DocWindowKeys types random letters with
 //     checking off.
+//
+// Figures of this version, release build, 984 pages, machine shared (load
+// 25-28 on 8 cores): a typed key with checking on median 0.95-1.17 ms,
+// 99th percentile 2.2-6.3 ms; the same keys with checking off median
+// 0.78-0.98 ms; the background check 0.78-0.86 s of processor time.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
@@ -195,7 +200,8 @@ void typeKeys(benchmark::State& State, bool Checking) {
     return;
   }
   const std::uint16_t flags = Options.Spellcheck.Flags2;
-  if (!Checking) Options.Spellcheck.Flags2 &= ~0x40;
+  // Checking as you type is bit 0x80 (0x40 is the doubled-word test).
+  if (!Checking) Options.Spellcheck.Flags2 &= static_cast<std::uint16_t>(~0x80);
   // Each run types into a paragraph of its own, so that one does not find
   // the words the other typed.
   MoveCaretTo(*w.Doc, w.Doc->GetParCount() / 2 + (Checking ? 0 : 40), 10, 0, 0);

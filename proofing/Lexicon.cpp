@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
@@ -244,10 +245,18 @@ bool TSpellcheckLexicon::FindEntries(std::string_view Word, std::int32_t& First,
     hi = LastIndex[b];
   }
   const std::int32_t rangeLo = lo, rangeHi = hi;
+  // A compressed lexicon's comparison with the word converted once.
+  std::optional<TAnsiComparison> withWord;
+  if (!IsText) withWord.emplace(static_cast<std::uint32_t>(LCID), NORM_IGNORECASE | SORT_STRINGSORT, Word);
+  auto compare = [&](std::int32_t Index) {
+    if (!withWord) return CompareText(entryText(Index), Word);
+    const int r = withWord->Compare(Entry(Index));
+    return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
+  };
   std::int32_t hit = -1;
   while (lo <= hi) {
     const std::int32_t mid = lo + (hi - lo) / 2;
-    const int c = CompareText(entryText(mid), Word);
+    const int c = compare(mid);
     if (c < 0) lo = mid + 1;
     else if (c > 0) hi = mid - 1;
     else {
@@ -258,8 +267,8 @@ bool TSpellcheckLexicon::FindEntries(std::string_view Word, std::int32_t& First,
   if (hit < 0) return false;
   // Entries that differ only in case lie side by side: all of them count.
   First = Last = hit;
-  while (First > rangeLo && CompareText(entryText(First - 1), Word) == 0) --First;
-  while (Last < rangeHi && CompareText(entryText(Last + 1), Word) == 0) ++Last;
+  while (First > rangeLo && compare(First - 1) == 0) --First;
+  while (Last < rangeHi && compare(Last + 1) == 0) ++Last;
   return true;
 }
 

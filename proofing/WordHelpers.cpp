@@ -169,11 +169,24 @@ bool IsElisionLang(std::int32_t Lang) {
 bool IsApostropheChar(std::uint8_t Ch, std::int32_t Lang) {
   if (Ch == 39 || Ch == 96 || Ch == 145 || Ch == 146) return true;
   if (Ch != 180) return false;
+  // Byte 180 counts when the language's code page and the program's give it
+  // the same character. The last answer is kept (words are checked a
+  // language at a time); the default locales follow the environment.
+  thread_local std::int32_t lastLang = -1;
+  thread_local UINT lastCodePage = 0;
+  thread_local bool lastAnswer = false;
+  if (Lang == lastLang && DefaultCodePage == lastCodePage) return lastAnswer;
   std::u16string wide;
   AnsiToWideCP(std::string_view("\xB4", 1), GetLocaleCodePage(static_cast<LCID>(Lang)), wide);
   std::string back;
   WideToAnsiCP(wide, DefaultCodePage, back);
-  return back == "\xB4";
+  const bool answer = back == "\xB4";
+  if (Lang != 0x0400 && Lang != 0x0800) {
+    lastLang = Lang;
+    lastCodePage = DefaultCodePage;
+    lastAnswer = answer;
+  }
+  return answer;
 }
 
 std::string NormalizeQuotes(std::string_view Text, std::int32_t Lang) {

@@ -185,15 +185,21 @@ std::unique_ptr<CodePageTable> BuildTable(UINT cp) {
 }
 
 const CodePageTable* TableFor(UINT cp) {
+  // Tables live as long as the process: the last one a thread asked for is
+  // kept without the lock (repeated conversions use one code page).
+  thread_local UINT lastCp = 0;
+  thread_local const CodePageTable* last = nullptr;
+  if (last && cp == lastCp) return last;
   static std::mutex mutex;
   static std::map<UINT, std::unique_ptr<CodePageTable>> tables;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = tables.find(cp);
-  if (it != tables.end()) return it->second.get();
-  auto t = BuildTable(cp);
-  const CodePageTable* raw = t.get();
-  tables.emplace(cp, std::move(t));
-  return raw;
+  if (it == tables.end()) it = tables.emplace(cp, BuildTable(cp)).first;
+  if (it->second) {
+    lastCp = cp;
+    last = it->second.get();
+  }
+  return it->second.get();
 }
 
 UINT Resolve(UINT cp) {
@@ -289,10 +295,21 @@ std::u16string DecodeUtf8(std::string_view text, bool* invalid) {
   return out;
 }
 
-std::u16string Decode(const CodePageTable& t, std::string_view text, bool* invalid) {
-  std::u16string out;
-  out.reserve(text.size());
+// Replaces out by the UTF-16 form of text (its capacity is kept).
+void DecodeInto(const CodePageTable& t, std::string_view text, bool* invalid, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  if (!t.doubleByte) {
+    // One character a byte.
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t ch = t.single[s[i]];
+      if (ch == kNoChar && invalid) *invalid = true;
+      out[i] = ch == kNoChar ? t.defaultChar : ch;
+    }
+    return;
+  }
+  out.clear();
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     BYTE b = s[i];
     if (t.doubleByte && t.lead[b]) {
@@ -318,6 +335,11 @@ std::u16string Decode(const CodePageTable& t, std::string_view text, bool* inval
       out += ch;
     }
   }
+}
+
+std::u16string Decode(const CodePageTable& t, std::string_view text, bool* invalid) {
+  std::u16string out;
+  DecodeInto(t, text, invalid, out);
   return out;
 }
 
@@ -365,6 +387,17 @@ std::u16string AnsiToWide(std::string_view text, UINT cp) {
   const CodePageTable* t = TableFor(cp);
   if (!t) t = TableFor(1252);
   return Decode(*t, text, nullptr);
+}
+
+void AnsiToWideInto(std::string_view text, UINT cp, std::u16string& out) {
+  cp = Resolve(cp);
+  if (cp == CP_UTF8) {
+    out = DecodeUtf8(text, nullptr);
+    return;
+  }
+  const CodePageTable* t = TableFor(cp);
+  if (!t) t = TableFor(1252);
+  DecodeInto(*t, text, nullptr, out);
 }
 
 std::string WideToAnsi(std::u16string_view text, UINT cp, bool* usedDefault) {

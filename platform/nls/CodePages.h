@@ -44,6 +44,9 @@ int WideCharToMultiByte(UINT CodePage, DWORD Flags, const WCHAR* Src, int SrcLen
 //
 // Convenience forms. Characters the code page lacks become DefaultChar ('?').
 std::u16string AnsiToWide(std::string_view Text, UINT CodePage = CP_ACP);
+// The same into a buffer the caller keeps: Out is replaced by the text's
+// UTF-16 form (repeated short conversions without an allocation each).
+void AnsiToWideInto(std::string_view Text, UINT CodePage, std::u16string& Out);
 std::string WideToAnsi(std::u16string_view Text, UINT CodePage = CP_ACP, bool* UsedDefault = nullptr);
 std::u16string Utf8ToWide(std::string_view Text);
 std::string WideToUtf8(std::u16string_view Text);

@@ -16,8 +16,30 @@
 
 namespace {
 
-// One collator per locale and strength, made on first use.
+icu::Collator* SharedCollator(LCID locale, DWORD flags);
+
+// The collator of a locale and strength.
 icu::Collator* CollatorFor(LCID locale, DWORD flags) {
+  // Collators live as long as the process: the last one a thread asked for
+  // is kept without the lock (a sorted search asks for one many times). The
+  // default locales follow the environment and are looked up each time.
+  const DWORD strength = flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS);
+  thread_local LCID lastLocale = 0;
+  thread_local DWORD lastStrength = 0;
+  thread_local icu::Collator* last = nullptr;
+  const bool fixed = locale != LOCALE_USER_DEFAULT && locale != LOCALE_SYSTEM_DEFAULT;
+  if (fixed && last && locale == lastLocale && strength == lastStrength) return last;
+  icu::Collator* found = SharedCollator(locale, flags);
+  if (fixed && found) {
+    lastLocale = locale;
+    lastStrength = strength;
+    last = found;
+  }
+  return found;
+}
+
+// One collator per locale and strength, made on first use.
+icu::Collator* SharedCollator(LCID locale, DWORD flags) {
   static std::mutex mutex;
   static std::map<std::tuple<std::string, bool, bool, bool>, std::unique_ptr<icu::Collator>> cache;
   const bool ignoreCase = (flags & NORM_IGNORECASE) != 0;
@@ -68,12 +90,12 @@ std::u16string WithoutWordMarks(const WCHAR* s, int len) {
 
 }  // namespace
 
-int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WCHAR* s2, int len2) {
-  if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
-  icu::Collator* coll = CollatorFor(locale, flags);
+namespace {
+
+// The comparison of two UTF-16 texts of known lengths under a collator.
+int compareWide(const icu::Collator* coll, DWORD flags, const WCHAR* s1, int n1, const WCHAR* s2, int n2) {
   if (!coll) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  const int n1 = Length16(s1, len1), n2 = Length16(s2, len2);
   UCollationResult r = UCOL_EQUAL;
   if (!(flags & SORT_STRINGSORT)) {
     const std::u16string w1 = WithoutWordMarks(s1, n1), w2 = WithoutWordMarks(s2, n2);
@@ -82,6 +104,25 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WC
   if (r == UCOL_EQUAL) r = coll->compare(s1, n1, s2, n2, status);
   if (U_FAILURE(status)) return 0;
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
+}
+
+}  // namespace
+
+int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WCHAR* s2, int len2) {
+  if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
+  return compareWide(CollatorFor(locale, flags), flags, s1, Length16(s1, len1), s2, Length16(s2, len2));
+}
+
+TAnsiComparison::TAnsiComparison(LCID Locale, DWORD Flags, std::string_view Text)
+    : flags(Flags), codePage(LcidAnsiCodePage(Locale)), collator(CollatorFor(Locale, Flags)) {
+  AnsiToWideInto(Text, codePage, text);
+}
+
+int TAnsiComparison::Compare(std::string_view Other) const {
+  thread_local std::u16string other;
+  AnsiToWideInto(Other, codePage, other);
+  return compareWide(static_cast<const icu::Collator*>(collator), flags, other.data(), static_cast<int>(other.size()),
+                     text.data(), static_cast<int>(text.size()));
 }
 
 namespace {
@@ -116,8 +157,10 @@ std::string CollationSortKey(LCID locale, DWORD flags, std::u16string_view text)
 int CompareStringA(LCID locale, DWORD flags, const char* s1, int len1, const char* s2, int len2) {
   if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
   UINT cp = LcidAnsiCodePage(locale);
-  std::u16string w1 = AnsiToWide(std::string_view(s1, len1 < 0 ? std::strlen(s1) : static_cast<size_t>(len1)), cp);
-  std::u16string w2 = AnsiToWide(std::string_view(s2, len2 < 0 ? std::strlen(s2) : static_cast<size_t>(len2)), cp);
+  // Buffers kept per thread: a sorted search compares many short texts.
+  thread_local std::u16string w1, w2;
+  AnsiToWideInto(std::string_view(s1, len1 < 0 ? std::strlen(s1) : static_cast<size_t>(len1)), cp, w1);
+  AnsiToWideInto(std::string_view(s2, len2 < 0 ? std::strlen(s2) : static_cast<size_t>(len2)), cp, w2);
   return CompareStringW(locale, flags, w1.data(), static_cast<int>(w1.size()), w2.data(),
                         static_cast<int>(w2.size()));
 }

@@ -38,6 +38,21 @@ int CompareStringW(LCID Locale, DWORD Flags, std::u16string_view S1, std::u16str
 std::string CollationSortKey(LCID Locale, DWORD Flags, std::u16string_view Text);
 int CompareStringA(LCID Locale, DWORD Flags, std::string_view S1, std::string_view S2);
 
+// Many comparisons of 8-bit texts with one text (a sorted search): Compare
+// (Other) is CompareStringA(Locale, Flags, Other, Text), with the text
+// converted and the collator found once.
+class TAnsiComparison {
+ public:
+  TAnsiComparison(LCID Locale, DWORD Flags, std::string_view Text);
+  int Compare(std::string_view Other) const;
+
+ private:
+  DWORD flags;
+  UINT codePage;
+  const void* collator;  // the collator of Locale and Flags (nil: every comparison gives 0)
+  std::u16string text;
+};
+
 // ---- case mapping --------------------------------------------------------------
 constexpr DWORD LCMAP_LOWERCASE = 0x00000100;
 constexpr DWORD LCMAP_UPPERCASE = 0x00000200;
