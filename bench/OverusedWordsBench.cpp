@@ -34,6 +34,7 @@
 #include <cstdint>
 
 #include "bench/PagesDocument.h"
+#include "document/layout/Layout.h"
 #include "core/settings/Options.h"
 #include "document/model/Selection.h"
 #include "operations/WritingStatistics.h"
@@ -55,6 +56,12 @@ void BM_GroupedFrequencyReport(benchmark::State& state) {
     auto t = std::chrono::steady_clock::now();
     GetOverusedWordsData(GetLanguageAt(doc, 0, 1));
     state.counters["data"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    // The window's document is laid out by the time the report is asked
+    // for (the report lays out what is not); pagination has its own
+    // benchmark.
+    t = std::chrono::steady_clock::now();
+    PaginateIfNeeded(doc);
+    state.counters["pagination"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
   }
   for (auto _ : state) {
     doc.WordList.reset();
