@@ -24,6 +24,7 @@
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/Buttons.h"
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "ui/framework/controls/ComponentWatch.h"
@@ -302,6 +303,17 @@ void TOverusedWordsForm::makeOptionButtons() {
     b->Independent = true;
     b->ButtonGlyph->Glyph = std::make_unique<TBitmap>();
     DrawCommandGlyph(OverusedOptionButtons[i].Tag, *b->ButtonGlyph->Glyph);
+    // A toolbar style with larger images: the image made small enough for
+    // the button, as the row has room for buttons of this size only.
+    if (b->ButtonGlyph->Glyph->GetWidth() > glyph) {
+      const TRaster small = ScaledCommandGlyph(OverusedOptionButtons[i].Tag, glyph);
+      TRaster face;
+      face.Reset(glyph, glyph, 32, PictureMemoryLimit());
+      std::fill(face.Pixels.begin(), face.Pixels.end(), 0xFF);
+      for (std::int32_t y = 0; y < small.Height && y < glyph; ++y)
+        for (std::int32_t x = 0; x < small.Width && x < glyph; ++x) std::memcpy(face.Row(y) + 4 * x, small.Row(y) + 3 * x, 3);
+      b->ButtonGlyph->Glyph->AssignRaster(face);
+    }
     b->ButtonGlyph->Invalidate();
     b->SetBounds(0, WordLstBx->Top - width - s, width, width);
     b->OnClick = [this](TObject* Sender) { OptionButtonClick(Sender); };
