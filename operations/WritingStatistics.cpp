@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -92,7 +93,8 @@ bool hasFunctionWordAtAnEnd(const std::u16string& phrase) {
 // the items that stay are spelled out and sorted.
 class TRetrieval {
  public:
-  explicit TRetrieval(TDoc& D) : Doc(D), Services(WritingStatisticsServices()) {}
+  explicit TRetrieval(TDoc& D)
+      : Doc(D), Services(WritingStatisticsServices()), Keys(static_cast<LCID>(CompareLocale), WordFrequencyKeyFlags) {}
 
   void Run();
 
@@ -134,6 +136,7 @@ class TRetrieval {
 
   TDoc& Doc;
   TWritingStatisticsServices& Services;
+  const TCollationKeys Keys;  // the items' order
   std::vector<TParClasses> Classes;  // by paragraph
   std::unordered_map<std::u16string, std::int32_t> ClassOfText;
   std::unordered_map<std::string, std::int32_t> ClassOfKey;
@@ -174,7 +177,7 @@ class TRetrieval {
 std::int32_t TRetrieval::classOf(const std::u16string& text) {
   const auto known = ClassOfText.find(text);
   if (known != ClassOfText.end()) return known->second;
-  std::string key = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text);
+  std::string key = Keys.Key(text);
   key += '\0';
   key += std::to_string(text.size());
   const auto fresh = static_cast<std::int32_t>(ClassHasSpace.size());
@@ -394,7 +397,7 @@ bool TRetrieval::build() {
     };
     auto keep = [&] {
       spell();
-      std::string key = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text);
+      std::string key = Keys.Key(text);
       kept.push_back({std::move(key), std::move(text), i});
     };
     if (Services.IsListedWord && (!node.Phrase || askPhrases) && Services.IsListedWord(Doc.WordListLanguage, spell())) {
@@ -420,9 +423,14 @@ bool TRetrieval::build() {
     }
     keep();
   }
-  // Sorted; equal ones in list order.
-  std::sort(kept.begin(), kept.end(), [&](const TKept& a, const TKept& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
+  // Sorted; equal ones in list order. The items stay where they are: their
+  // numbers are sorted.
+  std::vector<std::uint32_t> order(kept.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
+    const TKept& a = kept[i];
+    const TKept& b = kept[j];
+    if (const int c = a.Key.compare(b.Key); c != 0) return c < 0;
     const TNode& x = Nodes[static_cast<std::size_t>(a.Node)];
     const TNode& y = Nodes[static_cast<std::size_t>(b.Node)];
     return x.HeadPar != y.HeadPar ? x.HeadPar > y.HeadPar : x.HeadEntry > y.HeadEntry;
@@ -430,6 +438,8 @@ bool TRetrieval::build() {
   auto list = std::make_unique<TWordFrequencies>();
   list->Items.reserve(kept.size());
   list->Groups.reserve(kept.size());
+  list->Keys.reserve(kept.size());
+  list->KeyLocale = CompareLocale;
   // The records are sized once and written in place.
   std::int64_t records = 0;
   for (const TKept& k : kept) records += Nodes[static_cast<std::size_t>(k.Node)].Count;
@@ -437,10 +447,12 @@ bool TRetrieval::build() {
   if (bytes > INT32_MAX) throw std::bad_alloc();
   list->Occurrences.SetSize(static_cast<std::int32_t>(bytes));
   std::int32_t at = 0;
-  for (TKept& k : kept) {
+  for (const std::uint32_t i : order) {
+    TKept& k = kept[i];
     const TNode& node = Nodes[static_cast<std::size_t>(k.Node)];
     list->Items.push_back(std::move(k.Text));
     list->Groups.push_back(at);
+    list->Keys.push_back(std::move(k.Key));
     for (std::int32_t m = 0; m < node.Count; ++m) {
       const TMember& member = Members[static_cast<std::size_t>(node.Members + m)];
       // Only a word alone keeps its number and date flags.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "core/settings/Options.h"
 #include "core/utils/Locale.h"
@@ -75,7 +76,9 @@ class TGrouping {
   struct TItem {
     std::string Label;
     std::size_t First = 0;  // in Source, or in Out once rewritten
+    std::size_t Entry = 0;  // in the document's index
     bool Phrase = false, Consumed = false, Rewritten = false;
+    bool Relabelled = false;  // the label is a group's, not the entry's text
   };
   TGrouping(std::vector<TItem>& Items, const std::vector<TOverusedOccurrence>& Source, std::vector<TOverusedOccurrence>& Out,
             const TOverusedWords_LangData& Data, std::int32_t Lang)
@@ -123,6 +126,7 @@ class TGrouping {
                          });
       if (members_.size() > 1) {
         item.Label = label(item.Label);
+        item.Relabelled = true;
         for (std::size_t m = 1; m < members_.size(); ++m) items_[members_[m]].Consumed = true;
       }
       item.First = runStart;
@@ -287,6 +291,8 @@ void TOverusedReport::rebuild(TDoc& Doc) {
   if (h.EndLongOperation) h.EndLongOperation();
   Items.Clear();
   Records.clear();
+  sortKeys_.clear();
+  sortCollation_.reset();
   const bool cancelled = h.TakeCancelRequest && h.TakeCancelRequest();
   if (cancelled || !Doc.WordList) {
     Building = false;
@@ -310,6 +316,7 @@ void TOverusedReport::rebuild(TDoc& Doc) {
     TGrouping::TItem item;
     WideToAnsiCP(w.Items[i], cp, item.Label);
     item.First = first;
+    item.Entry = i;
     item.Phrase = (f & static_cast<std::int32_t>(wfPhrase)) != 0;
     items.push_back(std::move(item));
   }
@@ -320,8 +327,41 @@ void TOverusedReport::rebuild(TDoc& Doc) {
     Records = source;
   }
   Items.Lang = Data->InflectedIndex.Lang;
-  for (const TGrouping::TItem& item : items)
-    if (!item.Consumed) Items.AddObject(item.Label, recordTag(item.First));
+  // The collation keys: an item whose label is its entry's text, as it
+  // comes back from the code page, keeps the entry's key when the index was
+  // sorted under the same collation.
+  const TCollationKeys keys = collation();
+  const bool indexKeys = w.Keys.size() == w.Items.size() && TCollationKeys(static_cast<LCID>(w.KeyLocale), WordFrequencyKeyFlags).SameAs(keys);
+  std::u16string wide;
+  // Whether the code page keeps ASCII as it is, both ways.
+  const bool asciiKept = [&] {
+    std::string ascii, back;
+    for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+    AnsiToWideCP(ascii, cp, wide);
+    WideToAnsiCP(std::u16string(ascii.begin(), ascii.end()), cp, back);
+    return wide == std::u16string(ascii.begin(), ascii.end()) && back == ascii;
+  }();
+  Items.SetCapacity(static_cast<std::int32_t>(items.size()));
+  sortKeys_.reserve(items.size());
+  for (const TGrouping::TItem& item : items) {
+    if (item.Consumed) continue;
+    Items.AddObject(item.Label, recordTag(item.First));
+    if (indexKeys && !item.Relabelled) {
+      const std::u16string& text = w.Items[item.Entry];
+      bool same = asciiKept && std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+      if (!same) {
+        AnsiToWideCP(item.Label, cp, wide);
+        same = wide == text;
+      }
+      if (same) {
+        sortKeys_.push_back(w.Keys[item.Entry]);
+        continue;
+      }
+    }
+    AnsiToWideCP(item.Label, cp, wide);
+    sortKeys_.push_back(keys.Key(wide));
+  }
+  sortCollation_ = keys;
   Building = false;
   key_.Serial = Doc.Serial;
   key_.Stamps[0] = Doc.WordListStamp[0];
@@ -329,39 +369,55 @@ void TOverusedReport::rebuild(TDoc& Doc) {
   key_.Bits = flags & keyBits;
 }
 
+TCollationKeys TOverusedReport::collation() const {
+  return TCollationKeys(static_cast<LCID>(Items.Lang ? Items.Lang : CompareLocale), WordFrequencyKeyFlags);
+}
+
 void TOverusedReport::sort() {
   const std::uint8_t flags = Options.OverusedWords.Flags;
-  struct TSorted {
-    std::string Label, Key;
-    TStringObject Tag;
-  };
-  std::vector<TSorted> v;
-  v.reserve(static_cast<std::size_t>(Items.Count));
+  const auto n = static_cast<std::size_t>(Items.Count);
   // Collation keys made once: comparing them is the locale's comparison
   // (string sort, case ignored) without asking the locale at every step.
-  const std::uint32_t cp = codePageOf(Language);
-  const LCID locale = static_cast<LCID>(Items.Lang ? Items.Lang : CompareLocale);
-  for (std::int32_t i = 0; i < Items.Count; ++i) {
+  const TCollationKeys keys = collation();
+  if (sortKeys_.size() != n || !sortCollation_ || !sortCollation_->SameAs(keys)) {
+    const std::uint32_t cp = codePageOf(Language);
+    sortKeys_.clear();
+    sortKeys_.reserve(n);
     std::u16string w;
-    AnsiToWideCP(Items.Ref(i), cp, w);
-    v.push_back({Items.Ref(i), CollationSortKey(locale, NORM_IGNORECASE | SORT_STRINGSORT, w), Items.GetObject(i)});
+    for (std::int32_t i = 0; i < Items.Count; ++i) {
+      AnsiToWideCP(Items.Ref(i), cp, w);
+      sortKeys_.push_back(keys.Key(w));
+    }
+    sortCollation_ = keys;
   }
-  auto count = [&](TStringObject o) { return Records[tagRecord(o)].Count; };
+  std::vector<std::int32_t> counts(n);
+  for (std::size_t i = 0; i < n; ++i) counts[i] = Records[tagRecord(Items.GetObject(static_cast<std::int32_t>(i)))].Count;
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
   if (flags & bitAlphabetical)
-    std::stable_sort(v.begin(), v.end(), [](const TSorted& a, const TSorted& b) { return a.Key < b.Key; });
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return sortKeys_[a] < sortKeys_[b]; });
   else
-    std::stable_sort(v.begin(), v.end(), [&](const TSorted& a, const TSorted& b) {
-      const std::int32_t ca = count(a.Tag), cb = count(b.Tag);
-      if (ca != cb) return ca > cb;
-      return a.Key < b.Key;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (counts[a] != counts[b]) return counts[a] > counts[b];
+      return sortKeys_[a] < sortKeys_[b];
     });
   if (flags & bitUnwantedFirst)
-    std::stable_partition(v.begin(), v.end(), [&](const TSorted& a) {
-      return (Records[tagRecord(a.Tag)].Flags & static_cast<std::int32_t>(wfListed)) != 0;
+    std::stable_partition(order.begin(), order.end(), [&](std::uint32_t a) {
+      return (Records[tagRecord(Items.GetObject(static_cast<std::int32_t>(a)))].Flags & static_cast<std::int32_t>(wfListed)) != 0;
     });
+  TStringList sorted;
+  sorted.Lang = Items.Lang;
+  sorted.SetCapacity(static_cast<std::int32_t>(n));
+  std::vector<std::string> sortedKeys;
+  sortedKeys.reserve(n);
+  for (const std::uint32_t i : order) {
+    sorted.AddObject(Items.Ref(static_cast<std::int32_t>(i)), Items.GetObject(static_cast<std::int32_t>(i)));
+    sortedKeys.push_back(std::move(sortKeys_[i]));
+  }
   Items.Clear();
-  Items.SetCapacity(static_cast<std::int32_t>(v.size()));
-  for (const TSorted& e : v) Items.AddObject(e.Label, e.Tag);
+  Items.SetCapacity(static_cast<std::int32_t>(n));
+  for (std::int32_t i = 0; i < sorted.Count; ++i) Items.AddObject(sorted.Ref(i), sorted.GetObject(i));
+  sortKeys_ = std::move(sortedKeys);
 }
 
 std::int32_t TOverusedReport::Count(std::int32_t Item) const { return Records[tagRecord(Items.GetObject(Item))].Count; }
@@ -429,7 +485,11 @@ void TOverusedReport::SetUnwanted(std::int32_t Item, bool Unwanted) {
   TOverusedOccurrence& r = Records[tagRecord(Items.GetObject(Item))];
   if (Unwanted) r.Flags |= static_cast<std::int32_t>(wfListed);
   else r.Flags &= ~static_cast<std::int32_t>(wfListed);
-  if (!Unwanted && (r.Flags & static_cast<std::int32_t>(wfPhrase)) && r.Count == 1) Items.Delete(Item);
+  if (!Unwanted && (r.Flags & static_cast<std::int32_t>(wfPhrase)) && r.Count == 1) {
+    Items.Delete(Item);
+    if (static_cast<std::size_t>(Item) < sortKeys_.size())
+      sortKeys_.erase(sortKeys_.begin() + static_cast<std::ptrdiff_t>(Item));
+  }
 }
 
 std::string TOverusedReport::ClipboardText() const {
@@ -463,6 +523,7 @@ void MarkUnwantedInAllDocs(const std::string& Text, std::int32_t Language, bool 
       if (!Unwanted && (rec[3] & static_cast<std::int32_t>(wfPhrase)) && rec[4] == 1) {
         w.Items.erase(w.Items.begin() + static_cast<std::ptrdiff_t>(i));
         w.Groups.erase(w.Groups.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < w.Keys.size()) w.Keys.erase(w.Keys.begin() + static_cast<std::ptrdiff_t>(i));
       }
       break;
     }

@@ -8,10 +8,12 @@
 // unwanted in every open document or copies the report to the clipboard.
 // The options are bits 2-6 of Options.OverusedWords.Flags.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/containers/StringList.h"
+#include "platform/nls/Nls.h"
 
 class TDoc;
 class TOverusedWords_LangData;
@@ -66,8 +68,13 @@ class TOverusedReport {
     std::int32_t Stamps[2] = {0, 0};
     std::uint8_t Bits = 0;
   } key_;
+  // Each item's collation key, in the order of Items, and the collation
+  // they were made under: a later sort makes them again only when that
+  // changed.
+  std::vector<std::string> sortKeys_;
+  std::optional<TCollationKeys> sortCollation_;
+  TCollationKeys collation() const;
   void rebuild(TDoc& Doc);
-  void group(const std::vector<TOverusedOccurrence>& Source);
   void sort();
 };
 

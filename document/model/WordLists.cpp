@@ -175,8 +175,8 @@ const std::vector<std::int32_t>& TParWordLists::SortedIndex() {
   if (SortedCurrent) return Sorted;
   const std::int32_t n = Count;
   std::vector<std::string> keys(static_cast<std::size_t>(n));
-  for (std::int32_t e = 0; e < n; ++e)
-    keys[static_cast<std::size_t>(e)] = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, Text(e));
+  const TCollationKeys collation(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT);
+  for (std::int32_t e = 0; e < n; ++e) keys[static_cast<std::size_t>(e)] = collation.Key(Text(e));
   Sorted.resize(static_cast<std::size_t>(n));
   for (std::int32_t e = 0; e < n; ++e) Sorted[static_cast<std::size_t>(e)] = e;
   std::stable_sort(Sorted.begin(), Sorted.end(), [&](std::int32_t a, std::int32_t b) {
@@ -208,6 +208,18 @@ void TPar::CollectWords(std::int32_t Value) {
       std::optional<TParScanHold> hold;
       if (inDoc) hold.emplace(*Doc, Index);
       const std::vector<TCharInfo> info = describeChars(*this);
+      // Each character as the words take it (apostrophes and quotes made
+      // one) and whether it belongs in a word, worked out once.
+      std::vector<char16_t> chars(info.size());
+      std::vector<std::uint8_t> inWord(info.size());
+      for (std::size_t k = 0; k < info.size(); ++k) {
+        char16_t ch = info[k].Char;
+        const std::int32_t lang = info[k].Language;
+        if (ch != u'\'' && isApostrophe(ch, lang)) ch = u'\'';
+        inWord[k] = !info[k].Symbol && (ch == u'\'' ? joinsWithApostrophes(lang) : isLetterChar(ch));
+        if (ch == u'\u201E' || ch == u'\u201C' || ch == u'\u201D' || ch == u'\u00AB' || ch == u'\u00BB') ch = u'"';
+        chars[k] = ch;
+      }
       const auto& services = WordListServices();
       lists.Tokens.reserve(static_cast<std::size_t>(length / 5 + 1));  // about a word in five characters
       // Sentence by sentence.
@@ -223,21 +235,8 @@ void TPar::CollectWords(std::int32_t Value) {
         const auto firstToken = static_cast<std::int32_t>(lists.Tokens.size());
         std::u16string separator;
         std::int32_t i = from;
-        auto letterAt = [&](std::int32_t k) {
-          if (k < from || k >= to || info[static_cast<std::size_t>(k)].Symbol) return false;
-          char16_t ch = info[static_cast<std::size_t>(k)].Char;
-          const std::int32_t lang = info[static_cast<std::size_t>(k)].Language;
-          if (ch != u'\'' && isApostrophe(ch, lang)) ch = u'\'';
-          if (ch == u'\'') return joinsWithApostrophes(lang);
-          return isLetterChar(ch);
-        };
-        auto charAt = [&](std::int32_t k) {
-          char16_t ch = info[static_cast<std::size_t>(k)].Char;
-          const std::int32_t lang = info[static_cast<std::size_t>(k)].Language;
-          if (ch != u'\'' && isApostrophe(ch, lang)) return u'\'';
-          if (ch == u'\u201E' || ch == u'\u201C' || ch == u'\u201D' || ch == u'\u00AB' || ch == u'\u00BB') return u'"';
-          return ch;
-        };
+        auto letterAt = [&](std::int32_t k) { return k >= from && k < to && inWord[static_cast<std::size_t>(k)]; };
+        auto charAt = [&](std::int32_t k) { return chars[static_cast<std::size_t>(k)]; };
         while (i < to) {
           if (!letterAt(i)) {
             const char16_t ch = charAt(i);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/containers/Memory.h"
+#include "platform/nls/Nls.h"
 
 class TDoc;
 
@@ -82,12 +83,19 @@ struct TParWordLists {
 struct TWordFrequencies {
   std::vector<std::u16string> Items;
   std::vector<std::int32_t> Groups;
+  // Each item's collation key under KeyLocale with WordFrequencyKeyFlags
+  // (CollationSortKey): the items are in the order of their keys, and whoever
+  // sorts them again under the same collation need not make the keys again.
+  std::vector<std::string> Keys;
+  std::int32_t KeyLocale = 0;
   // Five int32 a record: paragraph, start and end offset, flags (second byte
   // 1: a phrase; third byte 1: in the language's list of overused words)
   // and, in a group's first record, the number of records in the group.
   TMemory Occurrences;
 };
 constexpr std::uint32_t wfPhrase = 0x100, wfListed = 0x10000;
+// The collation flags of the items' order: case ignored, string sort.
+constexpr std::uint32_t WordFrequencyKeyFlags = NORM_IGNORECASE | SORT_STRINGSORT;
 
 // What the word lists ask of the proofing services. Unset: only the
 // apostrophes 39, 96, 145 (U+2018) and 146 (U+2019) are apostrophes, no

@@ -141,12 +141,18 @@ void appendKey(const icu::Collator& coll, const char16_t* s, int n, std::string&
 }  // namespace
 
 std::string CollationSortKey(LCID locale, DWORD flags, std::u16string_view text) {
+  return TCollationKeys(locale, flags).Key(text);
+}
+
+TCollationKeys::TCollationKeys(LCID locale, DWORD flags) : Collator(CollatorFor(locale, flags)), Flags(flags) {}
+
+std::string TCollationKeys::Key(std::u16string_view text) const {
   std::string key;
-  icu::Collator* coll = CollatorFor(locale, flags);
+  const auto* coll = static_cast<const icu::Collator*>(Collator);
   if (!coll) return key;
   // Each part ends in the key's terminating zero, so the word-sort part
   // decides first and the whole text only between equal ones.
-  if (!(flags & SORT_STRINGSORT)) {
+  if (!(Flags & SORT_STRINGSORT)) {
     const std::u16string w = WithoutWordMarks(text.data(), static_cast<int>(text.size()));
     appendKey(*coll, w.data(), static_cast<int>(w.size()), key);
   }

@@ -36,6 +36,21 @@ int CompareStringW(LCID Locale, DWORD Flags, std::u16string_view S1, std::u16str
 // byte orders their texts as CompareStringW with the same flags does (for
 // sorting many texts, each key made once).
 std::string CollationSortKey(LCID Locale, DWORD Flags, std::u16string_view Text);
+// The keys of CollationSortKey for one locale and set of flags, the collation
+// looked up once: for making the keys of many texts in a row.
+class TCollationKeys {
+ public:
+  TCollationKeys(LCID Locale, DWORD Flags);
+  std::string Key(std::u16string_view Text) const;
+  // Whether the keys of both are alike: the same collation and flags.
+  bool SameAs(const TCollationKeys& Other) const {
+    return Collator == Other.Collator && Flags == Other.Flags;
+  }
+
+ private:
+  const void* Collator = nullptr;  // the collation, shared; none when it could not be made
+  DWORD Flags = 0;
+};
 int CompareStringA(LCID Locale, DWORD Flags, std::string_view S1, std::string_view S2);
 
 // Many comparisons of 8-bit texts with one text (a sorted search): Compare

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -74,6 +75,43 @@ TEST_F(AutocorrectDialogs, ButtonsFollowTheSwitchesAndTheTypedPair) {
   EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
   EXPECT_EQ(form->WithEdt->Left + form->WithEdt->Width + ScaleUI(3), form->CharMapBtn->Left);
   EXPECT_EQ(form->CharMapBtn->Hint, "Character map");
+}
+
+// Each switch's caption stays on one line inside its box (a box one line
+// high cuts a second line off), in the dialog's font and in wider ones such
+// as a desktop's own: a column widens, the controls at its right move along
+// and the dialog grows; no two controls overlap and none leaves the dialog.
+TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
+  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+  form->Setup(AutocorrectLangOptions(1033), u"");
+  constexpr std::int32_t glyph = 13 + 4;  // the box and the gap before the caption
+  for (const std::int32_t size : {0, 9, 11}) {
+    std::vector<TControl*> shown;
+    for (std::int32_t i = 0; i < form->GetControlCount(); ++i)
+      if (form->GetControl(i)->ReadVisible()) shown.push_back(form->GetControl(i));
+    if (size) {
+      for (TControl* c : shown)
+        if (dynamic_cast<TCheckBox*>(c)) c->Font->WriteSize(size);
+      form->FitCaptions();
+    }
+    for (TControl* c : shown) {
+      if (auto* box = dynamic_cast<TCheckBox*>(c))
+        EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
+      EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
+    }
+    // A label's box takes the line's leading below its text: labels aside.
+    std::erase_if(shown, [](TControl* c) { return dynamic_cast<TLabel*>(c) != nullptr; });
+    for (std::size_t a = 0; a < shown.size(); ++a)
+      for (std::size_t b = a + 1; b < shown.size(); ++b) {
+        const TControl& x = *shown[a];
+        const TControl& y = *shown[b];
+        const bool apart = x.Left + x.Width <= y.Left || y.Left + y.Width <= x.Left || x.Top + x.Height <= y.Top ||
+                           y.Top + y.Height <= x.Top;
+        EXPECT_TRUE(apart) << x.Name << " and " << y.Name << " at size " << size;
+      }
+  }
+  // The character map still ends where the list ends.
+  EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
 }
 
 // The list shows every pair (it keeps only their number: each row is drawn

@@ -167,6 +167,27 @@ TEST_F(OverusedWordsWindow, OccurrenceButtonsHoldTheirCaptions) {
   }
 }
 
+// The option buttons of the Frequencies page end at the list's right edge,
+// side by side, and keep clear of the "Words & phrases:" label at their
+// left, also in a wider font (as a desktop's own): the gaps between them
+// close first.
+TEST_F(OverusedWordsWindow, OptionButtonsKeepClearOfTheListLabel) {
+  Open("\\par");
+  TOverusedWordsForm& w = Window();
+  auto* label = w.FindComponentAs<TLabel>("WordLstLbl");
+  ASSERT_TRUE(label);
+  for (const std::int32_t size : {0, 9, 10}) {
+    if (size) {
+      label->Font->WriteSize(size);
+      w.PlaceOptionButtons();
+    }
+    EXPECT_LT(label->Left + TextWidth(w, label), w.OptionButtons[0]->Left) << "at size " << size;
+    for (std::size_t k = 1; k < w.OptionButtons.size(); ++k)
+      EXPECT_LE(w.OptionButtons[k - 1]->Left + w.OptionButtons[k - 1]->Width, w.OptionButtons[k]->Left) << k;
+    EXPECT_EQ(w.OptionButtons.back()->Left + w.OptionButtons.back()->Width, w.WordLstBx->Left + w.WordLstBx->Width);
+  }
+}
+
 TEST_F(OverusedWordsWindow, StepCommandsAndAlwaysIgnore) {
   Open("\\lang1033 The problem is a problem. This sentence is long enough to count here.\\par");
   CommandRunners().StepOverusedWords(0, false);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -105,6 +106,7 @@ void TAutocorrectOptionsForm::AfterLoad() {
   OtherExBtn->OnClick = [this](TObject*) { editOtherExceptions(); };
   FileExtsBtn = FindComponentAs<TButton>("FileExtsBtn");
   FileExtsBtn->OnClick = [this](TObject*) { editFileExtensions(); };
+  FitCaptions();
   // The character map at the right end of the With row, as far right as the
   // list; the With box ends 3 pixels before it.
   CharMapBtn = MakeCharMapButton(this);
@@ -113,6 +115,60 @@ void TAutocorrectOptionsForm::AfterLoad() {
   CharMapBtn->SetBounds(right - size, WithEdt->Top, size, size);
   WithEdt->SetBounds(WithEdt->Left, WithEdt->Top, right - size - ScaleUI(3) - WithEdt->Left, WithEdt->Height);
   CharMapBtn->OnClick = [this](TObject*) { chooseCharacter(); };
+}
+
+std::int32_t TAutocorrectOptionsForm::CaptionWidth(TControl& Control) {
+  TControlCanvas* canvas = GetCanvas();
+  if (!canvas || !Control.Font) return 0;
+  canvas->Font->Assign(Control.Font.get());
+  canvas->EnsureSelected(csHandleValid | csFontValid);
+  const std::u16string text = AnsiToWide(StripAccelerators(Control.GetText()));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+  return r.right - r.left;
+}
+
+void TAutocorrectOptionsForm::FitCaptions() {
+  // The switches sit in two columns above the Replace row; the right column
+  // starts at the first switch of the right column.
+  auto* replaceLbl = FindComponentAs<TLabel>("RplcLbl");
+  auto* urlBox = FindComponentAs<TCheckBox>("FmtUrlChkBx");
+  if (!replaceLbl || !urlBox) return;
+  const std::int32_t split = urlBox->Left, switchesEnd = replaceLbl->Top;
+  const std::int32_t glyph = GetSystemMetrics(SM_CXMENUCHECK) + ScaleUI(6);
+  std::int32_t growLeft = 0, growRight = 0, columnRight = 0;
+  std::vector<TControl*> top, bottom;
+  for (std::int32_t i = 0; i < GetControlCount(); ++i) {
+    TControl* c = GetControl(i);
+    (c->Top < switchesEnd ? top : bottom).push_back(c);
+    if (c->Top < switchesEnd) columnRight = std::max(columnRight, c->Left + c->Width);
+    auto* box = dynamic_cast<TCheckBox*>(c);
+    if (!box || c->Top >= switchesEnd) continue;
+    std::int32_t& grow = c->Left < split ? growLeft : growRight;
+    grow = std::max(grow, glyph + CaptionWidth(*box) - box->Width);
+  }
+  if (growLeft <= 0 && growRight <= 0) return;
+  growLeft = std::max(growLeft, 0);
+  growRight = std::max(growRight, 0);
+  const std::int32_t grow = growLeft + growRight;
+  for (TControl* c : top) {
+    const bool right = c->Left >= split;
+    const bool box = dynamic_cast<TCheckBox*>(c) != nullptr;
+    const std::int32_t move = right ? growLeft + (!box && c->Left + c->Width == columnRight ? growRight : 0) : 0;
+    const std::int32_t widen = box ? (right ? growRight : growLeft) : 0;
+    // A left-column control at the right of a switch moves with the switch's edge.
+    const std::int32_t shift = !right && !box && c->Left > ScaleUI(10) + glyph ? growLeft : 0;
+    c->SetBounds(c->Left + move + shift, c->Top, c->Width + widen, c->Height);
+  }
+  // Below: what spans the width widens, what stands at the right moves.
+  const std::int32_t listRight = RplcLstBx->Left + RplcLstBx->Width;
+  for (TControl* c : bottom) {
+    if (c->Left >= listRight || c == CharMapBtn)
+      c->SetPos(c->Left + grow, c->Top);
+    else if (c->Left + c->Width >= listRight)
+      c->SetBounds(c->Left, c->Top, c->Width + grow, c->Height);
+  }
+  WriteClientWidth(ReadClientWidth() + grow);
 }
 
 std::string TAutocorrectOptionsForm::Key() const {

@@ -10,6 +10,7 @@
 #include "ui/framework/forms/FormBases.h"
 
 class TButton;
+class TControl;
 class TCommandBarButton;
 class TCheckBox;
 class TEditW;
@@ -35,6 +36,14 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   TCommandBarButton* CharMapBtn = nullptr;
   TButton *AddBtn = nullptr, *RplcBtn = nullptr, *DelBtn = nullptr, *RulesBtn = nullptr, *MoreOptBtn = nullptr,
           *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr, *OtherExBtn = nullptr, *FileExtsBtn = nullptr;
+
+  // The switches' captions kept on one line in the font in use: a column of
+  // switches widens to its longest caption, the controls at its right move
+  // along and the dialog grows by as much (its list and With box widen, the
+  // buttons at its right move). At load; again after the font changed.
+  void FitCaptions();
+  // A caption's width in its control's font.
+  std::int32_t CaptionWidth(TControl& Control);
 
   void Setup(TAutocorrectLangOptions& Options, const std::u16string& PresetKey);
   void FillList();

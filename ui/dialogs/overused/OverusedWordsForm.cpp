@@ -24,6 +24,7 @@
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/Buttons.h"
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "ui/framework/controls/ComponentWatch.h"
@@ -293,7 +294,6 @@ void TOverusedWordsForm::makeOptionButtons() {
   const std::int32_t glyph = ScaleByScreenDpi(16);
   std::int32_t width = ScaleByScreenDpi(22);
   if ((width & 1) != (glyph & 1)) ++width;
-  const std::int32_t listRight = WordLstBx->Left + WordLstBx->Width;
   for (std::size_t i = 0; i < OverusedOptionButtons.size(); ++i) {
     auto* b = new TSpeedButton(this);
     b->SetParent(StatsTabSheet);
@@ -303,12 +303,39 @@ void TOverusedWordsForm::makeOptionButtons() {
     b->Independent = true;
     b->ButtonGlyph->Glyph = std::make_unique<TBitmap>();
     DrawCommandGlyph(OverusedOptionButtons[i].Tag, *b->ButtonGlyph->Glyph);
+    // A toolbar style with larger images: the image made small enough for
+    // the button, as the row has room for buttons of this size only.
+    if (b->ButtonGlyph->Glyph->GetWidth() > glyph) {
+      const TRaster small = ScaledCommandGlyph(OverusedOptionButtons[i].Tag, glyph);
+      TRaster face;
+      face.Reset(glyph, glyph, 32, PictureMemoryLimit());
+      std::fill(face.Pixels.begin(), face.Pixels.end(), 0xFF);
+      for (std::int32_t y = 0; y < small.Height && y < glyph; ++y)
+        for (std::int32_t x = 0; x < small.Width && x < glyph; ++x) std::memcpy(face.Row(y) + 4 * x, small.Row(y) + 3 * x, 3);
+      b->ButtonGlyph->Glyph->AssignRaster(face);
+    }
     b->ButtonGlyph->Invalidate();
-    const auto k = static_cast<std::int32_t>(i);
-    b->SetBounds(listRight + s + k * (s + width) - 6 * s - 6 * width, WordLstBx->Top - width - s, width, width);
+    b->SetBounds(0, WordLstBx->Top - width - s, width, width);
     b->OnClick = [this](TObject* Sender) { OptionButtonClick(Sender); };
     OptionButtons[i] = b;
   }
+  PlaceOptionButtons();
+}
+
+void TOverusedWordsForm::PlaceOptionButtons() {
+  if (!OptionButtons[0]) return;
+  const auto n = static_cast<std::int32_t>(OptionButtons.size());
+  const std::int32_t width = OptionButtons[0]->Width;
+  const std::int32_t listRight = WordLstBx->Left + WordLstBx->Width;
+  std::int32_t gap = ScaleUI(3);
+  if (auto* label = FindComponentAs<TLabel>("WordLstLbl")) {
+    const std::int32_t labelRight = label->Left + captionWidth(*label) + ScaleUI(4);
+    const std::int32_t room = listRight - n * width - labelRight;
+    if (room < (n - 1) * gap) gap = std::max(0, room / (n - 1));
+  }
+  for (std::int32_t k = 0; k < n; ++k)
+    OptionButtons[static_cast<std::size_t>(k)]->SetPos(listRight - (n - k) * width - (n - 1 - k) * gap,
+                                                       OptionButtons[static_cast<std::size_t>(k)]->Top);
 }
 
 TDoc* TOverusedWordsForm::ActiveDoc() const { return CommandManager().GetTargetDoc(); }

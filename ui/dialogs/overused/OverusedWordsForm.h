@@ -58,6 +58,11 @@ class TOverusedWordsForm : public TFloatingNonModalForm {
   // The occurrence buttons widened to their captions in the font in use
   // (at load; again after a button's font changed).
   void FitOccurrenceButtons();
+  // The option buttons of the Frequencies page in their row above the list,
+  // ending at its right edge and clear of the "Words & phrases:" label at
+  // its left: a label wider than the room left closes the gaps between the
+  // buttons (at load; again after the label's font changed).
+  void PlaceOptionButtons();
 
   TPageControl* PgCtrl = nullptr;
   TTabSheet *TooCloseTabSheet = nullptr, *StatsTabSheet = nullptr, *SentTabSheet = nullptr;
