@@ -19,6 +19,9 @@ constexpr std::int32_t NoValue = static_cast<std::int32_t>(0x80000000u);
 // The program's version code, written as "LastRunVer".
 constexpr std::int32_t ProgramVersionCode = 30214000;
 
+// The note symbols: asterisk, dagger, double dagger, section sign.
+inline constexpr const char* DefaultNoteSymbols = "*\x86\x87\xA7";
+
 struct TInsertSymbolFormState {
   std::string InsSymbol_Font = "Symbol";
   std::int32_t InsSymbol_Symbol = 32;
@@ -88,6 +91,9 @@ struct TInternalOptions {
   std::string Ftn_CustomMarkFont = "Wingdings";
   std::int32_t Ftn_CustMarkSymb = 61569;
   std::int32_t Ftn_CustomMarkLang = 0;
+  // The symbols, in code page 1252, that notes numbered with symbols and the
+  // number edits showing note symbols repeat (built in, not stored).
+  std::string NoteSymbols = DefaultNoteSymbols;
   // One byte per optional message (the message box reads and sets them).
   std::vector<std::uint8_t> OptMsgs;
   TEnvelopeOptions Envelopes;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/settings/Options.h"
 #include "core/utils/DateTime.h"
 #include "document/history/Dispatcher.h"
 #include "core/utils/DateTimeFormats.h"
@@ -450,7 +451,7 @@ void FormatNoteNumber(std::int32_t Number, std::int32_t Style, std::string& Text
     return;
   }
   auto source = FieldServices().FootnoteSymbols;
-  const std::string symbols = source ? source() : std::string("*\x86\x87\xA7");
+  const std::string symbols = source ? source() : std::string(DefaultNoteSymbols);
   // Without symbols, or with a number no symbol run can show, the number is written in decimals.
   if (symbols.empty() || Number <= 0 || Number > MaxStyledNumber) {
     Text = std::to_string(Number);

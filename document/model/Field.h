@@ -138,8 +138,8 @@ struct TIndexOptions {
 
 // What fields need of subsystems that come later (the options record).
 struct TFieldServices {
-  // The footnote symbol string of the options (8-bit). Unset: "*", dagger,
-  // double dagger, section sign.
+  // The footnote symbol string of the options (8-bit). Unset: the built-in
+  // note symbols ("*", dagger, double dagger, section sign).
   std::string (*FootnoteSymbols)() = nullptr;
   // The program's default language. Unset: 1033.
   std::int32_t (*DefaultLanguage)() = nullptr;

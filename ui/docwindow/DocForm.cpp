@@ -894,6 +894,15 @@ bool TDocForm::NearLineEnd() {
   return UnscaleLayout8(line->Width - line->Positions[static_cast<std::size_t>(index)]) < 200;
 }
 
+bool TDocForm::CaretAtLineEnd() const {
+  const TTextPos& caret = Doc->Caret;
+  if (caret.Par < 0 || caret.Par >= Doc->GetParCount()) return false;
+  TPar* par = Doc->GetPar(caret.Par);
+  if (caret.Line < 0 || caret.Line >= par->GetLineCount()) return false;
+  const TLine* line = par->GetLine(caret.Line);
+  return !line->IsLastOfParagraph() && caret.Offset == line->FirstChar + line->CharCount;
+}
+
 void TDocForm::PlayKeystrokeSound(std::int32_t Key) {
   auto& hooks = DocFormHooks();
   if (!hooks.PlaySoundEvent) return;
@@ -1091,6 +1100,10 @@ void InstallDocWindow() {
   v.WindowSelecting = [](TDoc& Doc) {
     TDocForm* f = formOf(Doc);
     return f && (f->State & (dwsMouseSelect | dwsKeyExtend)) != 0;
+  };
+  v.WindowAtLineEnd = [](TDoc& Doc) {
+    const TDocForm* f = formOf(Doc);
+    return f && f->CaretAtLineEnd();
   };
   HotKeyHooks().InsertAltCode = [](const std::string& Code) {
     TDoc* active = DocFormHooks().ActiveDoc ? DocFormHooks().ActiveDoc() : nullptr;

@@ -153,6 +153,9 @@ class TDocForm : public TCommandForm {
   bool HitTest(std::int32_t X, std::int32_t Y, TDocHitInfo& Hit, std::uint8_t StoryKinds);
   // Places the caret at Pos without touching the selection or scrolling the caret into view.
   void PlaceCaretKeepSelection(TTextPos Pos);
+  // The caret stands at the end of a line that the next line of its
+  // paragraph continues (it shows there, not at the next line's start).
+  bool CaretAtLineEnd() const;
   // Types one UTF-16 unit as the character handler does (surrogate halves are joined).
   void TypeUnit(char16_t Unit);
   // Brings the window to the front as the active MDI child; when it already

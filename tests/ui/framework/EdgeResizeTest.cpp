@@ -1,7 +1,9 @@
 // Resizing a side pane at its inner edge: the grip zone, the limits, the
 // steps of OnResizing, the tracking line on the screen, the size hint, and
-// cancelling by Escape (the cancel the hot key sends) or a right click.
+// cancelling by Escape (the cancel the hot key sends) or a right click; a
+// combo box's edge, its frame included.
 #include "tests/ui/framework/FrameworkFixture.h"
+#include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -192,4 +194,57 @@ TEST_F(FrameworkTest, EdgeResizeZoneOfABorderedControlIsInsideItsBorder) {
   pane->PerformMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client + 15, 50));
   pane->PerformMessage(WM_LBUTTONUP, 0, MAKELPARAM(client + 15, 50));
   EXPECT_EQ(pane->Width, 220);
+}
+
+// A combo box resized at its right edge, pressed through the pointer after
+// the pointer came over its arrow: its frame and the last pixels of its
+// client area start the resize, the arrow further in drops the list.
+TEST_F(FrameworkTest, AComboBoxEdgeWinsOverItsArrowWithinTheGripZone) {
+  TForm* form = MakeForm(300, 200);
+  auto* combo = new TComboBox(form);
+  combo->SetBounds(10, 10, 120, 25);
+  combo->SetParent(form);
+  combo->WriteStyle(csDropDownList);
+  combo->Items->Add("alpha");
+  TEdgeResize& r = combo->EdgeResize;
+  r.ResizeEnabled = true;
+  r.ResizeSide = alLeft;
+  r.ZoneWidth = 3;
+  r.MinWidth = 20;
+  r.MaxWidth = 300;
+  Pump();
+  // The box's frame at the right: from the client area's end to the window's.
+  POINT clientEnd{combo->GetClientWidth(), 0};
+  ClientToScreen(combo->Handle, &clientEnd);
+  RECT wr;
+  GetWindowRect(combo->Handle, &wr);
+  const std::int32_t frame = wr.right - clientEnd.x;
+  ASSERT_GT(frame, 0) << "the box has a frame of its own";
+  const std::int32_t right = combo->Left + combo->Width, y = combo->Top + combo->Height / 2;
+  const std::int32_t zone = frame + r.ZoneWidth + 2;
+  for (std::int32_t in = 1; in <= zone + 4; ++in) {
+    SCOPED_TRACE(in);
+    const std::int32_t x = right - in;
+    Backend().AdvanceClock(1000);
+    PointerTo(form, right - 10, y);  // over the arrow first
+    PointerTo(form, x, y);
+    if (in <= zone) EXPECT_EQ(combo->Cursor, crSizeWE);
+    LeftButton(form, x, y, true);
+    Pump();
+    EXPECT_EQ(combo->EdgeResize.Tracking, in <= zone);
+    EXPECT_EQ(combo->GetDroppedDown(), in > zone);
+    if (in <= zone) {
+      PointerTo(form, x + 10, y);
+      LeftButton(form, x + 10, y, false);
+      Pump();
+      EXPECT_EQ(combo->Width, 130);
+      combo->SetBounds(10, 10, 120, combo->Height);
+    } else {
+      LeftButton(form, x, y, false);
+      combo->SetDroppedDown(false);
+      Pump();
+    }
+    ASSERT_EQ(combo->Width, 120);
+  }
+  form->Free();
 }

@@ -62,7 +62,8 @@ int RedBorderX(const TPicture& P, int& Y) {
 // The first combo box right of the blue left edge of the toolbar being
 // customized (its leftmost vertical run of 12 blue pixels): the box's sunken
 // border starts grey (0x808080) two columns in; its field is white and its
-// arrow button face grey (0xD4D0C8), after which the box's white outer edge
+// arrow button grey (0xD4D0C8, with a white highlight column and a dark
+// 0x404040 shadow at its right), after which the box's white outer edge
 // follows. Right gets the column of that outer edge, Y the box's middle row;
 // false when no such box is found.
 bool FirstComboBox(const TPicture& P, int& Right, int& Y) {
@@ -91,11 +92,14 @@ bool FirstComboBox(const TPicture& P, int& Right, int& Y) {
   }
   if (first < 0 || last - first < 8) return false;
   Y = (first + last) / 2;
-  bool inArrow = false;
+  // The arrow button (face grey, right shadow dark grey), then the box's
+  // outer frame: Right is its last column, the first white after the shadow.
+  bool inArrow = false, shadow = false;
   for (int x = border + 2; x < P.Width; ++x) {
     const std::uint32_t c = P.At(x, Y);
     if (c == 0xD4D0C8u) inArrow = true;
-    else if (inArrow && c == 0xFFFFFFu) {
+    else if (inArrow && c == 0x404040u) shadow = true;
+    else if (shadow && c == 0xFFFFFFu) {
       Right = x;
       return true;
     }
@@ -378,10 +382,7 @@ TEST(OptionsGtk, DraggingTheRedBorderWidensTheToolbarBeingCustomized) {
 // and the box is wider once the mouse is let go (the toolbars are rebuilt at
 // idle); Cancel takes the width back. The box is found in the screenshot by
 // its border and arrow right of the toolbar's blue left outline.
-// Disabled: under X a press on the box's right edge (0 to 4 pixels inside
-// its outer edge) drops the box's list down instead of starting the resize,
-// while the same press sent as a message to the box starts it.
-TEST(OptionsGtk, DISABLED_DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCustomized) {
+TEST(OptionsGtk, DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCustomized) {
   const fs::path dir = testsupport::TempDir("toolbar-combo-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "toolbar-combo-gtk");
   const pid_t counting = Start({"-sd", "-n"});
@@ -410,8 +411,8 @@ TEST(OptionsGtk, DISABLED_DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCust
   const TPicture chosen = Screen(shots, "font-customized");
   int right = 0, y = 0;
   ASSERT_TRUE(FirstComboBox(chosen, right, y)) << "no Font box on the customized toolbar";
-  // Pressed just inside the box's right edge, dragged 40 pixels to the right
-  // and let go.
+  // Pressed on the box's right edge (its outer frame), dragged 40 pixels to
+  // the right and let go.
   const int grip = right;
   Output("xdotool mousemove " + std::to_string(grip) + " " + std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.3" +
          " mousemove " + std::to_string(grip + 20) + " " + std::to_string(y) + " sleep 0.3 mousemove " +

@@ -1,22 +1,31 @@
 // The engine's reads of the options and the shell's state in the started
 // program: switching each option or state changes what the engine is told.
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <functional>
 
 #include "core/settings/Options.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/ModeFlags.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Statistics.h"
 #include "document/model/TableGeometry.h"
 #include "core/text/Colors.h"
 #include "document/model/TextAccess.h"
 #include "operations/LocationPreview.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/clipboard/ClippyBank.h"
@@ -40,6 +49,22 @@ TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
   };
   auto editFlag = [](std::int32_t Bit) {
     return [Bit](bool On) { Options.Edit.Flags = On ? Options.Edit.Flags | Bit : Options.Edit.Flags & ~Bit; };
+  };
+  // A paragraph of several lines, typed; End and Home on its first line.
+  ASSERT_TRUE(doc->Form);
+  for (int i = 0; i < 60; ++i)
+    for (char16_t c : std::u16string(u"wrapping ")) doc->Form->TypeUnit(c);
+  Pump();
+  ASSERT_GT(doc->GetPar(0)->GetLineCount(), 1);
+  MoveCaretTo(*doc, 0, 0, 0, 0);
+  auto key = [&](std::uint32_t Keysym) {
+    App->Active = true;
+    SetFocus(doc->Form->Handle);
+    const auto surface = SurfaceOfWindow(main->Handle);
+    HeadlessBackend()->PostKey(surface, Keysym, true);
+    HeadlessBackend()->PostKey(surface, Keysym, false);
+    while (App->ProcessMessage()) {
+    }
   };
   struct TCase {
     const char* What;
@@ -82,6 +107,15 @@ TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
       {"a fixed page colour in the colour scheme",
        [](bool On) { Options.Colors.Scheme.Colors[scPageBackground] = On ? 0x203040 : DefaultSchemeColor; },
        [] { return TableGeometryServices().CustomPageColor(); }},
+      {"the note symbols of the options",
+       [](bool On) { Options.Internal.NoteSymbols = On ? "#+" : DefaultNoteSymbols; },
+       [] {
+         std::string text;
+         FormatNoteNumber(3, 9, text);
+         return static_cast<std::int64_t>(text.size()) * 256 + static_cast<unsigned char>(text[0]);
+       }},
+      {"End puts the caret at the end of a wrapped line", [&](bool On) { key(On ? XKB_KEY_End : XKB_KEY_Home); },
+       [&] { return ViewServices().WindowAtLineEnd(*doc); }},
       {"a modal action: the main window disabled",
        [&](bool On) { EnableWindow(main->Handle, On ? FALSE : TRUE); },
        [] { return PreviewServices().ModalActionRunning(); }},

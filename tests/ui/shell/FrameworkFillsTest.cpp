@@ -1,11 +1,14 @@
 // What the started program gives the framework and the engine: a floating
-// tool window's first place, numbers of the list styles in validation edits,
-// and the calculator's result put on the clipboard by the clipboard manager.
+// tool window's first place, numbers of the list styles and note symbols in
+// validation edits, and the calculator's result put on the clipboard by the
+// clipboard manager.
 #include <cstring>
 
 #include "core/containers/Memory.h"
+#include "core/settings/Options.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "operations/Calculator.h"
 #include "platform/window/Clipboard.h"
@@ -55,6 +58,24 @@ TEST_F(ShellTest, ValidationEditsWriteTheListStylesAsTheListEngineDoes) {
     edit->NumberStyle = c.Style;
     EXPECT_EQ(edit->FormatValue(c.Value), c.Text) << c.Style << " " << c.Value;
   }
+  edit->Free();
+}
+
+TEST_F(ShellTest, ValidationEditsWriteAndReadTheNoteSymbolsTheNotesShow) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  auto* edit = new TValidationEdit(GetMainForm());
+  edit->NumberStyle = nsNoteSymbols;
+  for (const char* symbols : {DefaultNoteSymbols, "#+"}) {
+    Options.Internal.NoteSymbols = symbols;
+    for (std::int32_t n : {1, 3, 6}) {
+      std::string note;
+      FormatNoteNumber(n, 9, note);
+      EXPECT_EQ(edit->FormatValue(n), note) << symbols << " " << n;
+      EXPECT_EQ(edit->ReadNumberText(note), std::to_string(n)) << symbols << " " << n;
+    }
+  }
+  Options.Internal.NoteSymbols = DefaultNoteSymbols;
   edit->Free();
 }
 

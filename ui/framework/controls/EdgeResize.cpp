@@ -15,8 +15,9 @@ TAlign TControl::EdgeResizeSide() const { return EdgeResize.ResizeSide != alNone
 bool TControl::InEdgeGripZone(std::int32_t X, bool DoubleClick) const {
   const std::int32_t edge = DoubleClick ? 3 : 2;
   // X is a client position: a control with a border of its own (a combo
-  // box's frame) measures the zone from its client area's right edge, or
-  // most of the zone would lie on the border, where no press reaches it.
+  // box's frame) measures the zone from its client area's right edge, and
+  // the border beyond belongs to the zone as well (the window answers its
+  // hit test as client there).
   const std::int32_t right = const_cast<TControl*>(this)->GetClientWidth();
   switch (EdgeResizeSide()) {
     case alLeft: return X >= right - EdgeResize.ZoneWidth - edge;

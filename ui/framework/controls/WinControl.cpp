@@ -684,6 +684,12 @@ void TWinControl::HandleMessage(TMessage& M) {
       if (M.Result == HTTRANSPARENT) {
         POINT p = ScreenToClientPoint(PointFromLParam(M.LParam));
         if (ControlAtPos(p, false)) M.Result = HTCLIENT;
+      } else if (M.Result == HTBORDER && EdgeResize.ResizeEnabled && Parent) {
+        // A frame of its own at the resized edge (a combo box's) is part of
+        // the grip zone: its presses and moves come as client ones, at client
+        // positions beyond the client area.
+        POINT p = ScreenToClientPoint(PointFromLParam(M.LParam));
+        if (InEdgeGripZone(p.x, true)) M.Result = HTCLIENT;
       }
       return;
     }

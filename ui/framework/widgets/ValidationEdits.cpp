@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "core/settings/Options.h"
 #include "core/text/Units.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
@@ -14,10 +15,6 @@
 #include "ui/framework/forms/Form.h"
 
 namespace {
-
-// The note symbols in code page 1252: asterisk, dagger, double dagger,
-// section sign.
-constexpr char NoteSymbols[4] = {'\x2A', '\x86', '\x87', '\xA7'};
 
 // Reads an optional sign and digits as a 32-bit integer.
 bool wholeNumber(const std::string& Text, std::int32_t& Result) {
@@ -82,9 +79,15 @@ std::string TValidationEdit::FormatValue(std::int32_t V) const {
     case nsLeadingZeroNumber:
       if (const auto& format = FrameworkHooks().FormatListNumber; format && format(V, NumberStyle, text)) return text;
       break;
-    case nsNoteSymbols:
-      if (V > 0) return std::string(static_cast<std::size_t>((V - 1) / 4 + 1), NoteSymbols[(V - 1) % 4]);
+    case nsNoteSymbols: {
+      // The symbols the document's notes use, one more of each for every
+      // further round of them; without symbols, decimal.
+      const std::string& symbols = Options.Internal.NoteSymbols;
+      const auto n = static_cast<std::int32_t>(symbols.size());
+      if (V > 0 && n > 0)
+        return std::string(static_cast<std::size_t>((V - 1) / n + 1), symbols[static_cast<std::size_t>((V - 1) % n)]);
       break;
+    }
     default: break;
   }
   // Decimal: the last N digits after the locale's separator, trailing zeros
@@ -114,7 +117,9 @@ std::string TValidationEdit::ReadNumberText(const std::string& Input) const {
     }
     case nsUpperLetters:
     case nsLowerLetters: return repeatedSymbol(Input, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
-    case nsNoteSymbols: return repeatedSymbol(Input, std::string(NoteSymbols, 4), false);
+    case nsNoteSymbols:
+      if (!Options.Internal.NoteSymbols.empty()) return repeatedSymbol(Input, Options.Internal.NoteSymbols, false);
+      break;
     default: break;
   }
   std::string text = Input;

@@ -128,6 +128,7 @@ void InstallEngineStateHooks() {
   };
   StatisticsServices().ClipboardHistoryFileName = [] { return GetClippyBankFileName(); };
 
+  FieldServices().FootnoteSymbols = [] { return Options.Internal.NoteSymbols; };
   FieldServices().DefaultLanguage = []() -> std::int32_t {
     const LANGID id = GetUserDefaultLangID();
     return id ? static_cast<std::int32_t>(id) : 1033;
