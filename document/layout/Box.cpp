@@ -9,6 +9,7 @@
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -122,6 +123,13 @@ void TBox::RemoveChild(TBox* Box) {
   const std::int32_t i = Children->IndexOfItem(Box);
   if (i >= 0) Children->DeleteAt(i);
   Box->Release();
+}
+
+void TBox::DropLinePositions(std::int32_t Keep) {
+  for (std::int32_t i = 0; i < LineCount(); ++i)
+    if (TLine* line = Line(i); line && !(line->Par && line->Par->Index == Keep)) line->DropPositions();
+  if (Children)
+    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
 }
 
 void TBox::Release() {

@@ -114,6 +114,10 @@ class TBox : public TObject {
   // The column's last area of a story kind, appended when missing.
   TBox* GetStoryArea(std::uint8_t Story);
 
+  // The lines of the box and of its children give up their character
+  // positions (TLine::DropPositions); lines of paragraph Keep keep theirs.
+  void DropLinePositions(std::int32_t Keep = -1);
+
   TLine* FindFirstLine(TStorySet Stories);
   TLine* FindLastLine(TStorySet Stories);
   // A new list (the caller's) of the lines of the subtree, in order.

@@ -621,9 +621,9 @@ bool TTableStep::Run() {
         const TPar* rp = Doc.GetPar(rowEndPar);
         if (rp->GetLineCount() > 0) {
           const TLine* l = rp->GetLine(0);
-          if (l->CharCount > 0 && static_cast<std::int32_t>(l->Positions.size()) > l->CharCount)
+          if (l->CharCount > 0 && static_cast<std::int32_t>(l->Positions().size()) > l->CharCount)
             markWidth = Doc.LayoutPixelsToTwips(
-                UnscaleLayoutY(l->Positions[static_cast<std::size_t>(l->CharCount)] - l->Positions[0]));
+                UnscaleLayoutY(l->Positions()[static_cast<std::size_t>(l->CharCount)] - l->Positions()[0]));
         }
         rowEnd->Bounds.Right =
             rowEnd->Bounds.Left + rowEnd->Margins.Left + rowEnd->Margins.Right + markWidth * 11 / 10;

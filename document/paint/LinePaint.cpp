@@ -706,7 +706,7 @@ void TLinePainter::RunLoop() {
         // Inside the line it has no layout width (the screen measure may
         // still give it a pixel of the rounding error); at the line end it
         // has the width of a hyphen.
-        if (L.Positions[static_cast<size_t>(ci) + 1] <= L.Positions[static_cast<size_t>(ci)]) {
+        if (L.Positions()[static_cast<size_t>(ci) + 1] <= L.Positions()[static_cast<size_t>(ci)]) {
           Flush();
           if (showMarks && (SymbolKinds & ssOptionalHyphens)) DrawOptionalHyphenMark(ci);
           RunStart = ci + 1;
