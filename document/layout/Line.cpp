@@ -511,7 +511,7 @@ void TLineBuilder::Run() {
   // The screen measure lays out the characters of a line already cut: it
   // keeps the line's hyphen at the end.
   L.Flags &= ~static_cast<std::uint32_t>(C.Zoom.ScreenMeasure ? lnRule : lnRule | lnHyphenated);
-  L.LayoutKey = StaleLayoutKey;
+  L.ScreenWidths.SetKey(StaleLayoutKey);
   growPositions(L.HeldPositions(), 80);
   L.HeldPositions()[0] = LineStart();
   OppFootnote = L.LastFootnoteRef();
@@ -1135,7 +1135,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   const std::int32_t hz = Context.Zoom.Horizontal > 0 ? Context.Zoom.Horizontal : 100;
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   const std::int32_t key = (hz << 16) | vz;
-  if (LayoutKey == key && static_cast<std::int32_t>(ScreenWidths.size()) >= CharCount) return;
+  if (ScreenWidths.Key() == key && static_cast<std::int32_t>(ScreenWidths.size()) >= CharCount) return;
 
   // Lay the same characters out again with fonts at the zoomed size.
   const TLinePositions& Positions = this->Positions();
@@ -1147,8 +1147,8 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
       z[static_cast<size_t>(i)] = probe.positions_[static_cast<size_t>(i) + 1] - probe.positions_[static_cast<size_t>(i)];
   }
 
-  Left = static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8);
   ScreenWidths.assign(static_cast<size_t>(CharCount), 0);
+  ScreenWidths.SetLeft(static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8));
   std::vector<std::uint8_t> widened(static_cast<size_t>(CharCount), 0);
   auto layoutWidth = [&](std::int32_t I) {
     return static_cast<std::int64_t>(Positions[static_cast<size_t>(I) + 1] - Positions[static_cast<size_t>(I)]);
@@ -1205,13 +1205,10 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
       }
     }
   }
-  LayoutKey = key;
+  ScreenWidths.SetKey(key);
 }
 
-void TLine::ReleaseScreenWidths() {
-  ScreenWidths.clear();
-  LayoutKey = StaleLayoutKey;
-}
+void TLine::ReleaseScreenWidths() { ScreenWidths.clear(); }
 
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   MeasureForScreen(Context);
@@ -1219,18 +1216,19 @@ std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   for (std::int32_t i = 0; i < Index && i < CharCount; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   if (vz != 100) sum = DivRoundHalfUp(sum * 100, vz);
-  return Left + static_cast<std::int32_t>(sum);
+  return ScreenWidths.Left() + static_cast<std::int32_t>(sum);
 }
 
 std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   MeasureForScreen(Context);
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   std::int64_t sum = 0;
-  std::int32_t before = Left;
+  const std::int32_t left = ScreenWidths.Left();
+  std::int32_t before = left;
   std::int32_t found = -1;
   for (std::int32_t b = 0; b < CharCount; ++b) {
     if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
-    const std::int32_t x = Left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
+    const std::int32_t x = left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
     if (x >= X) {
       found = b == 0 ? 0 : (X - before < x - X) ? b - 1 : b;
       break;
@@ -1264,6 +1262,7 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
     --pool.Count;
     TScreenWidths widths = std::move(line->ScreenWidths);
     *line = TLine();  // its positions' block goes: building takes the spare one
+    widths.Forget();  // the widths' block stays for the line's next measure
     line->ScreenWidths = std::move(widths);
   } else {
     line = newLine();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/containers/Object.h"
 #include "document/layout/LinePositions.h"
 #include "document/layout/ScreenWidths.h"
 
@@ -23,8 +22,6 @@ struct TLayoutCursor {
   std::int32_t Remaining = 0;
 };
 
-constexpr std::int32_t StaleLayoutKey = static_cast<std::int32_t>(0x80000000u);
-
 // TLine::Flags
 // lnPositionsGivenUp: the line gave its character positions up (DropPositions).
 constexpr std::uint8_t lnHyphenated = 0x01, lnPainting = 0x02, lnFittedObject = 0x04, lnRule = 0x08,
@@ -39,13 +36,15 @@ struct TLineExtras {
   TField* LastEndnoteRef = nullptr;
 };
 
-class TLine : public TObject {
+// Lines live in pools carved from blocks (never freed one by one), so a line
+// is no TObject: many of them, each without a virtual table pointer.
+class TLine {
  public:
-  std::int32_t Left = 0;  // screen left edge in layout pixels (MeasureForScreen)
   std::int32_t TextAscent = 0;
-  TScreenWidths ScreenWidths;  // zoomed pixels per character
-  std::int32_t LayoutKey = StaleLayoutKey;  // (horizontal zoom << 16) | vertical zoom
-  std::int32_t PaintStamp = 0;
+  // Zoomed pixels per character, with the zoom pair measured, the screen
+  // left edge in layout pixels at it and the painter's stamp
+  // (MeasureForScreen; empty for a line never shown).
+  TScreenWidths ScreenWidths;
   TPar* Par = nullptr;
   std::int32_t StartFormat = 0;  // offset of the start format in the format table
   std::int32_t Width = 0;        // available width, layout units
@@ -110,10 +109,10 @@ class TLine : public TObject {
   bool ShowsListLabel() const;
   bool IsLastOfParagraph() const;
 
-  // Screen widths and Left for the context's zoom pair (cached per pair).
+  // Screen widths and left edge for the context's zoom pair (cached per pair).
   void MeasureForScreen(TLayoutContext& Context);
-  // Gives up the screen widths of a line far from the view; its next use
-  // measures it again (Left keeps its value: the same measure gives it).
+  // Gives up the screen measure of a line far from the view; its next use
+  // measures it again.
   void ReleaseScreenWidths();
   // x of boundary Index in layout pixels.
   std::int32_t GetCharX(TLayoutContext& Context, std::int32_t Index);
