@@ -197,7 +197,7 @@ void TPageComposer::AddHeaderFooterArea(int Index) {
   GetPageMargins(pp, Page->PageIndex, area->Margins.Left, area->Margins.Right);
   area->Bounds = {0, 0, Page->Width(), 0};
   area->MaxHeight = std::max(0, (pageHeight - pp.HeaderDistance - pp.FooterDistance) / 3);
-  Page->Children->Add(area);
+  Page->AddChild(area);
   FormatBox(area, range);
   const bool isHeader = Index == hfEvenHeader || Index == hfOddHeader || Index == hfFirstHeader;
   if (isHeader) {
@@ -339,9 +339,9 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
   Block->Bounds = {0, top, Page->Width(), top};
   Block->MaxHeight = MaxHeight;
   if (TBox* footer = FooterArea())
-    Page->Children->InsertItem(Page->Children->IndexOfItem(footer), Block);
+    Page->InsertChild(Page->IndexOfChild(footer), Block);
   else
-    Page->Children->Add(Block);
+    Page->AddChild(Block);
   // 2.
   BlockSection = nullptr;
   TSection* sEnd = nullptr;
@@ -384,7 +384,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
     TBox* column = AllocBox(Block, bxPlain);
     column->Flags = bfColumn;
     column->ColumnIndex = (BlockSection->SectFormat.ColumnCount < 2 || !Print) ? -1 : i;
-    Block->Children->Add(column);
+    Block->AddChild(column);
     SetUpColumn(Block, column, BlockSection, i);
     // 2.4
     FormatNoteArea(column, StoryFootnotes);
@@ -559,8 +559,8 @@ bool TPageComposer::ComposeBalancedBlock() {
         }
         auto toEnd = [&](TBox* a) {
           if (!a) return;
-          column->Children->RemoveItem(a);
-          column->Children->Add(a);
+          if (const std::int32_t i = column->IndexOfChild(a); i >= 0) column->DeleteChildAt(i);
+          column->AddChild(a);
         };
         if (footPos == npBottomOfPage) {
           toEnd(end);
