@@ -31,7 +31,7 @@
 // about 130 MB.
 // Since lines far from the view and the caret give up their character
 // positions (made again when read) and a line takes 104 bytes: on a machine
-// with a load average of 29 on 8 cores, the same run of main first, peak
+// with a load average of 29 on 8 cores, beside the version before, peak
 // 284.7 -> 221.3 MB for the RTF (laying out 3.0 s both) and 285.4 -> 223.6 MB
 // for the DOCX (3.2 -> 2.9 s); paginating the load benchmarks' RTF
 // 272.9 -> 205.8 MB; painting every page 282.4 -> 215.5 MB, at 3.7 -> 4.9 ms a
