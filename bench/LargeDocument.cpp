@@ -29,6 +29,14 @@
 // for the DOCX (0.6 s and 0.8 s), of which the model after the load is about
 // 110 MB of heap and the laid-out lines with their character positions
 // about 130 MB.
+// Since lines far from the view and the caret give up their character
+// positions (made again when read) and a line takes 104 bytes: on a machine
+// with a load average of 29 on 8 cores, beside the version before, peak
+// 284.7 -> 221.3 MB for the RTF (laying out 3.0 s both) and 285.4 -> 223.6 MB
+// for the DOCX (3.2 -> 2.9 s); paginating the load benchmarks' RTF
+// 272.9 -> 205.8 MB; painting every page 282.4 -> 215.5 MB, at 3.7 -> 4.9 ms a
+// page (41 -> 60 ms the worst): a page shown for the first time lays its
+// lines out again for their positions before measuring them for the screen.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

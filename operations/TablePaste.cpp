@@ -504,10 +504,10 @@ void pasteAsCellContents(TDoc& doc, TDoc& source, std::int32_t parCount) {
 // The character boundary of a laid-out line nearest to X (layout units).
 std::int32_t offsetNearX(const TLine& line, std::int32_t x, std::int32_t parLength) {
   std::int32_t best = line.FirstChar;
-  if (!line.Positions.empty()) {
+  if (!line.Positions().empty()) {
     std::int32_t bestDistance = -1;
-    for (std::int32_t k = 0; k <= line.CharCount && k < static_cast<std::int32_t>(line.Positions.size()); ++k) {
-      const std::int32_t d = std::abs(line.Positions[static_cast<std::size_t>(k)] - x);
+    for (std::int32_t k = 0; k <= line.CharCount && k < static_cast<std::int32_t>(line.Positions().size()); ++k) {
+      const std::int32_t d = std::abs(line.Positions()[static_cast<std::size_t>(k)] - x);
       if (bestDistance < 0 || d < bestDistance) {
         bestDistance = d;
         best = line.FirstChar + k;
@@ -548,7 +548,7 @@ void pasteColumnBlock(TDoc& doc, TDoc& source, const TCompoundFragment& selectio
     line = first->FindLine(start.Offset, 0, false);
     const TLine& l = *first->GetLine(line);
     const std::int32_t k = start.Offset - l.FirstChar;
-    if (k >= 0 && k < static_cast<std::int32_t>(l.Positions.size())) x = l.Positions[static_cast<std::size_t>(k)];
+    if (k >= 0 && k < static_cast<std::int32_t>(l.Positions().size())) x = l.Positions()[static_cast<std::size_t>(k)];
   }
   std::vector<TTextPos> positions{start};
   std::int32_t par = start.Par;

@@ -167,8 +167,8 @@ void ArrangePagesFrom(TDoc& Doc, std::int32_t FromPage) {
         h = -2;
         pixels = true;
       } else {
-        if (page->HeaderBox && page->Children->ContainsItem(page->HeaderBox)) page->RemoveChild(page->HeaderBox);
-        if (page->FooterBox && page->Children->ContainsItem(page->FooterBox)) page->RemoveChild(page->FooterBox);
+        if (page->HeaderBox && page->IndexOfChild(page->HeaderBox) >= 0) page->RemoveChild(page->HeaderBox);
+        if (page->FooterBox && page->IndexOfChild(page->FooterBox) >= 0) page->RemoveChild(page->FooterBox);
         page->HeaderBox = page->FooterBox = nullptr;
         if (page->ChildCount() == 0 || page->IsEmpty()) {
           h = -2;

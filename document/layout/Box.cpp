@@ -9,6 +9,7 @@
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -88,7 +89,21 @@ std::int64_t BoxesCreated() { return boxesCreated; }
 
 // ---- TBox ------------------------------------------------------------------
 
-TBox::TBox() { Children = new TList(); }
+TBox::TBox() = default;
+
+void TBox::AddChild(TBox* Child) {
+  if (!Children) Children = new TList();
+  Children->Add(Child);
+}
+
+void TBox::InsertChild(std::int32_t I, TBox* Child) {
+  if (!Children) Children = new TList();
+  Children->InsertItem(I, Child);
+}
+
+std::int32_t TBox::IndexOfChild(const TBox* Child) const {
+  return Children ? Children->IndexOfItem(const_cast<TBox*>(Child)) : -1;
+}
 
 TBox::~TBox() {
   unlinkLines(this);
@@ -114,14 +129,21 @@ void TBox::AddLine(TLine* Line) {
 }
 
 void TBox::ReleaseChildren() {
-  for (std::int32_t i = Children->Count - 1; i >= 0; --i) Child(i)->Release();
-  Children->Count = 0;
+  for (std::int32_t i = ChildCount() - 1; i >= 0; --i) Child(i)->Release();
+  if (Children) Children->Count = 0;
 }
 
 void TBox::RemoveChild(TBox* Box) {
-  const std::int32_t i = Children->IndexOfItem(Box);
+  const std::int32_t i = IndexOfChild(Box);
   if (i >= 0) Children->DeleteAt(i);
   Box->Release();
+}
+
+void TBox::DropLinePositions(std::int32_t Keep) {
+  for (std::int32_t i = 0; i < LineCount(); ++i)
+    if (TLine* line = Line(i); line && !(line->Par && line->Par->Index == Keep)) line->DropPositions();
+  if (Children)
+    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
 }
 
 void TBox::Release() {
@@ -187,7 +209,7 @@ TBox* TBox::GetStoryArea(std::uint8_t Story) {
   area->Bounds = {0, top, column->Width(), top};
   area->Margins.Left = column->Margins.Left;
   area->Margins.Right = column->Margins.Right;
-  column->Children->Add(area);
+  column->AddChild(area);
   return area;
 }
 
@@ -493,7 +515,7 @@ void releaseNewer(TBox* Box, std::uint64_t Limit) {
   for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) {
     TBox* c = Box->Child(i);
     if (c->Stamp > Limit) {
-      Box->Children->DeleteAt(i);
+      Box->DeleteChildAt(i);
       c->Release();
     } else {
       releaseNewer(c, Limit);

@@ -72,7 +72,7 @@ class TBox : public TObject {
   TPage* Page = nullptr;  // the root page; nil for a page
   std::uint16_t Flags = 0;
   std::uint8_t StoryKind = StoryNone;
-  TList* Children = nullptr;  // of TBox, owned
+  TList* Children = nullptr;  // of TBox, owned; nil until the first child (most boxes hold lines only)
   TList* Lines = nullptr;     // of TLine (owned by their paragraphs); nil until first needed
   TBoxRect Bounds;
   TBoxRect PixelBounds;
@@ -91,9 +91,16 @@ class TBox : public TObject {
   std::int32_t Height() const { return Bounds.Height(); }
   std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
   std::int32_t InnerWidth() const { return Bounds.Width() - Margins.Left - Margins.Right; }
-  std::int32_t ChildCount() const { return Children->Count; }
+  std::int32_t ChildCount() const { return Children ? Children->Count : 0; }
   TBox* Child(std::int32_t I) const { return Children->Get<TBox>(I); }
-  TBox* LastChild() const { return Children->Count ? Children->Get<TBox>(Children->Count - 1) : nullptr; }
+  TBox* LastChild() const { return ChildCount() ? Children->Get<TBox>(Children->Count - 1) : nullptr; }
+  // Appends Child (or puts it before child I) among the children.
+  void AddChild(TBox* Child);
+  void InsertChild(std::int32_t I, TBox* Child);
+  // The index of Child among the children; -1 when it is not one.
+  std::int32_t IndexOfChild(const TBox* Child) const;
+  // Takes child I out of the children (the box stays as it is).
+  void DeleteChildAt(std::int32_t I) { Children->DeleteAt(I); }
   std::int32_t LineCount() const { return Lines ? Lines->Count : 0; }
   TLine* Line(std::int32_t I) const { return Lines->Get<TLine>(I); }
   bool IsPlainCell() const { return (Flags & (bfCell | bfRowEnd | bfMergeContent)) == bfCell; }
@@ -113,6 +120,10 @@ class TBox : public TObject {
   bool IsDescendantOf(const TBox* Ancestor) const;
   // The column's last area of a story kind, appended when missing.
   TBox* GetStoryArea(std::uint8_t Story);
+
+  // The lines of the box and of its children give up their character
+  // positions (TLine::DropPositions); lines of paragraph Keep keep theirs.
+  void DropLinePositions(std::int32_t Keep = -1);
 
   TLine* FindFirstLine(TStorySet Stories);
   TLine* FindLastLine(TStorySet Stories);

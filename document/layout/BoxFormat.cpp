@@ -210,7 +210,7 @@ bool TBoxFormatter::TextStep() {
     tb->Bounds = {0, top, Box->Width(), top};
     tb->Margins.Left = Box->Margins.Left;
     tb->Margins.Right = Box->Margins.Right;
-    Box->Children->Add(tb);
+    Box->AddChild(tb);
   }
   // 3.
   TFragment r{Range.StartPos, {p, 0, 0, 0}};

@@ -129,11 +129,11 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   if (line->CharCount == 0) return 1;
   const bool tab = labelEndsWithTab(label);
   const std::int32_t last = tab ? line->CharCount - 1 : line->CharCount;
-  std::int32_t shift = line->Positions[static_cast<std::size_t>(last)] - line->Positions[0];
+  std::int32_t shift = line->Positions()[static_cast<std::size_t>(last)] - line->Positions()[0];
   if (alignment == 1) shift /= 2;
   label.LabelShift = shift;
   if (!tab) {
-    for (std::int32_t i = 0; i <= line->CharCount; ++i) line->Positions[static_cast<std::size_t>(i)] -= shift;
+    for (std::int32_t i = 0; i <= line->CharCount; ++i) line->Positions()[static_cast<std::size_t>(i)] -= shift;
     return 1;
   }
   // The tab's width where the shifted text ends: the label laid out with the tab alone.
@@ -147,7 +147,7 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   std::int32_t tabWidth = 0;
   if (label.GetLineCount() > 0) {
     const TLine* t = label.GetLine(0);
-    if (t->CharCount > 0) tabWidth = t->Positions[1] - t->Positions[0];
+    if (t->CharCount > 0) tabWidth = t->Positions()[1] - t->Positions()[0];
   }
   label.ParFormat.FirstIndent = firstIndent;
   SetLabelContent(label, content);
@@ -156,8 +156,8 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   line = label.GetLine(0);
   const auto n = static_cast<std::size_t>(line->CharCount);
   if (n == 0) return 3;
-  for (std::size_t i = 0; i < n; ++i) line->Positions[i] -= shift;
-  line->Positions[n] = line->Positions[n - 1] + tabWidth;
+  for (std::size_t i = 0; i < n; ++i) line->Positions()[i] -= shift;
+  line->Positions()[n] = line->Positions()[n - 1] + tabWidth;
   return 3;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/containers/List.h"
 #include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/LayoutFonts.h"
 #include "core/text/FontManager.h"
 #include "document/model/CompoundFragment.h"
@@ -213,7 +214,7 @@ class TLineBuilder {
     FontPending = true;
   }
 
-  std::int32_t Last() const { return L.Positions[static_cast<size_t>(L.CharCount)]; }
+  std::int32_t Last() const { return L.HeldPositions()[static_cast<size_t>(L.CharCount)]; }
   void SelectFontIfPending() {
     if (FontPending || !C.Font) {
       SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
@@ -289,7 +290,7 @@ TLineBuilder::TObjectKind TLineBuilder::SizeSpecialObject(std::int32_t Id, std::
   const TDocObjFormatParams& p = *object->Params;
   // The width left on the line, in twips.
   const std::int32_t avail = std::max(
-      0, UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - L.Positions[0]), &C.Zoom));
+      0, UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - L.HeldPositions()[0]), &C.Zoom));
   if (object->IsHorizontalRule()) {
     if (C.Zoom.ScreenMeasure) return TObjectKind::Plain;
     const std::int32_t pct = p.GetProp(spPctHR);
@@ -374,9 +375,8 @@ std::int32_t TLineBuilder::LineStart() const {
     const TPar* label = L.Par->LabelPar;
     if (label->GetLineCount() > 0) {
       const TLine* first = label->GetLine(0);
-      std::int32_t w = first->Positions.empty()
-                           ? 0
-                           : first->Positions[static_cast<size_t>(first->CharCount)] - first->Positions[0];
+      const TLinePositions& p = first->Positions();
+      std::int32_t w = p.empty() ? 0 : p[static_cast<size_t>(first->CharCount)] - p[0];
       if (C.Zoom.ScreenMeasure) w = UnscaleLayout8(w);
       x += w;
     }
@@ -396,7 +396,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     A = D = T = 0;
   }
   if (W < 0 || Ch == scOptionalHyphen) W = 0;
-  growPositions(L.Positions, L.CharCount + 2);
+  growPositions(L.HeldPositions(), L.CharCount + 2);
   std::int32_t next = Last() + Kern + W;
   const std::int32_t raise = C.CurrentFormat.Raise;
   if (raise != 0 && raise != FormatUnset && L.Par->ParFormat.LineSpacing >= 0 && (A | D | T) != 0) {
@@ -414,7 +414,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     L.TextAscent = std::max(L.TextAscent, T);
   }
   ++L.CharCount;
-  L.Positions[static_cast<size_t>(L.CharCount)] = next;
+  L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
   Chars.push_back(Ch);
 }
 
@@ -483,7 +483,7 @@ void TLineBuilder::ResolveTab() {
           break;
         }
       if (sep >= 0) {
-        shift = d + Tab.X - L.Positions[static_cast<size_t>(sep)];
+        shift = d + Tab.X - L.HeldPositions()[static_cast<size_t>(sep)];
         break;
       }
       [[fallthrough]];
@@ -493,14 +493,14 @@ void TLineBuilder::ResolveTab() {
       break;
   }
   if (shift > 0)
-    for (std::int32_t i = Tab.Index + 1; i <= L.CharCount; ++i) L.Positions[static_cast<size_t>(i)] += shift;
+    for (std::int32_t i = Tab.Index + 1; i <= L.CharCount; ++i) L.HeldPositions()[static_cast<size_t>(i)] += shift;
 }
 
 void TLineBuilder::LineEndHyphen() {
   if (L.CharCount == 0) return;
   if ((L.Flags & lnHyphenated) || Chars.back() == scOptionalHyphen) {
     SelectFontIfPending();
-    L.Positions[static_cast<size_t>(L.CharCount)] += C.Font->Widths['-'];
+    L.HeldPositions()[static_cast<size_t>(L.CharCount)] += C.Font->Widths['-'];
   }
 }
 
@@ -511,9 +511,9 @@ void TLineBuilder::Run() {
   // The screen measure lays out the characters of a line already cut: it
   // keeps the line's hyphen at the end.
   L.Flags &= ~static_cast<std::uint32_t>(C.Zoom.ScreenMeasure ? lnRule : lnRule | lnHyphenated);
-  L.LayoutKey = StaleLayoutKey;
-  growPositions(L.Positions, 80);
-  L.Positions[0] = LineStart();
+  L.ScreenWidths.SetKey(StaleLayoutKey);
+  growPositions(L.HeldPositions(), 80);
+  L.HeldPositions()[0] = LineStart();
   OppFootnote = L.LastFootnoteRef();
   OppEndnote = L.LastEndnoteRef();
   Chars.reserve(128);
@@ -710,10 +710,10 @@ void TLineBuilder::Run() {
         const std::int32_t w = C.Font->Widths[ch == scParagraphMark ? 182 : 164];
         DefAscent = C.FontAscent;
         DefDescent = C.FontDescent;
-        growPositions(L.Positions, L.CharCount + 2);
+        growPositions(L.HeldPositions(), L.CharCount + 2);
         const std::int32_t next = Last() + std::max(0, w);
         ++L.CharCount;
-        L.Positions[static_cast<size_t>(L.CharCount)] = next;
+        L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
         Chars.push_back(ch);
         Pos = itemEnd;
         break;
@@ -735,10 +735,10 @@ void TLineBuilder::Run() {
         }
         DefAscent = C.FontAscent;
         DefDescent = C.FontDescent;
-        growPositions(L.Positions, L.CharCount + 2);
+        growPositions(L.HeldPositions(), L.CharCount + 2);
         const std::int32_t next = Last() + w;
         ++L.CharCount;
-        L.Positions[static_cast<size_t>(L.CharCount)] = next;
+        L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
         Chars.push_back(ch);
         // The field ends just after the break stay on its line.
         TContentCursor after(data, size, itemEnd);
@@ -834,7 +834,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
   // The hyphenation zone: no hyphen when the room between the last break
   // opportunity and the right edge is not wider than the zone.
   if (C.Doc && C.Doc->Hyphenation.Zone > 0) {
-    const std::int32_t oppX = L.Positions[static_cast<size_t>(from)];
+    const std::int32_t oppX = L.HeldPositions()[static_cast<size_t>(from)];
     if (C.Doc->Hyphenation.Zone >=
         UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - oppX), &C.Zoom))
       return false;
@@ -961,9 +961,9 @@ std::int32_t ruleAlignment(const TLine& Line) {
 
 }  // namespace
 
-void TLine::Finish(TLayoutContext& Context) {
-  const TParFormat& pf = Par->ParFormat;
-  const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : pf.Alignment;
+void TLine::AlignPositions(TLayoutContext& Context) {
+  TLinePositions& Positions = positions_;
+  const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : Par->ParFormat.Alignment;
   if (CharCount > 0 && align >= 1 && align <= 3) {
     std::int32_t n = CharCount;
     const std::uint8_t lastChar = CharAt(n - 1);
@@ -998,6 +998,11 @@ void TLine::Finish(TLayoutContext& Context) {
       }
     }
   }
+}
+
+void TLine::Finish(TLayoutContext& Context) {
+  const TParFormat& pf = Par->ParFormat;
+  AlignPositions(Context);
   RawAscent = Ascent;
   Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
   Descent = UnscaleLayoutX(Descent, &Context.Zoom);
@@ -1050,59 +1055,100 @@ void TLine::SetNoteRefs(TField* Footnote, TField* Endnote) {
   Extras->LastEndnoteRef = Endnote;
 }
 
+void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const {
+  Probe.Par = Par;
+  Probe.FirstChar = FirstChar;
+  Probe.StreamPos = StreamPos;
+  Probe.StartFormat = StartFormat;
+  Probe.Index = Index;
+  Probe.Width = Width;
+  // The screen measure keeps the line's hyphen; the layout starts as a new line does.
+  Probe.Flags = Screen ? (Flags & lnHyphenated) : lnFieldShading;
+  const TCharFormat savedFormat = Context.CurrentFormat;
+  const bool savedFlag = Context.Zoom.ScreenMeasure;
+  Context.Zoom.ScreenMeasure = Screen;
+  TCharFormat start = DefaultCharFormat;
+  Context.FetchFormat(start, StartFormat);
+  start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
+  if (start.Kerning > 0) start.Kerning = ScaleLayoutX(start.Kerning, &Context.Zoom);
+  Context.CurrentFormat = start;
+  SelectLayoutFont(Context, start, lfBuildLine);
+  // The tabs of this line's own paragraph: the shared working table holds
+  // those of whichever paragraph was laid out last, and is given back.
+  TTabManager* tabs = GetTabManager();
+  TTabTable savedWorking;
+  savedWorking.Assign(tabs->Working);
+  const std::int32_t savedTable = tabs->CachedTable, savedInterval = tabs->CachedInterval;
+  const TTabTable *savedWorkingTabs = Context.WorkingTabs, *savedOwnTabs = Context.OwnTabs;
+  tabs->ForgetCachedTable();
+  tabs->BuildParagraphTabs(*Par, Context.Doc ? Context.Doc->DefaultTabWidth : DefaultTabTwips);
+  Context.WorkingTabs = &tabs->Working;
+  Context.OwnTabs = tabs->GetTable(Par->ParFormat.TabTable);
+  // The layout is given the rest of the paragraph, as when the line was
+  // built, so that it ends where it did; the screen measure only the line.
+  TLayoutCursor cursor{Par->Content.Data + StreamPos, Screen ? StreamLen : Par->Content.Size - StreamPos};
+  Probe.Build(Context, cursor);
+  if (Screen)
+    Probe.Finish(Context);
+  else
+    Probe.AlignPositions(Context);
+  tabs->Working.Assign(savedWorking);
+  tabs->CachedTable = savedTable;
+  tabs->CachedInterval = savedInterval;
+  Context.WorkingTabs = savedWorkingTabs;
+  Context.OwnTabs = savedOwnTabs;
+  Context.Zoom.ScreenMeasure = savedFlag;
+  Context.CurrentFormat = savedFormat;
+  Context.Font = nullptr;  // the next selection measures at the caller's size again
+}
+
+void TLine::RemakePositions() {
+  Flags &= static_cast<std::uint8_t>(~lnPositionsGivenUp);
+  const std::size_t n = static_cast<std::size_t>(std::max(0, CharCount)) + 1;
+  if (!Par || !Par->Doc || StreamPos < 0 || StreamPos > Par->Content.Size) {
+    positions_.Fit(n);
+    return;
+  }
+  TLine probe;
+  RelayInto(probe, GetDocLayoutContext(*Par->Doc), false);
+  // A paragraph changed since the line was laid out (it is laid out again
+  // before it is shown) gives as many entries all the same.
+  TLinePositions& p = probe.positions_;
+  const std::size_t built = std::min(p.size(), static_cast<std::size_t>(std::max(0, probe.CharCount)) + 1);
+  const std::int32_t last = built > 0 ? static_cast<std::int32_t>(p[built - 1]) : 0;
+  p.resize(std::max(built, n));
+  for (std::size_t i = built; i < n; ++i) p[i] = last;
+  p.Fit(n);
+  positions_ = std::move(p);
+}
+
+void TLine::DropPositions() {
+  if ((Flags & lnPositionsGivenUp) || !Par || !Par->Doc || (Par->Flags & ParIsLabel) || CharCount <= 0 ||
+      positions_.size() != static_cast<std::size_t>(CharCount) + 1)
+    return;
+  if (CharAt(0) == ctRowEnd || Par->Doc->GetStoryOfPar(Par->Index) == StoryHeadersFooters) return;
+  positions_ = TLinePositions();
+  Flags |= lnPositionsGivenUp;
+}
+
 void TLine::MeasureForScreen(TLayoutContext& Context) {
   const std::int32_t hz = Context.Zoom.Horizontal > 0 ? Context.Zoom.Horizontal : 100;
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   const std::int32_t key = (hz << 16) | vz;
-  if (LayoutKey == key && static_cast<std::int32_t>(ScreenWidths.size()) >= CharCount) return;
+  if (ScreenWidths.Key() == key && static_cast<std::int32_t>(ScreenWidths.size()) >= CharCount) return;
 
   // Lay the same characters out again with fonts at the zoomed size.
+  const TLinePositions& Positions = this->Positions();
   std::vector<std::int32_t> z(static_cast<size_t>(CharCount), 0);
   if (Par && StreamPos >= 0 && StreamPos + StreamLen <= Par->Content.Size) {
     TLine probe;
-    probe.Par = Par;
-    probe.FirstChar = FirstChar;
-    probe.StreamPos = StreamPos;
-    probe.Index = Index;
-    probe.Width = Width;
-    probe.Flags = Flags & lnHyphenated;
-    const TCharFormat savedFormat = Context.CurrentFormat;
-    const bool savedFlag = Context.Zoom.ScreenMeasure;
-    Context.Zoom.ScreenMeasure = true;
-    TCharFormat start = DefaultCharFormat;
-    Context.FetchFormat(start, StartFormat);
-    start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
-    if (start.Kerning > 0) start.Kerning = ScaleLayoutX(start.Kerning, &Context.Zoom);
-    Context.CurrentFormat = start;
-    SelectLayoutFont(Context, start, lfBuildLine);
-    // The tabs of this line's own paragraph: the shared working table holds
-    // those of whichever paragraph was laid out last, and is given back.
-    TTabManager* tabs = GetTabManager();
-    TTabTable savedWorking;
-    savedWorking.Assign(tabs->Working);
-    const std::int32_t savedTable = tabs->CachedTable, savedInterval = tabs->CachedInterval;
-    const TTabTable *savedWorkingTabs = Context.WorkingTabs, *savedOwnTabs = Context.OwnTabs;
-    tabs->ForgetCachedTable();
-    tabs->BuildParagraphTabs(*Par, Context.Doc ? Context.Doc->DefaultTabWidth : DefaultTabTwips);
-    Context.WorkingTabs = &tabs->Working;
-    Context.OwnTabs = tabs->GetTable(Par->ParFormat.TabTable);
-    TLayoutCursor cursor{Par->Content.Data + StreamPos, StreamLen};
-    probe.Build(Context, cursor);
-    probe.Finish(Context);
-    tabs->Working.Assign(savedWorking);
-    tabs->CachedTable = savedTable;
-    tabs->CachedInterval = savedInterval;
-    Context.WorkingTabs = savedWorkingTabs;
-    Context.OwnTabs = savedOwnTabs;
+    RelayInto(probe, Context, true);
     for (std::int32_t i = 0; i < CharCount && i < probe.CharCount; ++i)
-      z[static_cast<size_t>(i)] = probe.Positions[static_cast<size_t>(i) + 1] - probe.Positions[static_cast<size_t>(i)];
-    Context.Zoom.ScreenMeasure = savedFlag;
-    Context.CurrentFormat = savedFormat;
-    Context.Font = nullptr;  // the next selection measures at layout size again
+      z[static_cast<size_t>(i)] = probe.positions_[static_cast<size_t>(i) + 1] - probe.positions_[static_cast<size_t>(i)];
   }
 
-  Left = static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8);
   ScreenWidths.assign(static_cast<size_t>(CharCount), 0);
+  ScreenWidths.SetLeft(static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8));
   std::vector<std::uint8_t> widened(static_cast<size_t>(CharCount), 0);
   auto layoutWidth = [&](std::int32_t I) {
     return static_cast<std::int64_t>(Positions[static_cast<size_t>(I) + 1] - Positions[static_cast<size_t>(I)]);
@@ -1159,13 +1205,10 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
       }
     }
   }
-  LayoutKey = key;
+  ScreenWidths.SetKey(key);
 }
 
-void TLine::ReleaseScreenWidths() {
-  ScreenWidths.clear();
-  LayoutKey = StaleLayoutKey;
-}
+void TLine::ReleaseScreenWidths() { ScreenWidths.clear(); }
 
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   MeasureForScreen(Context);
@@ -1173,18 +1216,19 @@ std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   for (std::int32_t i = 0; i < Index && i < CharCount; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   if (vz != 100) sum = DivRoundHalfUp(sum * 100, vz);
-  return Left + static_cast<std::int32_t>(sum);
+  return ScreenWidths.Left() + static_cast<std::int32_t>(sum);
 }
 
 std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   MeasureForScreen(Context);
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   std::int64_t sum = 0;
-  std::int32_t before = Left;
+  const std::int32_t left = ScreenWidths.Left();
+  std::int32_t before = left;
   std::int32_t found = -1;
   for (std::int32_t b = 0; b < CharCount; ++b) {
     if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
-    const std::int32_t x = Left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
+    const std::int32_t x = left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
     if (x >= X) {
       found = b == 0 ? 0 : (X - before < x - X) ? b - 1 : b;
       break;
@@ -1218,6 +1262,7 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
     --pool.Count;
     TScreenWidths widths = std::move(line->ScreenWidths);
     *line = TLine();  // its positions' block goes: building takes the spare one
+    widths.Forget();  // the widths' block stays for the line's next measure
     line->ScreenWidths = std::move(widths);
   } else {
     line = newLine();
@@ -1385,7 +1430,7 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
   for (std::int32_t i = Par.Lines->Count - 1; i >= FromLine; --i) {
     TLine* line = Par.GetLine(i);
     line->Finish(Context);
-    line->Positions.Fit(static_cast<std::size_t>(line->CharCount) + 1);
+    line->HeldPositions().Fit(static_cast<std::size_t>(line->CharCount) + 1);
   }
   return Par.Lines->Count;
 }

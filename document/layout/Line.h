@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/containers/Object.h"
 #include "document/layout/LinePositions.h"
 #include "document/layout/ScreenWidths.h"
 
@@ -23,11 +22,10 @@ struct TLayoutCursor {
   std::int32_t Remaining = 0;
 };
 
-constexpr std::int32_t StaleLayoutKey = static_cast<std::int32_t>(0x80000000u);
-
 // TLine::Flags
+// lnPositionsGivenUp: the line gave its character positions up (DropPositions).
 constexpr std::uint8_t lnHyphenated = 0x01, lnPainting = 0x02, lnFittedObject = 0x04, lnRule = 0x08,
-                       lnFieldShading = 0x10, lnHighlight = 0x20;
+                       lnFieldShading = 0x10, lnHighlight = 0x20, lnPositionsGivenUp = 0x40;
 
 // What few lines hold, kept apart so that the many lines without it stay
 // small: a list label line's own metrics and the last note references that
@@ -38,13 +36,15 @@ struct TLineExtras {
   TField* LastEndnoteRef = nullptr;
 };
 
-class TLine : public TObject {
+// Lines live in pools carved from blocks (never freed one by one), so a line
+// is no TObject: many of them, each without a virtual table pointer.
+class TLine {
  public:
-  std::int32_t Left = 0;  // screen left edge in layout pixels (MeasureForScreen)
   std::int32_t TextAscent = 0;
-  TScreenWidths ScreenWidths;  // zoomed pixels per character
-  std::int32_t LayoutKey = StaleLayoutKey;  // (horizontal zoom << 16) | vertical zoom
-  std::int32_t PaintStamp = 0;
+  // Zoomed pixels per character, with the zoom pair measured, the screen
+  // left edge in layout pixels at it and the painter's stamp
+  // (MeasureForScreen; empty for a line never shown).
+  TScreenWidths ScreenWidths;
   TPar* Par = nullptr;
   std::int32_t StartFormat = 0;  // offset of the start format in the format table
   std::int32_t Width = 0;        // available width, layout units
@@ -64,10 +64,26 @@ class TLine : public TObject {
   std::int32_t Index = 0;
   std::int32_t BoxIndex = 0;
   std::unique_ptr<TLineExtras> Extras;  // nil while all of its fields would be 0
-  // Positions[i]: left edge of character i in layout units from the box's
-  // left edge; Positions[CharCount] is the right edge of the last one. A
-  // finished line holds exactly these CharCount + 1 entries.
-  TLinePositions Positions;
+
+  // Positions()[i]: left edge of character i in layout units from the box's
+  // left edge; Positions()[CharCount] is the right edge of the last one. A
+  // finished line holds exactly these CharCount + 1 entries. A line far from
+  // the view and the caret gives them up (DropPositions); the next read lays
+  // the line out again to make the same ones.
+  TLinePositions& Positions() {
+    if (Flags & lnPositionsGivenUp) RemakePositions();
+    return positions_;
+  }
+  const TLinePositions& Positions() const { return const_cast<TLine*>(this)->Positions(); }
+  // The array as the line holds it, never made again: the line builder's
+  // own, and empty while the positions are given up.
+  TLinePositions& HeldPositions() { return positions_; }
+  const TLinePositions& HeldPositions() const { return positions_; }
+  // Gives the positions of a finished line up until they are read again.
+  // Only lines that can be laid out again exactly do: those of a document's
+  // paragraphs outside headers and footers, list labels and table row ends
+  // (whose positions are shifted or read while laying out) excepted.
+  void DropPositions();
 
   // On a line of a list label paragraph: the ascents the label's own text
   // gave it before it took the text's baseline; 0 on other lines.
@@ -93,10 +109,10 @@ class TLine : public TObject {
   bool ShowsListLabel() const;
   bool IsLastOfParagraph() const;
 
-  // Screen widths and Left for the context's zoom pair (cached per pair).
+  // Screen widths and left edge for the context's zoom pair (cached per pair).
   void MeasureForScreen(TLayoutContext& Context);
-  // Gives up the screen widths of a line far from the view; its next use
-  // measures it again (Left keeps its value: the same measure gives it).
+  // Gives up the screen measure of a line far from the view; its next use
+  // measures it again.
   void ReleaseScreenWidths();
   // x of boundary Index in layout pixels.
   std::int32_t GetCharX(TLayoutContext& Context, std::int32_t Index);
@@ -107,6 +123,20 @@ class TLine : public TObject {
   bool SplitsPair(std::int32_t I) const;
   // The character code at line index I (0 outside the paragraph text).
   std::uint8_t CharAt(std::int32_t I) const;
+
+ private:
+  // Alignment and justification of the built positions (Finish's first step).
+  void AlignPositions(TLayoutContext& Context);
+  // Lays the line's characters out again into Probe from the line's start
+  // format with its paragraph's tabs: measured for the screen (Screen: the
+  // fonts at the zoomed size) or as the layout built them, aligned. The
+  // context's working state and the shared working tabs are given back.
+  void RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const;
+  // Lays the line out again with its document's context to make the
+  // positions it gave up.
+  void RemakePositions();
+
+  TLinePositions positions_;
 };
 
 // A line from the line pool (or a new one) that continues the previous line

@@ -9,31 +9,25 @@
 
 namespace {
 
-void* allocate(std::size_t Bytes) {
-  void* p = std::malloc(std::max<std::size_t>(Bytes, 1));
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
 // The wide block of the last line finished (or given up), kept for the next
 // line built: lines are built one after another, so building takes no block
 // of its own but this one, and a finished line only its exact one.
 struct TSpareBlock {
-  void* Data = nullptr;
+  void* Block = nullptr;
   std::uint32_t Room = 0;  // int32 entries
-  ~TSpareBlock() { std::free(Data); }
+  ~TSpareBlock() { std::free(Block); }
 };
 thread_local TSpareBlock spare;
 
 // Keeps a wide block as the spare when it is larger than the spare; frees the other.
-void giveBack(void* Data, std::uint32_t Room) {
-  if (!Data) return;
+void giveBack(void* Block, std::uint32_t Room) {
+  if (!Block) return;
   if (Room > spare.Room) {
-    std::free(spare.Data);
-    spare.Data = Data;
+    std::free(spare.Block);
+    spare.Block = Block;
     spare.Room = Room;
   } else {
-    std::free(Data);
+    std::free(Block);
   }
 }
 
@@ -47,57 +41,53 @@ std::size_t packedBytes(std::size_t N) { return 4 + 4 * packedBlocks(N) + N; }
 
 }  // namespace
 
-TLinePositions::TLinePositions(const TLinePositions& Other) { *this = Other; }
-
-TLinePositions::TLinePositions(TLinePositions&& Other) noexcept
-    : data_(Other.data_), count_(Other.count_), room_(Other.room_), form_(Other.form_) {
-  Other.data_ = nullptr;
-  Other.count_ = 0;
-  Other.room_ = 0;
-  Other.form_ = fmWide;
+void* TLinePositions::NewBlock(std::size_t Bytes, std::size_t Room, std::uint32_t Form) {
+  static_assert(sizeof(THead) == 8, "the entries follow an 8-byte head");
+  auto* h = static_cast<THead*>(std::malloc(sizeof(THead) + Bytes));
+  if (!h) throw std::bad_alloc();
+  h->Count = 0;
+  h->Room = static_cast<std::uint32_t>(Room);
+  h->Form = Form;
+  return h;
 }
+
+TLinePositions::TLinePositions(const TLinePositions& Other) { *this = Other; }
 
 TLinePositions& TLinePositions::operator=(const TLinePositions& Other) {
   if (this == &Other) return *this;
   release();
-  if (Other.count_ == 0) return *this;
-  const std::size_t bytes = Other.form_ == fmPacked ? packedBytes(Other.count_)
-                                                    : static_cast<std::size_t>(Other.count_) * (Other.form_ == fmNarrow ? 2 : 4);
-  data_ = allocate(bytes);
-  std::memcpy(data_, Other.data_, bytes);
-  count_ = Other.count_;
-  room_ = Other.count_;
-  form_ = Other.form_;
+  const std::size_t n = Other.size();
+  if (n == 0) return *this;
+  const std::uint32_t form = Other.head()->Form;
+  const std::size_t bytes = form == fmPacked ? packedBytes(n) : n * (form == fmNarrow ? 2 : 4);
+  block_ = NewBlock(bytes, n, form);
+  std::memcpy(entries(), Other.entries(), bytes);
+  head()->Count = static_cast<std::uint32_t>(n);
   return *this;
 }
 
 TLinePositions& TLinePositions::operator=(TLinePositions&& Other) noexcept {
   if (this == &Other) return *this;
   release();
-  data_ = Other.data_;
-  count_ = Other.count_;
-  room_ = Other.room_;
-  form_ = Other.form_;
-  Other.data_ = nullptr;
-  Other.count_ = 0;
-  Other.room_ = 0;
-  Other.form_ = fmWide;
+  block_ = Other.block_;
+  Other.block_ = nullptr;
   return *this;
 }
 
 TLinePositions::~TLinePositions() { release(); }
 
 std::size_t TLinePositions::RoomBytes() const {
-  switch (form_) {
-    case fmWide: return static_cast<std::size_t>(room_) * 4;
-    case fmNarrow: return static_cast<std::size_t>(room_) * 2;
-    default: return packedBytes(count_);
+  if (!block_) return 0;
+  switch (head()->Form) {
+    case fmWide: return static_cast<std::size_t>(head()->Room) * 4;
+    case fmNarrow: return static_cast<std::size_t>(head()->Room) * 2;
+    default: return packedBytes(head()->Count);
   }
 }
 
 std::int32_t TLinePositions::GetPacked(std::size_t I) const {
-  const auto* whole = static_cast<const std::int32_t*>(data_);
-  const auto* steps = reinterpret_cast<const std::uint8_t*>(whole + 1 + packedBlocks(count_));
+  const auto* whole = static_cast<const std::int32_t*>(entries());
+  const auto* steps = reinterpret_cast<const std::uint8_t*>(whole + 1 + packedBlocks(head()->Count));
   const std::size_t first = I / packedSpan * packedSpan;
   // Unsigned sums wrap exactly as the int32 values they rebuild.
   std::uint32_t v = static_cast<std::uint32_t>(whole[1 + I / packedSpan]) +
@@ -107,14 +97,12 @@ std::int32_t TLinePositions::GetPacked(std::size_t I) const {
 }
 
 void TLinePositions::release() {
-  if (form_ == fmWide)
-    giveBack(data_, room_);
+  if (!block_) return;
+  if (head()->Form == fmWide)
+    giveBack(block_, head()->Room);
   else
-    std::free(data_);
-  data_ = nullptr;
-  count_ = 0;
-  room_ = 0;
-  form_ = fmWide;
+    std::free(block_);
+  block_ = nullptr;
 }
 
 // Writes the first Keep entries of a narrow or packed array as int32.
@@ -123,42 +111,41 @@ static void decode(const TLinePositions& From, std::int32_t* To, std::size_t Kee
 }
 
 void TLinePositions::Widen() {
-  if (form_ == fmWide) return;
-  auto* wide = static_cast<std::int32_t*>(allocate(static_cast<std::size_t>(count_) * 4));
-  decode(*this, wide, count_);
-  std::free(data_);
-  data_ = wide;
-  room_ = count_;
-  form_ = fmWide;
+  if (!block_ || head()->Form == fmWide) return;
+  const std::size_t n = head()->Count;
+  void* wide = NewBlock(n * 4, n, fmWide);
+  decode(*this, reinterpret_cast<std::int32_t*>(static_cast<THead*>(wide) + 1), n);
+  std::free(block_);
+  block_ = wide;
+  head()->Count = static_cast<std::uint32_t>(n);
 }
 
 void TLinePositions::resize(std::size_t N) {
-  if (N > room_ || form_ != fmWide) {
-    const std::size_t room = std::max<std::size_t>(N, static_cast<std::size_t>(room_) * 2);
+  const std::size_t count = size();
+  const std::size_t room = block_ ? head()->Room : 0;
+  if (!block_ || N > room || head()->Form != fmWide) {
+    const std::size_t want = std::max<std::size_t>(N, room * 2);
     void* block;
-    std::size_t blockRoom = room;
-    if (spare.Data && spare.Room >= room) {
-      block = spare.Data;
-      blockRoom = spare.Room;
-      spare.Data = nullptr;
+    if (spare.Block && spare.Room >= want) {
+      block = spare.Block;
+      spare.Block = nullptr;
       spare.Room = 0;
     } else {
-      block = allocate(room * 4);
+      block = NewBlock(std::max<std::size_t>(want, 1) * 4, std::max<std::size_t>(want, 1), fmWide);
     }
-    auto* wide = static_cast<std::int32_t*>(block);
-    const std::size_t keep = std::min<std::size_t>(count_, N);
-    if (form_ != fmWide)
+    auto* wide = reinterpret_cast<std::int32_t*>(static_cast<THead*>(block) + 1);
+    const std::size_t keep = std::min(count, N);
+    if (block_ && head()->Form != fmWide)
       decode(*this, wide, keep);
     else if (keep > 0)
-      std::memcpy(wide, data_, keep * 4);
+      std::memcpy(wide, entries(), keep * 4);
     release();
-    data_ = block;
-    room_ = static_cast<std::uint32_t>(blockRoom);
-    count_ = static_cast<std::uint32_t>(keep);
+    block_ = block;
+    head()->Count = static_cast<std::uint32_t>(keep);
   }
-  if (N > count_)
-    std::memset(static_cast<std::int32_t*>(data_) + count_, 0, (N - count_) * 4);
-  count_ = static_cast<std::uint32_t>(N);
+  const std::size_t present = head()->Count;
+  if (N > present) std::memset(static_cast<std::int32_t*>(entries()) + present, 0, (N - present) * 4);
+  head()->Count = static_cast<std::uint32_t>(N);
 }
 
 void TLinePositions::Fit(std::size_t N) {
@@ -166,8 +153,8 @@ void TLinePositions::Fit(std::size_t N) {
     release();
     return;
   }
-  if (N > count_ || form_ != fmWide) resize(std::max<std::size_t>(N, count_));
-  const auto* wide = static_cast<const std::int32_t*>(data_);
+  if (!block_ || N > size() || head()->Form != fmWide) resize(std::max(N, size()));
+  const auto* wide = static_cast<const std::int32_t*>(entries());
   // One pass: whether every value fits in 16 bits (eight at a time so that
   // the compiler keeps them in vector registers) and the span of the steps
   // between neighbours that the packed form stores as bytes.
@@ -187,30 +174,24 @@ void TLinePositions::Fit(std::size_t N) {
   if (least == INT64_MAX) least = most = 0;
   const std::size_t plainBytes = N * (outside ? 4 : 2);
   void* exact;
-  std::uint32_t form;
   if (most - least <= 255 && least >= INT32_MIN && least <= INT32_MAX && packedBytes(N) < plainBytes) {
     const std::size_t blocks = packedBlocks(N);
-    exact = allocate(packedBytes(N));
-    auto* whole = static_cast<std::int32_t*>(exact);
+    exact = NewBlock(packedBytes(N), N, fmPacked);
+    auto* whole = reinterpret_cast<std::int32_t*>(static_cast<THead*>(exact) + 1);
     auto* steps = reinterpret_cast<std::uint8_t*>(whole + 1 + blocks);
     whole[0] = static_cast<std::int32_t>(least);
     for (std::size_t b = 0; b < blocks; ++b) whole[1 + b] = wide[b * packedSpan];
     for (std::size_t j = 0; j < N; ++j)
       steps[j] = j % packedSpan == 0 ? 0 : static_cast<std::uint8_t>(static_cast<std::int64_t>(wide[j]) - wide[j - 1] - least);
-    form = fmPacked;
   } else if (!outside) {
-    auto* narrow = static_cast<std::int16_t*>(allocate(N * 2));
+    exact = NewBlock(N * 2, N, fmNarrow);
+    auto* narrow = reinterpret_cast<std::int16_t*>(static_cast<THead*>(exact) + 1);
     for (std::size_t j = 0; j < N; ++j) narrow[j] = static_cast<std::int16_t>(wide[j]);
-    exact = narrow;
-    form = fmNarrow;
   } else {
-    exact = allocate(N * 4);
-    std::memcpy(exact, wide, N * 4);
-    form = fmWide;
+    exact = NewBlock(N * 4, N, fmWide);
+    std::memcpy(static_cast<THead*>(exact) + 1, wide, N * 4);
   }
   release();
-  data_ = exact;
-  count_ = static_cast<std::uint32_t>(N);
-  room_ = static_cast<std::uint32_t>(N);
-  form_ = form;
+  block_ = exact;
+  head()->Count = static_cast<std::uint32_t>(N);
 }

@@ -10,7 +10,7 @@
 //   int16:  when every value fits in 16 bits;
 //   int32:  else.
 // A later write to a fitted array widens it to int32 again, so callers never
-// see the difference.
+// see the difference. The count, room and form head the array's block.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -68,32 +68,33 @@ class TLinePositions {
 
   TLinePositions() = default;
   TLinePositions(const TLinePositions& Other);
-  TLinePositions(TLinePositions&& Other) noexcept;
+  TLinePositions(TLinePositions&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
   TLinePositions& operator=(const TLinePositions& Other);
   TLinePositions& operator=(TLinePositions&& Other) noexcept;
   ~TLinePositions();
 
-  std::size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return block_ ? head()->Count : 0; }
+  bool empty() const { return size() == 0; }
   std::int32_t operator[](std::size_t I) const { return Get(I); }
   TRef operator[](std::size_t I) { return TRef(*this, I); }
   TIterator begin() const { return {this, 0}; }
-  TIterator end() const { return {this, static_cast<std::ptrdiff_t>(count_)}; }
+  TIterator end() const { return {this, static_cast<std::ptrdiff_t>(size())}; }
 
   std::int32_t Get(std::size_t I) const {
-    switch (form_) {
-      case fmWide: return static_cast<const std::int32_t*>(data_)[I];
-      case fmNarrow: return static_cast<const std::int16_t*>(data_)[I];
+    switch (head()->Form) {
+      case fmWide: return static_cast<const std::int32_t*>(entries())[I];
+      case fmNarrow: return static_cast<const std::int16_t*>(entries())[I];
       default: return GetPacked(I);
     }
   }
   void Set(std::size_t I, std::int32_t V) {
-    if (form_ == fmNarrow && V >= INT16_MIN && V <= INT16_MAX) {
-      static_cast<std::int16_t*>(data_)[I] = static_cast<std::int16_t>(V);
+    const std::uint32_t form = head()->Form;
+    if (form == fmNarrow && V >= INT16_MIN && V <= INT16_MAX) {
+      static_cast<std::int16_t*>(entries())[I] = static_cast<std::int16_t>(V);
       return;
     }
-    if (form_ != fmWide) Widen();
-    static_cast<std::int32_t*>(data_)[I] = V;
+    if (form != fmWide) Widen();
+    static_cast<std::int32_t*>(entries())[I] = V;
   }
 
   // N entries as int32, the present ones kept and new ones 0; the room grows
@@ -102,17 +103,27 @@ class TLinePositions {
   // Cuts the array to its first N entries, held in the smallest form that
   // holds every one of them.
   void Fit(std::size_t N);
-  // Bytes of the array's block (for tests and measurements).
+  // Bytes of the array's entries in their block, the block's 8-byte head
+  // left out (for tests and measurements).
   std::size_t RoomBytes() const;
 
  private:
   enum : std::uint32_t { fmWide = 0, fmNarrow = 1, fmPacked = 2 };
+  // The head of the block: the count, the room (entries the block holds) and
+  // the form; the entries follow it. An empty array has no block, so that
+  // the array costs a line one pointer.
+  struct THead {
+    std::uint32_t Count;
+    std::uint32_t Room : 30;
+    std::uint32_t Form : 2;
+  };
+  // A block for Bytes of entries: its head holds Room and Form and a count of 0.
+  static void* NewBlock(std::size_t Bytes, std::size_t Room, std::uint32_t Form);
+  THead* head() const { return static_cast<THead*>(block_); }
+  void* entries() const { return static_cast<THead*>(block_) + 1; }
   std::int32_t GetPacked(std::size_t I) const;
   void Widen();
   void release();
 
-  void* data_ = nullptr;
-  std::uint32_t count_ = 0;
-  std::uint32_t room_ : 30 = 0;  // entries the block holds
-  std::uint32_t form_ : 2 = fmWide;
+  void* block_ = nullptr;
 };

@@ -32,6 +32,8 @@ namespace {
 constexpr std::int32_t noteSeparatorRoom = 270;
 constexpr std::int32_t letterHeight = 15840;
 constexpr std::uint32_t slowPageMilliseconds = 25;
+// Pages this near the view's or the caret's page keep their lines' character positions.
+constexpr std::int32_t keptPositionPages = 2;
 
 bool notesPending(const TPage* Page) { return !Page->Footnotes->IsEmpty() || !Page->Endnotes->IsEmpty(); }
 
@@ -195,7 +197,7 @@ void TPageComposer::AddHeaderFooterArea(int Index) {
   GetPageMargins(pp, Page->PageIndex, area->Margins.Left, area->Margins.Right);
   area->Bounds = {0, 0, Page->Width(), 0};
   area->MaxHeight = std::max(0, (pageHeight - pp.HeaderDistance - pp.FooterDistance) / 3);
-  Page->Children->Add(area);
+  Page->AddChild(area);
   FormatBox(area, range);
   const bool isHeader = Index == hfEvenHeader || Index == hfOddHeader || Index == hfFirstHeader;
   if (isHeader) {
@@ -337,9 +339,9 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
   Block->Bounds = {0, top, Page->Width(), top};
   Block->MaxHeight = MaxHeight;
   if (TBox* footer = FooterArea())
-    Page->Children->InsertItem(Page->Children->IndexOfItem(footer), Block);
+    Page->InsertChild(Page->IndexOfChild(footer), Block);
   else
-    Page->Children->Add(Block);
+    Page->AddChild(Block);
   // 2.
   BlockSection = nullptr;
   TSection* sEnd = nullptr;
@@ -382,7 +384,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
     TBox* column = AllocBox(Block, bxPlain);
     column->Flags = bfColumn;
     column->ColumnIndex = (BlockSection->SectFormat.ColumnCount < 2 || !Print) ? -1 : i;
-    Block->Children->Add(column);
+    Block->AddChild(column);
     SetUpColumn(Block, column, BlockSection, i);
     // 2.4
     FormatNoteArea(column, StoryFootnotes);
@@ -557,8 +559,8 @@ bool TPageComposer::ComposeBalancedBlock() {
         }
         auto toEnd = [&](TBox* a) {
           if (!a) return;
-          column->Children->RemoveItem(a);
-          column->Children->Add(a);
+          if (const std::int32_t i = column->IndexOfChild(a); i >= 0) column->DeleteChildAt(i);
+          column->AddChild(a);
         };
         if (footPos == npBottomOfPage) {
           toEnd(end);
@@ -686,6 +688,15 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
   state.LastRunFromPage = FromPage;
   Doc.UpdateSectionBounds();
   // 3.
+  // The lines of a page composed far from the view's pages and the caret's
+  // give up their character positions (made again when read): a long
+  // document keeps those of what is shown and typed only.
+  const std::int32_t viewFirst = GetFirstVisiblePage(Doc), viewLast = GetLastVisiblePage(Doc);
+  const std::int32_t caretPage = Doc.Caret.Page;
+  auto keepsPositions = [&](std::int32_t Page) {
+    return (Page >= viewFirst - keptPositionPages && Page <= viewLast + keptPositionPages) ||
+           (caretPage >= 0 && Page >= caretPage - keptPositionPages && Page <= caretPage + keptPositionPages);
+  };
   const TLine* lastBefore = nullptr;
   std::int32_t idlePages = 0;
   // Where the body text of the page before began and ended (paragraph, first
@@ -711,6 +722,7 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     Doc.Pages->Add(page);
     ++state.PagesComposed;
     TPageComposer(Doc, page).Compose();
+    if (!keepsPositions(page->PageIndex)) page->DropLinePositions(Doc.Caret.Par);
     // A safety net: pages on which nothing at all is placed twice in a row
     // (a blank page before an even or odd section start is one), or on which
     // the same lines are placed again and again (a damaged table row laid out

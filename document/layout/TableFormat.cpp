@@ -328,7 +328,7 @@ void TTableStep::AddMergeContentBox(TTableRow* W, std::int32_t Par, std::int32_t
   m->MaxHeight = 0;
   const std::int32_t left = Table->Margins.Left + cellLeft(*W, CellIndex);
   m->Bounds = {left, Top, Table->Margins.Left + GetTableCellRight(*W, CellIndex), Top};
-  Table->Children->Add(m);
+  Table->AddChild(m);
   TFragment range = m->CellRange;
   Doc.PushFlag(mfPartialGrowth);
   FormatBox(m, range);
@@ -399,7 +399,7 @@ bool TTableStep::Run() {
   Table->Bounds = {0, top, Box->Width(), top};
   Table->Margins.Left = Box->Margins.Left;
   Table->Margins.Right = Box->Margins.Right;
-  Box->Children->Add(Table);
+  Box->AddChild(Table);
   // 2.
   std::vector<TCellBox*> previous;
   FindPreviousPart(previous);
@@ -512,7 +512,7 @@ bool TTableStep::Run() {
       std::int32_t right = Table->Margins.Left + (cellCount > 0 ? GetTableCellRight(*row, def) : 0);
       if (cellCount > 0 && GetTableCellRight(*row, def) == BoundaryUnset) right = left;
       cell->Bounds = {left, cellTop, std::max(left, right), cellTop};
-      Table->Children->Add(cell);
+      Table->AddChild(cell);
       if (found) AddMergeContentBox(row, cellRange.StartPos.Par, j, cellTop);
       // 4.4 Margins of the new cell.
       const TTableCellLayout& cl = GetCellLayout(*cell->Row, cell->CellDef);
@@ -567,7 +567,7 @@ bool TTableStep::Run() {
       rowEnd->Bounds = {left, rowTop, left, rowTop};
       const std::int32_t lastDef = last->CellDef >= 0 ? last->CellDef : 0;
       rowEnd->Margins.Left = GetCellLayout(*last->Row, lastDef).Shared[2] / 2 + 20;
-      Table->Children->Add(rowEnd);
+      Table->AddChild(rowEnd);
     }
     // 4.5 Content.
     for (TCellBox* cell : current) {
@@ -621,9 +621,9 @@ bool TTableStep::Run() {
         const TPar* rp = Doc.GetPar(rowEndPar);
         if (rp->GetLineCount() > 0) {
           const TLine* l = rp->GetLine(0);
-          if (l->CharCount > 0 && static_cast<std::int32_t>(l->Positions.size()) > l->CharCount)
+          if (l->CharCount > 0 && static_cast<std::int32_t>(l->Positions().size()) > l->CharCount)
             markWidth = Doc.LayoutPixelsToTwips(
-                UnscaleLayoutY(l->Positions[static_cast<std::size_t>(l->CharCount)] - l->Positions[0]));
+                UnscaleLayoutY(l->Positions()[static_cast<std::size_t>(l->CharCount)] - l->Positions()[0]));
         }
         rowEnd->Bounds.Right =
             rowEnd->Bounds.Left + rowEnd->Margins.Left + rowEnd->Margins.Right + markWidth * 11 / 10;

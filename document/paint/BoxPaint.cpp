@@ -241,7 +241,7 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
           c->Bounds.Right += shiftTwips;
           c->PixelBounds.Left += shiftPixels;
           c->PixelBounds.Right += shiftPixels;
-          table->Children->InsertItem(0, c);
+          table->InsertChild(0, c);
           ++borrowed;
         }
       }
@@ -254,7 +254,7 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
       tableBorders(*table, X, Y);
       for (std::int32_t i = 0; i < borrowed; ++i) {
         TBox* c = table->Child(0);
-        table->Children->DeleteAt(0);
+        table->DeleteChildAt(0);
         c->Bounds.Left -= shiftTwips;
         c->Bounds.Right -= shiftTwips;
         c->PixelBounds.Left -= shiftPixels;

@@ -193,7 +193,8 @@ bool TDocPainter::Run() {
 }
 
 // Pages this far before the first or after the last page in view keep
-// the screen widths of their lines no longer.
+// the screen widths and the character positions of their lines no longer
+// (the caret's paragraph keeps its positions).
 constexpr std::int32_t keptMeasuredPages = 2;
 
 void releaseScreenWidths(TBox& Box) {
@@ -211,6 +212,7 @@ void keepMeasuredPagesNear(TDoc& Doc, TDocLayout& S, std::int32_t First, std::in
       kept[n++] = p;
     } else if (p < Doc.Pages->Count) {
       releaseScreenWidths(*Doc.Pages->Get<TPage>(p));
+      Doc.Pages->Get<TPage>(p)->DropLinePositions(Doc.Caret.Par);
     }
   }
   kept.resize(n);

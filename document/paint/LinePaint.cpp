@@ -252,7 +252,7 @@ void TLinePainter::Paint() {
   C.FetchFormat(Cur, L.StartFormat);
   FontDirty = true;
   if (L.Flags & lnHighlight) PaintHighlights();
-  if (D.Fields && D.Fields->Count > 0 && ((L.Flags & lnFieldShading) || L.PaintStamp != P.ChangeCounter) &&
+  if (D.Fields && D.Fields->Count > 0 && ((L.Flags & lnFieldShading) || L.ScreenWidths.PaintStamp() != P.ChangeCounter) &&
       !IsLabel && !Direct &&
       ((Options.View.FldShading == 2 && !D.PrintPreview) || (Options.View.FldShading == 1 && Specials)))
     ShadeFields();
@@ -706,7 +706,7 @@ void TLinePainter::RunLoop() {
         // Inside the line it has no layout width (the screen measure may
         // still give it a pixel of the rounding error); at the line end it
         // has the width of a hyphen.
-        if (L.Positions[static_cast<size_t>(ci) + 1] <= L.Positions[static_cast<size_t>(ci)]) {
+        if (L.Positions()[static_cast<size_t>(ci) + 1] <= L.Positions()[static_cast<size_t>(ci)]) {
           Flush();
           if (showMarks && (SymbolKinds & ssOptionalHyphens)) DrawOptionalHyphenMark(ci);
           RunStart = ci + 1;
@@ -831,7 +831,7 @@ void TLinePainter::PaintHighlights() {
 
 void TLinePainter::ShadeFields() {
   L.Flags &= ~static_cast<std::uint32_t>(lnFieldShading);
-  L.PaintStamp = P.ChangeCounter;
+  L.ScreenWidths.SetPaintStamp(P.ChangeCounter);
   D.UpdateFieldIndex();
   const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount;
   std::vector<TField*> meeting;

@@ -952,8 +952,8 @@ std::int32_t THtmlWriter::TabFillCount(TPar& Par, std::int32_t Offset, char Fill
   if (l < 0 || l >= Par.GetLineCount()) return 4;
   const TLine* line = Par.GetLine(l);
   const std::int32_t at = Offset - line->FirstChar;
-  if (at < 0 || at + 1 >= static_cast<std::int32_t>(line->Positions.size())) return 4;
-  const std::int32_t width = line->Positions[static_cast<std::size_t>(at) + 1] - line->Positions[static_cast<std::size_t>(at)];
+  if (at < 0 || at + 1 >= static_cast<std::int32_t>(line->Positions().size())) return 4;
+  const std::int32_t width = line->Positions()[static_cast<std::size_t>(at) + 1] - line->Positions()[static_cast<std::size_t>(at)];
   TLayoutContext& context = GetDocLayoutContext(Doc);
   if (!context.Measurer || width <= 0) return 0;
   // Lines are measured with fonts of the layout's scale (eight times the size).

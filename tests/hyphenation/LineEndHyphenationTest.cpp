@@ -167,6 +167,34 @@ TEST_F(LineEndHyphenation, ConsecutiveLimit) {
   par->ReleaseLines();
 }
 
+// A line that gave its positions up and reads them again is laid out as
+// before: the same words hyphenated at the same points, the consecutive
+// limit counting the lines above it.
+TEST_F(LineEndHyphenation, LinesMakeTheirGivenUpPositionsAgainWithTheSameHyphens) {
+  for (const char* limit : {"", "\\hyphconsec1"}) {
+    TDoc doc(true);
+    TFixedMeasurer measurer;
+    SetLayoutMeasurer(doc, &measurer);
+    Load(doc, "\\fs24 aaaa hyphenation hyphenation hyphenation hyphenation hyphenation",
+         std::string("\\paperw3240\\margl720\\margr720\\hyphauto1") + limit);
+    PaginateIfNeeded(doc);
+    TPar* par = doc.GetPar(0);
+    ASSERT_GE(par->GetLineCount(), 3) << limit;
+    std::int32_t hyphenated = 0;
+    for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+      TLine* line = par->GetLine(i);
+      if (line->Flags & lnHyphenated) ++hyphenated;
+      const std::vector<std::int32_t> built(line->HeldPositions().begin(), line->HeldPositions().end());
+      line->DropPositions();
+      ASSERT_TRUE(line->Flags & lnPositionsGivenUp) << limit << " " << i;
+      EXPECT_EQ(std::vector<std::int32_t>(line->Positions().begin(), line->Positions().end()), built)
+          << limit << " " << i;
+    }
+    EXPECT_GT(hyphenated, 0) << limit;
+    DiscardLayout(doc);
+  }
+}
+
 // The manual pass over a laid-out paragraph: the line layout's query finds
 // the word that does not fit, how many of its letters fit with a hyphen, and
 // the hyphen chosen in the dialog goes into the word.

@@ -190,7 +190,7 @@ TEST_F(ListNumbering, AlignedLabelsAreShiftedLeft) {
     list->LevelDefs[0].Follow = Follow;
     RenumberLists(doc);
     const TLine* line = doc.GetPar(0)->LabelPar->GetLine(0);
-    return line->Positions[static_cast<std::size_t>(line->CharCount)] - line->Positions[0];
+    return line->Positions()[static_cast<std::size_t>(line->CharCount)] - line->Positions()[0];
   };
   const std::int32_t text = width(ListFollowNothing), withSpace = width(ListFollowSpace);
   ASSERT_GT(withSpace, text);
@@ -212,10 +212,10 @@ TEST_F(ListNumbering, AlignedLabelsAreShiftedLeft) {
     const TLine* line = l->GetLine(0);
     EXPECT_EQ(l->LabelShift, c.Shift) << c.Alignment << "/" << int(c.Follow);
     // "1." starts at the first-line indent (384 units), less the shift.
-    EXPECT_EQ(line->Positions[0], 384 - c.Shift) << c.Alignment << "/" << int(c.Follow);
+    EXPECT_EQ(line->Positions()[0], 384 - c.Shift) << c.Alignment << "/" << int(c.Follow);
     if (c.Follow == ListFollowTab) {
       // The tab reaches the hanging indent (768) from where the moved text ends.
-      EXPECT_EQ(line->Positions[3] - line->Positions[2], 768 - (384 + text - c.Shift))
+      EXPECT_EQ(line->Positions()[3] - line->Positions()[2], 768 - (384 + text - c.Shift))
           << c.Alignment << "/" << int(c.Follow);
     }
   }
@@ -316,7 +316,7 @@ TEST_F(ListNumbering, PictureBulletsAreLaidOutAtTheLabelScale) {
   text->RebuildCharText();
   text->RebuildLines(true, 9000);
   ASSERT_GE(text->GetLineCount(), 1);
-  const std::int32_t width = text->GetLine(0)->Positions[1] - text->GetLine(0)->Positions[0];
+  const std::int32_t width = text->GetLine(0)->Positions()[1] - text->GetLine(0)->Positions()[0];
   ASSERT_GT(width, 0);
   for (const std::int32_t own : {100, 50, 300}) {
     list->LevelDefs[0].PictureBullet = AttachObject(doc, newPicture(own));
@@ -326,7 +326,7 @@ TEST_F(ListNumbering, PictureBulletsAreLaidOutAtTheLabelScale) {
     ASSERT_EQ(l->GetLineCount(), 1);
     const TLine* line = l->GetLine(0);
     ASSERT_EQ(line->CharCount, 1);
-    EXPECT_EQ(line->Positions[1] - line->Positions[0], width) << own;
+    EXPECT_EQ(line->Positions()[1] - line->Positions()[0], width) << own;
   }
 }
 
@@ -341,8 +341,8 @@ std::vector<std::vector<std::int32_t>> labelLines(TDoc& Doc) {
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
       v.insert(v.end(), {line->Ascent, line->LabelAscent(), line->TextAscent, line->Descent, line->CharCount});
-      v.insert(v.end(), line->Positions.begin(), line->Positions.begin() + line->CharCount + 1);
-      v.push_back(p->GetLine(0)->Positions[0]);  // where the text starts after the label
+      v.insert(v.end(), line->Positions().begin(), line->Positions().begin() + line->CharCount + 1);
+      v.push_back(p->GetLine(0)->Positions()[0]);  // where the text starts after the label
     }
     out.push_back(std::move(v));
   }

@@ -889,9 +889,9 @@ bool TDocForm::NearLineEnd() {
   if (Doc->Caret.Line < 0 || Doc->Caret.Line >= par->GetLineCount()) return false;
   TLine* line = par->GetLine(Doc->Caret.Line);
   const std::int32_t index = std::clamp(Doc->Caret.Offset - line->FirstChar, 0, line->CharCount);
-  if (line->Positions.size() <= static_cast<std::size_t>(index)) return false;
+  if (line->Positions().size() <= static_cast<std::size_t>(index)) return false;
   // Within 200 layout pixels (the line's positions are in eighths of one).
-  return UnscaleLayout8(line->Width - line->Positions[static_cast<std::size_t>(index)]) < 200;
+  return UnscaleLayout8(line->Width - line->Positions()[static_cast<std::size_t>(index)]) < 200;
 }
 
 bool TDocForm::CaretAtLineEnd() const {

@@ -24,7 +24,7 @@ class Boxes : public ::testing::Test {
     TBox* b = AllocBox(Parent, bxPlain);
     b->Flags = Flags;
     b->Bounds = {0, 0, Width, 0};
-    Parent->Children->Add(b);
+    Parent->AddChild(b);
     return b;
   }
 };
@@ -75,13 +75,13 @@ TEST_F(Boxes, AnExactRowHeightIsTakenOnceAndContentMayOverflow) {
   auto* table = static_cast<TTableBox*>(AllocBox(area, bxTable));
   table->Flags = bfTable;
   table->Bounds = {0, 0, 3000, 0};
-  area->Children->Add(table);
+  area->AddChild(table);
   auto* cell = static_cast<TCellBox*>(AllocBox(table, bxCell));
   cell->Flags = bfCell | bfStoryArea;
   cell->Row = &row;
   cell->CellDef = 0;
   cell->Bounds = {0, 0, 1000, 0};
-  table->Children->Add(cell);
+  table->AddChild(cell);
   TBox* text = child(cell, bfText, 1000);
   std::int32_t granted = 0;
   EXPECT_TRUE(GrowBox(cell, text, 240, false, granted));
@@ -106,9 +106,9 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   text->Bounds.Bottom = 480;
   text->ContentHeight = 480;
   auto* table = static_cast<TTableBox*>(AllocBox(area, bxTable));
-  area->Children->Add(table);
+  area->AddChild(table);
   TBox* cell = AllocBox(table, bxCell);
-  table->Children->Add(cell);
+  table->AddChild(cell);
   TBox* inner = child(cell, bfText);
   TLine c;
   inner->AddLine(&c);
@@ -167,7 +167,7 @@ TEST_F(Boxes, HitTestingPrefersTheDeepestBoxAndSkipsMergeContent) {
   TBox* merge = AllocBox(a, bxCell);
   merge->Flags = bfMergeContent | bfCell | bfStoryArea;
   merge->PixelBounds = {0, 0, 100, 50};
-  a->Children->Add(merge);
+  a->AddChild(merge);
   TBox* b = child(page, bfStoryArea);
   b->PixelBounds = {0, 60, 100, 110};
   EXPECT_EQ(page->FindBoxAt(20, 20, true, 0), t);
@@ -222,7 +222,7 @@ TEST_F(Boxes, LinesWithinARangeAndSelectedCells) {
   auto* cell = static_cast<TCellBox*>(AllocBox(area, bxCell));
   cell->Flags = bfCell | bfStoryArea;
   cell->CellRange = {{4, 0, 0, 0}, {4, 5, 0, 0}};
-  area->Children->Add(cell);
+  area->AddChild(cell);
   TBox* inner = child(cell, bfText);
   EXPECT_FALSE(inner->IsInSelectedCell());
   doc.Selection->SetFragment(2, 0, 4, 5);

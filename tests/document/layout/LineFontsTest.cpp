@@ -25,7 +25,7 @@ Laid layOut(TLayoutContext& Context, TPar& Par, std::int32_t Width) {
   for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) {
     const TLine* l = Par.GetLine(i);
     r.Counts.push_back(l->CharCount);
-    r.Ends.push_back(l->Positions[static_cast<size_t>(l->CharCount)]);
+    r.Ends.push_back(l->Positions()[static_cast<size_t>(l->CharCount)]);
     r.Heights.push_back(l->Height);
   }
   return r;
@@ -114,7 +114,7 @@ TEST_F(LiberationLayout, CharacterOutside16BitsTakesItsOwnAdvance) {
   ASSERT_EQ(l->CharCount, 5);
   std::vector<std::int32_t> steps;
   for (std::int32_t i = 0; i < 4; ++i)
-    steps.push_back(l->Positions[static_cast<size_t>(i) + 1] - l->Positions[static_cast<size_t>(i)]);
+    steps.push_back(l->Positions()[static_cast<size_t>(i) + 1] - l->Positions()[static_cast<size_t>(i)]);
   EXPECT_EQ(steps, (std::vector<std::int32_t>{78, 133, 0, 81}));
 }
 

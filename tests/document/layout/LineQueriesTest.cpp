@@ -112,7 +112,7 @@ TEST(LineQueries, NoteReferencesAreAsWideAsTheirMarkText) {
     TPar* p = d.doc.GetPar(c.Par);
     LayoutParOfDoc(d.doc, *p, 5000);
     const TLine* l = p->GetLine(0);
-    EXPECT_EQ(l->Positions[c.Char + 1] - l->Positions[c.Char], c.Width) << c.Par;
+    EXPECT_EQ(l->Positions()[c.Char + 1] - l->Positions()[c.Char], c.Width) << c.Par;
   }
   EXPECT_EQ(d.doc.GetPar(main)->GetLine(0)->LastFootnoteRef(), ref);
 }
@@ -194,8 +194,8 @@ TEST(LineQueries, AHorizontalRuleTakesItsOwnAlignment) {
     d.PaginateAll();
     const TLine* l = d.doc.GetPar(rule)->GetLine(0);
     ASSERT_TRUE(l->Flags & lnRule);
-    EXPECT_EQ(l->Positions[0], c.Left) << c.Property;
-    EXPECT_EQ(l->Positions[1] - l->Positions[0], 640) << c.Property;
+    EXPECT_EQ(l->Positions()[0], c.Left) << c.Property;
+    EXPECT_EQ(l->Positions()[1] - l->Positions()[0], 640) << c.Property;
   }
 }
 

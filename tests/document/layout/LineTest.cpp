@@ -62,7 +62,7 @@ class LineLayout : public ::testing::Test {
     return r;
   }
   static std::vector<std::int32_t> positions(const TLine* Line) {
-    return std::vector<std::int32_t>(Line->Positions.begin(), Line->Positions.begin() + Line->CharCount + 1);
+    return std::vector<std::int32_t>(Line->Positions().begin(), Line->Positions().begin() + Line->CharCount + 1);
   }
 };
 
@@ -223,11 +223,11 @@ TEST_F(LineLayout, CentredAndRightAlignment) {
   auto par = makePar("ab", f);
   LayoutParLines(Context, *par, 1000);
   // The paragraph mark is left out of the slack: "ab" ends at the width.
-  EXPECT_EQ(par->GetLine(0)->Positions[2], 1000);
+  EXPECT_EQ(par->GetLine(0)->Positions()[2], 1000);
   f.Alignment = 1;
   auto centred = makePar("ab", f);
   LayoutParLines(Context, *centred, 1000);
-  EXPECT_EQ(centred->GetLine(0)->Positions[0], 436);
+  EXPECT_EQ(centred->GetLine(0)->Positions()[0], 436);
 }
 
 TEST_F(LineLayout, MetricsAndLineSpacing) {
@@ -264,8 +264,8 @@ TEST_F(LineLayout, IndentsPlaceTheLineStart) {
   auto par = makePar("aa bb cc", f);
   LayoutParLines(Context, *par, 600);
   ASSERT_EQ(par->GetLineCount(), 2);
-  EXPECT_EQ(par->GetLine(0)->Positions[0], 192);  // 360 twips
-  EXPECT_EQ(par->GetLine(1)->Positions[0], 384);  // 720 twips
+  EXPECT_EQ(par->GetLine(0)->Positions()[0], 192);  // 360 twips
+  EXPECT_EQ(par->GetLine(1)->Positions()[0], 384);  // 720 twips
 }
 
 TEST_F(LineLayout, KerningAppliesFromTheThreshold) {
@@ -277,7 +277,7 @@ TEST_F(LineLayout, KerningAppliesFromTheThreshold) {
     AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
     par->RebuildCharText();
     LayoutParLines(Context, *par, 5000);
-    EXPECT_EQ(par->GetLine(0)->Positions[2], threshold == 24 ? 112 : 128) << threshold;
+    EXPECT_EQ(par->GetLine(0)->Positions()[2], threshold == 24 ? 112 : 128) << threshold;
   }
 }
 
@@ -303,10 +303,10 @@ TEST_F(LineLayout, ScreenMeasureAtFullZoomIsTheLayoutWidthInPixels) {
   TLine* l = par->GetLine(0);
   l->MeasureForScreen(Context);
   EXPECT_EQ(widthsOf(l), (std::vector<std::int32_t>{8, 16, 4, 4, 4, 8, 8}));
-  EXPECT_EQ(l->Left, 0);
-  EXPECT_EQ(l->GetCharX(Context, 0), l->Left);
+  EXPECT_EQ(l->ScreenWidths.Left(), 0);
+  EXPECT_EQ(l->GetCharX(Context, 0), l->ScreenWidths.Left());
   EXPECT_EQ(l->GetCharX(Context, 2), 24);
-  EXPECT_EQ(l->LayoutKey, (100 << 16) | 100);
+  EXPECT_EQ(l->ScreenWidths.Key(), (100 << 16) | 100);
 }
 
 TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
@@ -319,11 +319,11 @@ TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
     l->MeasureForScreen(Context);
     std::vector<std::int32_t> first = widthsOf(l);
     // Each tab's screen width reaches its stop and is never negative.
-    const std::int32_t tabEnd = static_cast<std::int32_t>(static_cast<std::int64_t>(l->Positions[10]) * zoom / 800);
+    const std::int32_t tabEnd = static_cast<std::int32_t>(static_cast<std::int64_t>(l->Positions()[10]) * zoom / 800);
     std::int32_t sum = 0;
     for (std::int32_t i = 0; i < 10; ++i) sum += l->ScreenWidths[static_cast<size_t>(i)];
     EXPECT_EQ(sum, tabEnd) << zoom;
-    l->LayoutKey = StaleLayoutKey;
+    l->ScreenWidths.SetKey(StaleLayoutKey);
     l->MeasureForScreen(Context);
     EXPECT_EQ(widthsOf(l), first) << zoom;
   }
@@ -343,9 +343,9 @@ TEST_F(LineLayout, FinishedLinesHoldExactlyTheirPositions) {
   ASSERT_GT(par->GetLineCount(), 1);
   for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
     const TLine* l = par->GetLine(i);
-    EXPECT_EQ(l->Positions.size(), static_cast<std::size_t>(l->CharCount) + 1) << i;
+    EXPECT_EQ(l->Positions().size(), static_cast<std::size_t>(l->CharCount) + 1) << i;
     // The steps of plain text fit a byte each: less than 16 bits a position.
-    EXPECT_LT(l->Positions.RoomBytes(), 2 * l->Positions.size()) << i;
+    EXPECT_LT(l->Positions().RoomBytes(), 2 * l->Positions().size()) << i;
   }
 }
 
@@ -356,12 +356,12 @@ TEST_F(LineLayout, ReleasedScreenWidthsAreMeasuredAgainAlike) {
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
   l->MeasureForScreen(Context);
   const std::vector<std::int32_t> widths = widthsOf(l);
-  const std::int32_t left = l->Left, x = l->GetCharX(Context, 3);
+  const std::int32_t left = l->ScreenWidths.Left(), x = l->GetCharX(Context, 3);
   l->ReleaseScreenWidths();
   EXPECT_TRUE(l->ScreenWidths.empty());
   EXPECT_EQ(l->GetCharX(Context, 3), x);
   EXPECT_EQ(widthsOf(l), widths);
-  EXPECT_EQ(l->Left, left);
+  EXPECT_EQ(l->ScreenWidths.Left(), left);
 }
 
 TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
@@ -456,7 +456,7 @@ TEST_F(LineLayout, CapitalsFollowTheLanguageOfTheText) {
     par->RebuildCharText();
     LayoutParLines(Context, *par, 5000);
     const TLine* l = par->GetLine(0);
-    EXPECT_EQ(l->Positions[1] - l->Positions[0], c.Width) << c.Name;
+    EXPECT_EQ(l->Positions()[1] - l->Positions()[0], c.Width) << c.Name;
   }
 }
 
@@ -481,7 +481,7 @@ TEST_F(LineLayout, BreakMarkWidthsTable) {
     LayoutParLines(Context, *par, c.Width);
     const TLine* l = par->GetLine(0);
     ASSERT_EQ(l->CharCount, 3) << c.Name;
-    EXPECT_EQ(l->Positions[3] - l->Positions[2], c.Mark) << c.Name;
+    EXPECT_EQ(l->Positions()[3] - l->Positions()[2], c.Mark) << c.Name;
   }
 }
 
@@ -499,7 +499,7 @@ TEST_F(LineLayout, ListLabelStartsTheTextAndSharesItsAscent) {
   label->RebuildCharText();
   LayoutParLines(Context, *label, 1 << 24);
   const std::int32_t labelWidth = 2 * 128;
-  ASSERT_EQ(label->GetLine(0)->Positions[2] - label->GetLine(0)->Positions[0], labelWidth);
+  ASSERT_EQ(label->GetLine(0)->Positions()[2] - label->GetLine(0)->Positions()[0], labelWidth);
 
   struct {
     const char* Name;
@@ -524,7 +524,7 @@ TEST_F(LineLayout, ListLabelStartsTheTextAndSharesItsAscent) {
       const bool shows = c.Shows[static_cast<size_t>(i)];
       EXPECT_EQ(l->ShowsListLabel(), shows) << c.Name << " line " << i;
       const bool atFirstIndent = i == 0 || l->FollowsOnlyBreaks();
-      EXPECT_EQ(l->Positions[0], (atFirstIndent ? 384 : 768) + (shows ? labelWidth : 0)) << c.Name << " line " << i;
+      EXPECT_EQ(l->Positions()[0], (atFirstIndent ? 384 : 768) + (shows ? labelWidth : 0)) << c.Name << " line " << i;
       EXPECT_EQ(l->Ascent, shows ? 24 : 12) << c.Name << " line " << i;
     }
     par->LabelPar = nullptr;
@@ -536,7 +536,7 @@ TEST_F(LineLayout, ListLabelStartsTheTextAndSharesItsAscent) {
   par->LabelPar = empty.get();
   LayoutParLines(Context, *par, 1200);
   EXPECT_FALSE(par->GetLine(0)->ShowsListLabel());
-  EXPECT_EQ(par->GetLine(0)->Positions[0], 384);
+  EXPECT_EQ(par->GetLine(0)->Positions()[0], 384);
   par->LabelPar = nullptr;
 }
 
@@ -571,8 +571,8 @@ TEST_F(LineLayout, HyphenationPointsBreakTheWordAtTheLineEnd) {
     EXPECT_EQ((l->Flags & lnHyphenated) != 0, c.FirstHyphenated) << c.Name;
     if (c.FirstHyphenated) {
       // The hyphen's width follows the last character.
-      EXPECT_EQ(l->Positions[static_cast<size_t>(l->CharCount)],
-                l->Positions[static_cast<size_t>(l->CharCount) - 1] + 64 + 32) << c.Name;
+      EXPECT_EQ(l->Positions()[static_cast<size_t>(l->CharCount)],
+                l->Positions()[static_cast<size_t>(l->CharCount) - 1] + 64 + 32) << c.Name;
     }
     EXPECT_GE(asked, 1) << c.Name;
   }
@@ -581,7 +581,7 @@ TEST_F(LineLayout, HyphenationPointsBreakTheWordAtTheLineEnd) {
   Context.HyphenateWord = nullptr;
   auto plain = makePar("aaa bbbbbbbb");
   counts(*plain, 450);
-  const std::int32_t opp = plain->GetLine(0)->Positions[4];
+  const std::int32_t opp = plain->GetLine(0)->Positions()[4];
   TDoc doc(true);
   Context.Doc = &doc;
   Context.HyphenateWord = [](const TLine&, std::int32_t, std::vector<std::int32_t>& Points) { Points = {6, 7, 9}; };
@@ -629,7 +629,7 @@ TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
   EXPECT_EQ(par->GetLine(0)->CharCount, 3);
   EXPECT_EQ(par->GetLine(0)->Ascent, 12);
   // "bb " at 24 pt: letters 128 wide.
-  EXPECT_EQ(par->GetLine(1)->Positions[2], 256);
+  EXPECT_EQ(par->GetLine(1)->Positions()[2], 256);
   EXPECT_EQ(par->GetLine(1)->Ascent, 24);
   TCharFormat start;
   ASSERT_TRUE(Context.FetchFormat(start, par->GetLine(2)->StartFormat));
@@ -638,7 +638,7 @@ TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
   LayoutParLines(Context, *par, 400, 2);
   EXPECT_EQ(par->GetLineCount(), 3);
   EXPECT_EQ(par->GetLine(2)->StartFormat, before);
-  EXPECT_EQ(par->GetLine(2)->Positions[2], 256);
+  EXPECT_EQ(par->GetLine(2)->Positions()[2], 256);
 }
 
 }  // namespace
@@ -665,7 +665,7 @@ TEST(DocLayout, ParagraphsOfADocumentUseItsTabsAndFormatTable) {
   ASSERT_EQ(LayoutDocPar(context, doc, *par, 5000), 1);
   // The default stop after "a" is the document's default tab width.
   const std::int32_t stop = context.TwipsToLayoutPixels(8 * doc.DefaultTabWidth);
-  EXPECT_EQ(par->GetLine(0)->Positions[2], stop);
+  EXPECT_EQ(par->GetLine(0)->Positions()[2], stop);
   EXPECT_EQ(doc.LineFormatTable.Size, CharFormatRecordSize);
 }
 

@@ -9,6 +9,7 @@
 #include "document/layout/BoxFormat.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/layout/PageSummary.h"
 #include "core/settings/Options.h"
 #include "platform/system/SystemTime.h"
@@ -431,7 +432,7 @@ TEST(PaginationObjects, ARuleFillsItsLineAndAFittedObjectStandsOnAPageOfItsOwn) 
   ASSERT_EQ(r->GetLineCount(), 2);
   EXPECT_TRUE(r->GetLine(0)->Flags & lnRule);
   EXPECT_EQ(r->GetLine(0)->CharCount, 1);
-  EXPECT_EQ(r->GetLine(0)->Positions[1] - r->GetLine(0)->Positions[0], 1200 * 8 * 96 / 1440);
+  EXPECT_EQ(r->GetLine(0)->Positions()[1] - r->GetLine(0)->Positions()[0], 1200 * 8 * 96 / 1440);
   // 130 twips high: its 30-twip default height and 100 more.
   EXPECT_EQ(r->GetLine(0)->Height, d.doc.TwipsToLayoutPixels(130));
   // Scaled to the text width (2400 of 20000: 12 %), it breaks the page before and after it.
@@ -928,3 +929,45 @@ TEST(PaginationTables, ARowEndWhoseCellsLostTheirTableIsPlacedAsAParagraph) {
 }
 
 }  // namespace
+
+// The lines of pages composed far from the view's and the caret's pages give
+// up their character positions (the caret's paragraph keeps its own);
+// reading them lays the line out again to the same positions.
+TEST(Pagination, LinesFarFromTheViewAndTheCaretGiveUpTheirPositions) {
+  TPageDoc d;
+  for (int i = 0; i < 12; ++i) d.AddLines(10);  // paragraph i fills page i
+  d.AddLines(1);
+  d.doc.Caret = TTextPos{8, 0, 8, 0};
+  d.PaginateAll();
+  ASSERT_GE(d.PageCount(), 12);
+  std::string kept;
+  for (std::int32_t p = 0; p < 12; ++p) {
+    const TPar* par = d.doc.GetPar(p);
+    ASSERT_EQ(par->GetLineCount(), 10);
+    bool all = true, none = true;
+    for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+      const bool givenUp = par->GetLine(i)->Flags & lnPositionsGivenUp;
+      all = all && !givenUp;
+      none = none && givenUp;
+      EXPECT_EQ(par->GetLine(i)->HeldPositions().empty(), givenUp) << p << "." << i;
+    }
+    ASSERT_TRUE(all || none) << p;
+    kept += all ? 'k' : '-';
+  }
+  // The view at the first page and the caret on page 8 (its paragraph) keep
+  // two pages either side.
+  EXPECT_EQ(kept, "kkk---kkkkk-");
+  TPar* far = d.doc.GetPar(4);
+  std::vector<std::vector<std::int32_t>> remade;
+  for (std::int32_t i = 0; i < far->GetLineCount(); ++i) {
+    const TLinePositions& p = far->GetLine(i)->Positions();
+    remade.emplace_back(p.begin(), p.end());
+    EXPECT_EQ(remade.back().size(), static_cast<std::size_t>(far->GetLine(i)->CharCount) + 1) << i;
+    EXPECT_FALSE(far->GetLine(i)->Flags & lnPositionsGivenUp) << i;
+  }
+  LayoutParOfDoc(d.doc, *far, far->GetLine(0)->Width);
+  for (std::int32_t i = 0; i < far->GetLineCount(); ++i) {
+    const TLinePositions& p = far->GetLine(i)->HeldPositions();
+    EXPECT_EQ(std::vector<std::int32_t>(p.begin(), p.end()), remade[static_cast<std::size_t>(i)]) << i;
+  }
+}

@@ -352,7 +352,7 @@ TEST_F(LinePaint, HyphensAndClipping) {
   SetPar({"aaaa", Special(scOptionalHyphen), "bbbb"});
   TLine* l = Line();
   l->MeasureForScreen(Context);
-  ASSERT_EQ(l->Positions[5], l->Positions[4]);
+  ASSERT_EQ(l->Positions()[5], l->Positions()[4]);
   Paint(l);
   EXPECT_EQ(ink(XOf(l, 4), XOf(l, 5)), 0);
   Surface.FillRect(RECT{0, 0, 400, 60}, white);

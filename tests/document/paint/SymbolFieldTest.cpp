@@ -18,7 +18,7 @@ TEST_F(SymbolField, TheFontCoversTheFieldsOwnTextOnly) {
   SetPar({"i", Rec(cfFont, Mono), "i", Rec(cfFont, Serif), "i"}, 180, 1);
   auto widths = [](const TLine* L) {
     std::vector<std::int32_t> w;
-    for (std::int32_t i = 0; i < 3; ++i) w.push_back(L->Positions[i + 1] - L->Positions[i]);
+    for (std::int32_t i = 0; i < 3; ++i) w.push_back(L->Positions()[i + 1] - L->Positions()[i]);
     return w;
   };
   const auto field = widths(Line(0, 0));

@@ -1,0 +1,79 @@
+// Lines far from the view give their character positions up and make them
+// again when read: in every document of the corpus and the fixtures, each
+// line laid out makes exactly the positions it was built with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "tests/docformats/DocFormatsTestSupport.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> documents() {
+  std::vector<fs::path> files;
+  for (const fs::path& root : {testsupport::SharedDir() / "corpus", testsupport::SourceDir() / "tests/fixtures"}) {
+    if (!fs::exists(root)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".rtf" || ext == ".doc" || ext == ".docx" || ext == ".odt" || ext == ".wri") files.push_back(e.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::int32_t> values(const TLinePositions& P) { return {P.begin(), P.end()}; }
+
+}  // namespace
+
+TEST(RemadePositions, EveryLineOfTheCorpusMakesItsPositionsAgain) {
+  SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus");
+  docformatstest::TQuietScope scope;
+  FileServices() = TFileServices{};
+  FileServices().Quiet = true;
+  std::int64_t remade = 0;
+  std::vector<std::string> differing;
+  for (const fs::path& file : documents()) {
+    bool ok = false;
+    auto doc = docformatstest::LoadFile(file.string(), &ok);
+    if (!ok) continue;
+    // Pagination gives each paragraph its width (and gives up the positions
+    // of the lines far from the start); each paragraph is then laid out
+    // again at that width so that its lines hold what they were built with.
+    PaginateIfNeeded(*doc);
+    for (std::int32_t p = 0; p < doc->GetParCount(); ++p) {
+      TPar* par = doc->GetPar(p);
+      if (par->GetLineCount() == 0) continue;
+      LayoutParOfDoc(*doc, *par, par->GetLine(0)->Width);
+      for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+        TLine* line = par->GetLine(i);
+        const std::vector<std::int32_t> built = values(line->HeldPositions());
+        line->DropPositions();
+        if (!(line->Flags & lnPositionsGivenUp)) continue;
+        EXPECT_TRUE(line->HeldPositions().empty());
+        ++remade;
+        const std::vector<std::int32_t> again = values(line->Positions());
+        EXPECT_FALSE(line->Flags & lnPositionsGivenUp);
+        if (again != built && differing.size() < 20)
+          differing.push_back(file.filename().string() + " paragraph " + std::to_string(p) + " line " +
+                              std::to_string(i));
+      }
+    }
+  }
+  EXPECT_GT(remade, 10000);
+  std::string list;
+  for (const std::string& d : differing) list += d + "\n";
+  EXPECT_TRUE(differing.empty()) << "lines whose remade positions differ:\n" << list;
+}
