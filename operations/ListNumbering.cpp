@@ -376,7 +376,8 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
   const bool same = Content.View() == label.Content.View() &&
                     label.ParFormat.LeftIndent == Par.ParFormat.LeftIndent &&
                     label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
-                    label.ParFormat.TabTable == Par.ParFormat.TabTable && label.ListState().LabelAlignment == D.LabelAlignment;
+                    label.ParFormat.TabTable == Par.ParFormat.TabTable &&
+                    label.ListState().LabelAlignment == D.LabelAlignment;
   if (!same) {
     SetLabelContent(label, Content);
     label.EditListState().LabelAlignment = D.LabelAlignment;
