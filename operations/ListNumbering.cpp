@@ -195,12 +195,13 @@ void TRenumbering::noteChanged(std::int32_t Index, TPar& Par) {
 }
 
 void TRenumbering::dropLabel(std::int32_t Index, TPar& Par) {
-  Par.LabelKey = 0;
+  // Most paragraphs are in no list and have no list state to clear.
+  if (Par.ListState().LabelKey) Par.EditListState().LabelKey = 0;
   TPar* label = Par.LabelPar;
   if (!label || label->Content.Size == 0) return;
   SetLabelContent(*label, TMemory());
   label->ReleaseLines();
-  label->LabelShift = 0;
+  label->EditListState().LabelShift = 0;
   noteChanged(Index, Par);
 }
 
@@ -279,7 +280,7 @@ void TRenumbering::buildContent(const TCharFormat& Base, TPar& Label, const TLis
     // The label's scale replaces the picture's own, so it is taken of the picture's unscaled height.
     const std::int64_t picturePx =
         picture->Params ? static_cast<std::int64_t>(picture->Params->Height) * Doc.LayoutPpi / 1440 : 0;
-    Label.LabelPictureScale =
+    Label.EditListState().LabelPictureScale =
         picturePx > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(fontPx * 100 / picturePx * 85 / 100, 10000))
                       : 100;
   }
@@ -350,10 +351,11 @@ void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& Lis
   std::uint64_t& levelDigest = LastState->LevelKeys[static_cast<std::size_t>(E)];
   if (!levelDigest) levelDigest = levelKey(D) | 1;
   const std::uint64_t key = labelKey(Par, levelDigest, Text, base);
-  if (!Par.LabelPar || Par.LabelKey != key) buildLabel(Index, Par, D, base);
-  Par.LabelKey = key;
-  Par.ListEffectiveLevel = E;
-  Par.ListNumber = number;
+  if (!Par.LabelPar || Par.ListState().LabelKey != key) buildLabel(Index, Par, D, base);
+  TParListState& state = Par.EditListState();
+  state.LabelKey = key;
+  state.ListEffectiveLevel = E;
+  state.ListNumber = number;
   run[static_cast<std::size_t>(E)] = TLevelEntry{Seq++, number};
 }
 
@@ -361,23 +363,24 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
   if (!Par.LabelPar) {
     TPar* label = AllocPar(&Doc, &Doc.Refs);
     label->Flags |= ParIsLabel;
-    label->LabelOwner = &Par;
+    label->EditListState().LabelOwner = &Par;
     label->ParFormat = Par.ParFormat;
     label->ParFormat.Alignment = 0;
     label->Index = Index;
     Par.LabelPar = label;
   }
   TPar& label = *Par.LabelPar;
-  label.LabelOwner = &Par;
+  label.EditListState().LabelOwner = &Par;
   Content.SetSize(0);
   if (!(Text.empty() && D.Follow == ListFollowNothing)) buildContent(Base, label, D, Text, Content);
   const bool same = Content.View() == label.Content.View() &&
                     label.ParFormat.LeftIndent == Par.ParFormat.LeftIndent &&
                     label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
-                    label.ParFormat.TabTable == Par.ParFormat.TabTable && label.LabelAlignment == D.LabelAlignment;
+                    label.ParFormat.TabTable == Par.ParFormat.TabTable &&
+                    label.ListState().LabelAlignment == D.LabelAlignment;
   if (!same) {
     SetLabelContent(label, Content);
-    label.LabelAlignment = D.LabelAlignment;
+    label.EditListState().LabelAlignment = D.LabelAlignment;
     layOut(Index, Par, label);
     noteChanged(Index, Par);
   }

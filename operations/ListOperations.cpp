@@ -404,7 +404,7 @@ void convertListLabelsToText(TDoc& Doc, TAutoList& List) {
       if (auto* object = Doc.Refs.GetAs<TDocObject>(c.Value())) {
         TDocObject* copy = CopyObject(Doc, *object);
         Doc.AddSubOperation(new TCopiedObjectStep(&Doc, copy));
-        if (copy->Params) copy->Params->ScaleX = copy->Params->ScaleY = label->LabelPictureScale;
+        if (copy->Params) copy->Params->ScaleX = copy->Params->ScaleY = label->ListState().LabelPictureScale;
         ReplaceContentRecord(content, c.Pos(), ccPicture, Doc.Refs.IdOf(copy));
       }
     }

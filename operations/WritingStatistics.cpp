@@ -156,7 +156,7 @@ class TRetrieval {
     Doc.WordList.reset();
     return true;
   }
-  TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->WordLists; }
+  TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->GetWordLists(); }
   // The text of a node's head, its last entry by position.
   std::u16string headText(const TNode& n) {
     const TMember& head = Members[static_cast<std::size_t>(n.Members + n.Count - 1)];

@@ -84,12 +84,12 @@ void TSpellScan::Scan(const TFragment& Range) {
     }
     // Text checked for this generation is passed over.
     if (!doc.CheckingPendingWord && !manager.ForcedChecker && p->IsRangeSpellChecked(pos.Offset, pos.Offset + 1, generation)) {
-      Misspellings += p->HasErrorMarks;
-      Unchecked = Unchecked || p->HasOtherMarks;
-      if (p->CheckedTo >= length - 1)
+      Misspellings += p->Spell().HasErrorMarks;
+      Unchecked = Unchecked || p->Spell().HasOtherMarks;
+      if (p->Spell().CheckedTo >= length - 1)
         pos = TTextPos{pos.Par + 1, 0, 0, 0};
       else
-        pos.Offset = p->CheckedTo;
+        pos.Offset = p->Spell().CheckedTo;
       continue;
     }
     TSpellWordSpan word;
@@ -119,7 +119,7 @@ void TSpellScan::Scan(const TFragment& Range) {
         p->AddSpellMark(span.Pos.Offset, spanEnd(span), SpellMarkOther, generation);
       } else {
         p->ResetSpellState(generation);
-        p->HasOtherMarks = 1;
+        p->EditSpell().HasOtherMarks = 1;
       }
       Unchecked = true;
       pos.Offset = spanEnd(span);
@@ -337,7 +337,7 @@ void CheckPendingWord(TDoc& Doc, bool Redraw) {
     // Marks are only ever added to a paragraph in one generation: what the
     // check changes on screen is the marks added after the ones shown now.
     const TPar* p = Doc.GetPar(word.Pos.Par);
-    const std::int32_t shown = p->SpellStamp == generation ? p->SpellMarkCount : 0;
+    const std::int32_t shown = p->Spell().Stamp == generation ? p->GetSpellMarkCount() : 0;
     TFragment range{word.Pos, TTextPos{word.Pos.Par, spanEnd(word), 0, 0}};
     Doc.CheckingPendingWord = 1;
     collectingDoc = &Doc;
@@ -346,9 +346,9 @@ void CheckPendingWord(TDoc& Doc, bool Redraw) {
     Doc.CheckingPendingWord = 0;
     if (manager.Generation != generation || word.Pos.Par >= Doc.GetParCount()) {
       repaintAll = true;
-    } else if (p->SpellStamp == generation && p->SpellMarkCount > shown) {
+    } else if (p->Spell().Stamp == generation && p->GetSpellMarkCount() > shown) {
       std::int32_t from = p->GetSpellMark(shown).From, to = p->GetSpellMark(shown).To;
-      for (std::int32_t k = shown + 1; k < p->SpellMarkCount; ++k) {
+      for (std::int32_t k = shown + 1; k < p->GetSpellMarkCount(); ++k) {
         from = std::min(from, p->GetSpellMark(k).From);
         to = std::max(to, p->GetSpellMark(k).To);
       }
@@ -416,8 +416,8 @@ void BackgroundSpellStep(TDoc& Doc) {
         const TPar* p = Doc.GetPar(Doc.SpellPar);
         if (!p->IsRangeSpellChecked(0, p->GetLength() - 1, manager.Generation)) break;
         if (Doc.PendingWordSet && Doc.PendingWord.Pos.Par == Doc.SpellPar) break;
-        Doc.HasMisspellings |= p->HasErrorMarks;
-        Doc.HasUncheckedWords |= p->HasOtherMarks;
+        Doc.HasMisspellings |= p->Spell().HasErrorMarks;
+        Doc.HasUncheckedWords |= p->Spell().HasOtherMarks;
         ++Doc.SpellPar;
         skipped = true;
       }
@@ -425,8 +425,8 @@ void BackgroundSpellStep(TDoc& Doc) {
     }
     if (!skipped) {
       TPar* p = Doc.GetPar(Doc.SpellPar);
-      if (p->SpellStamp == manager.Generation && p->CheckedFrom > 0) {
-        p->SpellStamp = 0;
+      if (p->Spell().Stamp == manager.Generation && p->Spell().CheckedFrom > 0) {
+        p->ForgetSpellCheck();
         Doc.SpellOffset = 0;
       }
       SpellcheckDocument(Doc, smBackgroundStep);
@@ -455,7 +455,7 @@ void InstallBackgroundSpellcheck() {
     auto marks = [&] {
       std::int64_t n = 0;
       for (std::int32_t par = Range.StartPos.Par; par <= Range.EndPos.Par && par < Doc->GetParCount(); ++par)
-        n += Doc->GetPar(par)->SpellMarkCount;
+        n += Doc->GetPar(par)->GetSpellMarkCount();
       return n;
     };
     const std::int64_t before = marks();

@@ -7,7 +7,7 @@
 //
 // A document's check state and position are plain fields of TDoc
 // (SpellState ...); a paragraph keeps its marks and checked range for one
-// spellcheck generation (TPar::SpellStamp).
+// spellcheck generation (TParSpellState::Stamp, TPar::Spell).
 #include <cstdint>
 #include <string>
 

@@ -35,17 +35,18 @@ TFragment checkRange(const TDoc& Doc) {
 
 // The misspelt and doubled words marked in the paragraph for the current generation.
 std::int32_t cachedMisspellings(const TPar& P, std::int32_t Generation) {
-  if (P.SpellStamp != Generation || !P.HasErrorMarks) return 0;
+  if (P.Spell().Stamp != Generation || !P.Spell().HasErrorMarks) return 0;
   std::int32_t n = 0;
-  for (std::int32_t i = 0; i < P.SpellMarkCount; ++i) n += P.GetSpellMark(i).Kind != SpellMarkOther;
+  for (std::int32_t i = 0; i < P.GetSpellMarkCount(); ++i) n += P.GetSpellMark(i).Kind != SpellMarkOther;
   return n;
 }
 
 // The per-checker arrays of a paragraph, made on first need.
-void ensureMeasures(TPar& P, std::size_t Checkers) {
-  if (!P.LanguageMarks) P.LanguageMarks = std::make_unique<TParLanguageMarks>();
-  if (P.LanguageMarks->Marks1.size() != Checkers) P.LanguageMarks->Marks1.assign(Checkers, 0);
-  if (P.LanguageMarks->Marks2.size() != Checkers) P.LanguageMarks->Marks2.assign(Checkers, 0);
+TParSpellState& ensureMeasures(TPar& P, std::size_t Checkers) {
+  TParSpellState& s = P.EditSpell();
+  if (s.LanguageMarks1.size() != Checkers) s.LanguageMarks1.assign(Checkers, 0);
+  if (s.LanguageMarks2.size() != Checkers) s.LanguageMarks2.assign(Checkers, 0);
+  return s;
 }
 
 bool messageSwitchedOffWithNo() {
@@ -117,8 +118,8 @@ void decide(TDoc& Doc) {
     TPar* p = Doc.GetPar(par);
     total += cachedMisspellings(*p, manager.Generation);
     chars += p->GetLength() - 1;
-    if (p->LanguageMarks && p->LanguageMarks->Marks1.size() == n)
-      for (std::size_t i = 0; i < n; ++i) measured[i] += p->LanguageMarks->Marks1[i];
+    if (const TParSpellState& s = p->Spell(); s.LanguageMarks1.size() == n)
+      for (std::size_t i = 0; i < n; ++i) measured[i] += s.LanguageMarks1[i];
   }
   const std::int32_t userLang = UserDefaultLanguage();
   std::size_t best = n - 1;
@@ -155,15 +156,19 @@ void measure(TDoc& Doc) {
     const std::int32_t end = p->GetLength() - 1;
     bool firstDone = true;
     for (std::size_t i = n; i-- > 0;) {
-      std::int32_t& reached = p->LanguageMarks->Marks2[i];
+      // The check below may reset the paragraph's state: the arrays are looked up afresh.
+      std::int32_t reached = ensureMeasures(*p, n).LanguageMarks2[i];
       if (reached < end) {
         TFragment piece{{Doc.LanguageCheckPar, reached, 0, 0},
                         {Doc.LanguageCheckPar, std::min(end, reached + pieceChars), 0, 0}};
         TTextPos widened = piece.EndPos;
         manager.ForcedChecker = manager.Checkers[i].get();
-        p->LanguageMarks->Marks1[i] += SpellcheckDocument(Doc, smRange, &piece, &widened);
+        const std::int32_t found = SpellcheckDocument(Doc, smRange, &piece, &widened);
         manager.ForcedChecker = forcedBefore;
         reached = std::max(widened.Offset, piece.EndPos.Offset);
+        TParSpellState& s = ensureMeasures(*p, n);
+        s.LanguageMarks1[i] += found;
+        s.LanguageMarks2[i] = reached;
       }
       if (i == 0) firstDone = reached >= end;
     }

@@ -11,7 +11,7 @@
 //
 // The document keeps the check's state (LanguageCheckWanted, Asked, Par); a
 // paragraph keeps per checker the misspellings measured and the offset
-// measured to (TPar::LanguageMarks), reset with its spelling results.
+// measured to (TParSpellState::LanguageMarks1, 2), reset with its spelling results.
 #include <cstdint>
 
 class TDoc;

@@ -409,9 +409,9 @@ bool FindNextMisspelling(TDoc& Doc, int Mode) {
     SpellcheckDocument(Doc, smRange, &range);
     for (TTextPos pos = From; pos.Par <= To.Par && pos.Par < Doc.GetParCount(); pos = TTextPos{pos.Par + 1, 0, 0, 0}) {
       const TPar* p = Doc.GetPar(pos.Par);
-      if (p->SpellStamp != manager.Generation) continue;
+      if (p->Spell().Stamp != manager.Generation) continue;
       std::int32_t best = -1, bestFrom = 0;
-      for (std::int32_t i = 0; i < p->SpellMarkCount; ++i) {
+      for (std::int32_t i = 0; i < p->GetSpellMarkCount(); ++i) {
         const TSpellMark& m = p->GetSpellMark(i);
         const bool wanted = Mode == 3 ? m.Kind == SpellMarkMisspelt : m.Kind != SpellMarkMisspelt;
         if (!wanted || m.From < pos.Offset || (pos.Par == To.Par && m.From >= To.Offset)) continue;

@@ -45,7 +45,7 @@ std::int32_t afterPos(const TPar* p, std::int32_t k) {
 // text rebuilt on next use, and its spelling is checked again.
 void touched(TPar* p) {
   p->Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
-  p->SpellStamp = 0;
+  p->ForgetSpellCheck();
   p->EditStamp = 0;
   p->StateWord1 = 0;
 }

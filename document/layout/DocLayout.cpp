@@ -113,8 +113,9 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   if (!l) return 0;
   TPar& label = *l;
   label.Index = Owner.Index;
-  label.LabelOwner = &Owner;
-  label.LabelShift = 0;
+  TParListState& state = label.EditListState();
+  state.LabelOwner = &Owner;
+  state.LabelShift = 0;
   if (label.Content.Size == 0) {
     label.ReleaseLines();
     return 0;
@@ -123,7 +124,7 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   label.ParFormat.FirstIndent = Owner.ParFormat.FirstIndent;
   label.ParFormat.TabTable = Owner.ParFormat.TabTable;
   LayoutParOfDoc(Doc, label, INT_MAX);
-  const std::int32_t alignment = label.LabelAlignment;
+  const std::int32_t alignment = state.LabelAlignment;
   if (label.GetLineCount() == 0 || (alignment != 1 && alignment != 2)) return 1;
   TLine* line = label.GetLine(0);
   if (line->CharCount == 0) return 1;
@@ -131,7 +132,7 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   const std::int32_t last = tab ? line->CharCount - 1 : line->CharCount;
   std::int32_t shift = line->Positions()[static_cast<std::size_t>(last)] - line->Positions()[0];
   if (alignment == 1) shift /= 2;
-  label.LabelShift = shift;
+  state.LabelShift = shift;
   if (!tab) {
     for (std::int32_t i = 0; i <= line->CharCount; ++i) line->Positions()[static_cast<std::size_t>(i)] -= shift;
     return 1;

@@ -602,7 +602,7 @@ void TLineBuilder::Run() {
         if (C.ObjectSize) C.ObjectSize(value, wt, ht, sx, sy);
         const TObjectKind kind = SizeSpecialObject(value, wt, ht, sx, sy);
         // A picture bullet is drawn at its label's scale, which fits it to the label's font.
-        if (code == ccPicture && L.Par && (L.Par->Flags & ParIsLabel)) sx = sy = L.Par->LabelPictureScale;
+        if (code == ccPicture && L.Par && (L.Par->Flags & ParIsLabel)) sx = sy = L.Par->ListState().LabelPictureScale;
         const auto h = static_cast<std::int32_t>(DivRoundHalfUp(
             static_cast<std::int64_t>(std::max(0, ScaleLayoutX(ht, &C.Zoom))) * C.LayoutPpi * std::max(0, sy), 144000));
         const auto w = static_cast<std::int32_t>(DivRoundHalfUp(

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "core/containers/PooledList.h"
 #include "core/text/FontManager.h"
@@ -27,6 +28,25 @@ TList& parPool() {
     return l;
   }();
   return *list;
+}
+
+// New paragraphs are cut from blocks of this many: a paragraph is never
+// freed (a released one waits in the pool), so a block lives to the end of
+// the run, and its paragraphs pay no allocator overhead of their own.
+constexpr std::size_t parsPerBlock = 512;
+
+TPar* newPooledPar() {
+  struct TBlocks {
+    std::vector<void*> Blocks;  // kept so that the paragraphs stay reachable
+    std::size_t Used = parsPerBlock;
+  };
+  static TBlocks* blocks = new TBlocks();  // lives to the end of the run, like the pool
+  if (blocks->Used == parsPerBlock) {
+    blocks->Blocks.push_back(::operator new(sizeof(TPar) * parsPerBlock));
+    blocks->Used = 0;
+  }
+  void* at = static_cast<std::uint8_t*>(blocks->Blocks.back()) + sizeof(TPar) * blocks->Used++;
+  return new (at) TPar();
 }
 
 std::uint32_t codePageOfCharset(std::int32_t charset) {
@@ -125,12 +145,17 @@ std::uint32_t CodePageOfFont(std::int32_t Font) {
 
 const std::array<char16_t, 256>& ByteUnitsOfFont(std::int32_t Font) { return byteTable(CodePageOfFont(Font)); }
 
+// A document holds a paragraph object per paragraph (100,000 in 12,000
+// pages): rarely used state lives in side records.
+static_assert(sizeof(TPar) <= 208);
+
 TPar::TPar() = default;
 
 TPar::~TPar() {
   ReleaseLines();
   if (Lines) delete Lines;
-  delete LabelPar;
+  // A label comes from AllocPar: it goes back to the pool.
+  ReleasePar(LabelPar);
 }
 
 void TPar::ReleaseLines() {
@@ -496,50 +521,57 @@ TList* TPar::GetSymbolCharOffsets() {
   return offsets.release();
 }
 
+const TParSpellState TPar::NoSpellState;
+const TParListState TPar::NoListState;
+
+TPar::TRareState::TRareState() = default;
+TPar::TRareState::~TRareState() = default;
+
+TPar::TRareState& TPar::EditRare() {
+  if (!Rare) Rare = std::make_unique<TRareState>();
+  return *Rare;
+}
+
 void TPar::ResetSpellState(std::int32_t Generation) {
-  if (Generation == SpellStamp) return;
-  SpellStamp = Generation;
-  CheckedFrom = CheckedTo = 0;
-  SpellMarkCount = 0;
-  if (SpellMarks) SpellMarks->Clear();
-  HasErrorMarks = HasOtherMarks = 0;
-  if (LanguageMarks) {
-    std::fill(LanguageMarks->Marks1.begin(), LanguageMarks->Marks1.end(), 0);
-    std::fill(LanguageMarks->Marks2.begin(), LanguageMarks->Marks2.end(), 0);
-  }
+  if (Generation == Spell().Stamp) return;
+  TParSpellState& s = EditSpell();
+  s.Stamp = Generation;
+  s.CheckedFrom = s.CheckedTo = 0;
+  s.Marks.clear();
+  s.HasErrorMarks = s.HasOtherMarks = 0;
+  std::fill(s.LanguageMarks1.begin(), s.LanguageMarks1.end(), 0);
+  std::fill(s.LanguageMarks2.begin(), s.LanguageMarks2.end(), 0);
 }
 
 void TPar::MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) {
   ResetSpellState(Generation);
-  if (CheckedFrom == 0 && CheckedTo == 0) {
-    CheckedFrom = From;
-    CheckedTo = To;
-  } else if (From <= CheckedTo && To >= CheckedFrom) {
-    CheckedFrom = std::min(CheckedFrom, From);
-    CheckedTo = std::max(CheckedTo, To);
+  TParSpellState& s = EditSpell();
+  if (s.CheckedFrom == 0 && s.CheckedTo == 0) {
+    s.CheckedFrom = From;
+    s.CheckedTo = To;
+  } else if (From <= s.CheckedTo && To >= s.CheckedFrom) {
+    s.CheckedFrom = std::min(s.CheckedFrom, From);
+    s.CheckedTo = std::max(s.CheckedTo, To);
   }
 }
 
 void TPar::AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation) {
   ResetSpellState(Generation);
-  for (std::int32_t i = 0; i < SpellMarkCount; ++i) {
-    const TSpellMark& m = GetSpellMark(i);
+  TParSpellState& s = EditSpell();
+  for (const TSpellMark& m : s.Marks)
     if (m.From == From && m.To == To) return;
-  }
-  if (!SpellMarks) SpellMarks = std::make_unique<TMemory>();
-  const TSpellMark mark{From, To, Kind};
-  SpellMarks->Append(&mark, sizeof mark);
-  ++SpellMarkCount;
+  s.Marks.push_back(TSpellMark{From, To, Kind});
   if (Kind == SpellMarkOther) {
-    HasOtherMarks = 1;
+    s.HasOtherMarks = 1;
   } else {
-    HasErrorMarks = 1;
+    s.HasErrorMarks = 1;
   }
 }
 
 bool TPar::IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const {
-  if (Generation != SpellStamp || (CheckedFrom == 0 && CheckedTo == 0)) return false;
-  return From >= CheckedFrom && To <= CheckedTo;
+  const TParSpellState& s = Spell();
+  if (Generation != s.Stamp || (s.CheckedFrom == 0 && s.CheckedTo == 0)) return false;
+  return From >= s.CheckedFrom && To <= s.CheckedTo;
 }
 
 TAutoList* TPar::GetList() const {
@@ -569,7 +601,7 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
     par = static_cast<TPar*>(pool.Items[pool.Count - 1]);
     --pool.Count;
   } else {
-    par = new TPar();
+    par = newPooledPar();
   }
   par->Doc = Doc;
   par->Refs = Refs;
@@ -581,13 +613,6 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
   par->StateWord1 = 0;
   par->StateWord2 = 0;
   par->LayoutSpaceBefore = par->LayoutSpaceAfter = -1;
-  par->ListNumber = 0;
-  par->LabelKey = 0;
-  par->ListEffectiveLevel = 0;
-  par->LabelOwner = nullptr;
-  par->LabelAlignment = 0;
-  par->LabelShift = 0;
-  par->LabelPictureScale = 100;
   return par;
 }
 
@@ -597,7 +622,7 @@ void ReleasePar(TPar* Par) {
   if (Par->WideText) Par->WideText->Clear();
   Par->CharText.Clear();
   Par->ReleaseLines();
-  Par->SpellStamp = 0;
+  Par->Rare.reset();
   if (Par->LabelPar) {
     ReleasePar(Par->LabelPar);
     Par->LabelPar = nullptr;

@@ -3,7 +3,9 @@
 // text (bytes 32 and up, in the code page of the font in force) alternate with
 // 8-byte records (TContentRecord). Beside it the paragraph keeps its
 // character text (one byte per character position) and, on demand, a UTF-16
-// copy. Paragraphs come from a pool (AllocPar / ReleasePar).
+// copy. Paragraphs come from a pool (AllocPar / ReleasePar), new ones cut
+// from blocks of many; state that most paragraphs never need (spell check,
+// list numbering, word lists) is kept in a side record made on first need.
 //
 // Stream layout of a record: byte 0 = 0, byte 1 = code, byte 2 unused,
 // bytes 3-6 = value (little-endian int32), byte 7 = 1. A 0 byte therefore
@@ -22,6 +24,7 @@
 #include "document/model/RefTable.h"
 
 class TDoc;
+class TPar;
 struct TParWordLists;
 class TLine;
 class TAutoList;
@@ -149,11 +152,38 @@ struct TParSavedState {
   std::uint16_t Flags = 0;
 };
 
-// What the language check measured of a paragraph: one value per spelling
-// language in each array.
-struct TParLanguageMarks {
-  std::vector<std::int32_t> Marks1;
-  std::vector<std::int32_t> Marks2;
+// What a paragraph's spell check found, valid only for the spellcheck
+// generation Stamp. A paragraph makes it on its first check (TPar::EditSpell).
+struct TParSpellState {
+  std::int32_t Stamp = 0;
+  std::int32_t CheckedFrom = 0;  // (0, 0): nothing checked yet
+  std::int32_t CheckedTo = 0;
+  std::uint8_t HasErrorMarks = 0;
+  std::uint8_t HasOtherMarks = 0;
+  std::vector<TSpellMark> Marks;
+  // What the language check measured: one value per spelling language in
+  // each array (empty until the first language check).
+  std::vector<std::int32_t> LanguageMarks1;
+  std::vector<std::int32_t> LanguageMarks2;
+
+  std::int32_t MarkCount() const { return static_cast<std::int32_t>(Marks.size()); }
+};
+
+// What the list numbering wrote on a paragraph. On a list paragraph: the
+// level its label was numbered at, its number and a digest of what its label
+// was last built from (0 none). On a label paragraph (ParIsLabel): the
+// paragraph it labels, the number alignment (0 left, 1 centred, 2 right), how
+// far its laid-out text was moved left (layout units) and, for a picture
+// bullet, the picture's scale in percent. A paragraph makes it when the
+// numbering first writes to it (TPar::EditListState).
+struct TParListState {
+  std::int64_t ListNumber = 0;
+  std::uint64_t LabelKey = 0;
+  std::int32_t ListEffectiveLevel = 0;
+  std::int32_t LabelAlignment = 0;
+  TPar* LabelOwner = nullptr;
+  std::int32_t LabelShift = 0;
+  std::int32_t LabelPictureScale = 100;
 };
 
 class TPar : public TObject {
@@ -168,6 +198,9 @@ class TPar : public TObject {
   // sections, lists); nil for a paragraph outside a document.
   TDocRefTable* Refs = nullptr;
   std::uint16_t Flags = 0;
+  // Change stamps: every edit of the paragraph and every reuse from the
+  // pool set them to 0. Nothing orders them, so 16 bits suffice.
+  std::uint16_t EditStamp = 0;
   std::int32_t Index = 0;
   TList* Lines = nullptr;  // of TLine, owned; nil until the first layout
   TParFormat ParFormat = DefaultParFormat;
@@ -175,38 +208,13 @@ class TPar : public TObject {
   TMemory CharText;
   std::unique_ptr<TMemory> WideText;  // made on first use
   std::int32_t MergedCellValue = 0;   // kept by table layout
-  // Spell-check state, valid only for the spellcheck generation SpellStamp.
-  std::int32_t SpellStamp = 0;
-  std::int32_t CheckedFrom = 0;  // (0, 0): nothing checked yet
-  std::int32_t CheckedTo = 0;
-  std::unique_ptr<TMemory> SpellMarks;  // of TSpellMark, made on the first mark
-  std::int32_t SpellMarkCount = 0;
-  std::uint8_t HasErrorMarks = 0;
-  std::uint8_t HasOtherMarks = 0;
-  std::unique_ptr<TParLanguageMarks> LanguageMarks;  // made by the first language check
-  std::int32_t EditStamp = 0;
-  std::int32_t StateWord1 = 0;
-  std::int32_t StateWord2 = 0;
+  std::uint16_t StateWord1 = 0;
+  std::uint16_t StateWord2 = 0;
   TPar* LabelPar = nullptr;  // owned: the rendered list label
-  // Written by the list numbering. On a list paragraph: the level its label
-  // was numbered at and its number. On a label paragraph (ParIsLabel): the
-  // paragraph it labels, the number alignment (0 left, 1 centred, 2 right),
-  // how far its laid-out text was moved left (layout units) and, for a
-  // picture bullet, the picture's scale in percent.
-  std::int64_t ListNumber = 0;
-  // On a list paragraph: a digest of what its label was last built from (0 none).
-  std::uint64_t LabelKey = 0;
-  std::int32_t ListEffectiveLevel = 0;
-  TPar* LabelOwner = nullptr;
-  std::int32_t LabelAlignment = 0;
-  std::int32_t LabelShift = 0;
-  std::int32_t LabelPictureScale = 100;
   // The space before and after (twips) that box formatting applied at the
   // last layout; -1 until it has (the format's own values apply then).
   std::int32_t LayoutSpaceBefore = -1;
   std::int32_t LayoutSpaceAfter = -1;
-  // The word lists of the word-frequency analysis (WordLists.h), made on first use.
-  std::unique_ptr<TParWordLists> WordLists;
 
   // Length in character positions.
   std::int32_t GetLength() const { return CharText.Size; }
@@ -268,17 +276,45 @@ class TPar : public TObject {
   // reference when that is numbered automatically. True when any changed.
   bool UpdateNoteBodyMarks();
 
-  // The spell-check state. Generation is the spellcheck manager's current
-  // generation: state kept under another one is dropped first.
+  // The spell-check state: an empty one (generation 0) until the first
+  // check. EditSpell makes it; ForgetSpellCheck makes what it holds invalid
+  // (generation 0) without freeing it.
+  const TParSpellState& Spell() const { return Rare ? Rare->Spell : NoSpellState; }
+  TParSpellState& EditSpell() { return EditRare().Spell; }
+  void ForgetSpellCheck() {
+    if (Rare) Rare->Spell.Stamp = 0;
+  }
+  // The list numbering's state: the defaults until the numbering writes.
+  const TParListState& ListState() const { return Rare ? Rare->List : NoListState; }
+  TParListState& EditListState() { return EditRare().List; }
+  // The word lists of the word-frequency analysis (WordLists.h): nil until
+  // CollectWords makes them.
+  TParWordLists* GetWordLists() const { return Rare ? Rare->WordLists.get() : nullptr; }
+  // Generation is the spellcheck manager's current generation: state kept
+  // under another one is dropped first.
   void ResetSpellState(std::int32_t Generation);
   void MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation);
   void AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation);
   bool IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const;
-  const TSpellMark& GetSpellMark(std::int32_t I) const {
-    return reinterpret_cast<const TSpellMark*>(SpellMarks->Data)[I];
-  }
+  std::int32_t GetSpellMarkCount() const { return Spell().MarkCount(); }
+  const TSpellMark& GetSpellMark(std::int32_t I) const { return Rare->Spell.Marks[static_cast<std::size_t>(I)]; }
 
  private:
+  friend void ReleasePar(TPar* Par);
+  // What most paragraphs never need, in one record made on first need.
+  struct TRareState {
+    TParSpellState Spell;
+    TParListState List;
+    std::unique_ptr<TParWordLists> WordLists;
+    TRareState();
+    ~TRareState();
+  };
+  static const TParSpellState NoSpellState;
+  static const TParListState NoListState;
+  std::unique_ptr<TRareState> Rare;
+
+  TRareState& EditRare();
+
   void MoveFieldMarks();
   void DropRedundantFormatting();
   void OrderFormattingRuns();

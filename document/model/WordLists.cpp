@@ -196,8 +196,9 @@ void TParWordLists::Clear() {
 }
 
 void TPar::CollectWords(std::int32_t Value) {
-  if (!WordLists) WordLists = std::make_unique<TParWordLists>();
-  TParWordLists& lists = *WordLists;
+  TRareState& rare = EditRare();
+  if (!rare.WordLists) rare.WordLists = std::make_unique<TParWordLists>();
+  TParWordLists& lists = *rare.WordLists;
   NormalizeContent();
   if (!(Flags & ParWordsCurrent)) {
     lists.Clear();

@@ -522,16 +522,16 @@ void TLinePainter::DrawSpellingMarks() {
   const std::int32_t generation = s.SpellcheckGeneration ? s.SpellcheckGeneration() : 0;
   const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount;
   if (!background && s.SpellcheckRange && !Par.IsRangeSpellChecked(from, to, generation)) {
-    if (Box.HeaderFooter) Par.SpellStamp = 0;
+    if (Box.HeaderFooter) Par.ForgetSpellCheck();
     D.PushFlag(mfOperationRunning);
     D.PushFlag(mfSpellcheckInPaint);
     const bool changed = s.SpellcheckRange(&D, TFragment{{Par.Index, from}, {Par.Index, to}});
     D.PopFlags(2);
     if (changed && DocServices().InvalidateUI) DocServices().InvalidateUI();
   }
-  if (Par.SpellStamp != generation || Par.SpellMarkCount == 0 || !Par.SpellMarks) return;
+  if (Par.Spell().Stamp != generation || Par.GetSpellMarkCount() == 0) return;
   static constexpr std::int32_t zigzag[4] = {-1, 0, 1, 0};
-  for (std::int32_t k = 0; k < Par.SpellMarkCount; ++k) {
+  for (std::int32_t k = 0; k < Par.GetSpellMarkCount(); ++k) {
     const TSpellMark& mark = Par.GetSpellMark(k);
     if (mark.Kind == SpellMarkOther || mark.From >= to || mark.To <= from) continue;
     const std::int32_t a = std::max(0, mark.From - from), b = std::min(mark.To - from, L.CharCount);

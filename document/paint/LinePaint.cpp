@@ -620,7 +620,7 @@ void TLinePainter::RunLoop() {
       if (object && object->Params) {
         std::int32_t sx = 100, sy = 100;
         object->GetScale(sx, sy);
-        if (code == ccPicture && (Par.Flags & ParIsLabel)) sx = sy = Par.LabelPictureScale;
+        if (code == ccPicture && (Par.Flags & ParIsLabel)) sx = sy = Par.ListState().LabelPictureScale;
         const TDocObjFormatParams& fp = *object->Params;
         const std::int32_t w = static_cast<std::int32_t>(DivRoundHalfUp(static_cast<std::int64_t>(fp.Width) * D.ZoomedPpiX * sx, 144000));
         const std::int32_t h = static_cast<std::int32_t>(DivRoundHalfUp(static_cast<std::int64_t>(fp.Height) * D.ZoomedPpiY * sy, 144000));

@@ -226,7 +226,7 @@ void TEpubWriter::OpenListItem(std::int32_t Index) {
   const TListLevel* def = list->GetLevel(level);
   const std::int32_t style = def->NumberStyle;
   const bool numbered = !IsBulletNumberStyle(style);
-  const std::int64_t number = par->ListNumber;
+  const std::int64_t number = par->ListState().ListNumber;
   CloseLists(static_cast<std::size_t>(level) + 1);
   if (OpenLists.size() == static_cast<std::size_t>(level) + 1) {
     const TOpenList& open = OpenLists.back();

@@ -706,7 +706,7 @@ void TEpubWriter::FindEligibleLists() {
     if (std::find(EligibleLists.begin(), EligibleLists.end(), list) == EligibleLists.end()) continue;
     const bool otherLevel = !list->SingleLevel && par->ParFormat.ListLevel != 0;
     const bool noHanging = !(isSet(par->ParFormat.FirstIndent) && par->ParFormat.FirstIndent < 0);
-    const bool interrupted = par->ListNumber >= 2 && p > 0 && Par(p - 1)->GetList() != list;
+    const bool interrupted = par->ListState().ListNumber >= 2 && p > 0 && Par(p - 1)->GetList() != list;
     if (otherLevel || noHanging || interrupted) {
       EligibleLists.erase(std::find(EligibleLists.begin(), EligibleLists.end(), list));
       dropped.push_back(list);

@@ -820,7 +820,7 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
   // own content then starts from the document's format again.
   const bool hasList = par->GetList() && par->LabelPar && par->LabelPar->GetLength() > 0;
   if (hasList) {
-    WriteContent(*par->LabelPar, par->LabelPar->LabelPictureScale);
+    WriteContent(*par->LabelPar, par->LabelPar->ListState().LabelPictureScale);
     FlushRun();
     Cur = Doc.DocCharFormat;
     Cur.Color = ResolveAutoColor(Cur.Color);

@@ -409,34 +409,37 @@ TEST_F(ParTest, ListLabelText) {
 
 TEST_F(ParTest, SpellState) {
   const std::int32_t gen = 7;
-  par->LanguageMarks = std::make_unique<TParLanguageMarks>();
-  par->LanguageMarks->Marks1.assign(2, 5);
+  EXPECT_EQ(par->Spell().Stamp, 0);  // no state before the first check
+  EXPECT_FALSE(par->IsRangeSpellChecked(0, 1, gen));
+  par->EditSpell().LanguageMarks1.assign(2, 5);
   par->AddSpellMark(2, 6, 1, gen);
   par->AddSpellMark(2, 6, 1, gen);  // the same mark twice keeps one
   par->AddSpellMark(8, 9, SpellMarkOther, gen);
-  EXPECT_EQ(par->SpellMarkCount, 2);
-  EXPECT_EQ(par->HasErrorMarks, 1);
-  EXPECT_EQ(par->HasOtherMarks, 1);
-  EXPECT_EQ(par->LanguageMarks->Marks1[0], 0);  // taking the new generation cleared them
+  EXPECT_EQ(par->GetSpellMarkCount(), 2);
+  EXPECT_EQ(par->Spell().HasErrorMarks, 1);
+  EXPECT_EQ(par->Spell().HasOtherMarks, 1);
+  EXPECT_EQ(par->Spell().LanguageMarks1[0], 0);  // taking the new generation cleared them
 
   par->MarkSpellChecked(0, 10, gen);
   par->MarkSpellChecked(10, 14, gen);  // touches: joined
   par->MarkSpellChecked(20, 30, gen);  // disjoint: ignored
-  EXPECT_EQ(par->CheckedFrom, 0);
-  EXPECT_EQ(par->CheckedTo, 14);
+  EXPECT_EQ(par->Spell().CheckedFrom, 0);
+  EXPECT_EQ(par->Spell().CheckedTo, 14);
   EXPECT_TRUE(par->IsRangeSpellChecked(3, 14, gen));
   EXPECT_FALSE(par->IsRangeSpellChecked(3, 15, gen));
   EXPECT_FALSE(par->IsRangeSpellChecked(3, 4, gen + 1));
 
   // Under a new generation the old marks vanish on the next access.
   par->AddSpellMark(1, 2, 1, gen + 1);
-  EXPECT_EQ(par->SpellMarkCount, 1);
+  EXPECT_EQ(par->GetSpellMarkCount(), 1);
   EXPECT_EQ(par->GetSpellMark(0).From, 1);
-  EXPECT_EQ(par->HasOtherMarks, 0);
-  EXPECT_EQ(par->CheckedTo, 0);
+  EXPECT_EQ(par->Spell().HasOtherMarks, 0);
+  EXPECT_EQ(par->Spell().CheckedTo, 0);
   par->MarkSpellChecked(4, 9, gen + 1);
-  EXPECT_EQ(par->CheckedFrom, 4);
-  EXPECT_EQ(par->CheckedTo, 9);
+  EXPECT_EQ(par->Spell().CheckedFrom, 4);
+  EXPECT_EQ(par->Spell().CheckedTo, 9);
+  par->ForgetSpellCheck();  // an edit: checked again under the same generation
+  EXPECT_FALSE(par->IsRangeSpellChecked(4, 9, gen + 1));
 }
 
 TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
@@ -445,7 +448,7 @@ TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   par->CharText.AppendString("abc");
   par->Flags = ParNormalized;
   par->EditStamp = 5;
-  par->SpellStamp = 3;
+  par->MarkSpellChecked(0, 2, 3);
   par->ParFormat.Alignment = 2;
   par->LabelPar = AllocPar(nullptr);
   TPar* label = par->LabelPar;
@@ -454,7 +457,7 @@ TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   EXPECT_EQ(ParPoolCount(), before + 2);
   EXPECT_EQ(par->Content.Size, 0);
   EXPECT_EQ(par->LabelPar, nullptr);
-  EXPECT_EQ(par->SpellStamp, 0);
+  EXPECT_EQ(par->Spell().Stamp, 0);
   TPar* again = AllocPar(nullptr);
   EXPECT_EQ(again, par);
   EXPECT_EQ(again->Flags, 0);

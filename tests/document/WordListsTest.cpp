@@ -25,8 +25,8 @@ TEST(WordLists, WordsAndPhrasesOfEachSentence) {
   d.Add("The  cat sat. A dog ran.");
   TPar* p = d.doc.GetPar(0);
   p->CollectWords(7);
-  ASSERT_NE(p->WordLists, nullptr);
-  TParWordLists& L = *p->WordLists;
+  ASSERT_NE(p->GetWordLists(), nullptr);
+  TParWordLists& L = *p->GetWordLists();
   const auto w = Words(L);
   // Three words and three phrases a sentence; runs of spaces become one.
   ASSERT_EQ(w.size(), 12u);
@@ -62,7 +62,7 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   d.Add("");
   TPar* p = d.doc.GetPar(0);
   p->CollectWords(0);
-  const TParWordLists& L = *p->WordLists;
+  const TParWordLists& L = *p->GetWordLists();
   ASSERT_GE(L.RecordCount(), 4);
   EXPECT_EQ(L.Text(1), u"3.50");
   EXPECT_EQ(L.Record(1).Flags, wrNumber);
@@ -71,7 +71,7 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   EXPECT_EQ(L.Record(0).Flags, 0);
   TPar* q = d.doc.GetPar(1);
   q->CollectWords(1);
-  const auto w = Words(*q->WordLists);
+  const auto w = Words(*q->GetWordLists());
   EXPECT_TRUE(Has(w, u"well"));
   EXPECT_TRUE(Has(w, u"known"));
   EXPECT_TRUE(Has(w, u"a well-known fact"));
@@ -85,7 +85,7 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
                                                 u"a well-known", u"a well-known fact", u"well-known",
                                                 u"well-known fact"};
   EXPECT_EQ(w, numbered);
-  const TParWordLists& Q = *q->WordLists;
+  const TParWordLists& Q = *q->GetWordLists();
   EXPECT_EQ(Q.Record(7).Position, 0);
   EXPECT_EQ(Q.Record(7).Length, 17);
   EXPECT_EQ(Q.Record(7).Flags, 0);
@@ -94,7 +94,7 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   // A paragraph of its mark only has no words.
   TPar* e = d.doc.GetPar(2);
   e->CollectWords(2);
-  EXPECT_EQ(e->WordLists->RecordCount(), 0);
+  EXPECT_EQ(e->GetWordLists()->RecordCount(), 0);
 }
 
 TEST(WordLists, ApostrophesJoinWordsOnlyWhereTheLanguageSaysSo) {
@@ -105,13 +105,13 @@ TEST(WordLists, ApostrophesJoinWordsOnlyWhereTheLanguageSaysSo) {
   EXPECT_TRUE(p->IsWordChar(u'e', 0));
   EXPECT_FALSE(p->IsWordChar(u' ', 0));
   p->CollectWords(0);
-  auto w = Words(*p->WordLists);
+  auto w = Words(*p->GetWordLists());
   EXPECT_TRUE(Has(w, u"eau"));
   WordListServices().JoinsWithApostrophes = [](std::int32_t) { return true; };
   EXPECT_TRUE(p->IsWordChar(u'\u2019', 1));
   p->Flags &= static_cast<std::uint16_t>(~ParWordsCurrent);
   p->CollectWords(0);
-  w = Words(*p->WordLists);
+  w = Words(*p->GetWordLists());
   EXPECT_TRUE(Has(w, u"l'eau"));
   EXPECT_TRUE(Has(w, u"tis"));  // leading apostrophes go while the checker accepts the rest
   WordListServices() = TWordListServices{};

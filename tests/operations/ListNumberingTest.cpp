@@ -210,7 +210,7 @@ TEST_F(ListNumbering, AlignedLabelsAreShiftedLeft) {
     const TPar* l = doc.GetPar(0)->LabelPar;
     ASSERT_EQ(l->GetLineCount(), 1);
     const TLine* line = l->GetLine(0);
-    EXPECT_EQ(l->LabelShift, c.Shift) << c.Alignment << "/" << int(c.Follow);
+    EXPECT_EQ(l->ListState().LabelShift, c.Shift) << c.Alignment << "/" << int(c.Follow);
     // "1." starts at the first-line indent (384 units), less the shift.
     EXPECT_EQ(line->Positions()[0], 384 - c.Shift) << c.Alignment << "/" << int(c.Follow);
     if (c.Follow == ListFollowTab) {
@@ -280,7 +280,7 @@ TEST_F(ListNumbering, LabelsFollowTheirParagraphAndTellTheListPage) {
        [&] { return labelHas(cfColor, 5); }},
       {"alignment",
        [&] { list->LevelDefs[0].LabelAlignment = 2; },
-       [&] { return doc.GetPar(0)->LabelPar->LabelShift > 0; }},
+       [&] { return doc.GetPar(0)->LabelPar->ListState().LabelShift > 0; }},
   };
   int updates = 1;
   for (const auto& c : cases) {
@@ -322,7 +322,7 @@ TEST_F(ListNumbering, PictureBulletsAreLaidOutAtTheLabelScale) {
     list->LevelDefs[0].PictureBullet = AttachObject(doc, newPicture(own));
     RenumberLists(doc);
     const TPar* l = doc.GetPar(0)->LabelPar;
-    EXPECT_EQ(l->LabelPictureScale, 42) << own;
+    EXPECT_EQ(l->ListState().LabelPictureScale, 42) << own;
     ASSERT_EQ(l->GetLineCount(), 1);
     const TLine* line = l->GetLine(0);
     ASSERT_EQ(line->CharCount, 1);
@@ -337,7 +337,7 @@ std::vector<std::vector<std::int32_t>> labelLines(TDoc& Doc) {
     TPar* p = Doc.GetPar(i);
     const TPar* l = p->LabelPar;
     if (!l || p->GetLineCount() == 0) continue;
-    std::vector<std::int32_t> v{i, l->GetLineCount(), l->LabelShift};
+    std::vector<std::int32_t> v{i, l->GetLineCount(), l->ListState().LabelShift};
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
       v.insert(v.end(), {line->Ascent, line->LabelAscent(), line->TextAscent, line->Descent, line->CharCount});

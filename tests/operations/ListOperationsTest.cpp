@@ -179,7 +179,7 @@ TEST_F(ListOperations, PictureBulletsBecomePicturesThatUndoRemoves) {
   list->LevelDefs[0].PictureBullet = AttachObject(doc, bullet);
   setList(0, list, 0);
   RenumberLists(doc);
-  const std::int32_t scale = doc.GetPar(0)->LabelPar->LabelPictureScale;
+  const std::int32_t scale = doc.GetPar(0)->LabelPar->ListState().LabelPictureScale;
   ASSERT_NE(scale, 100);
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okManualList, {list}); }));
   ASSERT_EQ(doc.Objects->Count, 2);

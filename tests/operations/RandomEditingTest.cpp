@@ -347,7 +347,7 @@ std::vector<std::string> labelLines(TDoc& doc) {
     if (par->GetLineCount() == 0) par->RebuildLines(true, 9360);
     TPar* l = par->LabelPar;
     std::string s = std::to_string(p) + ":" + std::to_string(l->GetWideText().size()) + ":" +
-                    std::to_string(l->LabelShift) + ":" + std::to_string(l->GetLineCount());
+                    std::to_string(l->ListState().LabelShift) + ":" + std::to_string(l->GetLineCount());
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
       s += ":" + std::to_string(line->LabelAscent()) + ":" + std::to_string(line->Descent);
@@ -367,7 +367,7 @@ void expectFreshLabels(TDoc& doc, int Step) {
     TPar* par = doc.GetPar(p);
     if (par->LabelPar) ReleasePar(par->LabelPar);
     par->LabelPar = nullptr;
-    par->LabelKey = 0;
+    par->EditListState().LabelKey = 0;
   }
   InvalidateAllLines(doc);
   doc.SetFlag(mfListNumberingStale, true);

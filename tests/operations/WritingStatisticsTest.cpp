@@ -184,14 +184,14 @@ std::vector<std::pair<std::u16string, std::int32_t>> PlainFrequencies(TDoc& doc)
   std::vector<TItem> items;
   const std::int32_t last = doc.StoryParCounts[StoryMain] - 1;
   for (std::int32_t p = last; p >= 0; --p) {
-    TParWordLists& l = *doc.GetPar(p)->WordLists;
+    TParWordLists& l = *doc.GetPar(p)->GetWordLists();
     for (std::int32_t e = l.RecordCount() - 1; e >= 0; --e) items.push_back({l.Text(e), p, e, {}});
   }
   std::stable_sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) { return compare(a.Text, b.Text) < 0; });
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i;
     for (; j < items.size() && (j == i || (items[j].Text.size() == items[i].Text.size() && compare(items[j].Text, items[i].Text) == 0)); ++j)
-      items[i].Group.emplace_back(items[j].Par, doc.GetPar(items[j].Par)->WordLists->Record(items[j].Entry));
+      items[i].Group.emplace_back(items[j].Par, doc.GetPar(items[j].Par)->GetWordLists()->Record(items[j].Entry));
     std::sort(items[i].Group.begin(), items[i].Group.end(), [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first < b.first : a.second.Position < b.second.Position;
     });
@@ -223,7 +223,7 @@ std::vector<std::pair<std::u16string, std::int32_t>> PlainFrequencies(TDoc& doc)
       continue;
     }
     const auto& [par, mine] = item.Group.front();
-    TParWordLists& l = *doc.GetPar(par)->WordLists;
+    TParWordLists& l = *doc.GetPar(par)->GetWordLists();
     for (std::int32_t e = 0; e < l.RecordCount() && !item.Dropped; ++e) {
       const TWordRecord& r = l.Record(e);
       if (r.Position != mine.Position || r.Position + r.Length <= mine.Position + mine.Length) continue;

@@ -40,8 +40,8 @@ class BackgroundSpellcheck : public ::testing::Test {
   static std::string Marks(TTextDoc& D, std::int32_t Par = 0) {
     const TPar* p = D.doc.GetPar(Par);
     std::string out;
-    if (p->SpellStamp != GetSpellcheckManager().Generation) return out;
-    for (std::int32_t i = 0; i < p->SpellMarkCount; ++i) {
+    if (p->Spell().Stamp != GetSpellcheckManager().Generation) return out;
+    for (std::int32_t i = 0; i < p->GetSpellMarkCount(); ++i) {
       const TSpellMark& m = p->GetSpellMark(i);
       std::string s;
       for (std::int32_t k = m.From; k < m.To; ++k) s += static_cast<char>(p->CharText.Data[k]);

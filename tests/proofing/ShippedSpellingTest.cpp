@@ -274,8 +274,8 @@ TEST_F(ShippedSpelling, PlantedMisspellingsAreMarkedExactly) {
   std::set<std::pair<int, int>> marked;
   for (std::int32_t i = 0; i <= last; ++i) {
     const TPar* p = d.doc.GetPar(i);
-    if (p->SpellStamp != GetSpellcheckManager().Generation) continue;
-    for (std::int32_t k = 0; k < p->SpellMarkCount; ++k) marked.insert({i, p->GetSpellMark(k).From});
+    if (p->Spell().Stamp != GetSpellcheckManager().Generation) continue;
+    for (std::int32_t k = 0; k < p->GetSpellMarkCount(); ++k) marked.insert({i, p->GetSpellMark(k).From});
   }
   EXPECT_GT(doubled, 10);
   std::vector<std::pair<int, int>> missing, extra;

@@ -838,7 +838,7 @@ bool misspelledWordEndsAtCaret(TDoc& Doc) {
   const TTextPos& caret = Doc.Caret;
   TPar* par = Doc.GetPar(caret.Par);
   if (caret.Offset < 1 || !par->IsRangeSpellChecked(caret.Offset - 1, caret.Offset, generation())) return false;
-  for (std::int32_t i = par->SpellMarkCount; i-- > 0;) {
+  for (std::int32_t i = par->GetSpellMarkCount(); i-- > 0;) {
     const TSpellMark& mark = par->GetSpellMark(i);
     if (mark.To == caret.Offset) return mark.Kind == SpellMarkMisspelled;
   }
