@@ -47,7 +47,7 @@ function(quillora_test name folder)
     PROPERTIES LABELS "${QT_LABELS}" ENVIRONMENT "${QUILLORA_TEST_ENV}")
 endfunction()
 
-# Unity build (QUILLORA_UNITY, on by default): the .cpp files of every library
+# Unity build (QUILLORA_UNITY, off by default): the .cpp files of every library
 # and test program are compiled in batches, each batch one translation unit
 # that includes up to QUILLORA_UNITY_BATCH files of one folder, so that the
 # headers they share are read and compiled once a batch. A batch is a file
@@ -74,7 +74,12 @@ function(quillora_unity_batches target)
       set(src "${target_dir}/${src}")
     endif()
     cmake_path(NORMAL_PATH src)
+    # Generated sources (under the build folder) keep their own translation unit.
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${src}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${src}" NORMALIZE in_build)
+    if(in_build)
+      set(in_tree FALSE)
+    endif()
     if(in_tree AND src MATCHES "\\.cpp$")
       file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
       list(APPEND rels "${rel}")
