@@ -153,6 +153,7 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
     Pause(500);
     Keys("i");
     const std::string dialog = WaitForWindow("Paste Special");
+    if (dialog.empty()) testsupport::Screen(Shots, Shot + "-no-dialog");
     ASSERT_FALSE(dialog.empty()) << "no Paste Special dialog; windows: " << OtherWindows();
     Pause(800);
     if (!ChooseKeys.empty()) Keys(ChooseKeys);

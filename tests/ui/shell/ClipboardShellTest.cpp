@@ -22,6 +22,8 @@
 #include "ui/shell/Startup.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/MainMenus.h"
+#include "ui/framework/widgets/Menus.h"
 
 TEST_F(ShellTest, StartUpMakesTheClipboardManagerAndTheDidoraVozoStaysHidden) {
   ASSERT_TRUE(Start());
@@ -143,5 +145,45 @@ TEST_F(ShellTest, PasteFollowsEveryChangeOfTheClipboard) {
   doc->Caret = TTextPos{0, 6, 0, 0};
   m.Execute(cmPaste);
   EXPECT_EQ(std::string(doc->GetPar(0)->CharText.View()).substr(0, 20), "copied from elsewher");
+  Stop();
+}
+
+namespace {
+
+TMenuItem* menuItemOf(TMenuItem* Root, std::int32_t Id) {
+  for (std::int32_t i = 0; i < Root->GetCount(); ++i) {
+    TMenuItem* item = Root->GetItem(i);
+    if (item->Tag == Id) return item;
+    if (TMenuItem* inner = menuItemOf(item, Id)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The Edit menu opened right after another program copied, before an idle
+// moment brought the interface up to date, offers Paste all the same; and
+// it stops offering it once the clipboard is emptied.
+TEST_F(ShellTest, TheEditMenuFollowsTheClipboardAsItOpens) {
+  ASSERT_TRUE(Start());
+  THeadlessBackend& backend = *HeadlessBackend();
+  ASSERT_NE(GetMainMenu(), nullptr);
+  TMenuItem* paste = menuItemOf(GetMainMenu()->Items, cmPaste);
+  ASSERT_NE(paste, nullptr);
+  ASSERT_NE(paste->Parent, nullptr);
+  auto openEditMenu = [&] {
+    SendMessageW(GetMainForm()->Handle, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste->Parent->Handle), 0);
+  };
+  struct TCase {
+    std::vector<TClipboardItem> Offered;
+    bool Enabled;
+  };
+  for (const TCase& c : {TCase{{}, false}, TCase{{{"UTF8_STRING", "from elsewhere"}}, true},
+                         TCase{{{"text/rtf", "{\\rtf1 rich\\par}"}}, true}, TCase{{}, false}}) {
+    backend.ForeignClipboard(c.Offered);
+    Pump();
+    openEditMenu();
+    EXPECT_EQ(paste->Enabled, c.Enabled) << c.Offered.size() << " formats offered";
+  }
   Stop();
 }

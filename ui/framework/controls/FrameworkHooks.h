@@ -45,7 +45,7 @@ struct TFrameworkHooks {
   std::function<std::string(std::uint32_t Key)> HotKeyToText;
   std::function<bool(std::uint32_t Key)> IsChordPrefix;
   // Brings the main window's interface up to date when it is marked dirty
-  // (before a link hint reads state). Until filled: nothing.
+  // (before a link hint reads state, before a drop-down of the menu bar opens). Until filled: nothing.
   std::function<void()> UpdateUIIfDirty;
   // Plays a sound event of the program's sound scheme. Until filled: silent.
   std::function<void(int Event)> PlaySoundEvent;

@@ -13,6 +13,7 @@
 #include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FormReader.h"
+#include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/widgets/Menus.h"
@@ -984,6 +985,10 @@ void TForm::Dispatch(TMessage& M) {
       TScrollingWinControl::Dispatch(M);
       return;
     case WM_INITMENUPOPUP:
+      // A drop-down of the window's bar shows the commands as they stand
+      // now: the update at the last idle moment may predate a change (the
+      // clipboard another program filled just before the menu key).
+      if (Menu && HIWORD(M.LParam) == 0 && FrameworkHooks().UpdateUIIfDirty) FrameworkHooks().UpdateUIIfDirty();
       if (Menu && Menu->DispatchPopup(reinterpret_cast<HMENU>(M.WParam))) return;
       TScrollingWinControl::Dispatch(M);
       return;
