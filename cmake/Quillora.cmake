@@ -59,6 +59,10 @@ endfunction()
 # are local to a file (an anonymous namespace, a static function) must not be
 # repeated in another file of the same folder.
 set(QUILLORA_UNITY_BATCH 16 CACHE STRING "Most source files in one unity batch")
+# A regular expression that limits the unity build to the targets it matches
+# (empty: every target), to look at one part of the tree in batches while the
+# rest compiles file by file.
+set(QUILLORA_UNITY_ONLY "" CACHE STRING "Targets compiled in unity batches (regular expression; empty: all)")
 
 function(quillora_unity_batches target)
   get_target_property(srcs ${target} SOURCES)
@@ -146,6 +150,9 @@ function(quillora_unity_apply)
   endif()
   get_property(targets GLOBAL PROPERTY QUILLORA_UNITY_TARGETS)
   foreach(target IN LISTS targets)
+    if(QUILLORA_UNITY_ONLY AND NOT target MATCHES "${QUILLORA_UNITY_ONLY}")
+      continue()
+    endif()
     quillora_unity_batches(${target})
   endforeach()
 endfunction()
