@@ -579,6 +579,13 @@ bool ZipFolder(const std::string& Folder, const std::string& ArchiveFileName) {
 
 TUnpackedZip::TUnpackedZip(int FileHandle, const std::string& TargetFolder) : target_(TargetFolder) {
   if (!target_.empty() && target_.back() != '/') target_ += '/';
+  // A file's image is held at its size: growing it a chunk at a time would
+  // leave it up to twice that, copied at each step.
+  struct stat st {};
+  const off_t start = ::lseek(FileHandle, 0, SEEK_CUR);
+  if (start >= 0 && ::fstat(FileHandle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > start &&
+      st.st_size - start <= ZipMaxArchiveSize)
+    image_.reserve(static_cast<std::size_t>(st.st_size - start));
   std::vector<std::uint8_t> chunk(1 << 20);
   for (;;) {
     const ssize_t n = ::read(FileHandle, chunk.data(), chunk.size());

@@ -357,6 +357,36 @@ TEST_F(ZipTest, EntriesListedOrSkipped) {
   EXPECT_EQ(TUnpackedZip(commented, target.string()).Count, 1);
 }
 
+TEST_F(ZipTest, ArchivesAreReadFromADescriptorsPosition) {
+  const fs::path dir = testsupport::TempDir("zip-descriptor");
+  const fs::path target = dir / "t";
+  const std::string archive = MakeArchive(dir, {{"a.txt", Pattern(3000)}, {"b/c.txt", "c"}});
+  const std::string lead = "bytes before the archive";
+  WriteFile(dir / "led.bin", lead + archive);
+  auto check = [&](TUnpackedZip& Zip, const char* How) {
+    EXPECT_EQ(Listed(Zip, target), (std::vector<std::string>{"a.txt", "b/c.txt"})) << How;
+    std::string data;
+    ASSERT_GT(Zip.Count, 0) << How;
+    EXPECT_TRUE(ReadZipEntry(Zip, Zip.Ref(0), data)) << How;
+    EXPECT_TRUE(data == Pattern(3000)) << How;
+  };
+  // A file, from the position the descriptor stands at.
+  const int file = ::open((dir / "led.bin").c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::lseek(file, static_cast<off_t>(lead.size()), SEEK_SET), static_cast<off_t>(lead.size()));
+  TUnpackedZip fromFile(file, target.string());
+  ::close(file);
+  check(fromFile, "file");
+  // A pipe, whose size is unknown until it ends.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], archive.data(), archive.size()), static_cast<ssize_t>(archive.size()));
+  ::close(fds[1]);
+  TUnpackedZip fromPipe(fds[0], target.string());
+  ::close(fds[0]);
+  check(fromPipe, "pipe");
+}
+
 TEST_F(ZipTest, OffsetsAndSizesAreChecked) {
   const fs::path dir = testsupport::TempDir("zip-bounds");
   const fs::path target = dir / "t";
