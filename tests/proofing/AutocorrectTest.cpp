@@ -264,6 +264,7 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
       {"We met ", "TWo ", English, "We met Two "},
       {"We met ", "IBM ", English, ""},
       {"We met ", "2ND ", English, "We met 2ND "},  // only its ending superscript
+      {"It runs at 5 ", "GHz ", English, ""},       // an exception to two initial capitals
       {"It is ", "eBook ", English, ""},
       {"We met. ", "then ", English, "We met. Then "},
       {"Copyright ", "(c)", English, "Copyright \xA9"},
@@ -271,6 +272,10 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
       {"Le ", "coeur ", French, "Le c\x9C" "ur "},
       {"Le ", "12345 ", French, "Le 12\xA0" "345 "},
       {"Le ", "1234 ", French, ""},
+      {"Le ", "mot:", French, "Le mot\xA0:"},
+      {"Il est ", "12:30 ", French, ""},  // a time
+      {"Voir ", "http:", French, ""},     // an address's scheme
+      {"Write ", "word(s) ", English, ""},
       {"in ", "'99 ", English, "in \x92" "99 "},
       {"get ", "'em ", English, "get \x92" "em "},
       {"I said ", "\"", English, "I said \x93"},
