@@ -81,9 +81,14 @@ TEST_F(AutocorrectDialogs, ButtonsFollowTheSwitchesAndTheTypedPair) {
 // high cuts a second line off), in the dialog's font and in wider ones such
 // as a desktop's own: a column widens, the controls at its right move along
 // and the dialog grows; no two controls overlap and none leaves the dialog.
+// The quote styles keep a gap between each sign and the next style's circle.
+// English has its own ordinals (no Ordinals button), German takes them from
+// the settings and shows the button among the switches.
 TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
+  for (const std::int32_t lang : {1033, 1031}) {
   auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
-  form->Setup(AutocorrectLangOptions(1033), u"");
+  form->Setup(AutocorrectLangOptions(lang), u"");
+  EXPECT_EQ(form->OrdinalBtn->ReadVisible(), lang == 1031) << lang;
   constexpr std::int32_t glyph = 13 + 4;  // the box and the gap before the caption
   for (const std::int32_t size : {0, 9, 11}) {
     std::vector<TControl*> shown;
@@ -91,13 +96,23 @@ TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
       if (form->GetControl(i)->ReadVisible()) shown.push_back(form->GetControl(i));
     if (size) {
       for (TControl* c : shown)
-        if (dynamic_cast<TCheckBox*>(c)) c->Font->WriteSize(size);
+        if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) c->Font->WriteSize(size);
       form->FitCaptions();
     }
     for (TControl* c : shown) {
       if (auto* box = dynamic_cast<TCheckBox*>(c))
         EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
+      if (auto* radio = dynamic_cast<TRadioButton*>(c))
+        EXPECT_GE(radio->Width, glyph + form->CaptionWidth(*radio) + ScaleUI(4)) << radio->Name << " at size " << size;
       EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
+    }
+    TCheckBox* quotes = form->RplcQuotesChkBx;
+    EXPECT_GE(form->QuoteRadios[0]->Left, quotes->Left + glyph + form->CaptionWidth(*quotes) + ScaleUI(4)) << size;
+    if (lang == 1031) {
+      // Under the ordinals switch, before the file extensions.
+      const TControl* box = form->FlagBoxes[6];
+      EXPECT_EQ(form->OrdinalBtn->Left, box->Left) << size;
+      EXPECT_GE(form->OrdinalBtn->Top, box->Top + box->Height) << size;
     }
     // A label's box takes the line's leading below its text: labels aside.
     std::erase_if(shown, [](TControl* c) { return dynamic_cast<TLabel*>(c) != nullptr; });
@@ -112,6 +127,8 @@ TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
   }
   // The character map still ends where the list ends.
   EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
+  form->Free();
+  }
 }
 
 // The list shows every pair (it keeps only their number: each row is drawn
