@@ -86,48 +86,49 @@ TEST_F(AutocorrectDialogs, ButtonsFollowTheSwitchesAndTheTypedPair) {
 // the settings and shows the button among the switches.
 TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
   for (const std::int32_t lang : {1033, 1031}) {
-  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
-  form->Setup(AutocorrectLangOptions(lang), u"");
-  EXPECT_EQ(form->OrdinalBtn->ReadVisible(), lang == 1031) << lang;
-  constexpr std::int32_t glyph = 13 + 4;  // the box and the gap before the caption
-  for (const std::int32_t size : {0, 9, 11}) {
-    std::vector<TControl*> shown;
-    for (std::int32_t i = 0; i < form->GetControlCount(); ++i)
-      if (form->GetControl(i)->ReadVisible()) shown.push_back(form->GetControl(i));
-    if (size) {
-      for (TControl* c : shown)
-        if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) c->Font->WriteSize(size);
-      form->FitCaptions();
-    }
-    for (TControl* c : shown) {
-      if (auto* box = dynamic_cast<TCheckBox*>(c))
-        EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
-      if (auto* radio = dynamic_cast<TRadioButton*>(c))
-        EXPECT_GE(radio->Width, glyph + form->CaptionWidth(*radio) + ScaleUI(4)) << radio->Name << " at size " << size;
-      EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
-    }
-    TCheckBox* quotes = form->RplcQuotesChkBx;
-    EXPECT_GE(form->QuoteRadios[0]->Left, quotes->Left + glyph + form->CaptionWidth(*quotes) + ScaleUI(4)) << size;
-    if (lang == 1031) {
-      // Under the ordinals switch, before the file extensions.
-      const TControl* box = form->FlagBoxes[6];
-      EXPECT_EQ(form->OrdinalBtn->Left, box->Left) << size;
-      EXPECT_GE(form->OrdinalBtn->Top, box->Top + box->Height) << size;
-    }
-    // A label's box takes the line's leading below its text: labels aside.
-    std::erase_if(shown, [](TControl* c) { return dynamic_cast<TLabel*>(c) != nullptr; });
-    for (std::size_t a = 0; a < shown.size(); ++a)
-      for (std::size_t b = a + 1; b < shown.size(); ++b) {
-        const TControl& x = *shown[a];
-        const TControl& y = *shown[b];
-        const bool apart = x.Left + x.Width <= y.Left || y.Left + y.Width <= x.Left || x.Top + x.Height <= y.Top ||
-                           y.Top + y.Height <= x.Top;
-        EXPECT_TRUE(apart) << x.Name << " and " << y.Name << " at size " << size;
+    auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+    form->Setup(AutocorrectLangOptions(lang), u"");
+    EXPECT_EQ(form->OrdinalBtn->ReadVisible(), lang == 1031) << lang;
+    constexpr std::int32_t glyph = 13 + 4;  // the box and the gap before the caption
+    for (const std::int32_t size : {0, 9, 11}) {
+      std::vector<TControl*> shown;
+      for (std::int32_t i = 0; i < form->GetControlCount(); ++i)
+        if (form->GetControl(i)->ReadVisible()) shown.push_back(form->GetControl(i));
+      if (size) {
+        for (TControl* c : shown)
+          if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) c->Font->WriteSize(size);
+        form->FitCaptions();
       }
-  }
-  // The character map still ends where the list ends.
-  EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
-  form->Free();
+      for (TControl* c : shown) {
+        if (auto* box = dynamic_cast<TCheckBox*>(c))
+          EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
+        if (auto* radio = dynamic_cast<TRadioButton*>(c))
+          EXPECT_GE(radio->Width, glyph + form->CaptionWidth(*radio) + ScaleUI(4))
+              << radio->Name << " at size " << size;
+        EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
+      }
+      TCheckBox* quotes = form->RplcQuotesChkBx;
+      EXPECT_GE(form->QuoteRadios[0]->Left, quotes->Left + glyph + form->CaptionWidth(*quotes) + ScaleUI(4)) << size;
+      if (lang == 1031) {
+        // Under the ordinals switch; the overlap check below keeps it off its neighbours.
+        const TControl* box = form->FlagBoxes[6];
+        EXPECT_EQ(form->OrdinalBtn->Left, box->Left) << size;
+        EXPECT_GE(form->OrdinalBtn->Top, box->Top + box->Height) << size;
+      }
+      // A label's box takes the line's leading below its text: labels aside.
+      std::erase_if(shown, [](TControl* c) { return dynamic_cast<TLabel*>(c) != nullptr; });
+      for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+          const TControl& x = *shown[a];
+          const TControl& y = *shown[b];
+          const bool apart = x.Left + x.Width <= y.Left || y.Left + y.Width <= x.Left || x.Top + x.Height <= y.Top ||
+                             y.Top + y.Height <= x.Top;
+          EXPECT_TRUE(apart) << x.Name << " and " << y.Name << " at size " << size;
+        }
+    }
+    // The character map still ends where the list ends.
+    EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
+    form->Free();
   }
 }
 
