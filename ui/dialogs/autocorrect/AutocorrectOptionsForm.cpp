@@ -20,6 +20,7 @@
 #include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "core/graphics/Graphics.h"
+#include "ui/framework/controls/ControlHelpers.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/dialogs/Dialogs.h"
@@ -118,14 +119,7 @@ void TAutocorrectOptionsForm::AfterLoad() {
 }
 
 std::int32_t TAutocorrectOptionsForm::CaptionWidth(TControl& Control) {
-  TControlCanvas* canvas = GetCanvas();
-  if (!canvas || !Control.Font) return 0;
-  canvas->Font->Assign(Control.Font.get());
-  canvas->EnsureSelected(csHandleValid | csFontValid);
-  const std::u16string text = AnsiToWide(StripAccelerators(Control.GetText()));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
-  return r.right - r.left;
+  return MeasureCaptionWidth(GetCanvas(), Control, true);
 }
 
 void TAutocorrectOptionsForm::FitCaptions() {
