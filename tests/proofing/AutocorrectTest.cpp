@@ -266,6 +266,7 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
       {"We met ", "2ND ", English, "We met 2ND "},  // only its ending superscript
       {"It runs at 5 ", "GHz ", English, ""},       // an exception to two initial capitals
       {"It is ", "eBook ", English, ""},
+      {"Two ", "PCs ", English, ""},  // a word the spelling checker knows
       {"We met. ", "then ", English, "We met. Then "},
       {"Copyright ", "(c)", English, "Copyright \xA9"},
       {"Le ", "1er ", French, "Le 1er\xA0"},
@@ -282,6 +283,7 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
   };
   // French thousands are off by default.
   AutocorrectLangOptions(French).Flags |= 0x2;
+  AutocorrectEngineHooks().IsCorrectlySpelled = [](const std::string& Word, std::int32_t) { return Word == "PCs"; };
   for (const TCase& c : cases) {
     TDoc doc(false);
     StartIn(doc, c.Before, c.Lang);
@@ -330,6 +332,11 @@ TEST_F(Autocorrect, FormatsAfterTyping) {
     TypeText(doc, c.Typed);
     const std::int32_t numerator = c.Typed[0] == 'x' ? 6 : 5;
     EXPECT_EQ(ScriptAt(doc, numerator) == 1 && ScriptAt(doc, numerator + 2) == 2, c.Formatted) << c.Typed;
+    if (c.Formatted) {
+      doc.UndoStep(false);
+      EXPECT_EQ(ScriptAt(doc, numerator), 0) << c.Typed << ": one Undo";
+      EXPECT_EQ(ScriptAt(doc, numerator + 2), 0) << c.Typed << ": one Undo";
+    }
   }
 }
 
@@ -341,6 +348,10 @@ TEST_F(Autocorrect, AccidentalCapsLock) {
     TypeText(doc, "cAPS ");
     EXPECT_EQ(Shown(doc), on ? "the Caps " : "the cAPS ");
     EXPECT_FALSE(capsLock) << "switched off after the correction";
+    if (on) {
+      doc.UndoStep(false);
+      EXPECT_EQ(Shown(doc), "the cAPS ") << "one Undo";
+    }
   }
 }
 
