@@ -11,11 +11,13 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
+#include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
+#include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
 #include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
@@ -130,6 +132,51 @@ TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
     EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
     form->Free();
   }
+}
+
+// Cancel puts back everything the dialog changed: a switch, the quote style,
+// an added pair, the user's own pair that Restore Default (answered Yes)
+// dropped, and a sign that its rules dialog gave a space before it.
+TEST_F(AutocorrectDialogs, CancelPutsBackEverythingTheDialogChanged) {
+  struct TAnswerYes : TMessageBoxHost {
+    TModalResult RunMessageDialog() override { return mrYes; }
+  } yes;
+  TMessageBoxHost* previousHost = SetMessageBoxHost(&yes);
+  TAutocorrectLangOptions& lang = AutocorrectLangOptions(1033);
+  SetPair(lang, "qqq", u"Quillora");
+  const std::int32_t pairs = lang.RplcTxt.GetCount();
+  const std::int32_t quotes = lang.Quotes;
+  const std::uint16_t flags = Options.Autocorrect.Flags;
+  ASSERT_EQ(lang.SepR[','], 1);
+  std::unique_ptr<dlgtest::TModalDriver> rules;
+  bool changed = false;
+  dlgtest::TModalDriver driver([&](TForm& F) {
+    auto& form = dynamic_cast<TAutocorrectOptionsForm&>(F);
+    form.FlagBoxes[1]->WriteChecked(false);
+    form.QuoteRadios[2]->WriteChecked(true);
+    form.RplcEdt->SetTextW(u"qqzx");
+    form.WithEdt->SetTextW(u"quiz");
+    form.AddBtn->Click();
+    form.FindComponentAs<TButton>("DefaultBtn")->Click();
+    rules = std::make_unique<dlgtest::TModalDriver>([](TForm& R) {
+      auto& rulesForm = dynamic_cast<TAutocorrectRulesForm&>(R);
+      rulesForm.RightAdjEdt->SetText(rulesForm.RightAdjEdt->GetText() + " ,");
+      dlgtest::ClickRow(R, dbOK);
+    });
+    form.RulesBtn->Click();
+    changed = Options.Autocorrect.Flags != flags && lang.Quotes == 2 && FindPair(lang, "qqq") < 0 &&
+              lang.SepR[','] == 0;
+    dlgtest::ClickRow(F, dbCancel);
+  });
+  ShowAutocorrectOptionsDialog(1033, u"");
+  SetMessageBoxHost(previousHost);
+  EXPECT_TRUE(changed) << "the dialog made every change";
+  EXPECT_EQ(Options.Autocorrect.Flags, flags);
+  EXPECT_EQ(lang.Quotes, quotes);
+  EXPECT_EQ(lang.RplcTxt.GetCount(), pairs);
+  EXPECT_GE(FindPair(lang, "qqq"), 0);
+  EXPECT_LT(FindPair(lang, "qqzx"), 0);
+  EXPECT_EQ(lang.SepR[','], 1);
 }
 
 // The list shows every pair (it keeps only their number: each row is drawn
