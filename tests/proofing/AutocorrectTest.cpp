@@ -431,6 +431,21 @@ TEST_F(Autocorrect, DocumentPassAsksAboutEachChange) {
   }
 }
 
+// Accept All on a rule other than the pairs stops the questions for that
+// rule: its later changes are made without asking.
+TEST_F(Autocorrect, AcceptAllOnARuleMakesItsLaterChangesWithoutAsking) {
+  TDoc doc(false);
+  Fill(doc, {"We met TWo friends.", "They saw THree birds."});
+  doc.CurrentCharFormat.Language = English;
+  TScriptedPopup popup;
+  popup.Answers = {acaAcceptAll};
+  popup.Install();
+  EXPECT_EQ(AutoCorrectCommand(doc), 2);
+  EXPECT_EQ(Text(doc, 0), "We met Two friends.");
+  EXPECT_EQ(Text(doc, 1), "They saw Three birds.");
+  EXPECT_EQ(popup.Asked, std::vector<std::string>{"Correct two initial capitals"});
+}
+
 TEST_F(Autocorrect, DocumentPassVisitsTheSelectionOrWrapsAround) {
   {
     // Two paragraphs selected apart: only those.
