@@ -291,6 +291,7 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
     const std::string typed = std::string(c.Before) + c.Typed;
     const std::string expected = *c.After ? c.After : typed;
     EXPECT_EQ(Shown(doc), expected) << c.Typed;
+    EXPECT_EQ(doc.Caret.Offset, static_cast<std::int32_t>(expected.size())) << c.Typed << ": the caret after the text";
     if (expected != typed) {
       doc.UndoStep(false);
       EXPECT_EQ(Shown(doc), beforeLast) << c.Typed << ": one Undo takes the last correction back";
