@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <string_view>
 
 #include "core/containers/Memory.h"
 #include "core/settings/Options.h"
@@ -628,6 +629,16 @@ bool TPass::rule6() {
   if (t < 0) return false;
   const std::uint8_t c = at(Doc, Pos.Par, t);
   if (c == '\'' || c < 32 || !IsAutocorrectSeparator(c) || digitGroupSeparator(t)) return false;
+  // While typing, only a sign that ends a clause or follows a number (! ? : ;
+  // % ») gets the space its table asks for in front of it, as the French
+  // tables do for "mot :". Other signs wait for the document pass, which
+  // asks: a bracket or a dash typed against a word is often meant so, and
+  // what follows the sign is not typed yet. A colon after a digit may be
+  // the separator of a time being typed.
+  if (Mode == acModeTyping) {
+    if (std::string_view("!?:;%\xBB").find(static_cast<char>(c)) == std::string_view::npos) return false;
+    if (c == ':' && t > 0 && isDigit8(at(Doc, Pos.Par, t - 1))) return false;
+  }
   // An address or a path keeps its signs as they are.
   if (insideAddress(t)) return false;
   if (spaceException(Pos.Offset)) return false;
@@ -638,7 +649,7 @@ bool TPass::rule6() {
                       !O.SepR[static_cast<std::size_t>(index)] && !(c == '(' && parenthesisedPluralAfter(t));
   const std::uint8_t next = at(Doc, Pos.Par, Pos.Offset);
   const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
-  const bool after = Pos.Offset < length && next >= 32 && !IsAutocorrectSeparator(next) &&
+  const bool after = Mode != acModeTyping && Pos.Offset < length && next >= 32 && !IsAutocorrectSeparator(next) &&
                      (context[1] == 2 || context[1] == 3) && (spacingContext(Pos.Offset)[1] == 1 || spacingContext(Pos.Offset)[1] == 3) &&
                      !O.SepL[static_cast<std::size_t>(index)];
   if (!before && !after) return false;

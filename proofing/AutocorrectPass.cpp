@@ -38,7 +38,9 @@ std::uint32_t rules(std::initializer_list<std::int32_t> List) {
 
 const std::uint32_t maskAfterEnter = rules({0, 1, 2, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 const std::uint32_t maskAfterSpace = rules({0, 1, 2, 4, 8, 9, 10, 12, 13, 14});
-const std::uint32_t maskAfterOther = rules({0, 1, 2, 4, 8, 9, 12, 13, 14});
+// Rule 6 runs after a typed sign only for the signs it spaces while typing
+// (a nonbreaking space before a French colon).
+const std::uint32_t maskAfterOther = rules({0, 1, 2, 4, 6, 8, 9, 12, 13, 14});
 const std::uint32_t maskFirstSweep = rules({0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 const std::uint32_t maskRangeSecond = rules({4, 5, 6, 7});
 const std::uint32_t maskDocumentSecond = rules({4, 5, 6, 7, 11, 16});
@@ -284,7 +286,9 @@ void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
   const std::int32_t history = Doc.HistoryIndex;
   (void)history;
   const std::int32_t linePar = pos.Par;
-  bool changed = AutoCorrectText(Doc, pos, TypingRuleMask(Key), lang, acModeTyping);
+  // The colon of an address's scheme takes no space before it.
+  const std::uint32_t mask = TypingRuleMask(Key) & (typingAddress ? ~RuleBit(6) : ~0u);
+  bool changed = AutoCorrectText(Doc, pos, mask, lang, acModeTyping);
   const bool tableMade = LastAutocorrect().TablesCreated;
   if (!tableMade && wordStart >= 0 && !typingAddress && Key != '@' && wordStart < Doc.GetPar(pos.Par)->GetLength()) {
     TTextSpan w;

@@ -264,19 +264,26 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
       {"We met ", "TWo ", English, "We met Two "},
       {"We met ", "IBM ", English, ""},
       {"We met ", "2ND ", English, "We met 2ND "},  // only its ending superscript
+      {"It runs at 5 ", "GHz ", English, ""},       // an exception to two initial capitals
       {"It is ", "eBook ", English, ""},
+      {"Two ", "PCs ", English, ""},  // a word the spelling checker knows
       {"We met. ", "then ", English, "We met. Then "},
       {"Copyright ", "(c)", English, "Copyright \xA9"},
       {"Le ", "1er ", French, "Le 1er\xA0"},
       {"Le ", "coeur ", French, "Le c\x9C" "ur "},
       {"Le ", "12345 ", French, "Le 12\xA0" "345 "},
       {"Le ", "1234 ", French, ""},
+      {"Le ", "mot:", French, "Le mot\xA0:"},
+      {"Il est ", "12:30 ", French, ""},  // a time
+      {"Voir ", "http:", French, ""},     // an address's scheme
+      {"Write ", "word(s) ", English, ""},
       {"in ", "'99 ", English, "in \x92" "99 "},
       {"get ", "'em ", English, "get \x92" "em "},
       {"I said ", "\"", English, "I said \x93"},
   };
   // French thousands are off by default.
   AutocorrectLangOptions(French).Flags |= 0x2;
+  AutocorrectEngineHooks().IsCorrectlySpelled = [](const std::string& Word, std::int32_t) { return Word == "PCs"; };
   for (const TCase& c : cases) {
     TDoc doc(false);
     StartIn(doc, c.Before, c.Lang);
@@ -284,6 +291,7 @@ TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
     const std::string typed = std::string(c.Before) + c.Typed;
     const std::string expected = *c.After ? c.After : typed;
     EXPECT_EQ(Shown(doc), expected) << c.Typed;
+    EXPECT_EQ(doc.Caret.Offset, static_cast<std::int32_t>(expected.size())) << c.Typed << ": the caret after the text";
     if (expected != typed) {
       doc.UndoStep(false);
       EXPECT_EQ(Shown(doc), beforeLast) << c.Typed << ": one Undo takes the last correction back";
@@ -325,6 +333,11 @@ TEST_F(Autocorrect, FormatsAfterTyping) {
     TypeText(doc, c.Typed);
     const std::int32_t numerator = c.Typed[0] == 'x' ? 6 : 5;
     EXPECT_EQ(ScriptAt(doc, numerator) == 1 && ScriptAt(doc, numerator + 2) == 2, c.Formatted) << c.Typed;
+    if (c.Formatted) {
+      doc.UndoStep(false);
+      EXPECT_EQ(ScriptAt(doc, numerator), 0) << c.Typed << ": one Undo";
+      EXPECT_EQ(ScriptAt(doc, numerator + 2), 0) << c.Typed << ": one Undo";
+    }
   }
 }
 
@@ -336,6 +349,10 @@ TEST_F(Autocorrect, AccidentalCapsLock) {
     TypeText(doc, "cAPS ");
     EXPECT_EQ(Shown(doc), on ? "the Caps " : "the cAPS ");
     EXPECT_FALSE(capsLock) << "switched off after the correction";
+    if (on) {
+      doc.UndoStep(false);
+      EXPECT_EQ(Shown(doc), "the cAPS ") << "one Undo";
+    }
   }
 }
 
@@ -413,6 +430,21 @@ TEST_F(Autocorrect, DocumentPassAsksAboutEachChange) {
       EXPECT_EQ(Text(doc, 1), "Then teh dog.") << c.Name;
     }
   }
+}
+
+// Accept All on a rule other than the pairs stops the questions for that
+// rule: its later changes are made without asking.
+TEST_F(Autocorrect, AcceptAllOnARuleMakesItsLaterChangesWithoutAsking) {
+  TDoc doc(false);
+  Fill(doc, {"We met TWo friends.", "They saw THree birds."});
+  doc.CurrentCharFormat.Language = English;
+  TScriptedPopup popup;
+  popup.Answers = {acaAcceptAll};
+  popup.Install();
+  EXPECT_EQ(AutoCorrectCommand(doc), 2);
+  EXPECT_EQ(Text(doc, 0), "We met Two friends.");
+  EXPECT_EQ(Text(doc, 1), "They saw Three birds.");
+  EXPECT_EQ(popup.Asked, std::vector<std::string>{"Correct two initial capitals"});
 }
 
 TEST_F(Autocorrect, DocumentPassVisitsTheSelectionOrWrapsAround) {

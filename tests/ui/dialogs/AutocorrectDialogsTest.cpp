@@ -11,11 +11,13 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
+#include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
+#include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
 #include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
@@ -81,37 +83,100 @@ TEST_F(AutocorrectDialogs, ButtonsFollowTheSwitchesAndTheTypedPair) {
 // high cuts a second line off), in the dialog's font and in wider ones such
 // as a desktop's own: a column widens, the controls at its right move along
 // and the dialog grows; no two controls overlap and none leaves the dialog.
+// The quote styles keep a gap between each sign and the next style's circle.
+// English has its own ordinals (no Ordinals button), German takes them from
+// the settings and shows the button among the switches.
 TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
-  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
-  form->Setup(AutocorrectLangOptions(1033), u"");
-  constexpr std::int32_t glyph = 13 + 4;  // the box and the gap before the caption
-  for (const std::int32_t size : {0, 9, 11}) {
-    std::vector<TControl*> shown;
-    for (std::int32_t i = 0; i < form->GetControlCount(); ++i)
-      if (form->GetControl(i)->ReadVisible()) shown.push_back(form->GetControl(i));
-    if (size) {
-      for (TControl* c : shown)
-        if (dynamic_cast<TCheckBox*>(c)) c->Font->WriteSize(size);
-      form->FitCaptions();
-    }
-    for (TControl* c : shown) {
-      if (auto* box = dynamic_cast<TCheckBox*>(c))
-        EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
-      EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
-    }
-    // A label's box takes the line's leading below its text: labels aside.
-    std::erase_if(shown, [](TControl* c) { return dynamic_cast<TLabel*>(c) != nullptr; });
-    for (std::size_t a = 0; a < shown.size(); ++a)
-      for (std::size_t b = a + 1; b < shown.size(); ++b) {
-        const TControl& x = *shown[a];
-        const TControl& y = *shown[b];
-        const bool apart = x.Left + x.Width <= y.Left || y.Left + y.Width <= x.Left || x.Top + x.Height <= y.Top ||
-                           y.Top + y.Height <= x.Top;
-        EXPECT_TRUE(apart) << x.Name << " and " << y.Name << " at size " << size;
+  for (const std::int32_t lang : {1033, 1031}) {
+    auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+    form->Setup(AutocorrectLangOptions(lang), u"");
+    EXPECT_EQ(form->OrdinalBtn->ReadVisible(), lang == 1031) << lang;
+    constexpr std::int32_t glyph = 13 + 4;  // the box and the gap before the caption
+    for (const std::int32_t size : {0, 9, 11}) {
+      std::vector<TControl*> shown;
+      for (std::int32_t i = 0; i < form->GetControlCount(); ++i)
+        if (form->GetControl(i)->ReadVisible()) shown.push_back(form->GetControl(i));
+      if (size) {
+        for (TControl* c : shown)
+          if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) c->Font->WriteSize(size);
+        form->FitCaptions();
       }
+      for (TControl* c : shown) {
+        if (auto* box = dynamic_cast<TCheckBox*>(c))
+          EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
+        if (auto* radio = dynamic_cast<TRadioButton*>(c))
+          EXPECT_GE(radio->Width, glyph + form->CaptionWidth(*radio) + ScaleUI(4))
+              << radio->Name << " at size " << size;
+        EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
+      }
+      TCheckBox* quotes = form->RplcQuotesChkBx;
+      EXPECT_GE(form->QuoteRadios[0]->Left, quotes->Left + glyph + form->CaptionWidth(*quotes) + ScaleUI(4)) << size;
+      if (lang == 1031) {
+        // Under the ordinals switch; the overlap check below keeps it off its neighbours.
+        const TControl* box = form->FlagBoxes[6];
+        EXPECT_EQ(form->OrdinalBtn->Left, box->Left) << size;
+        EXPECT_GE(form->OrdinalBtn->Top, box->Top + box->Height) << size;
+      }
+      // A label's box takes the line's leading below its text: labels aside.
+      std::erase_if(shown, [](TControl* c) { return dynamic_cast<TLabel*>(c) != nullptr; });
+      for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+          const TControl& x = *shown[a];
+          const TControl& y = *shown[b];
+          const bool apart = x.Left + x.Width <= y.Left || y.Left + y.Width <= x.Left || x.Top + x.Height <= y.Top ||
+                             y.Top + y.Height <= x.Top;
+          EXPECT_TRUE(apart) << x.Name << " and " << y.Name << " at size " << size;
+        }
+    }
+    // The character map still ends where the list ends.
+    EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
+    form->Free();
   }
-  // The character map still ends where the list ends.
-  EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
+}
+
+// Cancel puts back everything the dialog changed: a switch, the quote style,
+// an added pair, the user's own pair that Restore Default (answered Yes)
+// dropped, and a sign that its rules dialog gave a space before it.
+TEST_F(AutocorrectDialogs, CancelPutsBackEverythingTheDialogChanged) {
+  struct TAnswerYes : TMessageBoxHost {
+    TModalResult RunMessageDialog() override { return mrYes; }
+  } yes;
+  TMessageBoxHost* previousHost = SetMessageBoxHost(&yes);
+  TAutocorrectLangOptions& lang = AutocorrectLangOptions(1033);
+  SetPair(lang, "qqq", u"Quillora");
+  const std::int32_t pairs = lang.RplcTxt.GetCount();
+  const std::int32_t quotes = lang.Quotes;
+  const std::uint16_t flags = Options.Autocorrect.Flags;
+  ASSERT_EQ(lang.SepR[','], 1);
+  std::unique_ptr<dlgtest::TModalDriver> rules;
+  bool changed = false;
+  dlgtest::TModalDriver driver([&](TForm& F) {
+    auto& form = dynamic_cast<TAutocorrectOptionsForm&>(F);
+    form.FlagBoxes[1]->WriteChecked(false);
+    form.QuoteRadios[2]->WriteChecked(true);
+    form.RplcEdt->SetTextW(u"qqzx");
+    form.WithEdt->SetTextW(u"quiz");
+    form.AddBtn->Click();
+    form.FindComponentAs<TButton>("DefaultBtn")->Click();
+    rules = std::make_unique<dlgtest::TModalDriver>([](TForm& R) {
+      auto& rulesForm = dynamic_cast<TAutocorrectRulesForm&>(R);
+      rulesForm.RightAdjEdt->SetText(rulesForm.RightAdjEdt->GetText() + " ,");
+      dlgtest::ClickRow(R, dbOK);
+    });
+    form.RulesBtn->Click();
+    changed = Options.Autocorrect.Flags != flags && lang.Quotes == 2 && FindPair(lang, "qqq") < 0 &&
+              lang.SepR[','] == 0;
+    dlgtest::ClickRow(F, dbCancel);
+  });
+  ShowAutocorrectOptionsDialog(1033, u"");
+  SetMessageBoxHost(previousHost);
+  EXPECT_TRUE(changed) << "the dialog made every change";
+  EXPECT_EQ(Options.Autocorrect.Flags, flags);
+  EXPECT_EQ(lang.Quotes, quotes);
+  EXPECT_EQ(lang.RplcTxt.GetCount(), pairs);
+  EXPECT_GE(FindPair(lang, "qqq"), 0);
+  EXPECT_LT(FindPair(lang, "qqzx"), 0);
+  EXPECT_EQ(lang.SepR[','], 1);
 }
 
 // The list shows every pair (it keeps only their number: each row is drawn

@@ -3,6 +3,8 @@
 // for the list with its hint, and the list editors' line rules.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/settings/Options.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/TextAccess.h"
@@ -106,6 +108,27 @@ TEST_F(OverusedWordsWindow, OptionButtonsRebuildOrResortTheReport) {
   w.WordLstBx->WriteItemIndex(0);
   w.SelAllBtnClick(nullptr);
   EXPECT_EQ(Selected(), "A|a");
+}
+
+// Escape during the rebuild leaves the aborted panel in the list's place
+// with the list's buttons disabled, also through later refreshes; Resume
+// builds the report.
+TEST_F(OverusedWordsWindow, EscapeAbortsTheReportAndResumeBuildsIt) {
+  Open("\\lang1033 cat cat dog.\\par");
+  TOverusedWordsForm& w = Window();
+  w.PgCtrl->WriteActivePage(w.StatsTabSheet);
+  bool escape = true;
+  OverusedWordsHooks().TakeCancelRequest = [&] { return std::exchange(escape, false); };
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    w.RefreshFrequencies(false);
+    EXPECT_TRUE(Listed(w).empty()) << refresh;
+    for (TButton* b : {w.SelAllBtn, w.UnwantedBtn}) EXPECT_FALSE(b->Enabled) << b->Name << " " << refresh;
+  }
+  w.ResumeBtn->Click();
+  const auto listed = Listed(w);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), "cat");
+  EXPECT_TRUE(w.UnwantedBtn->Enabled);
 }
 
 TEST_F(OverusedWordsWindow, EmptyDocumentDisablesTheButtons) {

@@ -20,6 +20,7 @@
 #include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "core/graphics/Graphics.h"
+#include "ui/framework/controls/ControlHelpers.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/dialogs/Dialogs.h"
@@ -118,14 +119,7 @@ void TAutocorrectOptionsForm::AfterLoad() {
 }
 
 std::int32_t TAutocorrectOptionsForm::CaptionWidth(TControl& Control) {
-  TControlCanvas* canvas = GetCanvas();
-  if (!canvas || !Control.Font) return 0;
-  canvas->Font->Assign(Control.Font.get());
-  canvas->EnsureSelected(csHandleValid | csFontValid);
-  const std::u16string text = AnsiToWide(StripAccelerators(Control.GetText()));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
-  return r.right - r.left;
+  return MeasureCaptionWidth(GetCanvas(), Control, true);
 }
 
 void TAutocorrectOptionsForm::FitCaptions() {
@@ -136,30 +130,49 @@ void TAutocorrectOptionsForm::FitCaptions() {
   if (!replaceLbl || !urlBox) return;
   const std::int32_t split = urlBox->Left, switchesEnd = replaceLbl->Top;
   const std::int32_t glyph = GetSystemMetrics(SM_CXMENUCHECK) + ScaleUI(6);
-  std::int32_t growLeft = 0, growRight = 0, columnRight = 0;
+  auto isQuoteRadio = [this](const TControl* c) {
+    return std::find(std::begin(QuoteRadios), std::end(QuoteRadios), c) != std::end(QuoteRadios);
+  };
+  std::int32_t growLeft = 0, growRight = 0, columnRight = 0, leftRight = 0;
   std::vector<TControl*> top, bottom;
   for (std::int32_t i = 0; i < GetControlCount(); ++i) {
     TControl* c = GetControl(i);
     (c->Top < switchesEnd ? top : bottom).push_back(c);
     if (c->Top < switchesEnd) columnRight = std::max(columnRight, c->Left + c->Width);
+    if (c->Top < switchesEnd && c->Left < split) leftRight = std::max(leftRight, c->Left + c->Width);
     auto* box = dynamic_cast<TCheckBox*>(c);
     if (!box || c->Top >= switchesEnd) continue;
     std::int32_t& grow = c->Left < split ? growLeft : growRight;
     grow = std::max(grow, glyph + CaptionWidth(*box) - box->Width);
   }
-  if (growLeft <= 0 && growRight <= 0) return;
-  growLeft = std::max(growLeft, 0);
+  // The quote styles follow their switch, after a gap, in a row that ends at
+  // the left column's edge, each as wide as its circle, its sign and a gap
+  // before the next circle.
+  const std::int32_t radioGap = ScaleUI(6);
+  std::int32_t radioWidths[4] = {};
+  std::int32_t quoteRow = RplcQuotesChkBx->Left + glyph + CaptionWidth(*RplcQuotesChkBx) + radioGap;
+  for (int i = 0; i < 4; ++i) quoteRow += radioWidths[i] = glyph + CaptionWidth(*QuoteRadios[i]) + radioGap;
+  growLeft = std::max({growLeft, quoteRow - leftRight, 0});
   growRight = std::max(growRight, 0);
   const std::int32_t grow = growLeft + growRight;
   for (TControl* c : top) {
+    if (isQuoteRadio(c)) continue;
     const bool right = c->Left >= split;
     const bool box = dynamic_cast<TCheckBox*>(c) != nullptr;
     const std::int32_t move = right ? growLeft + (!box && c->Left + c->Width == columnRight ? growRight : 0) : 0;
     const std::int32_t widen = box ? (right ? growRight : growLeft) : 0;
     // A left-column control at the right of a switch moves with the switch's edge.
     const std::int32_t shift = !right && !box && c->Left > ScaleUI(10) + glyph ? growLeft : 0;
-    c->SetBounds(c->Left + move + shift, c->Top, c->Width + widen, c->Height);
+    if (move || widen || shift) c->SetBounds(c->Left + move + shift, c->Top, c->Width + widen, c->Height);
   }
+  std::int32_t x = leftRight + growLeft;
+  for (int i = 3; i >= 0; --i) {
+    x -= radioWidths[i];
+    QuoteRadios[i]->SetBounds(x, QuoteRadios[i]->Top, radioWidths[i], QuoteRadios[i]->Height);
+  }
+  RplcQuotesChkBx->SetBounds(RplcQuotesChkBx->Left, RplcQuotesChkBx->Top, x - RplcQuotesChkBx->Left,
+                             RplcQuotesChkBx->Height);
+  if (grow == 0) return;
   // Below: what spans the width widens, what stands at the right moves.
   const std::int32_t listRight = RplcLstBx->Left + RplcLstBx->Width;
   for (TControl* c : bottom) {

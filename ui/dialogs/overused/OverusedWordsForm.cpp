@@ -28,6 +28,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "ui/framework/controls/ComponentWatch.h"
+#include "ui/framework/controls/ControlHelpers.h"
 #include "ui/framework/controls/TabControls.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -220,14 +221,7 @@ void TOverusedWordsForm::AfterLoad() {
 }
 
 std::int32_t TOverusedWordsForm::captionWidth(TControl& Control) {
-  TControlCanvas* canvas = GetCanvas();
-  if (!canvas || !Control.Font) return 0;
-  canvas->Font->Assign(Control.Font.get());
-  canvas->EnsureSelected(csHandleValid | csFontValid);
-  const std::u16string text = AnsiToWide(StripAccelerators(Control.GetText()));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r, DT_CALCRECT);
-  return r.right - r.left;
+  return MeasureCaptionWidth(GetCanvas(), Control, false);
 }
 
 // The option boxes and the distance label of the Repetitions page grow to

@@ -1,7 +1,21 @@
 #include "ui/framework/controls/ControlHelpers.h"
 
+#include "platform/gdi/Gdi.h"
+#include "platform/nls/CodePages.h"
+#include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
+
+std::int32_t MeasureCaptionWidth(TCanvas* Canvas, TControl& Control, bool SingleLine) {
+  if (!Canvas || !Control.Font) return 0;
+  Canvas->Font->Assign(Control.Font.get());
+  Canvas->EnsureSelected(csHandleValid | csFontValid);
+  const std::u16string text = AnsiToWide(StripAccelerators(Control.GetText()));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(Canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | (SingleLine ? DT_SINGLELINE : 0));
+  return r.right - r.left;
+}
 
 void SetHintIfClipped(TControl* Edit) {
   if (!Edit) return;
