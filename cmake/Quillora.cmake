@@ -124,6 +124,13 @@ function(quillora_unity_batches target)
   quillora_unity_write("${out_dir}" "${folder}" ${n} "${text}" batch)
   list(APPEND batches "${batch}")
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+  # GCC warns of a class whose base is in an anonymous namespace (a test of a
+  # file-local fixture) when the class is not in the main file, as it would be
+  # in a header; in a batch every file is an included one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${batches} TARGET_DIRECTORY ${target}
+      PROPERTIES COMPILE_OPTIONS "-Wno-subobject-linkage")
+  endif()
   # The batches include their sources from the root.
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
 endfunction()

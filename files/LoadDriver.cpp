@@ -41,7 +41,7 @@ TFileServices& FileServices() {
 
 namespace {
 
-TDocOpeningOptions& Options(TLoadContext& c) { return *c.Options; }
+TDocOpeningOptions& openingOptions(TLoadContext& c) { return *c.Options; }
 
 // An encrypted document's RTF is read by the RTF reader too.
 std::array<TDocReader, DocFormatCount> readers = {ReadRtf, nullptr, nullptr, nullptr, ReadRtf, nullptr, ReadText};
@@ -175,7 +175,7 @@ bool openDocumentFile(TLoadContext& c) {
 }
 
 // Reads Count bytes at Offset completely.
-bool readAt(int fd, std::uint8_t* to, std::int64_t count, std::int64_t offset) {
+bool preadFully(int fd, std::uint8_t* to, std::int64_t count, std::int64_t offset) {
   while (count > 0) {
     const ssize_t n = ::pread(fd, to, static_cast<std::size_t>(count), offset);
     if (n < 0 && errno == EINTR) continue;
@@ -265,7 +265,7 @@ void FinishLoadedContent(TLoadContext& c) {
     }
   }
   // 4.
-  Options(c).ParCount = doc.Format == dfDoc ? doc.StoryParCounts[0] : doc.Pars->Count;
+  openingOptions(c).ParCount = doc.Format == dfDoc ? doc.StoryParCounts[0] : doc.Pars->Count;
   // 5. The final mark.
   if (c.CurrentPar) {
     TPar* par = c.CurrentPar;
@@ -277,14 +277,14 @@ void FinishLoadedContent(TLoadContext& c) {
         AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
         par->RebuildCharText();
       } else if (last != ctSectionBreak) {
-        --Options(c).ParCount;
+        --openingOptions(c).ParCount;
       }
     }
     // 6. Content loaded for insertion adds no empty paragraph.
     if ((openFlags & ofDropFinalMark) && !(openFlags & ofLoadingTemplate) && doc.Format < dfText &&
         lastChar(par) == scParagraphMark) {
       dropLastItem(par);
-      --Options(c).ParCount;
+      --openingOptions(c).ParCount;
     }
   }
   // 7. The stories.
@@ -475,7 +475,7 @@ bool FillReadBuffer(TLoadContext& c) {
   // The zero tail of the block is never overwritten.
   toRead = std::min<std::int64_t>(toRead, ReadBufferSize - 4 - keep);
   if (toRead < 0) toRead = 0;
-  while (!readAt(c.FileHandle, buf + keep, toRead, c.BufferStart + keep)) {
+  while (!preadFully(c.FileHandle, buf + keep, toRead, c.BufferStart + keep)) {
     if (!askRetry("Error reading file \"%s\".", c.OpenedName)) return false;
   }
   c.Limit = keep + static_cast<std::int32_t>(toRead);
@@ -547,7 +547,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
                c->FileSize <= ZipMaxArchiveSize) {
       // Containers are recognised from their directory, read into memory.
       c->WholeFile.resize(static_cast<std::size_t>(c->FileSize));
-      if (readAt(c->FileHandle, reinterpret_cast<std::uint8_t*>(c->WholeFile.data()), c->FileSize, 0))
+      if (preadFully(c->FileHandle, reinterpret_cast<std::uint8_t*>(c->WholeFile.data()), c->FileSize, 0))
         probe.Whole = c->WholeFile;
       else
         c->WholeFile.clear();

@@ -35,7 +35,7 @@ constexpr std::uint16_t lsDocumentsFolder = 0x0080;
 constexpr std::uint8_t editedElsewhereQuestion = 3;
 constexpr std::int32_t soundSafeCopy = 2065;
 
-const char* const openDocumentNameMessage =
+const char* const overwriteOpenMessage =
     "You cannot overwrite open documents. A document with same name (\"%s\") is already open from the same folder. "
     "You can either save the present document to a different name, or retain the same name for this second "
     "document by saving it to a different folder.";
@@ -265,7 +265,7 @@ std::int32_t SaveAs(TDoc& Doc, const std::string& Name, bool Ask, const std::str
       if (!runDialog(Doc, request)) return srNotSaved;
       name = request.FileName;
       if (isOtherOpenDocument(Doc, name)) {
-        ShowWarning(FormatMessage(openDocumentNameMessage, name));
+        ShowWarning(FormatMessage(overwriteOpenMessage, name));
       } else if (Doc.OpenedFromCopy && SameFile(name, Doc.FileName)) {
         ShowWarning(FormatMessage(usedByOtherMessage, name));
       } else if (Doc.ReadOnly && SameFile(name, Doc.FileName)) {
@@ -409,7 +409,7 @@ std::int32_t SaveCopyAs(TDoc& Doc) {
       return srNotSaved;
     }
     if (!isOtherOpenDocument(Doc, request.FileName) && !SameFile(request.FileName, Doc.FileName)) break;
-    ShowWarning(FormatMessage(openDocumentNameMessage, request.FileName));
+    ShowWarning(FormatMessage(overwriteOpenMessage, request.FileName));
   }
   PopCurrentFolder();
   // The copy's password is asked for each encrypted copy; the document keeps its own.
@@ -446,7 +446,7 @@ std::int32_t SaveAsTemplate(TDoc& Doc) {
     } else if (SameFile(request.FileName, Doc.FileName)) {
       return SaveCommand(Doc);
     } else if (isOtherOpenDocument(Doc, request.FileName)) {
-      ShowWarning(FormatMessage(openDocumentNameMessage, request.FileName));
+      ShowWarning(FormatMessage(overwriteOpenMessage, request.FileName));
     } else {
       break;
     }

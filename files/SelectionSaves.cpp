@@ -33,10 +33,10 @@
 
 namespace {
 
-constexpr std::uint16_t lsDocumentsFolder = 0x0080;
-constexpr std::int32_t soundSaved = 2060;
+constexpr std::uint16_t documentsFolderFlag = 0x0080;
+constexpr std::int32_t soundSelectionSaved = 2060;
 
-const char* const openDocumentNameMessage =
+const char* const selectionOverOpenMessage =
     "You cannot overwrite open documents. A document with same name (\"%s\") is already open from the same folder. "
     "You can either save the present document to a different name, or retain the same name for this second "
     "document by saving it to a different folder.";
@@ -119,7 +119,7 @@ void SaveSelectionAs(TDoc& Doc) {
     std::string name;
     Doc.MakeUntitledName(name);
     std::string folder = lastSelectionFolder.empty() ? GetCurrentFolder() : lastSelectionFolder;
-    if (Options.LoadSave.Flags & lsDocumentsFolder) folder = GetInitialDocFolder();
+    if (Options.LoadSave.Flags & documentsFolderFlag) folder = GetInitialDocFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     request.FileName = folder + ExtractFileName(ChangeExtensionToFormat(name, request.Format));
     const auto run = FileServices().RunSaveDialog;
@@ -127,7 +127,7 @@ void SaveSelectionAs(TDoc& Doc) {
     lastSelectionFolder = ExtractFilePath(request.FileName);
     const auto isOpen = DocServices().IsDocumentOpen;
     if (isOpen && isOpen(request.FileName)) {
-      ShowWarning(FormatMessage(openDocumentNameMessage, request.FileName));
+      ShowWarning(FormatMessage(selectionOverOpenMessage, request.FileName));
       break;
     }
     const TDocFormat chosen = request.Format;
@@ -146,7 +146,7 @@ void SaveSelectionAs(TDoc& Doc) {
     try {
       if (PromptProperties(Doc, true) && WriteSelectionToFile(Doc, request.FileName, chosen)) {
         internal.SaveSelAs_DefDocFmt = chosen;
-        if (FileServices().PlaySoundEvent) FileServices().PlaySoundEvent(soundSaved);
+        if (FileServices().PlaySoundEvent) FileServices().PlaySoundEvent(soundSelectionSaved);
       }
     } catch (...) {
       Doc.ConcealedPassword = password;
@@ -389,7 +389,7 @@ void SavePictures(TDoc& Doc) {
         savePicture(Doc, *images[i], false, filter);
         if (progress && fs.SetProgress) fs.SetProgress(static_cast<std::int64_t>(i));
       }
-      if (fs.PlaySoundEvent) fs.PlaySoundEvent(soundSaved);
+      if (fs.PlaySoundEvent) fs.PlaySoundEvent(soundSelectionSaved);
     }
   } catch (...) {
     PopCurrentFolder();

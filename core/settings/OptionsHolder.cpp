@@ -250,6 +250,16 @@ const TField overusedFields[] = {
     INT("SentSize", OverusedWords.SentSize, 2, 500, 25),
 };
 
+#undef WIDE
+#undef LINES
+#undef PATH
+#undef STR
+#undef STRK
+#undef BOOL
+#undef FLAGS
+#undef INT
+#undef FI
+
 template <size_t N>
 void readFields(TSettingsStorage& S, TOptions& O, const TField (&Fields)[N]) {
   for (const TField& f : Fields) {

@@ -23,13 +23,13 @@ void sectionControlsChanged() {
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
 
-std::int32_t afterChar(const TPar* p, std::int32_t k) {
+std::int32_t offsetAfterChar(const TPar* p, std::int32_t k) {
   TContentCursor at = ContentAt(*p, k);
   at.SkipChars(1);
   return at.Pos();
 }
 
-void touched(TPar* p) {
+void touchAndRebuildLines(TPar* p) {
   p->Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
   p->RebuildLines(false, 0);
 }
@@ -169,8 +169,8 @@ void TSortParsOperation::exchangeMarks(std::int32_t A, std::int32_t B) {
     std::memcpy(pb->Content.Data + kb.Pos(), &ra, sizeof ra);
     std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
   }
-  touched(pa);
-  touched(pb);
+  touchAndRebuildLines(pa);
+  touchAndRebuildLines(pb);
 }
 
 void TSortParsOperation::Undo() {
@@ -543,7 +543,7 @@ std::int32_t TInsDelFieldOperation::findMark(std::int32_t par, std::int32_t offs
   if (offset < 0 || offset > p->GetLength()) return NoIndex;
   const std::int32_t id = Doc->Refs.IdOf(Field);
   std::int32_t passed = 0;
-  for (TContentCursor k(p->Content, offset > 0 ? afterChar(p, offset - 1) : 0); k.AtRecord(); k.Next()) {
+  for (TContentCursor k(p->Content, offset > 0 ? offsetAfterChar(p, offset - 1) : 0); k.AtRecord(); k.Next()) {
     if (k.Code() == code && k.Value() == id) {
       if (marksBefore) *marksBefore = passed;
       return k.Pos();
@@ -559,17 +559,17 @@ void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, st
   TPar* p = Doc->GetPar(par);
   const std::int32_t at = findMark(par, offset, code, &marksBefore);
   RemoveContentRecord(p->Content, at);
-  touched(p);
+  touchAndRebuildLines(p);
 }
 
 void TInsDelFieldOperation::insertMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
                                        std::int32_t marksBefore) {
   TPar* p = Doc->GetPar(par);
   TMemory& s = p->Content;
-  TContentCursor q(s, offset > 0 ? afterChar(p, offset - 1) : 0);
+  TContentCursor q(s, offset > 0 ? offsetAfterChar(p, offset - 1) : 0);
   for (std::int32_t k = 0; k < marksBefore && q.AtRecord() && q.IsFieldMark(); ++k) q.Next();
   InsertContentRecord(s, q.Pos(), code, Doc->Refs.IdOf(Field));
-  touched(p);
+  touchAndRebuildLines(p);
 }
 
 void TInsDelFieldOperation::Undo() {

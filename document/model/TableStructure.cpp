@@ -295,7 +295,7 @@ TCompoundFragment* GetColumnCells(const TDoc& Doc, const TFragment& TableRange, 
 
 namespace {
 
-void addFragment(TCompoundFragment& to, const TFragment& f) {
+void appendFragment(TCompoundFragment& to, const TFragment& f) {
   if (to.IsEmpty()) {
     *to.GetItem(0) = f;
   } else {
@@ -333,7 +333,7 @@ TCompoundFragment* GetTableColumnCells(const TDoc& Doc, const TFragment& TableRa
       if (!take) continue;
       TFragment cell;
       GetCellRange(Doc, par, cell);
-      addFragment(*result, cell);
+      appendFragment(*result, cell);
     }
   }
   return result;

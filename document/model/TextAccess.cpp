@@ -24,13 +24,13 @@ namespace {
 
 constexpr std::int32_t langSpanish = 10, langEnglish = 9;
 
-bool isSymbolFont(std::int32_t font) {
+bool isSymbolCharsetFont(std::int32_t font) {
   const TRegFont* f = GetFontManager()->GetFont(font);
   return f && f->Charset == SYMBOL_CHARSET;
 }
 
 std::uint32_t textCodePage(std::int32_t font) {
-  if (isSymbolFont(font)) return 1252;
+  if (isSymbolCharsetFont(font)) return 1252;
   const std::uint32_t cp = CodePageOfFont(font);
   return cp < 1250 ? 1252 : cp;
 }
@@ -316,7 +316,7 @@ bool isOpeningMark(TDoc& doc, const TParScan& s, std::int32_t i) {
 bool isBulletParStart(TDoc& doc, const TParScan& s) {
   TCharFormat f;
   doc.GetRawCharFormatAt(s.Par, 0, f);
-  bool bullet = isSymbolFont(f.Font) || s.At(0) == '*';
+  bool bullet = isSymbolCharsetFont(f.Font) || s.At(0) == '*';
   if (!bullet && s.At(0) == ctWideChar) {
     std::u16string w;
     TTextSpan one{{s.Par, 0, 0, 0}, 1};
@@ -503,7 +503,7 @@ char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   }
   const char c = static_cast<char>(p->CharText.Data[Offset]);
   WCHAR w = 0;
-  const UINT cp = isSymbolFont(font) ? 1252 : CodePageOfFont(font);
+  const UINT cp = isSymbolCharsetFont(font) ? 1252 : CodePageOfFont(font);
   if (MultiByteToWideChar(cp, MB_PRECOMPOSED, &c, 1, &w, 1) != 1) return static_cast<char16_t>(c);
   return static_cast<char16_t>(w);
 }
@@ -992,7 +992,7 @@ void GetParTextWithLabel(TDoc& Doc, std::int32_t Par, std::u16string& Text) {
   std::int32_t font = DefaultCharFormat.Font;
   for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
-      if (isSymbolFont(font))
+      if (isSymbolCharsetFont(font))
         Text.append(k.Text().size(), u' ');
       else
         appendRun(Text, k.Text(), font, false);

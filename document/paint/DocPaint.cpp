@@ -34,7 +34,7 @@ constexpr std::uint16_t slBlur = 0x0001, slEffects = 0x001F, slParagraph = 0x002
 // Painting runs once at a time for all documents (the dispatcher's painting flag).
 bool painting = false;
 
-std::int32_t paletteColor(int Index) {
+std::int32_t activePaletteColor(int Index) {
   const TColorPalette* p = GetColorManager()->ActivePalette;
   return p ? p->Entries[Index].Color : 0;
 }
@@ -133,9 +133,9 @@ bool TDocPainter::Run() {
   const bool plain = !print || S.PlainWorkspace;
   // 2.
   if (!Fragments || SpotlightShown) {
-    if (target) fill(target, Area, paletteColor(plain ? scPageBackground : scInterpageSpace));
+    if (target) fill(target, Area, activePaletteColor(plain ? scPageBackground : scInterpageSpace));
   } else if (!Direct && !print) {
-    fill(target, Area, paletteColor(scPageBackground));
+    fill(target, Area, activePaletteColor(scPageBackground));
   }
   if (Fragments) FragmentRegion = CreateRectRgn(0, 0, 0, 0);
   // 3.
@@ -239,14 +239,14 @@ void TDocPainter::paintPages(HDC Target, TPaintPass& Pass) {
     TPage* page = D.Pages->Get<TPage>(p);
     const TBoxRect& b = page->PixelBounds;
     const RECT r{b.Left + dx(), b.Top + dy(), b.Right + dx(), b.Bottom + dy()};
-    if (!plain) fill(Target, r, paletteColor(scPageBackground));
+    if (!plain) fill(Target, r, activePaletteColor(scPageBackground));
     PaintBox(*page, Pass, r.left, r.top, Fragments);
     if (!plain && (!Fragments || SpotlightShown)) {
       const RECT frame{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
       if (!Direct) {
-        B->FrameRect(frame, paletteColor(scPageBorder));
+        B->FrameRect(frame, activePaletteColor(scPageBorder));
       } else {
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(paletteColor(scPageBorder)));
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(activePaletteColor(scPageBorder)));
         FrameRect(Target, &frame, brush);
         DeleteObject(brush);
       }
@@ -258,7 +258,7 @@ void TDocPainter::paintPages(HDC Target, TPaintPass& Pass) {
 // Selection blends: white turns into the selection colour; over a dark
 // colour dark text turns light, over a light one it stays dark.
 void TDocPainter::blend(HRGN Region, int Pass) {
-  std::int32_t color = paletteColor(scSelection);
+  std::int32_t color = activePaletteColor(scSelection);
   std::int32_t c[3] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};  // R, G, B
   if (Pass != spSelection)
     for (auto& v : c) v = std::max(208, (255 - v) / 3 + v);
@@ -310,7 +310,7 @@ void TDocPainter::frameRegion(HRGN Region) {
     CombineRgn(inner, inner, moved, RGN_AND);
   }
   CombineRgn(moved, Region, inner, RGN_DIFF);
-  const std::int32_t color = paletteColor(scRulerNewTabPosition);
+  const std::int32_t color = activePaletteColor(scRulerNewTabPosition);
   for (const RECT& r : regionRects(moved)) B->FillRect(r, color);
   DeleteObject(moved);
   DeleteObject(inner);

@@ -29,7 +29,7 @@ constexpr std::int32_t maxDocLists = 32768;
 constexpr std::size_t maxNameLength = 255;
 
 // Whether a token is text of spaces only.
-bool isSpaces(const TRtfToken& t) {
+bool isBlankText(const TRtfToken& t) {
   if (t.Kind != TRtfTokenKind::Text) return false;
   for (std::int32_t i = 0; i < t.Count; ++i)
     if (t.Bytes[i] != ' ') return false;
@@ -324,7 +324,7 @@ void TRtfReader::ReadStyleEntry() {
       continue;
     } else if (next.Kind == TRtfTokenKind::GroupStart && next.Star) {
       Tokens.Next();
-      while (Tokens.Peek().Is(TRtfTokenKind::Text) && isSpaces(Tokens.Peek())) Tokens.Next();
+      while (Tokens.Peek().Is(TRtfTokenKind::Text) && isBlankText(Tokens.Peek())) Tokens.Next();
       const TRtfToken& first = Tokens.Peek();
       if (first.IsWord(rw_keycode)) {
         Tokens.Next();

@@ -29,7 +29,7 @@ const std::array<std::uint8_t, RtfControlWordCount>& wordLengths() {
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
-bool isSet(std::int32_t V) { return V != FormatUnset; }
+bool hasValue(std::int32_t V) { return V != FormatUnset; }
 
 std::int32_t underlineWord(std::int32_t Kind) {
   switch (Kind) {
@@ -307,7 +307,7 @@ void TRtfWriter::WriteCharFormatField(std::int32_t Field, std::int32_t Value) {
 void TRtfWriter::WriteCharFormatChanges(const TCharFormat& Format, int FirstField) {
   for (int f = FirstField; f < CharFormatFieldCount; ++f) {
     const std::int32_t v = Format.Field(f);
-    if (v == CurChar.Field(f) || !isSet(v)) continue;
+    if (v == CurChar.Field(f) || !hasValue(v)) continue;
     WriteCharFormatField(f, v);
     CurChar.Field(f) = v;
   }
@@ -336,12 +336,12 @@ bool TRtfWriter::WriteParFormat(const TParFormat& New, const TParFormat& Old) {
 }
 
 void TRtfWriter::WriteParFormatDiff(const TParFormat& New, const TParFormat& Old, bool SkipStyleIndex) {
-  auto differs = [&](int f) { return isSet(New.Field(f)) && New.Field(f) != Old.Field(f); };
+  auto differs = [&](int f) { return hasValue(New.Field(f)) && New.Field(f) != Old.Field(f); };
   if (differs(pfFirstIndent)) WriteControlWordParam(rw_fi, New.FirstIndent);
   if (differs(pfLeftIndent)) WriteControlWordParam(rw_li, New.LeftIndent);
   if (differs(pfLineSpacing) || differs(pfLineMultiple)) {
-    if (isSet(New.LineSpacing)) WriteControlWordParam(rw_sl, New.LineSpacing);
-    if (isSet(New.LineMultiple)) WriteControlWordParam(rw_slmult, New.LineMultiple);
+    if (hasValue(New.LineSpacing)) WriteControlWordParam(rw_sl, New.LineSpacing);
+    if (hasValue(New.LineMultiple)) WriteControlWordParam(rw_slmult, New.LineMultiple);
   }
   if (differs(pfRightIndent)) WriteControlWordParam(rw_ri, New.RightIndent);
   if (differs(pfAlignment)) {
@@ -376,7 +376,7 @@ void TRtfWriter::WriteParFormatDiff(const TParFormat& New, const TParFormat& Old
   if (differs(pfContextualSpacing)) WriteToggleWord(rw_contextualspace, New.ContextualSpacing);
   if (differs(pfStyleIndex) && !SkipStyleIndex) WriteControlWordParam(rw_s, New.StyleIndex);
   if (differs(pfOutlineLevel)) {
-    const TStyle* style = isSet(New.StyleIndex) && Doc.Styles ? Doc.Styles->GetStyle(New.StyleIndex) : nullptr;
+    const TStyle* style = hasValue(New.StyleIndex) && Doc.Styles ? Doc.Styles->GetStyle(New.StyleIndex) : nullptr;
     if (!style || !style->IsHeading()) WriteControlWordParam(rw_outlinelevel, New.OutlineLevel);
   }
   if (differs(pfTabTable)) {
@@ -415,6 +415,6 @@ void TRtfWriter::ReapplyWriterFormats() {
   SavedChars.pop_back();
   SavedPars.pop_back();
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
-    if (saved.Field(f) != CurChar.Field(f) && isSet(CurChar.Field(f))) WriteCharFormatField(f, CurChar.Field(f));
+    if (saved.Field(f) != CurChar.Field(f) && hasValue(CurChar.Field(f))) WriteCharFormatField(f, CurChar.Field(f));
   WriteParFormat(CurPar, savedPar);
 }

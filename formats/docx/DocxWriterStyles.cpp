@@ -21,11 +21,11 @@
 
 namespace {
 
-const std::string docType = "application/vnd.openxmlformats-officedocument.";
+const std::string contentTypePrefix = "application/vnd.openxmlformats-officedocument.";
 
 bool isSet(std::int32_t V) { return V != FormatUnset; }
 
-std::string num(std::int32_t V) { return std::to_string(V); }
+std::string decimal(std::int32_t V) { return std::to_string(V); }
 
 // An on/off property: empty when on, "val" "0" when off.
 void onOff(TXML* Parent, const char* Name, std::int32_t Value) {
@@ -53,7 +53,7 @@ const char* numFmtName(std::int32_t Style) {
 }
 
 // The on/off fields of a character format.
-constexpr int toggleFields[] = {cfBold,      cfItalic, cfStrike,  cfDoubleStrike, cfSmallCaps,
+constexpr int toggleProperties[] = {cfBold,      cfItalic, cfStrike,  cfDoubleStrike, cfSmallCaps,
                                 cfAllCaps,   cfShadow, cfOutline, cfEmboss,       cfEngrave};
 
 }  // namespace
@@ -121,7 +121,7 @@ void TDocxWriter::PrepareStyles() {
     std::string id;
     for (char ch : StyleAt(i)->Name)
       if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) id += ch;
-    while (id.empty() || std::find(taken.begin(), taken.end(), id) != taken.end()) id = "Style" + num(counter++);
+    while (id.empty() || std::find(taken.begin(), taken.end(), id) != taken.end()) id = "Style" + decimal(counter++);
     taken.push_back(id);
     StyleIds.push_back(id);
   }
@@ -146,7 +146,7 @@ void TDocxWriter::WriteStyles() {
   TXML* styles = NewPart("word/styles.xml", "w:styles");
   styles->AddAttr("xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
   styles->AddAttr("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-  AddOverride("/word/styles.xml", docType + "wordprocessingml.styles+xml");
+  AddOverride("/word/styles.xml", contentTypePrefix + "wordprocessingml.styles+xml");
   AddRelationship(Document, "styles", "styles.xml");
   WritingStyles = true;
   // 1.
@@ -163,7 +163,7 @@ void TDocxWriter::WriteStyles() {
   if (Doc.NewTextLanguage != 0) {
     TXML* lang = defaults->AddChild("qlr:defLang");
     lang->IsComment = 1;
-    const std::string s = num(Doc.NewTextLanguage);
+    const std::string s = decimal(Doc.NewTextLanguage);
     lang->Text.assign(s.begin(), s.end());
   }
   // 3.
@@ -187,7 +187,7 @@ void TDocxWriter::WriteStyles() {
     TParFormat pf = s->ParFormat;
     // An on/off value that the base style has on already would toggle it off.
     const TCharFormat& base = hasBase ? StyleChar(s->BasedOn) : DefaultChar;
-    for (int f : toggleFields)
+    for (int f : toggleProperties)
       if (cf.Field(f) == 1 && base.Field(f) == 1) cf.Field(f) = FormatUnset;
     if (pf.List == 0 && (!hasBase || !StyleAt(s->BasedOn)->HasList())) pf.List = FormatUnset;
     cf.CharStyle = FormatUnset;
@@ -200,7 +200,7 @@ void TDocxWriter::WriteStyles() {
     if (s->HotKey != 0) {
       TXML* hot = e->AddChild("qlr:hotKey");
       hot->IsComment = 1;
-      const std::string v = num(s->HotKey);
+      const std::string v = decimal(s->HotKey);
       hot->Text.assign(v.begin(), v.end());
     }
   }
@@ -212,10 +212,10 @@ void TDocxWriter::WriteStyles() {
 void TDocxWriter::WriteListLevel(const TListLevel& Level, std::int32_t Number, std::int32_t LinkedStyle,
                                  std::int32_t PictureBulletId, TXML* Parent) {
   TXML* lvl = Parent->AddWChild("lvl");
-  lvl->AddWAttr("ilvl", num(Number));
-  valChild(lvl, "start", num(Level.StartAt));
+  lvl->AddWAttr("ilvl", decimal(Number));
+  valChild(lvl, "start", decimal(Level.StartAt));
   if (const char* fmt = numFmtName(Level.NumberStyle)) valChild(lvl, "numFmt", fmt);
-  if (PictureBulletId >= 0) valChild(lvl, "lvlPicBulletId", num(PictureBulletId));
+  if (PictureBulletId >= 0) valChild(lvl, "lvlPicBulletId", decimal(PictureBulletId));
   TCharFormat cf = Level.LabelCharFormat;
   cf.CharStyle = FormatUnset;
   WriteCharFormat(cf, lvl);
@@ -249,7 +249,7 @@ void TDocxWriter::WriteNumbering() {
   if (Ctx.UsedLists.Count == 0) return;
   NumberingRoot = NewPart("word/numbering.xml", "w:numbering");
   AddWordNamespaces(NumberingRoot);
-  AddOverride("/word/numbering.xml", docType + "wordprocessingml.numbering+xml");
+  AddOverride("/word/numbering.xml", contentTypePrefix + "wordprocessingml.numbering+xml");
   AddRelationship(Document, "numbering", "numbering.xml");
   // Picture bullets belong to the numbering part.
   CurPart = NumberingRoot;
@@ -261,7 +261,7 @@ void TDocxWriter::WriteNumbering() {
       auto* object = picture != 0 ? Doc.Refs.GetAs<TDocObject>(picture) : nullptr;
       if (!object || PicBulletIds.count(picture)) continue;
       TXML* bullet = NumberingRoot->AddWChild("numPicBullet");
-      bullet->AddWAttr("numPicBulletId", num(bulletId));
+      bullet->AddWAttr("numPicBulletId", decimal(bulletId));
       PicBulletIds[picture] = bulletId++;
       WriteVmlPicture(object, bullet);
     }
@@ -270,7 +270,7 @@ void TDocxWriter::WriteNumbering() {
     const TAutoList* list = Ctx.UsedLists.Get<TAutoList>(i);
     const std::int32_t listRef = Doc.Refs.IdOf(list);
     TXML* abstract = NumberingRoot->AddWChild("abstractNum");
-    abstract->AddWAttr("abstractNumId", num(i + 1));
+    abstract->AddWAttr("abstractNumId", decimal(i + 1));
     valChild(abstract, "multiLevelType", list->SingleLevel ? "singleLevel" : "multilevel");
     for (std::int32_t l = 0; l < list->UsedLevelCount(); ++l) {
       const TListLevel& level = list->LevelDefs[static_cast<std::size_t>(l)];
@@ -282,8 +282,8 @@ void TDocxWriter::WriteNumbering() {
   }
   for (std::int32_t i = 0; i < Ctx.UsedLists.Count; ++i) {
     TXML* n = NumberingRoot->AddWChild("num");
-    n->AddWAttr("numId", num(i + 1));
-    valChild(n, "abstractNumId", num(i + 1));
+    n->AddWAttr("numId", decimal(i + 1));
+    valChild(n, "abstractNumId", decimal(i + 1));
   }
   CurPart = Document;
 }
@@ -297,14 +297,14 @@ TXML* TDocxWriter::NotesPart(int Kind) {
   part = NewPart("word/" + file, Kind == 0 ? "w:footnotes" : "w:endnotes");
   part->PreserveSpace = 1;
   AddWordNamespaces(part);
-  AddOverride("/word/" + file, docType + (Kind == 0 ? "wordprocessingml.footnotes+xml" : "wordprocessingml.endnotes+xml"));
+  AddOverride("/word/" + file, contentTypePrefix + (Kind == 0 ? "wordprocessingml.footnotes+xml" : "wordprocessingml.endnotes+xml"));
   AddRelationship(Document, Kind == 0 ? "footnotes" : "endnotes", file);
   const char* note = Kind == 0 ? "footnote" : "endnote";
   const bool line = (Doc.NoteSeparator & (Kind == 0 ? 1 : 2)) != 0;
   for (int i = 0; i < 2; ++i) {
     TXML* e = part->AddWChild(note);
     e->AddWAttr("type", i == 0 ? "separator" : "continuationSeparator");
-    e->AddWAttr("id", num(i));
+    e->AddWAttr("id", decimal(i));
     TXML* spacing = e->AddWChild("p")->AddWChild("pPr")->AddWChild("spacing");
     spacing->AddWAttr("after", "0");
     spacing->AddWAttr("line", "240");
@@ -324,46 +324,46 @@ TXML* TDocxWriter::WriteParFormat(const TParFormat& F, TXML* Parent, std::int32_
   TXML* pPr = Parent->AddWChild("pPr");
   if (isSet(F.FirstIndent) || isSet(F.LeftIndent) || isSet(F.RightIndent)) {
     TXML* e = pPr->AddWChild("ind");
-    if (isSet(F.LeftIndent)) e->AddWAttr("left", num(F.LeftIndent));
+    if (isSet(F.LeftIndent)) e->AddWAttr("left", decimal(F.LeftIndent));
     if (isSet(F.FirstIndent)) {
-      if (F.FirstIndent < 0) e->AddWAttr("hanging", num(-F.FirstIndent));
-      else e->AddWAttr("firstLine", num(F.FirstIndent));
+      if (F.FirstIndent < 0) e->AddWAttr("hanging", decimal(-F.FirstIndent));
+      else e->AddWAttr("firstLine", decimal(F.FirstIndent));
     }
-    if (isSet(F.RightIndent)) e->AddWAttr("right", num(F.RightIndent));
+    if (isSet(F.RightIndent)) e->AddWAttr("right", decimal(F.RightIndent));
   }
   if (isSet(F.SpaceBefore) || isSet(F.SpaceAfter) || isSet(F.LineSpacing)) {
     TXML* e = pPr->AddWChild("spacing");
     if (isSet(F.SpaceBefore)) {
-      e->AddWAttr("before", F.SpaceBefore == -20 ? "280" : num(F.SpaceBefore));
+      e->AddWAttr("before", F.SpaceBefore == -20 ? "280" : decimal(F.SpaceBefore));
       e->AddWAttr("beforeAutospacing", F.SpaceBefore == -20 ? "1" : "0");
     }
     if (isSet(F.SpaceAfter)) {
-      e->AddWAttr("after", F.SpaceAfter == -20 ? "280" : num(F.SpaceAfter));
+      e->AddWAttr("after", F.SpaceAfter == -20 ? "280" : decimal(F.SpaceAfter));
       e->AddWAttr("afterAutospacing", F.SpaceAfter == -20 ? "1" : "0");
     }
     if (isSet(F.LineSpacing)) {
       // The rule comes with the value: a multiple unless the format says otherwise.
       if (F.LineMultiple != 0) {
-        e->AddWAttr("line", num(F.LineSpacing));
+        e->AddWAttr("line", decimal(F.LineSpacing));
         e->AddWAttr("lineRule", "auto");
       } else if (F.LineSpacing < 0) {
-        e->AddWAttr("line", num(-F.LineSpacing));
+        e->AddWAttr("line", decimal(-F.LineSpacing));
         e->AddWAttr("lineRule", "exact");
       } else {
-        e->AddWAttr("line", num(F.LineSpacing));
+        e->AddWAttr("line", decimal(F.LineSpacing));
         e->AddWAttr("lineRule", "atLeast");
       }
     }
   }
   if (isSet(F.List) || isSet(F.ListLevel)) {
     TXML* e = pPr->AddWChild("numPr");
-    valChild(e, "ilvl", num(isSet(F.ListLevel) ? F.ListLevel : 0));
+    valChild(e, "ilvl", decimal(isSet(F.ListLevel) ? F.ListLevel : 0));
     std::int32_t number = 0;
     if (isSet(F.List) && F.List != 0) {
       const auto it = ListNumbers.find(F.List);
       if (it != ListNumbers.end()) number = it->second;
     }
-    valChild(e, "numId", num(number));
+    valChild(e, "numId", decimal(number));
   }
   if (isSet(F.Alignment)) {
     static const char* const aligns[] = {"left", "center", "right", "both"};
@@ -377,7 +377,7 @@ TXML* TDocxWriter::WriteParFormat(const TParFormat& F, TXML* Parent, std::int32_
     if (isSet(F.Field(field))) onOff(pPr, name, F.Field(field));
   if (!WritingStyles && isSet(F.StyleIndex) && F.StyleIndex != 0 && F.StyleIndex < StyleCount())
     valChild(pPr, "pStyle", StyleIds[static_cast<std::size_t>(F.StyleIndex)]);
-  if (isSet(F.OutlineLevel)) valChild(pPr, "outlineLvl", num(F.OutlineLevel));
+  if (isSet(F.OutlineLevel)) valChild(pPr, "outlineLvl", decimal(F.OutlineLevel));
   if (isSet(F.TabTable)) WriteTabs(F, StyleIndex, pPr->AddWChild("tabs"));
   if (pPr->Count == 0) {
     Parent->DeleteAt(Parent->Count - 1);
@@ -418,7 +418,7 @@ void TDocxWriter::WriteTabs(const TParFormat& Format, std::int32_t StyleIndex, T
   for (std::int32_t pos : clears) {
     TXML* tab = Tabs->AddWChild("tab");
     tab->AddWAttr("val", "clear");
-    tab->AddWAttr("pos", num(pos));
+    tab->AddWAttr("pos", decimal(pos));
   }
   if (own) {
     static const char* const aligns[] = {"left", "center", "right", "decimal", "bar"};
@@ -433,7 +433,7 @@ void TDocxWriter::WriteTabs(const TParFormat& Format, std::int32_t StyleIndex, T
       UnpackTabStop(stop, pos, align, leader);
       TXML* tab = Tabs->AddWChild("tab");
       tab->AddWAttr("val", aligns[align >= 0 && align <= 4 ? align : 0]);
-      tab->AddWAttr("pos", num(pos));
+      tab->AddWAttr("pos", decimal(pos));
       tab->AddWAttr("leader", leaders[leader >= 0 && leader <= 3 ? leader : 0]);
     }
   }
@@ -461,7 +461,7 @@ void TDocxWriter::WriteCharFormat(const TCharFormat& F, TXML* Parent) {
       e->AddAttrWide("w:eastAsia", face);
     }
   }
-  if (isSet(F.Size)) valChild(rPr, "sz", num(F.Size));
+  if (isSet(F.Size)) valChild(rPr, "sz", decimal(F.Size));
   const std::pair<int, const char*> first[] = {{cfBold, "b"}, {cfItalic, "i"}, {cfStrike, "strike"}, {cfDoubleStrike, "dstrike"}};
   for (const auto& [field, name] : first)
     if (isSet(F.Field(field))) onOff(rPr, name, F.Field(field));
@@ -486,10 +486,10 @@ void TDocxWriter::WriteCharFormat(const TCharFormat& F, TXML* Parent) {
     }
   }
   if (isSet(F.Script)) valChild(rPr, "vertAlign", F.Script == 1 ? "superscript" : F.Script == 2 ? "subscript" : "baseline");
-  if (isSet(F.Scale)) valChild(rPr, "w", num(F.Scale));
-  if (isSet(F.Spacing)) valChild(rPr, "spacing", num(F.Spacing));
-  if (isSet(F.Raise)) valChild(rPr, "position", num(F.Raise * 2));
-  if (isSet(F.Kerning)) valChild(rPr, "kern", num(F.Kerning));
+  if (isSet(F.Scale)) valChild(rPr, "w", decimal(F.Scale));
+  if (isSet(F.Spacing)) valChild(rPr, "spacing", decimal(F.Spacing));
+  if (isSet(F.Raise)) valChild(rPr, "position", decimal(F.Raise * 2));
+  if (isSet(F.Kerning)) valChild(rPr, "kern", decimal(F.Kerning));
   if (isSet(F.Language)) {
     if (F.Language == 1024) {
       valChild(rPr, "noProof", "1");
@@ -524,7 +524,7 @@ void TDocxWriter::WriteNoteProps(const TNoteSettings& S, TXML* Parent) {
                                             : "decimal";
   valChild(Parent, "numFmt", fmt);
   valChild(Parent, "numRestart", S.Restart == nrEachSection ? "eachSect" : S.Restart == nrEachPage ? "eachPage" : "continuous");
-  valChild(Parent, "numStart", num(S.StartNumber));
+  valChild(Parent, "numStart", decimal(S.StartNumber));
   static const char* const positions[] = {"sectEnd", "pageBottom", "beneathText", "docEnd"};
   valChild(Parent, "pos", positions[S.Position >= 0 && S.Position <= 3 ? S.Position : 1]);
 }

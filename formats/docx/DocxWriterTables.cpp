@@ -16,11 +16,11 @@
 
 namespace {
 
-const std::string docType = "application/vnd.openxmlformats-officedocument.";
+const std::string officeContentType = "application/vnd.openxmlformats-officedocument.";
 
-std::string num(std::int64_t V) { return std::to_string(V); }
+std::string attrNumber(std::int64_t V) { return std::to_string(V); }
 
-bool isSet(std::int32_t V) { return V != FormatUnset; }
+bool hasValue(std::int32_t V) { return V != FormatUnset; }
 
 // The right edges of a row's cells; edges not placed yet stand 720 twips beyond the previous one.
 std::vector<std::int32_t> rightEdges(const TTableRow& Row) {
@@ -66,13 +66,13 @@ void writeBorder(TXML* Border, std::int32_t Style, std::int32_t Width, std::int3
       Border->AddWAttr("val", n.Name);
       break;
     }
-  Border->AddWAttr("sz", num(static_cast<std::int64_t>(Width) * 8 / 20));
+  Border->AddWAttr("sz", attrNumber(static_cast<std::int64_t>(Width) * 8 / 20));
   Border->AddWAttr("color", FormatDocxColor(Color));
 }
 
 void dxa(TXML* Parent, const char* Name, std::int32_t Value) {
   TXML* e = Parent->AddWChild(Name);
-  e->AddWAttr("w", num(Value));
+  e->AddWAttr("w", attrNumber(Value));
   e->AddWAttr("type", "dxa");
 }
 
@@ -92,7 +92,7 @@ void TDocxWriter::WriteTableProps(const TTableRow* First, const TTableRow& Row, 
     Parent->AddWChild("jc")->AddWAttr("val", v[trAlignment] == 1 ? "center" : v[trAlignment] == 2 ? "right" : "left");
   if (v[trPreferredWidth] != 0) {
     TXML* w = Parent->AddWChild("tblW");
-    w->AddWAttr("w", num(v[trPreferredWidth]));
+    w->AddWAttr("w", attrNumber(v[trPreferredWidth]));
     w->AddWAttr("type", "pct");
   }
   // The table's own borders: outer sides, then the lines between rows and between cells.
@@ -107,12 +107,12 @@ void TDocxWriter::WriteTableProps(const TTableRow* First, const TTableRow& Row, 
     const bool differs = !First || border(*First, side, brStyle) != style ||
                          border(*First, side, brWidth) != border(Row, side, brWidth) ||
                          border(*First, side, brColor) != border(Row, side, brColor);
-    if (!differs || style == 0 || !isSet(style)) continue;
+    if (!differs || style == 0 || !hasValue(style)) continue;
     if (!borders) borders = Parent->AddWChild("tblBorders");
     writeBorder(borders->AddWChild(name), style, border(Row, side, brWidth), border(Row, side, brColor));
   }
   const std::int32_t back = v[trBackground];
-  if ((!First && back != AutoColor && isSet(back)) || (First && First->Values[trBackground] != back && isSet(back))) {
+  if ((!First && back != AutoColor && hasValue(back)) || (First && First->Values[trBackground] != back && hasValue(back))) {
     TXML* shd = Parent->AddWChild("shd");
     shd->AddWAttr("val", "clear");
     shd->AddWAttr("color", "auto");
@@ -166,7 +166,7 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
   dxa(tblPr, "tblInd", smallest);
   tblPr->AddWChild("tblLayout")->AddWAttr("type", "fixed");
   TXML* grid = tbl->AddWChild("tblGrid");
-  for (std::size_t i = 1; i < edges.size(); ++i) grid->AddWChild("gridCol")->AddWAttr("w", num(edges[i] - edges[i - 1]));
+  for (std::size_t i = 1; i < edges.size(); ++i) grid->AddWChild("gridCol")->AddWAttr("w", attrNumber(edges[i] - edges[i - 1]));
 
   // 4. The rows.
   const TTableRow* first = rows.front().Row;
@@ -179,16 +179,16 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
     const std::int32_t left = GetTableRowLeft(*row);
     TXML* trPr = tr->AddWChild("trPr");
     const std::int32_t before = indexOf(edges, left);
-    if (before > 0) trPr->AddWChild("gridBefore")->AddWAttr("val", num(before));
+    if (before > 0) trPr->AddWChild("gridBefore")->AddWAttr("val", attrNumber(before));
     if (!rights.empty()) {
       const std::int32_t after = static_cast<std::int32_t>(edges.size()) - 1 - indexOf(edges, rights.back());
-      if (after > 0) trPr->AddWChild("gridAfter")->AddWAttr("val", num(after));
+      if (after > 0) trPr->AddWChild("gridAfter")->AddWAttr("val", attrNumber(after));
     }
     // The width of the grid columns before the row.
     if (left != smallest) dxa(trPr, "wBefore", left - smallest);
     if (v[trHeight] != 0) {
       TXML* h = trPr->AddWChild("trHeight");
-      h->AddWAttr("val", num(v[trHeight] < 0 ? -static_cast<std::int64_t>(v[trHeight]) : v[trHeight]));
+      h->AddWAttr("val", attrNumber(v[trHeight] < 0 ? -static_cast<std::int64_t>(v[trHeight]) : v[trHeight]));
       h->AddWAttr("hRule", v[trHeight] < 0 ? "exact" : "atLeast");
     }
     if (v[trKeepTogether]) trPr->AddWChild("cantSplit");
@@ -215,12 +215,12 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
       TXML* tc = tr->AddWChild("tc");
       TXML* tcPr = tc->AddWChild("tcPr");
       const std::int32_t span = indexOf(edges, right) - indexOf(edges, cellLeft);
-      if (span > 1) tcPr->AddWChild("gridSpan")->AddWAttr("val", num(span));
+      if (span > 1) tcPr->AddWChild("gridSpan")->AddWAttr("val", attrNumber(span));
       TXML* mar = tcPr->AddWChild("tcMar");
       const std::pair<int, const char*> pads[4] = {
           {tcPadLeft, "left"}, {tcPadRight, "right"}, {tcPadTop, "top"}, {tcPadBottom, "bottom"}};
       for (const auto& [field, name] : pads)
-        if (isSet(TableCellValue(*row, c, field))) dxa(mar, name, TableCellValue(*row, c, field));
+        if (hasValue(TableCellValue(*row, c, field))) dxa(mar, name, TableCellValue(*row, c, field));
       if (TableCellValue(*row, c, tcRelativeWidth) == 1) {
         TXML* rel = tcPr->AddChild("qlr:tcRelativeWidth");
         rel->IsComment = 1;
@@ -236,13 +236,13 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
       for (const auto& [side, name] : sides) {
         const int base = tcBorders + side * BorderRecordSize;
         const std::int32_t style = TableCellValue(*row, c, base + brStyle);
-        if (style == 0 || !isSet(style)) continue;
+        if (style == 0 || !hasValue(style)) continue;
         if (!borders) borders = tcPr->AddWChild("tcBorders");
         writeBorder(borders->AddWChild(name), style, TableCellValue(*row, c, base + brWidth),
                     TableCellValue(*row, c, base + brColor));
       }
       const std::int32_t back = TableCellValue(*row, c, tcBackground);
-      if (back != AutoColor && isSet(back)) {
+      if (back != AutoColor && hasValue(back)) {
         TXML* shd = tcPr->AddWChild("shd");
         shd->AddWAttr("val", "clear");
         shd->AddWAttr("color", "auto");
@@ -299,11 +299,11 @@ void TDocxWriter::WriteSectPr(TSection* Section, TXML* Parent) {
       continue;
     }
     const bool header = slot == hfEvenHeader || slot == hfOddHeader || slot == hfFirstHeader;
-    const std::string file = (header ? "header" : "footer") + num(header ? ++HeaderFiles : ++FooterFiles) + ".xml";
+    const std::string file = (header ? "header" : "footer") + attrNumber(header ? ++HeaderFiles : ++FooterFiles) + ".xml";
     TXML* root = NewPart("word/" + file, header ? "w:hdr" : "w:ftr");
     root->PreserveSpace = 1;
     AddWordNamespaces(root);
-    AddOverride("/word/" + file, docType + (header ? "wordprocessingml.header+xml" : "wordprocessingml.footer+xml"));
+    AddOverride("/word/" + file, officeContentType + (header ? "wordprocessingml.header+xml" : "wordprocessingml.footer+xml"));
     ids[slot] = AddRelationship(Document, header ? "header" : "footer", file);
     HeaderParts.emplace(field, ids[slot]);
     WriteStory(story, root, root, false);
@@ -313,30 +313,30 @@ void TDocxWriter::WriteSectPr(TSection* Section, TXML* Parent) {
   TXML* sectPr = Parent->AddWChild("sectPr");
   const TPageParams& pp = Section->PageParams;
   TXML* size = sectPr->AddWChild("pgSz");
-  size->AddWAttr("w", num(pp.PageWidth));
-  size->AddWAttr("h", num(pp.PageHeight));
+  size->AddWAttr("w", attrNumber(pp.PageWidth));
+  size->AddWAttr("h", attrNumber(pp.PageHeight));
   if (pp.Landscape) size->AddWAttr("orient", "landscape");
   TXML* mar = sectPr->AddWChild("pgMar");
-  mar->AddWAttr("top", num(pp.TopMargin));
-  mar->AddWAttr("right", num(pp.RightMargin));
-  mar->AddWAttr("bottom", num(pp.BottomMargin));
-  mar->AddWAttr("left", num(pp.LeftMargin));
-  mar->AddWAttr("header", num(pp.HeaderDistance));
-  mar->AddWAttr("footer", num(pp.FooterDistance));
+  mar->AddWAttr("top", attrNumber(pp.TopMargin));
+  mar->AddWAttr("right", attrNumber(pp.RightMargin));
+  mar->AddWAttr("bottom", attrNumber(pp.BottomMargin));
+  mar->AddWAttr("left", attrNumber(pp.LeftMargin));
+  mar->AddWAttr("header", attrNumber(pp.HeaderDistance));
+  mar->AddWAttr("footer", attrNumber(pp.FooterDistance));
   if (pp.TitlePage) sectPr->AddWChild("titlePg");
   const TSectFormat& sf = Section->SectFormat;
   TXML* cols = sectPr->AddWChild("cols");
   if (!sf.EqualColumns) cols->AddWAttr("equalWidth", "0");
   if (sf.LineBetween) cols->AddWAttr("sep", "1");
-  cols->AddWAttr("space", num(sf.ColumnSpacing));
+  cols->AddWAttr("space", attrNumber(sf.ColumnSpacing));
   if (sf.ColumnCount > 1) {
-    cols->AddWAttr("num", num(sf.ColumnCount));
+    cols->AddWAttr("num", attrNumber(sf.ColumnCount));
     if (!sf.EqualColumns) {
       const std::int32_t n = std::min(sf.ColumnCount, MaxColumnCount);
       for (std::int32_t i = 0; i < n; ++i) {
         TXML* col = cols->AddWChild("col");
-        col->AddWAttr("w", num(sf.Columns[static_cast<std::size_t>(i)].Width));
-        if (i + 1 < n) col->AddWAttr("space", num(sf.Columns[static_cast<std::size_t>(i)].Gap));
+        col->AddWAttr("w", attrNumber(sf.Columns[static_cast<std::size_t>(i)].Width));
+        if (i + 1 < n) col->AddWAttr("space", attrNumber(sf.Columns[static_cast<std::size_t>(i)].Gap));
       }
     }
   }
@@ -352,7 +352,7 @@ void TDocxWriter::WriteSectPr(TSection* Section, TXML* Parent) {
   static const char* const formats[] = {"decimal", "lowerLetter", "upperLetter", "lowerRoman", "upperRoman"};
   TXML* pg = sectPr->AddWChild("pgNumType");
   pg->AddWAttr("fmt", formats[Section->PageNumberFormat < 5 ? Section->PageNumberFormat : 0]);
-  if (Section->PageNumberStart != -1) pg->AddWAttr("start", num(Section->PageNumberStart));
+  if (Section->PageNumberStart != -1) pg->AddWAttr("start", attrNumber(Section->PageNumberStart));
   WriteNoteProps(Section->FootnoteSettings, sectPr->AddWChild("footnotePr"));
   WriteNoteProps(Section->EndnoteSettings, sectPr->AddWChild("endnotePr"));
   static const char* const types[HeaderFooterCount] = {"even", "default", "even", "default", "first", "first"};

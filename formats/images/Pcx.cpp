@@ -5,7 +5,7 @@
 
 namespace {
 
-std::int32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+std::int32_t ReadLe16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
 std::uint32_t Tcolor(const std::uint8_t* rgb) {
   return std::uint32_t(rgb[0]) | std::uint32_t(rgb[1]) << 8 | std::uint32_t(rgb[2]) << 16;
@@ -20,9 +20,9 @@ void ReadPcx(const std::uint8_t* data, std::size_t size, TRaster& result, std::i
   if (h[0] != 10 || (version != 0 && version != 2 && version != 5)) throw EAbort();
   if (planes != 1 && planes != 3 && planes != 4) throw EAbort();
   if (bits != 1 && bits != 4 && bits != 8) throw EAbort();
-  const std::int32_t width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
+  const std::int32_t width = ReadLe16(h + 8) - ReadLe16(h + 4) + 1, height = ReadLe16(h + 10) - ReadLe16(h + 6) + 1;
   if (width <= 0 || height <= 0) throw EAbort();
-  const std::int64_t bytesPerLine = Le16(h + 66);
+  const std::int64_t bytesPerLine = ReadLe16(h + 66);
   // Each plane's line must hold the row's pixels.
   if (bytesPerLine * 8 < static_cast<std::int64_t>(width) * bits) throw EAbort();
   const std::int64_t lineSize = planes * bytesPerLine;

@@ -13,7 +13,7 @@ constexpr std::int64_t kNoCap = std::numeric_limits<std::int64_t>::max();
 std::uint32_t Dib(int r, int g, int b) {
   return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
 }
-std::uint32_t Tcolor(int r, int g, int b) {
+std::uint32_t PackRgb(int r, int g, int b) {
   return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
 }
 int RedOf(std::uint32_t tcolor) { return static_cast<int>(tcolor & 0xFF); }
@@ -305,7 +305,7 @@ std::vector<std::uint32_t> TColorQuantizer::GetPalette() const {
         palette.push_back(0);
       } else {
         const std::uint64_t n = node->PixelCount;
-        palette.push_back(Tcolor(static_cast<int>(node->RedSum / n), static_cast<int>(node->GreenSum / n),
+        palette.push_back(PackRgb(static_cast<int>(node->RedSum / n), static_cast<int>(node->GreenSum / n),
                                  static_cast<int>(node->BlueSum / n)));
       }
       continue;

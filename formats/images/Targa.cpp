@@ -4,11 +4,11 @@
 
 namespace {
 
-std::int32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+std::int32_t Le16At(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
-class TReader {
+class TTargaReader {
  public:
-  TReader(const std::uint8_t* data, std::size_t size, std::size_t pos) : data_(data), size_(size), pos_(pos) {}
+  TTargaReader(const std::uint8_t* data, std::size_t size, std::size_t pos) : data_(data), size_(size), pos_(pos) {}
   const std::uint8_t* Take(std::size_t n) {
     if (n > size_ - pos_) throw EAbort();
     const std::uint8_t* p = data_ + pos_;
@@ -28,15 +28,15 @@ class TReader {
 void ReadTarga(const std::uint8_t* data, std::size_t size, TRaster& result, std::int64_t maxBytes) {
   if (size < 18) throw EAbort();
   const std::uint8_t* h = data;
-  const int idLength = h[0], mapType = h[1], type = h[2], mapFirst = Le16(h + 3), mapLength = Le16(h + 5),
+  const int idLength = h[0], mapType = h[1], type = h[2], mapFirst = Le16At(h + 3), mapLength = Le16At(h + 5),
             mapBits = h[7], depth = h[16], descriptor = h[17];
-  const std::int32_t width = Le16(h + 12), height = Le16(h + 14);
+  const std::int32_t width = Le16At(h + 12), height = Le16At(h + 14);
   if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) throw EAbort();
   if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) throw EAbort();
   const bool rle = type >= 9;
   // No row format exists for 4-bit pixels, nor a run-length one for 1-bit pixels.
   if (depth == 4 || (depth == 1 && rle)) throw EAbort();
-  TReader in(data, size, 18);
+  TTargaReader in(data, size, 18);
   in.Take(static_cast<std::size_t>(idLength));
 
   // The colour table, 6 bits a channel as red, green, blue.
@@ -48,7 +48,7 @@ void ReadTarga(const std::uint8_t* data, std::size_t size, TRaster& result, std:
       const int index = mapFirst + i;
       if (index >= 256) continue;  // read past, not kept
       if (mapBits == 15 || mapBits == 16) {
-        const int v = Le16(e);
+        const int v = Le16At(e);
         table[index][0] = static_cast<std::uint8_t>(((v >> 10) & 31) * 2);
         table[index][1] = static_cast<std::uint8_t>(((v >> 5) & 31) * 2);
         table[index][2] = static_cast<std::uint8_t>((v & 31) * 2);
@@ -108,7 +108,7 @@ void ReadTarga(const std::uint8_t* data, std::size_t size, TRaster& result, std:
       }
       std::uint8_t* q = dst + 3 * static_cast<std::size_t>(to);
       if (depth == 16) {
-        const int v = Le16(p);
+        const int v = Le16At(p);
         q[0] = static_cast<std::uint8_t>((v & 31) * 8);
         q[1] = static_cast<std::uint8_t>(((v >> 5) & 31) * 8);
         q[2] = static_cast<std::uint8_t>(((v >> 10) & 31) * 8);

@@ -103,14 +103,14 @@ bool attr(TXML* E, const char* Name, std::u16string& Value) {
   return E->GetAttr(Name, Value);
 }
 
-std::u16string attrOf(TXML* E, const char* Name) {
+std::u16string attribute(TXML* E, const char* Name) {
   std::u16string v;
   E->GetAttr(Name, v);
   return v;
 }
 
 // An integer of the text; Default when it is not one.
-std::int64_t toInt(std::u16string_view s, std::int64_t Default) {
+std::int64_t parseInt(std::u16string_view s, std::int64_t Default) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == u' ') ++i;
   bool negative = false;
@@ -290,17 +290,17 @@ void TOdtReader::readSettings() {
   for (std::int32_t i = 0; i < root->Count; ++i) {
     TXML* set = root->Child(i);
     if (set->Name != "config:config-item-set") continue;
-    const std::u16string name = attrOf(set, "config:name");
+    const std::u16string name = attribute(set, "config:name");
     if (name == u"ooo:view-settings") {
       TXML* views = set->FindChildByAttr("config:config-item-map-indexed", "config:name", u"Views");
       TXML* entry = views->FindChild("config:config-item-map-entry");
       TXML* type = entry->FindChildByAttr("config:config-item", "config:name", u"ZoomType");
       if (type != NullXml) {
-        const std::int64_t t = toInt(type->Text, 0);
+        const std::int64_t t = parseInt(type->Text, 0);
         doc.ZoomMode = static_cast<std::uint8_t>(t == 1 ? 2 : t == 2 ? 3 : t == 3 ? 1 : 0);
       }
       TXML* factor = entry->FindChildByAttr("config:config-item", "config:name", u"ZoomFactor");
-      const std::int64_t zoom = factor != NullXml ? toInt(factor->Text, 100) : 100;
+      const std::int64_t zoom = factor != NullXml ? parseInt(factor->Text, 100) : 100;
       doc.Zoom = static_cast<std::int32_t>(std::clamp<std::int64_t>(zoom, MinZoom, MaxZoom));
     } else if (name == u"ooo:configuration-settings") {
       TXML* item = set->FindChildByAttr("config:config-item", "config:name", u"TabsRelativeToIndent");
@@ -315,7 +315,7 @@ std::u16string TOdtReader::fontFace(const std::u16string& Name) const {
   for (TXML* root : {content, styles}) {
     TXML* decl = root->FindChild("office:font-face-decls")->FindChildByAttr("style:font-face", "style:name", Name);
     if (decl == NullXml) continue;
-    std::u16string family = attrOf(decl, "svg:font-family");
+    std::u16string family = attribute(decl, "svg:font-family");
     family.erase(std::remove(family.begin(), family.end(), u'\''), family.end());
     if (const auto comma = family.find(u','); comma != std::u16string::npos) family.resize(comma);
     while (!family.empty() && family.back() == u' ') family.pop_back();
@@ -352,9 +352,9 @@ void TOdtReader::readProperties(TXML* E, TParFormat* P, TCharFormat* F) {
   TCharFormat scratchChar = UnsetCharFormat;
   TParFormat& p = P ? *P : scratchPar;
   TCharFormat& f = F ? *F : scratchChar;
-  const std::u16string underlineWidth = attrOf(E, "style:text-underline-width");
-  const std::u16string underlineType = attrOf(E, "style:text-underline-type");
-  const std::u16string underlineMode = attrOf(E, "style:text-underline-mode");
+  const std::u16string underlineWidth = attribute(E, "style:text-underline-width");
+  const std::u16string underlineType = attribute(E, "style:text-underline-type");
+  const std::u16string underlineMode = attribute(E, "style:text-underline-mode");
   for (std::int32_t i = E->FirstAttr; i <= E->LastAttr; ++i) {
     const std::string& name = XmlAttrNames->Ref(i);
     const std::u16string& v = XmlAttrValues->GetString(i);
@@ -382,7 +382,7 @@ void TOdtReader::readProperties(TXML* E, TParFormat* P, TCharFormat* F) {
     } else if (name == "fo:keep-with-next") p.KeepWithNext = v == u"always";
     else if (name == "fo:keep-together") p.KeepTogether = v == u"always";
     else if (name == "fo:break-before") p.PageBreakBefore = v == u"page";
-    else if (name == "fo:orphans" || name == "fo:widows") p.WidowControl = toInt(v, 0) != 0;
+    else if (name == "fo:orphans" || name == "fo:widows") p.WidowControl = parseInt(v, 0) != 0;
     else if (name == "fo:hyphenate") p.NoHyphenation = v != u"true";
     else if (name == "style:tab-stop-distance") {
       const std::int32_t w = ReadOdtLength(v);
@@ -456,11 +456,11 @@ void TOdtReader::readTabStops(TXML* E, TParFormat& Par) {
   for (std::int32_t i = 0; i < stops->Count && table.Count() < 64; ++i) {
     TXML* s = stops->Child(i);
     if (s->Name != "style:tab-stop") continue;
-    const std::int32_t position = ReadOdtLength(attrOf(s, "style:position"));
+    const std::int32_t position = ReadOdtLength(attribute(s, "style:position"));
     if (position <= 0 || position > TabLimitTwips) continue;
-    const std::u16string type = attrOf(s, "style:type");
+    const std::u16string type = attribute(s, "style:type");
     const std::int32_t alignment = type == u"center" ? 1 : type == u"right" ? 2 : type == u"char" ? 3 : 0;
-    const std::u16string leaderText = attrOf(s, "style:leader-text");
+    const std::u16string leaderText = attribute(s, "style:leader-text");
     const char16_t l = leaderText.empty() ? 0 : leaderText[0];
     const std::int32_t leader = l == u'.' ? 1 : l == u'-' ? 2 : l == u'_' ? 3 : 0;
     table.AddStop(MakeTabStop(position, alignment, leader));
@@ -512,10 +512,10 @@ void TOdtReader::readStyle(TXML* E, bool Prefix, bool Common) {
   TXML* parProps = E->FindChild("style:paragraph-properties");
   readProperties(parProps, &style->ParFormat, &style->CharFormat);
   readProperties(E->FindChild("style:text-properties"), &style->ParFormat, &style->CharFormat);
-  s.BreaksPage = attrOf(parProps, "fo:break-before") == u"page";
+  s.BreaksPage = attribute(parProps, "fo:break-before") == u"page";
   std::u16string level;
   if (attr(E, "style:default-outline-level", level)) {
-    const std::int64_t n = toInt(level, -1000);
+    const std::int64_t n = parseInt(level, -1000);
     style->ParFormat.OutlineLevel = n == -1000 ? 9 : static_cast<std::int32_t>(std::clamp<std::int64_t>(n - 1, 0, 9));
   }
   s.ResolvedChar = style->CharFormat;
@@ -544,7 +544,7 @@ void TOdtReader::readStyles() {
       if (attr(n, "text:start-numbering-at", v))
         settings->Restart = static_cast<std::uint8_t>(v == u"chapter" ? 1 : v == u"page" ? 2 : 0);
       if (attr(n, "text:start-value", v))
-        settings->StartNumber = static_cast<std::int32_t>(std::clamp<std::int64_t>(toInt(v, 0) + 1, 1, 32767));
+        settings->StartNumber = static_cast<std::int32_t>(std::clamp<std::int64_t>(parseInt(v, 0) + 1, 1, 32767));
     }
   }
   // 2.
@@ -552,7 +552,7 @@ void TOdtReader::readStyles() {
   for (std::int32_t i = 0; i < office->Count; ++i) {
     TXML* e = office->Child(i);
     if (e->Name == "style:default-style") {
-      if (attrOf(e, "style:family") != u"paragraph") continue;
+      if (attribute(e, "style:family") != u"paragraph") continue;
       TParFormat p = c.DefaultParFormat;
       TCharFormat f = c.DefaultCharFormat;
       readProperties(e->FindChild("style:paragraph-properties"), &p, &f);
@@ -724,7 +724,7 @@ void TOdtReader::buildLevel(TAutoList& List, TXML* E) {
   const bool image = E->Name == "text:list-level-style-image";
   const bool number = E->Name == "text:list-level-style-number" || E->Name == "text:outline-level-style";
   if (!bullet && !image && !number) return;
-  const std::int64_t l = toInt(attrOf(E, "text:level"), 0);
+  const std::int64_t l = parseInt(attribute(E, "text:level"), 0);
   if (l < 1 || l > 9) return;
   const int index = static_cast<int>(l - 1);
   TListLevel& level = List.LevelDefs[static_cast<std::size_t>(index)];
@@ -740,7 +740,7 @@ void TOdtReader::buildLevel(TAutoList& List, TXML* E) {
   }
   if (bullet) {
     // 2.
-    level.LevelText = attrOf(E, "text:bullet-char");
+    level.LevelText = attribute(E, "text:bullet-char");
     level.NumberStyle = nsFirstBullet;
   } else if (image) {
     // 3.
@@ -766,7 +766,7 @@ void TOdtReader::buildLevel(TAutoList& List, TXML* E) {
     level.NumberStyle = nsFirstBullet;
   } else {
     // 4.
-    const std::u16string format = attrOf(E, "style:num-format");
+    const std::u16string format = attribute(E, "style:num-format");
     std::u16string text;
     if (format.empty()) {
       level.NumberStyle = nsNoNumber;
@@ -774,7 +774,7 @@ void TOdtReader::buildLevel(TAutoList& List, TXML* E) {
       const char16_t ch = format[0];
       level.NumberStyle = ch == u'a' ? nsLowerLetter : ch == u'A' ? nsUpperLetter : ch == u'i' ? nsLowerRoman
                           : ch == u'I' ? nsUpperRoman : nsDecimal;
-      const std::int64_t shown = toInt(attrOf(E, "text:display-levels"), 1);
+      const std::int64_t shown = parseInt(attribute(E, "text:display-levels"), 1);
       if (index > 0 && shown > 1) {
         for (int k = std::max<int>(0, index + 1 - static_cast<int>(std::min<std::int64_t>(shown, 9))); k <= index - 1; ++k) {
           text += static_cast<char16_t>(k);
@@ -783,8 +783,8 @@ void TOdtReader::buildLevel(TAutoList& List, TXML* E) {
       }
       text += static_cast<char16_t>(index);
     }
-    level.LevelText = attrOf(E, "style:num-prefix") + text + attrOf(E, "style:num-suffix");
-    level.StartAt = static_cast<std::int32_t>(std::clamp<std::int64_t>(toInt(attrOf(E, "text:start-value"), 1), 0, 32767));
+    level.LevelText = attribute(E, "style:num-prefix") + text + attribute(E, "style:num-suffix");
+    level.StartAt = static_cast<std::int32_t>(std::clamp<std::int64_t>(parseInt(attribute(E, "text:start-value"), 1), 0, 32767));
   }
   // 5.
   readProperties(E->FindChild("style:text-properties"), nullptr, &level.LabelCharFormat);
@@ -798,11 +798,11 @@ void TOdtReader::readLevelPosition(TListLevel& Level, TXML* E, bool& OldModeInde
     Level.Follow = Level.LevelText.empty() || Level.LevelText[0] == u' ' ? ListFollowNothing : ListFollowSpace;
     return;
   }
-  if (attrOf(E, "text:list-level-position-and-space-mode") == u"label-alignment") {
+  if (attribute(E, "text:list-level-position-and-space-mode") == u"label-alignment") {
     TXML* a = E->FindChild("style:list-level-label-alignment");
-    const std::u16string follow = attrOf(a, "text:label-followed-by");
+    const std::u16string follow = attribute(a, "text:label-followed-by");
     Level.Follow = follow == u"space" ? ListFollowSpace : follow == u"nothing" ? ListFollowNothing : ListFollowTab;
-    const std::u16string align = attrOf(a, "text:label-alignment");
+    const std::u16string align = attribute(a, "text:label-alignment");
     Level.LabelAlignment = align == u"center" ? 1 : align == u"right" ? 2 : 0;
     std::u16string v;
     if (attr(a, "fo:margin-left", v)) Level.LevelParFormat.LeftIndent = ReadOdtLength(v);
@@ -812,11 +812,11 @@ void TOdtReader::readLevelPosition(TListLevel& Level, TXML* E, bool& OldModeInde
   // The label starts at the space before and takes the minimum label width; the
   // text, and every line after the first, starts after it: a hanging indent
   // that the label's tab reaches.
-  const std::int32_t width = std::max(0, ReadOdtLength(attrOf(E, "text:min-label-width")));
-  const std::int32_t a = attrOf(E, "fo:text-align") == u"end"
-                             ? width + ReadOdtLength(attrOf(E, "text:min-label-distance"))
+  const std::int32_t width = std::max(0, ReadOdtLength(attribute(E, "text:min-label-width")));
+  const std::int32_t a = attribute(E, "fo:text-align") == u"end"
+                             ? width + ReadOdtLength(attribute(E, "text:min-label-distance"))
                              : width;
-  const std::int32_t space = ReadOdtLength(attrOf(E, "text:space-before"));
+  const std::int32_t space = ReadOdtLength(attribute(E, "text:space-before"));
   if (a != 0 || space != 0) {
     Level.LevelParFormat.LeftIndent = a + space;
     OldModeIndent = true;

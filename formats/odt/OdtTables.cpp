@@ -29,7 +29,7 @@ constexpr std::int32_t maxEdge = 31680 * 4;
 // A column without a width of its own (1 inch).
 constexpr std::int32_t defaultColumnWidth = 1440;
 
-std::u16string attrOf(TXML* E, const char* Name) {
+std::u16string attrText(TXML* E, const char* Name) {
   std::u16string v;
   E->GetAttr(Name, v);
   return v;
@@ -37,7 +37,7 @@ std::u16string attrOf(TXML* E, const char* Name) {
 
 // A count attribute ("table:number-columns-spanned" ...): 1 unless it is a number of at least 1.
 std::int32_t countOf(TXML* E, const char* Name, std::int32_t Most) {
-  const std::u16string v = attrOf(E, Name);
+  const std::u16string v = attrText(E, Name);
   std::int64_t n = 0;
   for (const char16_t ch : v) {
     if (ch < u'0' || ch > u'9') return 1;
@@ -114,7 +114,7 @@ const TOdtCellStyle& TOdtReader::cellStyle(const std::u16string& Name) {
   static const char* const pads[4] = {"fo:padding-top", "fo:padding-left", "fo:padding-right", "fo:padding-bottom"};
   for (int k = 0; k < 4; ++k)
     if (props->GetAttr(pads[k], v)) s.Padding[static_cast<std::size_t>(k)] = std::clamp(ReadOdtLength(v), 0, 31680);
-  v = attrOf(props, "style:vertical-align");
+  v = attrText(props, "style:vertical-align");
   s.VertAlign = v == u"middle" ? 1 : v == u"bottom" ? 2 : 0;
   return cellStyles.emplace(key, s).first->second;
 }
@@ -128,7 +128,7 @@ void TOdtReader::notePendingMaster(TXML* E) {
   std::u16string master;
   if (style->GetAttr("style:master-page-name", master) && !master.empty())
     pendingMaster = master;
-  else if (attrOf(style->FindChild("style:table-properties"), "fo:break-before") == u"page")
+  else if (attrText(style->FindChild("style:table-properties"), "fo:break-before") == u"page")
     pendingMaster = u"Standard";
 }
 
@@ -153,7 +153,7 @@ void TOdtReader::readTable(TXML* E) {
         continue;
       }
       if (child->Name != "table:table-column") continue;
-      TXML* props = tableStyle(attrOf(child, "table:style-name"))->FindChild("style:table-column-properties");
+      TXML* props = tableStyle(attrText(child, "table:style-name"))->FindChild("style:table-column-properties");
       std::u16string v;
       std::int32_t width = -1;
       std::int64_t rel = 0;
@@ -172,7 +172,7 @@ void TOdtReader::readTable(TXML* E) {
     }
   };
   addColumns(addColumns, E);
-  TXML* tableProps = tableStyle(attrOf(E, "table:style-name"))->FindChild("style:table-properties");
+  TXML* tableProps = tableStyle(attrText(E, "table:style-name"))->FindChild("style:table-properties");
   std::u16string v;
   const TPageParams& page = lastSection()->PageParams;
   std::int32_t tableWidth = std::clamp(page.PageWidth - page.LeftMargin - page.RightMargin, 720, maxEdge);
@@ -190,7 +190,7 @@ void TOdtReader::readTable(TXML* E) {
   t[trPatternColor] = FormatUnset;
   t[trShading] = FormatUnset;
   for (int b = 0; b < 6; ++b) t[static_cast<std::size_t>(trBorders + b * BorderRecordSize + brColor)] = AutoColor;
-  v = attrOf(tableProps, "table:align");
+  v = attrText(tableProps, "table:align");
   t[trAlignment] = v == u"center" ? 1 : v == u"right" ? 2 : 0;
   if (t[trAlignment] == 0 && tableProps->GetAttr("fo:margin-left", v))
     t[trLeft] = std::clamp(ReadOdtLength(v), -maxEdge, maxEdge);
@@ -233,7 +233,7 @@ void TOdtReader::readTableRow(TXML* E, bool Header) {
   row->Values = t.Template.Values;
   row->Values[trCellCount] = 0;
   row->Values[trHeaderRow] = Header ? 1 : 0;
-  TXML* props = tableStyle(attrOf(E, "table:style-name"))->FindChild("style:table-row-properties");
+  TXML* props = tableStyle(attrText(E, "table:style-name"))->FindChild("style:table-row-properties");
   std::u16string v;
   if (props->GetAttr("style:row-height", v))
     row->Values[trHeight] = -std::clamp(ReadOdtLength(v), 0, maxEdge);
@@ -308,7 +308,7 @@ void TOdtReader::readTableCell(TXML* E, std::int32_t Span, std::int32_t Merge) {
   for (int i = 0; i < trCellSize; ++i) TableCellValue(row, cell, i) = fresh[static_cast<std::size_t>(i)];
   TableCellValue(row, cell, tcMerge) = Merge;
   if (E) {
-    const TOdtCellStyle& s = cellStyle(attrOf(E, "table:style-name"));
+    const TOdtCellStyle& s = cellStyle(attrText(E, "table:style-name"));
     if (s.Background != FormatUnset) TableCellValue(row, cell, tcBackground) = s.Background;
     for (int k = 0; k < 4; ++k) {
       const auto& b = s.Borders[static_cast<std::size_t>(k)];

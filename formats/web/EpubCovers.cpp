@@ -15,7 +15,7 @@
 
 namespace {
 
-bool isSet(std::int32_t V) { return V != FormatUnset; }
+bool hasValue(std::int32_t V) { return V != FormatUnset; }
 
 std::int32_t mainLast(const TDoc& Doc) { return Doc.GetStoryLastPar(StoryMain); }
 
@@ -43,13 +43,13 @@ bool IsNavigationOnlyHeading(const TDoc& Doc, std::int32_t Index) {
   if (headingId(Doc, Index) == 0) return false;
   TCharFormat f = Doc.DocCharFormat;
   for (TContentCursor k(Doc.GetPar(Index)->Content); !k.AtEnd(); k.Next()) {
-    if (k.AtText()) return isSet(f.Strike) && f.Strike != 0;
+    if (k.AtText()) return hasValue(f.Strike) && f.Strike != 0;
     if (k.IsFormatRecord()) {
       f.Field(k.Code()) = k.Value();
     } else if (k.IsCharRecord()) {
       if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scPageBreak) continue;
       if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scParagraphMark) return false;
-      return isSet(f.Strike) && f.Strike != 0;
+      return hasValue(f.Strike) && f.Strike != 0;
     }
   }
   return false;

@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSet(std::int32_t V) { return V != FormatUnset; }
+bool given(std::int32_t V) { return V != FormatUnset; }
 
 TEbookReport& report() {
   static TEbookReport r;
@@ -104,7 +104,7 @@ static_assert(std::size(LangCodes) == 71);
 
 const char* const EbookUnitNames[] = {"%", "in", "cm", "em", "pt", "px"};
 
-std::string lower(std::string S) {
+std::string lowerAscii(std::string S) {
   for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return S;
 }
@@ -142,7 +142,7 @@ const TEbookReport& LastEbookReport() { return report(); }
 
 bool IsEbookName(std::string_view FileName) {
   const std::size_t dot = FileName.rfind('.');
-  return dot != std::string_view::npos && lower(std::string(FileName.substr(dot))) == ".epub";
+  return dot != std::string_view::npos && lowerAscii(std::string(FileName.substr(dot))) == ".epub";
 }
 
 TEbookHooks& EbookHooks() {
@@ -182,7 +182,7 @@ std::u16string InvertAuthorName(std::u16string_view Name) {
 
 void NormalizeEpubCharFormat(TCharFormat& F) {
   if (Options.LoadSave.EbookFntSave == 0) F.Font = FormatUnset;
-  if (isSet(F.Font))
+  if (given(F.Font))
     if (TFontManager* fm = GetFontManager())
       if (const TRegFont* font = fm->GetFont(F.Font)) {
         // The registered font of the same face with the lowest character set.
@@ -207,31 +207,31 @@ void NormalizeEpubCharFormat(TCharFormat& F) {
 std::string EpubParFormatToCss(const TParFormat& F, std::int32_t Size) {
   std::string css;
   auto length = [&](const char* Name, std::int32_t Twips) { css += std::string(Name) + EpubLength(Twips, Size) + ";"; };
-  if (isSet(F.FirstIndent)) length("text-indent:", F.FirstIndent);
-  if (isSet(F.LeftIndent)) length("margin-left:", F.LeftIndent);
-  if (isSet(F.LineSpacing)) {
-    if (isSet(F.LineMultiple) && F.LineMultiple != 0) css += "line-height:" + std::to_string(mulDiv(F.LineSpacing, 100, 240)) + "%;";
+  if (given(F.FirstIndent)) length("text-indent:", F.FirstIndent);
+  if (given(F.LeftIndent)) length("margin-left:", F.LeftIndent);
+  if (given(F.LineSpacing)) {
+    if (given(F.LineMultiple) && F.LineMultiple != 0) css += "line-height:" + std::to_string(mulDiv(F.LineSpacing, 100, 240)) + "%;";
     else if (F.LineSpacing < 0) length("line-height:", -F.LineSpacing);
     else css += "line-height:1;";
   }
-  if (isSet(F.RightIndent)) length("margin-right:", F.RightIndent);
-  if (isSet(F.Alignment) && F.Alignment >= 0 && F.Alignment < HtmlAlignNameCount)
+  if (given(F.RightIndent)) length("margin-right:", F.RightIndent);
+  if (given(F.Alignment) && F.Alignment >= 0 && F.Alignment < HtmlAlignNameCount)
     css += std::string("text-align:") + HtmlAlignNames[F.Alignment] + ";";
-  if (isSet(F.KeepWithNext)) css += std::string("page-break-after:") + CssBreakValues[F.KeepWithNext ? 1 : 0] + ";";
-  if (isSet(F.KeepTogether)) css += std::string("page-break-inside:") + CssBreakValues[F.KeepTogether ? 1 : 0] + ";";
-  if (isSet(F.WidowControl))
+  if (given(F.KeepWithNext)) css += std::string("page-break-after:") + CssBreakValues[F.KeepWithNext ? 1 : 0] + ";";
+  if (given(F.KeepTogether)) css += std::string("page-break-inside:") + CssBreakValues[F.KeepTogether ? 1 : 0] + ";";
+  if (given(F.WidowControl))
     css += "widows:" + std::to_string(F.WidowControl + 1) + ";orphans:" + std::to_string(F.WidowControl + 1) + ";";
-  if (isSet(F.SpaceBefore)) length("margin-top:", F.SpaceBefore);
-  if (isSet(F.SpaceAfter)) length("margin-bottom:", F.SpaceAfter);
+  if (given(F.SpaceBefore)) length("margin-top:", F.SpaceBefore);
+  if (given(F.SpaceAfter)) length("margin-bottom:", F.SpaceAfter);
   return trimSemicolon(css);
 }
 
 std::string EpubCharFormatToCss(const TCharFormat& F, std::int32_t LineHeight, bool PercentMode,
                                 std::int32_t ContextSize, std::int32_t BaseSize) {
-  std::int32_t runSize = isSet(F.Size) ? F.Size : BaseSize;
+  std::int32_t runSize = given(F.Size) ? F.Size : BaseSize;
   if (F.Script == 1 || F.Script == 2) runSize = mulDiv(runSize, 65, 100);
   std::string css;
-  if (isSet(F.Font))
+  if (given(F.Font))
     if (const TRegFont* font = GetFontManager()->GetFont(F.Font)) {
       std::string face;
       GetRegFontFaceName(font, face);
@@ -245,22 +245,22 @@ std::string EpubCharFormatToCss(const TCharFormat& F, std::int32_t LineHeight, b
       }
       css += ";";
     }
-  if (isSet(F.Size)) {
+  if (given(F.Size)) {
     if (PercentMode) css += "font-size:" + std::to_string(mulDiv(100, F.Size, 22)) + "%;";
     else css += "font-size:" + EpubLength(runSize * 10, ContextSize) + ";";
-    if (isSet(LineHeight)) css += "line-height:" + std::to_string(mulDiv(LineHeight, 100, 240)) + "%;";
+    if (given(LineHeight)) css += "line-height:" + std::to_string(mulDiv(LineHeight, 100, 240)) + "%;";
   }
-  if (isSet(F.Bold)) css += F.Bold ? "font-weight:bold;" : "font-weight:normal;";
-  if (isSet(F.Italic)) css += F.Italic ? "font-style:italic;" : "font-style:normal;";
-  if (isSet(F.Color)) css += "color:" + ColorToHtml(F.Color == AutoColor ? 0 : F.Color) + ";";
-  if (isSet(F.Highlight))
+  if (given(F.Bold)) css += F.Bold ? "font-weight:bold;" : "font-weight:normal;";
+  if (given(F.Italic)) css += F.Italic ? "font-style:italic;" : "font-style:normal;";
+  if (given(F.Color)) css += "color:" + ColorToHtml(F.Color == AutoColor ? 0 : F.Color) + ";";
+  if (given(F.Highlight))
     css += "background:" + (F.Highlight == AutoColor ? std::string("transparent") : ColorToHtml(F.Highlight)) + ";";
-  if (isSet(F.Script))
+  if (given(F.Script))
     css += F.Script == 0 ? "vertical-align:baseline;" : F.Script == 1 ? "vertical-align:super;" : "vertical-align:sub;";
-  if (isSet(F.Spacing)) css += "letter-spacing:" + EpubLength(F.Spacing, runSize) + ";";
-  if (isSet(F.Raise))
+  if (given(F.Spacing)) css += "letter-spacing:" + EpubLength(F.Spacing, runSize) + ";";
+  if (given(F.Raise))
     css += F.Raise == 0 ? std::string("vertical-align:baseline;") : "vertical-align:" + EpubLength(F.Raise * 20, runSize) + ";";
-  const bool underline = isSet(F.Underline), strike = isSet(F.Strike);
+  const bool underline = given(F.Underline), strike = given(F.Strike);
   if (underline || strike) {
     const bool u = underline && F.Underline != 0, s = strike && F.Strike != 0;
     css += std::string("text-decoration:") + (!u && !s ? "none;" : !u ? "line-through;" : s ? "underline line-through;" : "underline;");
@@ -313,7 +313,7 @@ bool TEpubWriter::IsHardChapterStart(std::int32_t Index) const {
   if (Index <= 0) return false;
   if (!ContinuesTable(Index)) {
     const TPar* par = Par(Index);
-    if (isSet(par->ParFormat.PageBreakBefore) && par->ParFormat.PageBreakBefore) return true;
+    if (given(par->ParFormat.PageBreakBefore) && par->ParFormat.PageBreakBefore) return true;
     if (par->GetLength() > 0) {
       const std::uint8_t first = par->CharText.Data[0];
       if (first == scPageBreak || first == scColumnBreak) return true;
@@ -355,7 +355,7 @@ TParFormat TEpubWriter::ReducedParFormat(std::int32_t Index) const {
 std::int32_t TEpubWriter::LineHeightOf(std::int32_t Index) const {
   if (SingleSpaced) return FormatUnset;
   const TParFormat& f = Par(Index)->ParFormat;
-  return isSet(f.LineMultiple) && f.LineMultiple != 0 && isSet(f.LineSpacing) ? f.LineSpacing : FormatUnset;
+  return given(f.LineMultiple) && f.LineMultiple != 0 && given(f.LineSpacing) ? f.LineSpacing : FormatUnset;
 }
 
 bool TEpubWriter::WritesLabelAsText(std::int32_t Index) const {
@@ -374,7 +374,7 @@ bool TEpubWriter::IsHtmlListItem(std::int32_t Index) const {
     if (level->PictureBullet != 0) return true;
     if (level->LevelText.size() != 1) return false;
     const std::int32_t font = level->LabelCharFormat.Font;
-    const TRegFont* f = isSet(font) ? GetFontManager()->GetFont(font) : nullptr;
+    const TRegFont* f = given(font) ? GetFontManager()->GetFont(font) : nullptr;
     return f && f->Charset == 2;
   }
   return std::find(EligibleLists.begin(), EligibleLists.end(), list) != EligibleLists.end();
@@ -705,7 +705,7 @@ void TEpubWriter::FindEligibleLists() {
     }
     if (std::find(EligibleLists.begin(), EligibleLists.end(), list) == EligibleLists.end()) continue;
     const bool otherLevel = !list->SingleLevel && par->ParFormat.ListLevel != 0;
-    const bool noHanging = !(isSet(par->ParFormat.FirstIndent) && par->ParFormat.FirstIndent < 0);
+    const bool noHanging = !(given(par->ParFormat.FirstIndent) && par->ParFormat.FirstIndent < 0);
     const bool interrupted = par->ListState().ListNumber >= 2 && p > 0 && Par(p - 1)->GetList() != list;
     if (otherLevel || noHanging || interrupted) {
       EligibleLists.erase(std::find(EligibleLists.begin(), EligibleLists.end(), list));
@@ -745,8 +745,8 @@ void TEpubWriter::GatherStatistics() {
       TEpubCharKey key = KeyOf(cur);
       key.LineHeight = lineHeight;
       ctx.Chars->Add(&key, count);
-      if (isSet(cur.SmallCaps) && cur.SmallCaps) {
-        key.Format.Size = mulDiv(isSet(key.Format.Size) ? key.Format.Size : Doc.DocCharFormat.Size, 80, 100);
+      if (given(cur.SmallCaps) && cur.SmallCaps) {
+        key.Format.Size = mulDiv(given(key.Format.Size) ? key.Format.Size : Doc.DocCharFormat.Size, 80, 100);
         ctx.Chars->Add(&key, count);
       }
       count = 0;
@@ -791,15 +791,15 @@ void TEpubWriter::GatherStatistics() {
   for (auto& c : Contexts) {
     if (!c->Used || c->Chars->MaxIndex < 0) {
       c->Default = KeyOf(Doc.DocCharFormat);
-      c->BaseSize = isSet(c->Default.Format.Size) ? c->Default.Format.Size : 22;
+      c->BaseSize = given(c->Default.Format.Size) ? c->Default.Format.Size : 22;
       continue;
     }
     const auto* heaviest = static_cast<const TEpubCharKey*>(c->Chars->RecordAt(c->Chars->MaxIndex));
     c->Default = *heaviest;
     c->DefaultIndex = c->Chars->MaxIndex;
     const TCharFormat& f = heaviest->Format;
-    const bool decorated = (isSet(f.Underline) && f.Underline) || (isSet(f.Strike) && f.Strike) ||
-                           (isSet(f.Highlight) && f.Highlight != AutoColor);
+    const bool decorated = (given(f.Underline) && f.Underline) || (given(f.Strike) && f.Strike) ||
+                           (given(f.Highlight) && f.Highlight != AutoColor);
     if (decorated) {
       c->Default.Format.Underline = 0;
       c->Default.Format.Strike = 0;
@@ -807,7 +807,7 @@ void TEpubWriter::GatherStatistics() {
       c->Shift = 1;
       c->DefaultIndex = 0;
     }
-    c->BaseSize = isSet(c->Default.Format.Size) ? c->Default.Format.Size : 22;
+    c->BaseSize = given(c->Default.Format.Size) ? c->Default.Format.Size : 22;
     // The formats whose difference from the default says nothing need no class.
     c->NoClass.assign(static_cast<std::size_t>(c->Chars->Records->Count + c->Shift), false);
     c->NoClass[static_cast<std::size_t>(c->DefaultIndex)] = true;
@@ -819,10 +819,10 @@ void TEpubWriter::GatherStatistics() {
       SubtractCharFormat(key.Format, c->Default.Format);
       if (key.Format.Script == FormatUnset && (c->Default.Format.Script == 1 || c->Default.Format.Script == 2)) {
       }
-      if ((key.Format.Script == 1 || key.Format.Script == 2 || (isSet(key.Format.Script) ? false : (c->Default.Format.Script == 1 || c->Default.Format.Script == 2))) && !isSet(key.Format.Size))
+      if ((key.Format.Script == 1 || key.Format.Script == 2 || (given(key.Format.Script) ? false : (c->Default.Format.Script == 1 || c->Default.Format.Script == 2))) && !given(key.Format.Size))
         key.Format.Size = ownSize;
       if (key.LineHeight == c->Default.LineHeight) key.LineHeight = FormatUnset;
-      c->NoClass[cls] = IsCharFormatUnset(key.Format) && !isSet(key.LineHeight);
+      c->NoClass[cls] = IsCharFormatUnset(key.Format) && !given(key.LineHeight);
     }
   }
 }
@@ -846,12 +846,12 @@ void TEpubWriter::CopyFonts() {
   for (std::size_t at = 0; at <= stored.size();) {
     const std::size_t bar = stored.find("||", at);
     const std::string face = stored.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-    if (!face.empty()) exceptions.push_back(lower(face));
+    if (!face.empty()) exceptions.push_back(lowerAscii(face));
     if (bar == std::string::npos) break;
     at = bar + 2;
   }
   auto isException = [&](const std::string& Face) {
-    return std::find(exceptions.begin(), exceptions.end(), lower(Face)) != exceptions.end();
+    return std::find(exceptions.begin(), exceptions.end(), lowerAscii(Face)) != exceptions.end();
   };
   TStringList names;
   TList files;
@@ -860,14 +860,14 @@ void TEpubWriter::CopyFonts() {
   for (const auto& c : Contexts)
     for (std::int32_t j = 0; c->Used && j < c->Chars->Records->Count; ++j) {
       const TCharFormat& f = static_cast<const TEpubCharKey*>(c->Chars->RecordAt(j))->Format;
-      if (!isSet(f.Font)) continue;
+      if (!given(f.Font)) continue;
       std::string face;
       GetRegFontFaceName(GetFontManager()->GetFont(f.Font), face);
       if (face.empty() || isException(face)) continue;
-      const bool bold = isSet(f.Bold) && f.Bold, italic = isSet(f.Italic) && f.Italic;
+      const bool bold = given(f.Bold) && f.Bold, italic = given(f.Italic) && f.Italic;
       const std::int32_t style = (bold ? 1 : 0) | (italic ? 2 : 0);
       for (std::int32_t n = 0; n < names.Count; ++n) {
-        if (lower(names.Get(n)) != lower(face)) continue;
+        if (lowerAscii(names.Get(n)) != lowerAscii(face)) continue;
         const auto* entry = files.Get<TFontFileEntry>(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(names.GetObject(n))));
         if (!entry || entry->Style != style) continue;
         std::string ext = fs::path(entry->FileName).extension().string();
@@ -917,7 +917,7 @@ std::string TEpubWriter::StyleSheet(bool AfterChapters) const {
     SubtractCharFormat(f, docDefault);
     f.Font = c.Default.Format.Font;
     f.Size = c.Default.Format.Size;
-    if (level > 0 && !(isSet(c.Default.Format.Bold) && c.Default.Format.Bold)) f.Bold = 0;
+    if (level > 0 && !(given(c.Default.Format.Bold) && c.Default.Format.Bold)) f.Bold = 0;
     if (f.Color == 0) f.Color = FormatUnset;
     f.Script = FormatUnset;
     f.Raise = FormatUnset;
@@ -970,9 +970,9 @@ std::string TEpubWriter::StyleSheet(bool AfterChapters) const {
       const std::int32_t ownSize = key.Format.Size;
       SubtractCharFormat(key.Format, c.Default.Format);
       const bool script = key.Format.Script == 1 || key.Format.Script == 2;
-      if (script && !isSet(key.Format.Size)) key.Format.Size = ownSize;
+      if (script && !given(key.Format.Size)) key.Format.Size = ownSize;
       const std::int32_t lineHeight = key.LineHeight == c.Default.LineHeight ? FormatUnset : key.LineHeight;
-      if (isSet(lineHeight) && !isSet(key.Format.Size)) key.Format.Size = ownSize;
+      if (given(lineHeight) && !given(key.Format.Size)) key.Format.Size = ownSize;
       lines.push_back(".t" + tag + std::to_string(cls) + "{" +
                       EpubCharFormatToCss(key.Format, lineHeight, false, c.BaseSize, c.BaseSize) + "}");
     }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string S) {
+std::string toLower(std::string S) {
   for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return S;
 }
@@ -58,7 +58,7 @@ void AssignPictureNames(TDoc& Doc, const std::string& Folder) {
   std::error_code ec;
   const std::string& background = WebPageBackgroundPicture();
   if (!background.empty() && fs::is_regular_file(background, ec))
-    page.PictureNames.push_back(MakePictureName(Folder, counter, lower(fs::path(background).extension().string())));
+    page.PictureNames.push_back(MakePictureName(Folder, counter, toLower(fs::path(background).extension().string())));
   else
     page.PictureNames.emplace_back();
   const std::int32_t last = Doc.StoryParCounts[0] + Doc.StoryParCounts[1] + Doc.StoryParCounts[2] - 1;

@@ -54,9 +54,9 @@ std::string productWebAddress() {
 std::int32_t linkColor() { return Options.Edit.HLinkColor; }
 std::int32_t linkUnderline() { return Options.Edit.HLinkULine; }
 
-bool isSet(std::int32_t V) { return V != FormatUnset; }
+bool isSpecified(std::int32_t V) { return V != FormatUnset; }
 
-void appendUtf8(std::string& Out, std::uint32_t C) {
+void putUtf8(std::string& Out, std::uint32_t C) {
   if (C < 0x80) {
     Out += static_cast<char>(C);
   } else if (C < 0x800) {
@@ -145,7 +145,7 @@ std::string EscapeHtmlText(std::u16string_view Text) {
         out += entity;
         return;
       }
-    appendUtf8(out, c);
+    putUtf8(out, c);
   });
   return out;
 }
@@ -167,7 +167,7 @@ std::string EscapeHtmlAttribute(std::string_view Utf8) {
 
 std::string EscapeHtmlAttribute(std::u16string_view Text) {
   std::string utf8;
-  forEachCodePoint(Text, [&](std::uint32_t c) { appendUtf8(utf8, c); });
+  forEachCodePoint(Text, [&](std::uint32_t c) { putUtf8(utf8, c); });
   return EscapeHtmlAttribute(std::string_view(utf8));
 }
 
@@ -183,20 +183,20 @@ std::string HtmlUrlPath(std::string_view Path) {
 
 std::string ParFormatToCss(const TParFormat& F) {
   std::string css;
-  if (isSet(F.FirstIndent)) css += "text-indent:" + TwipsToCss(F.FirstIndent) + ";";
-  if (isSet(F.LeftIndent)) css += "margin-left:" + TwipsToCss(F.LeftIndent) + ";";
-  if (isSet(F.LineSpacing)) {
-    if (isSet(F.LineMultiple) && F.LineMultiple != 0) css += "line-height:" + CssNumber(F.LineSpacing / 240.0) + ";";
+  if (isSpecified(F.FirstIndent)) css += "text-indent:" + TwipsToCss(F.FirstIndent) + ";";
+  if (isSpecified(F.LeftIndent)) css += "margin-left:" + TwipsToCss(F.LeftIndent) + ";";
+  if (isSpecified(F.LineSpacing)) {
+    if (isSpecified(F.LineMultiple) && F.LineMultiple != 0) css += "line-height:" + CssNumber(F.LineSpacing / 240.0) + ";";
     else if (F.LineSpacing < 0) css += "line-height:" + TwipsToCss(-F.LineSpacing) + ";";
     else css += "line-height:1;";
   }
-  if (isSet(F.RightIndent)) css += "margin-right:" + TwipsToCss(F.RightIndent) + ";";
-  if (isSet(F.Alignment) && F.Alignment >= 0 && F.Alignment < HtmlAlignNameCount)
+  if (isSpecified(F.RightIndent)) css += "margin-right:" + TwipsToCss(F.RightIndent) + ";";
+  if (isSpecified(F.Alignment) && F.Alignment >= 0 && F.Alignment < HtmlAlignNameCount)
     css += std::string("text-align:") + HtmlAlignNames[F.Alignment] + ";";
-  if (isSet(F.PageBreakBefore))
+  if (isSpecified(F.PageBreakBefore))
     css += F.PageBreakBefore ? "page-break-before: always;" : "page-break-before: auto;";
-  if (isSet(F.SpaceBefore)) css += "margin-top:" + TwipsToCss(F.SpaceBefore) + ";";
-  if (isSet(F.SpaceAfter)) css += "margin-bottom:" + TwipsToCss(F.SpaceAfter) + ";";
+  if (isSpecified(F.SpaceBefore)) css += "margin-top:" + TwipsToCss(F.SpaceBefore) + ";";
+  if (isSpecified(F.SpaceAfter)) css += "margin-bottom:" + TwipsToCss(F.SpaceAfter) + ";";
   if (!css.empty()) css.pop_back();
   return css;
 }
@@ -206,38 +206,38 @@ namespace {
 TCharFormat prepareCharFormat(const TCharFormat& Format) {
   TCharFormat f = Format;
   if (f.Shadow == 1) f.Bold = 1;
-  else if (f.Shadow == 0 && !isSet(f.Bold)) f.Bold = 0;
+  else if (f.Shadow == 0 && !isSpecified(f.Bold)) f.Bold = 0;
   if (f.Emboss == 1 || f.Engrave == 1) f.Color = AutoColor;
   return f;
 }
 
 std::string declarations(const TCharFormat& f, bool StyleMode) {
   std::string css;
-  if (isSet(f.Font)) {
+  if (isSpecified(f.Font)) {
     std::string face;
     GetRegFontFaceName(GetFontManager()->GetFont(f.Font), face);
     // A face name cannot end the declaration, the rule or the style element.
     std::erase_if(face, [](char c) { return c == ';' || c == '{' || c == '}' || c == '<' || c == '>' || c == '"'; });
     css += "font-family:" + face + ";";
   }
-  if (isSet(f.Size)) css += "font-size:" + CssNumber(f.Size / 2.0) + "pt;";
-  if (isSet(f.Bold)) {
+  if (isSpecified(f.Size)) css += "font-size:" + CssNumber(f.Size / 2.0) + "pt;";
+  if (isSpecified(f.Bold)) {
     if (f.Bold == 0) css += "font-weight:normal;";
     else if (StyleMode) css += "font-weight:bold;";
   }
-  if (isSet(f.Italic)) {
+  if (isSpecified(f.Italic)) {
     if (f.Italic == 0) css += "font-style:normal;";
     else if (StyleMode) css += "font-style:italic;";
   }
-  if (isSet(f.SmallCaps)) css += f.SmallCaps ? "font-variant:small-caps;" : "font-variant:normal;";
-  if (isSet(f.AllCaps)) css += f.AllCaps ? "text-transform:uppercase;" : "text-transform:none;";
-  if (isSet(f.Color)) css += "color:" + (f.Color == AutoColor ? std::string("#000000") : ColorToHtml(f.Color)) + ";";
-  if (isSet(f.Highlight))
+  if (isSpecified(f.SmallCaps)) css += f.SmallCaps ? "font-variant:small-caps;" : "font-variant:normal;";
+  if (isSpecified(f.AllCaps)) css += f.AllCaps ? "text-transform:uppercase;" : "text-transform:none;";
+  if (isSpecified(f.Color)) css += "color:" + (f.Color == AutoColor ? std::string("#000000") : ColorToHtml(f.Color)) + ";";
+  if (isSpecified(f.Highlight))
     css += f.Highlight == AutoColor ? std::string("background:transparent;") : "background:" + ColorToHtml(f.Highlight) + ";";
-  if (isSet(f.Script) && (StyleMode || f.Script == 0))
+  if (isSpecified(f.Script) && (StyleMode || f.Script == 0))
     css += f.Script == 0 ? "vertical-align:baseline;" : f.Script == 1 ? "vertical-align:super;" : "vertical-align:sub;";
-  if (isSet(f.Spacing)) css += "letter-spacing:" + TwipsToCss(f.Spacing) + ";";
-  if (isSet(f.Raise)) {
+  if (isSpecified(f.Spacing)) css += "letter-spacing:" + TwipsToCss(f.Spacing) + ";";
+  if (isSpecified(f.Raise)) {
     if (f.Raise == 0) css += "vertical-align:baseline;";
     else if (StyleMode) css += "vertical-align:" + TwipsToCss(f.Raise * 20) + ";";
   }
@@ -262,14 +262,14 @@ void CharFormatToHtml(const TCharFormat& Format, std::int32_t BodySize, std::str
     Open += open;
     Close = close + Close;
   };
-  auto on = [](std::int32_t v) { return isSet(v) && v != 0; };
+  auto on = [](std::int32_t v) { return isSpecified(v) && v != 0; };
   if (on(f.Bold)) tag("<b>", "</b>");
   if (on(f.Italic)) tag("<i>", "</i>");
   if (on(f.Strike)) tag("<s>", "</s>");
   if (on(f.DoubleStrike)) tag("<s>", "</s>");
   if (on(f.Underline)) tag("<u>", "</u>");
   if (on(f.Script)) {
-    const std::int32_t size = isSet(f.Size) ? f.Size : BodySize;
+    const std::int32_t size = isSpecified(f.Size) ? f.Size : BodySize;
     const std::string span = "<span style=\"font-size:" + CssNumber(0.4 * size) + "pt;\">";
     if (f.Script == 1) tag("<sup>", "</sup>");
     else tag("<sub>", "</sub>");
@@ -306,8 +306,8 @@ std::int32_t THtmlWriter::ResolveAutoColor(std::int32_t Color) const {
       const std::int32_t cell = GetCellNumber(Doc, ParIndex);
       std::int32_t shade = AutoColor;
       if (cell >= 0 && cell < GetTableRowCellCount(*row)) shade = TableCellValue(*row, cell, tcBackground);
-      if (shade == AutoColor || !isSet(shade)) shade = row->Values[trBackground];
-      if (shade != AutoColor && isSet(shade)) return static_cast<std::int32_t>(AdaptColorToBackground(0, static_cast<COLORREF>(shade)));
+      if (shade == AutoColor || !isSpecified(shade)) shade = row->Values[trBackground];
+      if (shade != AutoColor && isSpecified(shade)) return static_cast<std::int32_t>(AdaptColorToBackground(0, static_cast<COLORREF>(shade)));
     }
   }
   const std::int32_t page = WebPageBackgroundColor();
@@ -386,9 +386,9 @@ void THtmlWriter::ComputeBodyDefaults() {
   BodyChar.Highlight = AutoColor;
   TCharFormat charCss = BodyChar;
   SubtractCharFormat(charCss, DefaultCharFormat);
-  if (!isSet(charCss.Font)) charCss.Font = DefaultCharFormat.Font;
-  if (!isSet(charCss.Size)) charCss.Size = DefaultCharFormat.Size;
-  if (!isSet(charCss.Color) && WebPageBackgroundColor() != NoValue) charCss.Color = BodyChar.Color;
+  if (!isSpecified(charCss.Font)) charCss.Font = DefaultCharFormat.Font;
+  if (!isSpecified(charCss.Size)) charCss.Size = DefaultCharFormat.Size;
+  if (!isSpecified(charCss.Color) && WebPageBackgroundColor() != NoValue) charCss.Color = BodyChar.Color;
   const std::string ccss = CharFormatToCss(charCss);
   BodyCss = pcss + (pcss.empty() ? "" : ";") + ccss;
 }
@@ -588,8 +588,8 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
             Out("\"");
             if (!tip.empty()) Out(" title=\"" + EscapeHtmlAttribute(tip) + "\"");
             const bool colorDiffers = Cur.Color != linkColor();
-            const bool strike = (isSet(Cur.Strike) && Cur.Strike) || (isSet(Cur.DoubleStrike) && Cur.DoubleStrike);
-            const bool underline = isSet(Cur.Underline) && Cur.Underline != 0;
+            const bool strike = (isSpecified(Cur.Strike) && Cur.Strike) || (isSpecified(Cur.DoubleStrike) && Cur.DoubleStrike);
+            const bool underline = isSpecified(Cur.Underline) && Cur.Underline != 0;
             const bool underlineDiffers = Cur.Underline != linkUnderline();
             if (colorDiffers || underlineDiffers || strike) {
               Out(" style=\"");
@@ -783,10 +783,10 @@ bool THtmlWriter::WriteSymbolPicture(std::uint32_t Code) {
 
 namespace {
 
-bool isBreak(std::int32_t Special) { return Special >= scParagraphMark && Special <= scPageBreak; }
+bool isBreakSpecial(std::int32_t Special) { return Special >= scParagraphMark && Special <= scPageBreak; }
 
 // The special character that comes next after the cursor's item, -1 for anything else.
-std::int32_t nextSpecial(const TContentCursor& At) {
+std::int32_t nextSpecialChar(const TContentCursor& At) {
   TContentCursor k = At;
   k.Next();
   while (!k.AtEnd() && k.AtRecord() && !k.IsCharRecord()) k.Next();
@@ -901,8 +901,8 @@ void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
         case scLineBreak:
         case scPageBreak: {
           Pending += "<br>";
-          const std::int32_t next = nextSpecial(k);
-          if (next >= 0 && isBreak(next)) Pending += "&nbsp;";
+          const std::int32_t next = nextSpecialChar(k);
+          if (next >= 0 && isBreakSpecial(next)) Pending += "&nbsp;";
           break;
         }
         case scTab: {
@@ -935,7 +935,7 @@ void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
         case scQuarterEmSpace: Pending += "&#8197;"; break;
         default: break;
       }
-      lineStart = isBreak(special);
+      lineStart = isBreakSpecial(special);
       continue;
     } else if (code == ccPicture || code == ccObject) {
       WriteObject(k.Value(), LabelScale);

@@ -1262,7 +1262,7 @@ void TWordReader::ApplyAnld(TWordBytes Op, TParFormat& F) {
   const std::size_t b = std::min<std::size_t>(before, wide.size());
   level.Prefix = wide.substr(0, b);
   level.Suffix = wide.substr(b, std::min<std::size_t>(after, wide.size() - b));
-  if (level.Suffix.empty()) level.Suffix = u".";
+  if (level.Suffix.empty()) level.Suffix.push_back(u'.');
   level.LevelParFormat.FirstIndent = F.FirstIndent;
   level.LevelParFormat.LeftIndent = F.LeftIndent;
   list->SingleLevel = lvl == 0 ? 1 : 0;

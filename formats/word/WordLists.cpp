@@ -12,12 +12,11 @@
 
 namespace {
 
-constexpr std::int32_t unset = FormatUnset;
 
 }  // namespace
 
 void TWordWriter::BuildLevelTabs(const TParFormat& Format, std::string& Out) const {
-  const TTabTable* tabs = Format.TabTable != unset ? GetTabManager()->GetTable(Format.TabTable) : nullptr;
+  const TTabTable* tabs = Format.TabTable != FormatUnset ? GetTabManager()->GetTable(Format.TabTable) : nullptr;
   if (!tabs || tabs->Count() == 0) return;
   const std::int32_t n = std::min<std::int32_t>(tabs->Count(), 84);
   TWordOut o{Out};
@@ -76,14 +75,14 @@ void TWordWriter::WriteLists() {
       const TListLevel& level = list->LevelDefs[static_cast<std::size_t>(l)];
       // The level's paragraph modifiers (its tabs as a list of their own).
       TParFormat pf = level.LevelParFormat;
-      pf.TabTable = unset;
-      pf.List = pf.ListLevel = pf.StyleIndex = pf.InTable = unset;
+      pf.TabTable = FormatUnset;
+      pf.List = pf.ListLevel = pf.StyleIndex = pf.InTable = FormatUnset;
       std::string papx;
       BuildPapx(pf, pf, UnsetParFormat, true, 0, papx);
       papx.erase(0, 2);
       BuildLevelTabs(level.LevelParFormat, papx);
       TCharFormat cf = level.LabelCharFormat;
-      cf.CharStyle = unset;
+      cf.CharStyle = FormatUnset;
       std::string chpx;
       BuildChpx(cf, chpx);
       const auto bullet = BulletNumbers.find({i, l});

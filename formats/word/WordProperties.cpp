@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t unset = FormatUnset;
 
 struct TGrpprl {
   std::string& S;
@@ -75,7 +74,7 @@ std::int32_t breakKindToBkc(std::uint8_t Kind) {
 
 void TWordWriter::BuildChpx(const TCharFormat& F, std::string& Out) const {
   TGrpprl g{Out};
-  auto set = [&](int Field) { return F.Field(Field) != unset; };
+  auto set = [&](int Field) { return F.Field(Field) != FormatUnset; };
   if (set(cfFont)) {
     const std::int32_t n = FontNumber(F.Font);
     g.Word(0x4A4F, n);
@@ -95,7 +94,7 @@ void TWordWriter::BuildChpx(const TCharFormat& F, std::string& Out) const {
   if (set(cfEmboss)) g.Byte(0x0858, F.Emboss);
   if (set(cfEngrave)) g.Byte(0x0854, F.Engrave);
   if (set(cfColor)) {
-    g.Byte(0x2A42, F.Color == AutoColor ? 0 : NearestHighlightColorIndex(F.Color, unset));
+    g.Byte(0x2A42, F.Color == AutoColor ? 0 : NearestHighlightColorIndex(F.Color, FormatUnset));
     g.Long(0x6870, F.Color);
   }
   if (set(cfHighlight)) {
@@ -153,7 +152,7 @@ void TWordWriter::BuildTabOperand(const TTabTable* Own, const TTabTable* Base, s
 void TWordWriter::BuildPapx(const TParFormat& D, const TParFormat& R, const TParFormat& Base, bool IsStyle,
                             std::int32_t Istd, std::string& Out) const {
   TGrpprl g{Out};
-  auto set = [&](int Field) { return D.Field(Field) != unset; };
+  auto set = [&](int Field) { return D.Field(Field) != FormatUnset; };
   g.U16(static_cast<std::uint32_t>(Istd));
   if (set(pfListLevel)) g.Byte(0x260A, D.ListLevel);
   if (set(pfList)) g.Word(0x460B, ListNumber(D.List));
@@ -167,8 +166,8 @@ void TWordWriter::BuildPapx(const TParFormat& D, const TParFormat& R, const TPar
   }
   if (set(pfLineSpacing) || set(pfLineMultiple)) {
     g.Sprm(0x6412);
-    g.U16(static_cast<std::uint32_t>(R.LineSpacing != unset ? R.LineSpacing : 240));
-    g.U16(static_cast<std::uint32_t>(R.LineMultiple != unset ? R.LineMultiple : 1));
+    g.U16(static_cast<std::uint32_t>(R.LineSpacing != FormatUnset ? R.LineSpacing : 240));
+    g.U16(static_cast<std::uint32_t>(R.LineMultiple != FormatUnset ? R.LineMultiple : 1));
   }
   if (set(pfRightIndent)) {
     g.Word(0x840E, D.RightIndent);
@@ -196,10 +195,10 @@ void TWordWriter::BuildPapx(const TParFormat& D, const TParFormat& R, const TPar
     if (!(style && style->IsHeading())) g.Byte(0x2640, D.OutlineLevel);
   }
   TTabManager* tm = GetTabManager();
-  const bool styleHasTabs = !IsStyle && Base.TabTable != unset && Base.TabTable != -1;
+  const bool styleHasTabs = !IsStyle && Base.TabTable != FormatUnset && Base.TabTable != -1;
   if (set(pfTabTable) || styleHasTabs) {
-    const TTabTable* own = R.TabTable != unset ? tm->GetTable(R.TabTable) : nullptr;
-    const TTabTable* base = Base.TabTable != unset ? tm->GetTable(Base.TabTable) : nullptr;
+    const TTabTable* own = R.TabTable != FormatUnset ? tm->GetTable(R.TabTable) : nullptr;
+    const TTabTable* base = Base.TabTable != FormatUnset ? tm->GetTable(Base.TabTable) : nullptr;
     if (set(pfTabTable) || (own != base)) {
       g.Sprm(0xC60D);
       BuildTabOperand(own, base, Out);

@@ -13,9 +13,8 @@
 
 namespace {
 
-constexpr std::int32_t unset = FormatUnset;
 constexpr std::int32_t firstUserIstd = 15;
-constexpr std::int32_t istdDefaultParagraphFont = 10, istdFootnoteReference = 11, istdEndnoteReference = 12;
+constexpr std::int32_t istdDefaultParagraphFont = 10, istdFootnoteRefStyle = 11, istdEndnoteRefStyle = 12;
 
 // What a reader starts a style without a base from.
 TCharFormat rootChar() {
@@ -28,7 +27,7 @@ TCharFormat rootChar() {
 TParFormat rootPar() {
   TParFormat f = DefaultParFormat;
   f.WidowControl = 1;
-  f.TabTable = unset;
+  f.TabTable = FormatUnset;
   return f;
 }
 
@@ -206,8 +205,8 @@ void TWordWriter::WriteStyleSheet() {
       entry(65, true, 2, 4095, istdDefaultParagraphFont, u"Default Paragraph Font", {std::string()});
       continue;
     }
-    if (istd == istdFootnoteReference || istd == istdEndnoteReference) {
-      const bool foot = istd == istdFootnoteReference;
+    if (istd == istdFootnoteRefStyle || istd == istdEndnoteRefStyle) {
+      const bool foot = istd == istdFootnoteRefStyle;
       entry(foot ? 38 : 42, true, 2, istdDefaultParagraphFont, static_cast<std::uint32_t>(istd),
             foot ? u"Footnote Reference" : u"Endnote Reference",
             {charOnly(foot ? Doc.FootnoteRefFormat : Doc.EndnoteRefFormat)});
@@ -227,18 +226,18 @@ void TWordWriter::WriteStyleSheet() {
     const TCharFormat baseChar = base >= 0 ? StyleChar(base) : rootChar();
     TParFormat diffPar = ownPar;
     SubtractParFormat(diffPar, basePar);
-    diffPar.StyleIndex = unset;
-    diffPar.InTable = unset;
+    diffPar.StyleIndex = FormatUnset;
+    diffPar.InTable = FormatUnset;
     // The style's own list is written with it.
     if (s->HasList()) {
       diffPar.List = ownPar.List;
-      diffPar.ListLevel = ownPar.ListLevel != unset ? ownPar.ListLevel : 0;
+      diffPar.ListLevel = ownPar.ListLevel != FormatUnset ? ownPar.ListLevel : 0;
     }
     std::string papx;
     BuildPapx(diffPar, ownPar, basePar, true, istd, papx);
     TCharFormat diffChar = ownChar;
     SubtractCharFormat(diffChar, baseChar);
-    diffChar.CharStyle = unset;
+    diffChar.CharStyle = FormatUnset;
     std::u16string name = widen(s->Name);
     entry(builtIn ? static_cast<std::uint32_t>(s->BuiltInId) : 0, builtIn, 1,
           base >= 0 ? static_cast<std::uint32_t>(IstdOfStyle(base)) : 4095,

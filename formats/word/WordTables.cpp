@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr std::int32_t unset = FormatUnset;
 
-std::int32_t icoOf(std::int32_t Color) { return Color == AutoColor ? 0 : NearestHighlightColorIndex(Color, unset); }
+std::int32_t icoOf(std::int32_t Color) { return Color == AutoColor ? 0 : NearestHighlightColorIndex(Color, FormatUnset); }
 
 bool isPaletteColor(std::int32_t Color) {
   if (Color == AutoColor || Color == 0) return true;
@@ -71,8 +70,8 @@ std::int32_t TWordWriter::TableWidthIndent(std::int32_t Par, const TTableRow& Ro
   // A row's indent: its left edge and its first cell's own left padding, or
   // the row's default one.
   auto indent = [](const TTableRow& R) {
-    const std::int32_t own = GetTableRowCellCount(R) > 0 ? TableCellValue(R, 0, tcPadLeft) : unset;
-    return R.Values[trLeft] + (own != unset ? own : R.Values[trPadLeft]);
+    const std::int32_t own = GetTableRowCellCount(R) > 0 ? TableCellValue(R, 0, tcPadLeft) : FormatUnset;
+    return R.Values[trLeft] + (own != FormatUnset ? own : R.Values[trPadLeft]);
   };
   const TTableRow* original = GetTableRow(Doc, Par);
   if (!original) return indent(Row);
@@ -120,7 +119,7 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
       specialStyles = specialStyles || style == 26 || style == 27;
       otherColors = otherColors || !isPaletteColor(border(i, side, brColor));
     }
-    if (cell(i, tcBackground) != AutoColor && cell(i, tcBackground) != unset) lastBackground = i;
+    if (cell(i, tcBackground) != AutoColor && cell(i, tcBackground) != FormatUnset) lastBackground = i;
   }
   backgrounds = lastBackground >= 0;
   o.U16(0x9407);
@@ -147,10 +146,10 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
     o.U8(static_cast<std::uint32_t>(2 * (lastBackground + 1)));
     for (std::int32_t i = 0; i <= lastBackground; ++i) {
       const std::int32_t bg = cell(i, tcBackground);
-      o.U16(static_cast<std::uint32_t>(bg == AutoColor || bg == unset ? 0 : NearestHighlightColorIndex(bg, 0xFFFFFF)) * 32);
+      o.U16(static_cast<std::uint32_t>(bg == AutoColor || bg == FormatUnset ? 0 : NearestHighlightColorIndex(bg, 0xFFFFFF)) * 32);
     }
   }
-  if (v[trBackground] != AutoColor && v[trBackground] != unset) {
+  if (v[trBackground] != AutoColor && v[trBackground] != FormatUnset) {
     o.U16(0xD660);
     o.U8(10);
     o.U32(static_cast<std::uint32_t>(AutoColor));
@@ -162,7 +161,7 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
   for (std::int32_t i = 0; i < n; ++i)
     for (const auto& [item, side] : paddings) {
       const std::int32_t value = cell(i, item);
-      if (value == unset) continue;
+      if (value == FormatUnset) continue;
       o.U16(0xD632);
       o.U8(6);
       o.U8(static_cast<std::uint32_t>(i));
@@ -200,7 +199,7 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
       o.U8(static_cast<std::uint32_t>(4 * n));
       for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t c = border(i, fileSides[k], brColor);
-        o.U32(static_cast<std::uint32_t>(c == unset ? AutoColor : c));
+        o.U32(static_cast<std::uint32_t>(c == FormatUnset ? AutoColor : c));
       }
     }
   }
@@ -211,7 +210,7 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
       for (std::int32_t i = 0; i <= lastBackground; ++i) {
         const std::int32_t bg = cell(i, tcBackground);
         o.U32(static_cast<std::uint32_t>(AutoColor));
-        o.U32(static_cast<std::uint32_t>(bg == unset ? AutoColor : bg));
+        o.U32(static_cast<std::uint32_t>(bg == FormatUnset ? AutoColor : bg));
         o.U16(0);
       }
     }

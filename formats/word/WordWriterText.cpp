@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::int32_t unset = FormatUnset;
 constexpr std::int32_t listTabAlignment = 6;
 
 // The character of a special-character record, in UTF-16 and in 8-bit text.
@@ -97,7 +96,7 @@ void TWordWriter::CloseRun() {
   if (fc <= RunStart) return;
   TCharFormat diff = CurChar;
   SubtractCharFormat(diff, RunBase);
-  diff.CharStyle = unset;
+  diff.CharStyle = FormatUnset;
   std::string chpx;
   if (NoteIstd >= 0) {
     chpx += static_cast<char>(sprmCIstd & 0xFF);
@@ -127,9 +126,9 @@ void TWordWriter::CloseRun() {
 void TWordWriter::ParagraphRun(TPar*, const TParFormat& Format) {
   TParFormat pf = Format;
   // A hanging list paragraph gets a list tab at its left indent.
-  if (pf.List != 0 && pf.List != unset && pf.FirstIndent < 0 && pf.LeftIndent > 0) {
+  if (pf.List != 0 && pf.List != FormatUnset && pf.FirstIndent < 0 && pf.LeftIndent > 0) {
     TTabManager* tm = GetTabManager();
-    const TTabTable* tabs = pf.TabTable != -1 && pf.TabTable != unset ? tm->GetTable(pf.TabTable) : nullptr;
+    const TTabTable* tabs = pf.TabTable != -1 && pf.TabTable != FormatUnset ? tm->GetTable(pf.TabTable) : nullptr;
     if (!tabs || !tabs->HasStopAt(pf.LeftIndent)) {
       TTabTable withListTab;
       if (tabs) withListTab.Assign(*tabs);
@@ -142,17 +141,17 @@ void TWordWriter::ParagraphRun(TPar*, const TParFormat& Format) {
   TParFormat diff = pf;
   SubtractParFormat(diff, base);
   // What the list level sets is written even when the style has it too.
-  if (pf.List != 0 && pf.List != unset) {
+  if (pf.List != 0 && pf.List != FormatUnset) {
     diff.List = pf.List;
-    diff.ListLevel = pf.ListLevel != unset ? pf.ListLevel : 0;
+    diff.ListLevel = pf.ListLevel != FormatUnset ? pf.ListLevel : 0;
     if (const TAutoList* list = Doc.Refs.GetAs<TAutoList>(pf.List))
       if (const TListLevel* level = list->GetLevel(diff.ListLevel))
         for (int k = 0; k < ParFormatFieldCount; ++k) {
           if (k == pfTabTable || k == pfList || k == pfListLevel || k == pfInTable) continue;
-          if (level->LevelParFormat.Field(k) != unset) diff.Field(k) = pf.Field(k);
+          if (level->LevelParFormat.Field(k) != FormatUnset) diff.Field(k) = pf.Field(k);
         }
   }
-  diff.StyleIndex = unset;
+  diff.StyleIndex = FormatUnset;
   std::string papx;
   BuildPapx(diff, pf, base, false, IstdOfStyle(pf.StyleIndex), papx);
   if (EndingRow && RangeHasTables) BuildRowModifiers(*EndingRow, TableWidthIndent(ParIndex, *EndingRow), papx);

@@ -42,7 +42,7 @@ struct TCombo {
 
 TCombo* comboOf(HWND W) { return reinterpret_cast<TCombo*>(GetWindowLongPtrW(W, 0)); }
 
-void notify(const TCombo& C, WORD Code) {
+void notifyCombo(const TCombo& C, WORD Code) {
   HWND parent = GetParent(C.Window);
   if (!parent) return;
   auto id = static_cast<WORD>(GetWindowLongPtrW(C.Window, GWLP_ID));
@@ -130,7 +130,7 @@ int listTop(const RECT& Box, int Height) {
 
 void dropDown(TCombo& C) {
   if (C.Dropped || C.Kind() == CBS_SIMPLE || !C.List) return;
-  notify(C, CBN_DROPDOWN);
+  notifyCombo(C, CBN_DROPDOWN);
   if (!IsWindow(C.Window)) return;
   C.SelectedOnOpen = static_cast<int>(toList(C, LB_GETCURSEL));
   RECT wr{};
@@ -169,21 +169,21 @@ void closeUp(TCombo& C, bool Ok) {
   } else {
     showSelectionInEdit(C);
   }
-  notify(C, Ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  notifyCombo(C, Ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
   if (!IsWindow(C.Window)) return;
   C.Dropped = false;
   if (GetCapture() == C.List) ReleaseCapture();
   ShowWindow(C.List, SW_HIDE);
   InvalidateRect(C.Window, nullptr, TRUE);
-  notify(C, CBN_CLOSEUP);
+  notifyCombo(C, CBN_CLOSEUP);
 }
 
 // A change of the list's selection by the user.
 void selectionMoved(TCombo& C) {
   showSelectionInEdit(C);
-  notify(C, CBN_SELCHANGE);
+  notifyCombo(C, CBN_SELCHANGE);
   // In a closed list the new selection is final at once.
-  if (!C.Dropped && IsWindow(C.Window)) notify(C, CBN_SELENDOK);
+  if (!C.Dropped && IsWindow(C.Window)) notifyCombo(C, CBN_SELENDOK);
 }
 
 bool comboKey(TCombo& C, WPARAM Key, bool Alt) {
@@ -223,7 +223,7 @@ bool comboKey(TCombo& C, WPARAM Key, bool Alt) {
 
 // ---- painting -----------------------------------------------------------------------------
 
-void paint(TCombo& C, HDC DC) {
+void paintCombo(TCombo& C, HDC DC) {
   RECT r{};
   GetClientRect(C.Window, &r);
   const bool enabled = IsWindowEnabled(C.Window);
@@ -402,7 +402,7 @@ void setFocusState(TCombo& C, bool Focused) {
   C.Focused = Focused;
   if (!Focused) closeUp(C, false);
   InvalidateRect(C.Window, nullptr, TRUE);
-  notify(C, Focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
+  notifyCombo(C, Focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
 }
 
 LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -457,12 +457,12 @@ LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SIZE: layOut(C); return 0;
     case WM_PAINT: {
       if (WParam) {
-        paint(C, reinterpret_cast<HDC>(WParam));
+        paintCombo(C, reinterpret_cast<HDC>(WParam));
         return 0;
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(W, &ps);
-      if (dc) paint(C, dc);
+      if (dc) paintCombo(C, dc);
       EndPaint(W, &ps);
       return 0;
     }
@@ -533,11 +533,11 @@ LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       const HWND from = reinterpret_cast<HWND>(LParam);
       const WORD code = HIWORD(WParam);
       if (from == C.List && code == LBN_SELCHANGE) selectionMoved(C);
-      else if (from == C.List && code == LBN_DBLCLK) notify(C, CBN_DBLCLK);
+      else if (from == C.List && code == LBN_DBLCLK) notifyCombo(C, CBN_DBLCLK);
       else if (from == C.Edit && code == EN_SETFOCUS) setFocusState(C, true);
       else if (from == C.Edit && code == EN_KILLFOCUS) setFocusState(C, false);
-      else if (from == C.Edit && code == EN_UPDATE) notify(C, CBN_EDITUPDATE);
-      else if (from == C.Edit && code == EN_CHANGE) notify(C, CBN_EDITCHANGE);
+      else if (from == C.Edit && code == EN_UPDATE) notifyCombo(C, CBN_EDITUPDATE);
+      else if (from == C.Edit && code == EN_CHANGE) notifyCombo(C, CBN_EDITCHANGE);
       return 0;
     }
     case WM_CTLCOLOREDIT:

@@ -459,7 +459,7 @@ namespace {
 // -----------------------------------------------------------------
 
 // The item height of the list's font.
-std::int32_t fontHeight(HWND Window, HFONT Font) {
+std::int32_t lineHeightOf(HWND Window, HFONT Font) {
   HDC dc = GetDC(Window);
   HGDIOBJ old = SelectObject(dc, Font ? Font : GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRICW tm{};
@@ -632,7 +632,7 @@ void scroll(TListBoxState &S, WORD Code, bool Horizontal) {
   S.SetTop(top);
 }
 
-LRESULT textOf(const TListBoxState &S, std::int32_t Index, WCHAR *Buffer) {
+LRESULT copyItemText(const TListBoxState &S, std::int32_t Index, WCHAR *Buffer) {
   if (!S.Valid(Index)) return LB_ERR;
   const TListItem &item = *S.Items[Index];
   if (!S.HasStrings()) {
@@ -697,7 +697,7 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
   S.Style = static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE));
   switch (Msg) {
     case WM_CREATE:
-      S.ItemHeight = fontHeight(W, S.Font);
+      S.ItemHeight = lineHeightOf(W, S.Font);
       if (S.OwnerDraw() && !S.Variable()) S.MeasureItem(-1);
       S.RequestedHeight = reinterpret_cast<const CREATESTRUCTW *>(LParam)->cy;
       applyIntegralHeight(W, S);
@@ -736,7 +736,7 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     case WM_SETFONT:
       S.Font = reinterpret_cast<HFONT>(WParam);
-      if (!S.OwnerDraw()) S.ItemHeight = fontHeight(W, S.Font);
+      if (!S.OwnerDraw()) S.ItemHeight = lineHeightOf(W, S.Font);
       applyIntegralHeight(W, S);
       S.UpdateScrollBars();
       if (LOWORD(LParam)) S.InvalidateAll();
@@ -809,8 +809,8 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case LB_GETCOUNT: return S.Count();
     case LB_SETCOUNT: return S.SetCount(static_cast<std::int32_t>(WParam));
     case LB_INITSTORAGE: S.Items.reserve(S.Items.size() + WParam); return S.Count();
-    case LB_GETTEXT: return textOf(S, static_cast<std::int32_t>(WParam), reinterpret_cast<WCHAR *>(LParam));
-    case LB_GETTEXTLEN: return textOf(S, static_cast<std::int32_t>(WParam), nullptr);
+    case LB_GETTEXT: return copyItemText(S, static_cast<std::int32_t>(WParam), reinterpret_cast<WCHAR *>(LParam));
+    case LB_GETTEXTLEN: return copyItemText(S, static_cast<std::int32_t>(WParam), nullptr);
     case LB_GETITEMDATA: {
       auto i = static_cast<std::int32_t>(WParam);
       return S.Valid(i) ? static_cast<LRESULT>(S.Items[i]->Data) : LB_ERR;

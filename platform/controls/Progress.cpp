@@ -14,14 +14,14 @@ struct TProgressState {
   int Pos = 0;
 };
 
-TProgressState* stateOf(HWND W) { return reinterpret_cast<TProgressState*>(GetWindowLongPtrW(W, 0)); }
+TProgressState* progressOf(HWND W) { return reinterpret_cast<TProgressState*>(GetWindowLongPtrW(W, 0)); }
 
-int clampPos(const TProgressState& S, long long V) {
+int clampProgress(const TProgressState& S, long long V) {
   const int lo = std::min(S.Min, S.Max), hi = std::max(S.Min, S.Max);
   return static_cast<int>(std::clamp<long long>(V, lo, hi));
 }
 
-void paint(HWND W, HDC DC, const TProgressState& S) {
+void paintProgress(HWND W, HDC DC, const TProgressState& S) {
   RECT r{};
   GetClientRect(W, &r);
   DrawEdge(DC, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
@@ -59,12 +59,12 @@ LRESULT progressProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     SetWindowLongPtrW(W, 0, reinterpret_cast<LONG_PTR>(new TProgressState));
     return DefWindowProcW(W, Msg, WParam, LParam);
   }
-  TProgressState* s = stateOf(W);
+  TProgressState* s = progressOf(W);
   if (!s) return DefWindowProcW(W, Msg, WParam, LParam);
   TProgressState& S = *s;
   auto moveTo = [&](long long V) {
     const int old = S.Pos;
-    S.Pos = clampPos(S, V);
+    S.Pos = clampProgress(S, V);
     if (S.Pos != old) InvalidateRect(W, nullptr, FALSE);
     return static_cast<LRESULT>(old);
   };
@@ -72,7 +72,7 @@ LRESULT progressProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     const LRESULT old = MAKELONG(static_cast<WORD>(S.Min), static_cast<WORD>(S.Max));
     S.Min = Lo;
     S.Max = Hi;
-    S.Pos = clampPos(S, S.Pos);
+    S.Pos = clampProgress(S, S.Pos);
     InvalidateRect(W, nullptr, FALSE);
     return old;
   };
@@ -83,12 +83,12 @@ LRESULT progressProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       return DefWindowProcW(W, Msg, WParam, LParam);
     case WM_PAINT: {
       if (WParam) {
-        paint(W, reinterpret_cast<HDC>(WParam), S);
+        paintProgress(W, reinterpret_cast<HDC>(WParam), S);
         return 0;
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(W, &ps);
-      if (dc) paint(W, dc, S);
+      if (dc) paintProgress(W, dc, S);
       EndPaint(W, &ps);
       return 0;
     }

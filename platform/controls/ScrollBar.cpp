@@ -25,7 +25,7 @@ void send(HWND W, WORD Code) {
 
 // The classic bar: arrow buttons, the track in the scroll-bar colour and a
 // raised thumb; a bar that cannot scroll shows its arrows greyed.
-void paint(HWND W, HDC DC, const TScrollBarValues& V) {
+void paintScrollBar(HWND W, HDC DC, const TScrollBarValues& V) {
   HWND parent = GetParent(W);
   auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSCROLLBAR,
                                                                reinterpret_cast<WPARAM>(DC),
@@ -73,12 +73,12 @@ LRESULT scrollBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       return DefWindowProcW(W, Msg, WParam, LParam);
     case WM_PAINT: {
       if (WParam) {
-        paint(W, reinterpret_cast<HDC>(WParam), V);
+        paintScrollBar(W, reinterpret_cast<HDC>(WParam), V);
         return 0;
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(W, &ps);
-      if (dc) paint(W, dc, V);
+      if (dc) paintScrollBar(W, dc, V);
       EndPaint(W, &ps);
       return 0;
     }

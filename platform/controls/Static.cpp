@@ -11,21 +11,21 @@
 
 namespace {
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
-HFONT fontOf(HWND W) { return reinterpret_cast<HFONT>(GetWindowLongPtrW(W, 0)); }
+DWORD staticStyle(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
+HFONT staticFont(HWND W) { return reinterpret_cast<HFONT>(GetWindowLongPtrW(W, 0)); }
 
-void notify(HWND W, WORD Code) {
-  if (!(styleOf(W) & SS_NOTIFY)) return;
+void notifyStatic(HWND W, WORD Code) {
+  if (!(staticStyle(W) & SS_NOTIFY)) return;
   HWND parent = GetParent(W);
   if (!parent) return;
   auto id = static_cast<WORD>(GetWindowLongPtrW(W, GWLP_ID));
   SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, Code), reinterpret_cast<LPARAM>(W));
 }
 
-void paint(HWND W, HDC DC) {
+void paintStatic(HWND W, HDC DC) {
   RECT r{};
   GetClientRect(W, &r);
-  const DWORD style = styleOf(W);
+  const DWORD style = staticStyle(W);
   const DWORD type = style & SS_TYPEMASK;
   HWND parent = GetParent(W);
   auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(DC),
@@ -72,7 +72,7 @@ void paint(HWND W, HDC DC) {
   else if (SendMessageW(W, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL)
     format |= DT_HIDEPREFIX;
   if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
-  HGDIOBJ oldFont = SelectObject(DC, fontOf(W) ? fontOf(W) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(DC, staticFont(W) ? staticFont(W) : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(DC, TRANSPARENT);
   if (!IsWindowEnabled(W)) SetTextColor(DC, GetSysColor(COLOR_GRAYTEXT));
   DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &r, format);
@@ -84,17 +84,17 @@ LRESULT staticProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_PAINT: {
       if (WParam) {
-        paint(W, reinterpret_cast<HDC>(WParam));
+        paintStatic(W, reinterpret_cast<HDC>(WParam));
         return 0;
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(W, &ps);
-      if (dc) paint(W, dc);
+      if (dc) paintStatic(W, dc);
       EndPaint(W, &ps);
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_NCHITTEST: return (styleOf(W) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_NCHITTEST: return (staticStyle(W) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_SETTEXT:
     case WM_UPDATEUISTATE: {
       LRESULT r = DefWindowProcW(W, Msg, WParam, LParam);
@@ -103,7 +103,7 @@ LRESULT staticProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     }
     case WM_ENABLE:
       InvalidateRect(W, nullptr, TRUE);
-      notify(W, WParam ? STN_ENABLE : STN_DISABLE);
+      notifyStatic(W, WParam ? STN_ENABLE : STN_DISABLE);
       return 0;
     case WM_SETFONT:
       SetWindowLongPtrW(W, 0, static_cast<LONG_PTR>(WParam));
@@ -111,8 +111,8 @@ LRESULT staticProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(GetWindowLongPtrW(W, 0));
     case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_LBUTTONDOWN: notify(W, STN_CLICKED); return 0;
-    case WM_LBUTTONDBLCLK: notify(W, STN_DBLCLK); return 0;
+    case WM_LBUTTONDOWN: notifyStatic(W, STN_CLICKED); return 0;
+    case WM_LBUTTONDBLCLK: notifyStatic(W, STN_DBLCLK); return 0;
     default: return DefWindowProcW(W, Msg, WParam, LParam);
   }
 }

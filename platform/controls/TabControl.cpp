@@ -51,9 +51,9 @@ struct TTabState {
   int ArrowsLeft = 0;       // tabs are cut at this x while the arrows show; else the width
 };
 
-TTabState* stateOf(HWND W) { return reinterpret_cast<TTabState*>(GetWindowLongPtrW(W, 0)); }
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
-HGDIOBJ fontOf(const TTabState& S) { return S.Font ? S.Font : GetStockObject(DEFAULT_GUI_FONT); }
+TTabState* tabsOf(HWND W) { return reinterpret_cast<TTabState*>(GetWindowLongPtrW(W, 0)); }
+DWORD tabsStyle(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
+HGDIOBJ tabsFont(const TTabState& S) { return S.Font ? S.Font : GetStockObject(DEFAULT_GUI_FONT); }
 
 // The height the tabs take above the page frame.
 int stripHeight(const TTabState& S) { return StripMargin + std::max(1, S.Rows) * S.RowHeight; }
@@ -101,15 +101,15 @@ void placeArrows(HWND W, TTabState& S, const RECT& Client, int Right) {
 
 // Places every tab: rows filled from the left; the selected tab's row is
 // moved next to the frame, the others keeping their turn.
-void layOut(HWND W, TTabState& S) {
+void layOutTabs(HWND W, TTabState& S) {
   RECT client{};
   GetClientRect(W, &client);
   HDC dc = GetDC(W);
-  HGDIOBJ old = SelectObject(dc, fontOf(S));
+  HGDIOBJ old = SelectObject(dc, tabsFont(S));
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   S.RowHeight = tm.tmHeight + RowPadding;
-  const bool multi = (styleOf(W) & TCS_MULTILINE) != 0;
+  const bool multi = (tabsStyle(W) & TCS_MULTILINE) != 0;
   const int right = std::max<int>(client.right - StripMargin, StripMargin + 1);
   std::vector<int> widths;
   int row = 0, x = StripMargin;
@@ -171,7 +171,7 @@ int hitTest(const TTabState& S, POINT P) {
   return -1;
 }
 
-LRESULT notify(HWND W, UINT Code) {
+LRESULT notifyTabs(HWND W, UINT Code) {
   HWND parent = GetParent(W);
   if (!parent) return 0;
   NMHDR nm{W, static_cast<UINT_PTR>(GetWindowLongPtrW(W, GWLP_ID)), Code};
@@ -179,18 +179,18 @@ LRESULT notify(HWND W, UINT Code) {
 }
 
 // A selection by the user: the parent may refuse it, and hears of it after.
-void userSelect(HWND W, TTabState& S, int Index) {
+void selectTabByUser(HWND W, TTabState& S, int Index) {
   if (Index == S.Sel || Index < 0 || Index >= static_cast<int>(S.Items.size())) return;
-  if (notify(W, TCN_SELCHANGING)) return;
+  if (notifyTabs(W, TCN_SELCHANGING)) return;
   S.Sel = Index;
-  layOut(W, S);
+  layOutTabs(W, S);
   InvalidateRect(W, nullptr, TRUE);
-  notify(W, TCN_SELCHANGE);
+  notifyTabs(W, TCN_SELCHANGE);
 }
 
 // ---- painting
 
-void line(HDC DC, int X1, int Y1, int X2, int Y2, int Color) {
+void edgeLine(HDC DC, int X1, int Y1, int X2, int Y2, int Color) {
   HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(Color));
   HGDIOBJ old = SelectObject(DC, pen);
   MoveToEx(DC, X1, Y1, nullptr);
@@ -208,12 +208,12 @@ void paintTab(HWND W, HDC DC, const TTabState& S, int Index) {
   RECT face{r.left + 1, r.top + 1, r.right - 2, r.bottom};
   FillRect(DC, &face, GetSysColorBrush(COLOR_BTNFACE));
   // Rounded corners: highlight on the left and top, shadows on the right.
-  line(DC, r.left, r.bottom - 1, r.left, r.top + 1, COLOR_BTNHIGHLIGHT);
+  edgeLine(DC, r.left, r.bottom - 1, r.left, r.top + 1, COLOR_BTNHIGHLIGHT);
   SetPixel(DC, r.left + 1, r.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-  line(DC, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
+  edgeLine(DC, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
   SetPixel(DC, r.right - 2, r.top + 1, GetSysColor(COLOR_3DDKSHADOW));
-  line(DC, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
-  line(DC, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
+  edgeLine(DC, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
+  edgeLine(DC, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
 
   RECT text = r;
   if (!selected) OffsetRect(&text, 0, -1);
@@ -221,7 +221,7 @@ void paintTab(HWND W, HDC DC, const TTabState& S, int Index) {
   const bool enabled = IsWindowEnabled(W);
   int color = COLOR_BTNTEXT;
   if (!enabled) color = COLOR_GRAYTEXT;
-  else if (Index == S.Hot && (styleOf(W) & TCS_HOTTRACK)) color = COLOR_HOTLIGHT;
+  else if (Index == S.Hot && (tabsStyle(W) & TCS_HOTTRACK)) color = COLOR_HOTLIGHT;
   SetTextColor(DC, GetSysColor(color));
   UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
   const LRESULT ui = SendMessageW(W, WM_QUERYUISTATE, 0, 0);
@@ -233,13 +233,13 @@ void paintTab(HWND W, HDC DC, const TTabState& S, int Index) {
   }
 }
 
-void paint(HWND W, HDC DC, const TTabState& S) {
+void paintTabs(HWND W, HDC DC, const TTabState& S) {
   RECT client{};
   GetClientRect(W, &client);
   FillRect(DC, &client, GetSysColorBrush(COLOR_BTNFACE));
   RECT frame{client.left, client.top + stripHeight(S), client.right, client.bottom};
   if (frame.bottom > frame.top) DrawEdge(DC, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
-  HGDIOBJ old = SelectObject(DC, fontOf(S));
+  HGDIOBJ old = SelectObject(DC, tabsFont(S));
   // Tabs scrolled past the arrows are cut at them.
   const int saved = SaveDC(DC);
   IntersectClipRect(DC, client.left, client.top, S.ArrowsLeft, client.bottom);
@@ -285,10 +285,10 @@ bool writeItem(TTabItem& To, const TItem& From, const std::u16string& Text) {
   return textChanged;
 }
 
-std::u16string textOf(const TCITEMW& Item) {
+std::u16string itemTextOf(const TCITEMW& Item) {
   return (Item.mask & TCIF_TEXT) && Item.pszText ? std::u16string(Item.pszText) : std::u16string();
 }
-std::u16string textOf(const TCITEMA& Item) {
+std::u16string itemTextOf(const TCITEMA& Item) {
   return (Item.mask & TCIF_TEXT) && Item.pszText ? AnsiToWide(Item.pszText) : std::u16string();
 }
 
@@ -298,13 +298,13 @@ LRESULT insertItem(HWND W, TTabState& S, WPARAM Index, const TItem* Record) {
   const int n = static_cast<int>(S.Items.size());
   const int at = static_cast<int>(std::min<WPARAM>(Index, static_cast<WPARAM>(n)));
   TTabItem item;
-  writeItem(item, *Record, textOf(*Record));
+  writeItem(item, *Record, itemTextOf(*Record));
   S.Items.insert(S.Items.begin() + at, std::move(item));
   // The first tab is selected at once; later ones keep the selected tab selected.
   if (n == 0) S.Sel = 0;
   else if (S.Sel >= at) ++S.Sel;
   S.Hot = -1;
-  layOut(W, S);
+  layOutTabs(W, S);
   InvalidateRect(W, nullptr, TRUE);
   return at;
 }
@@ -312,7 +312,7 @@ LRESULT insertItem(HWND W, TTabState& S, WPARAM Index, const TItem* Record) {
 template <class TItem>
 LRESULT setItem(HWND W, TTabState& S, WPARAM Index, const TItem* Record) {
   if (!Record || Index >= S.Items.size()) return FALSE;
-  if (writeItem(S.Items[Index], *Record, textOf(*Record))) layOut(W, S);
+  if (writeItem(S.Items[Index], *Record, itemTextOf(*Record))) layOutTabs(W, S);
   InvalidateRect(W, nullptr, TRUE);
   return TRUE;
 }
@@ -329,13 +329,13 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     SetWindowLongPtrW(W, 0, reinterpret_cast<LONG_PTR>(new TTabState));
     return DefWindowProcW(W, Msg, WParam, LParam);
   }
-  TTabState* s = stateOf(W);
+  TTabState* s = tabsOf(W);
   if (!s) return DefWindowProcW(W, Msg, WParam, LParam);
   TTabState& S = *s;
   const int count = static_cast<int>(S.Items.size());
   switch (Msg) {
     case WM_CREATE:
-      layOut(W, S);
+      layOutTabs(W, S);
       return DefWindowProcW(W, Msg, WParam, LParam);
     case WM_NCDESTROY:
       SetWindowLongPtrW(W, 0, 0);
@@ -343,23 +343,23 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       return DefWindowProcW(W, Msg, WParam, LParam);
     case WM_PAINT: {
       if (WParam) {
-        paint(W, reinterpret_cast<HDC>(WParam), S);
+        paintTabs(W, reinterpret_cast<HDC>(WParam), S);
         return 0;
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(W, &ps);
-      if (dc) paint(W, dc, S);
+      if (dc) paintTabs(W, dc, S);
       EndPaint(W, &ps);
       return 0;
     }
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
-      layOut(W, S);
+      layOutTabs(W, S);
       InvalidateRect(W, nullptr, TRUE);
       return 0;
     case WM_SETFONT:
       S.Font = reinterpret_cast<HFONT>(WParam);
-      layOut(W, S);
+      layOutTabs(W, S);
       if (LParam) InvalidateRect(W, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(S.Font);
@@ -371,7 +371,7 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
           S.First = first;
           const int sel = S.Sel;
           S.Sel = -1;  // scrolling may leave the selected tab out of view
-          layOut(W, S);
+          layOutTabs(W, S);
           S.Sel = sel;
           InvalidateRect(W, nullptr, TRUE);
         }
@@ -388,12 +388,12 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_LBUTTONDBLCLK: {
       const int hit = hitTest(S, POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
       if (hit < 0) return 0;
-      if (!(styleOf(W) & TCS_FOCUSNEVER)) SetFocus(W);
-      userSelect(W, S, hit);
+      if (!(tabsStyle(W) & TCS_FOCUSNEVER)) SetFocus(W);
+      selectTabByUser(W, S, hit);
       return 0;
     }
     case WM_MOUSEMOVE: {
-      if (!(styleOf(W) & TCS_HOTTRACK)) return 0;
+      if (!(tabsStyle(W) & TCS_HOTTRACK)) return 0;
       const int hit = hitTest(S, POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
       trackLeave(W, S);
       if (hit != S.Hot) {
@@ -420,11 +420,11 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       switch (WParam) {
         case VK_LEFT:
         case VK_UP:
-          if (S.Sel > 0) userSelect(W, S, S.Sel - 1);
+          if (S.Sel > 0) selectTabByUser(W, S, S.Sel - 1);
           return 0;
         case VK_RIGHT:
         case VK_DOWN:
-          if (S.Sel < count - 1) userSelect(W, S, S.Sel + 1);
+          if (S.Sel < count - 1) selectTabByUser(W, S, S.Sel + 1);
           return 0;
         default: return DefWindowProcW(W, Msg, WParam, LParam);
       }
@@ -453,14 +453,14 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (S.Sel == at) S.Sel = -1;
       else if (S.Sel > at) --S.Sel;
       S.Hot = -1;
-      layOut(W, S);
+      layOutTabs(W, S);
       InvalidateRect(W, nullptr, TRUE);
       return TRUE;
     }
     case TCM_DELETEALLITEMS:
       S.Items.clear();
       S.Sel = S.Hot = -1;
-      layOut(W, S);
+      layOutTabs(W, S);
       InvalidateRect(W, nullptr, TRUE);
       return TRUE;
     case TCM_GETCURSEL: return S.Sel;
@@ -470,7 +470,7 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (wanted >= count || wanted < -1) return -1;
       if (wanted != old) {
         S.Sel = wanted;
-        layOut(W, S);
+        layOutTabs(W, S);
         InvalidateRect(W, nullptr, TRUE);
       }
       return old;

@@ -44,21 +44,21 @@ struct TTrackState {
   bool Focused = false;
 };
 
-TTrackState* stateOf(HWND W) { return reinterpret_cast<TTrackState*>(GetWindowLongPtrW(W, 0)); }
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
-bool vertical(HWND W) { return (styleOf(W) & TBS_VERT) != 0; }
+TTrackState* trackOf(HWND W) { return reinterpret_cast<TTrackState*>(GetWindowLongPtrW(W, 0)); }
+DWORD trackStyle(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
+bool isVerticalTrack(HWND W) { return (trackStyle(W) & TBS_VERT) != 0; }
 
 // The client size as (along, across).
 SIZE extent(HWND W) {
   RECT r{};
   GetClientRect(W, &r);
-  return vertical(W) ? SIZE{r.bottom, r.right} : SIZE{r.right, r.bottom};
+  return isVerticalTrack(W) ? SIZE{r.bottom, r.right} : SIZE{r.right, r.bottom};
 }
-POINT toClient(HWND W, int Along, int Across) { return vertical(W) ? POINT{Across, Along} : POINT{Along, Across}; }
+POINT toClient(HWND W, int Along, int Across) { return isVerticalTrack(W) ? POINT{Across, Along} : POINT{Along, Across}; }
 RECT toClientRect(HWND W, int AlongFrom, int AcrossFrom, int AlongTo, int AcrossTo) {
-  return vertical(W) ? RECT{AcrossFrom, AlongFrom, AcrossTo, AlongTo} : RECT{AlongFrom, AcrossFrom, AlongTo, AcrossTo};
+  return isVerticalTrack(W) ? RECT{AcrossFrom, AlongFrom, AcrossTo, AlongTo} : RECT{AlongFrom, AcrossFrom, AlongTo, AcrossTo};
 }
-int alongOf(HWND W, POINT P) { return vertical(W) ? P.y : P.x; }
+int alongOf(HWND W, POINT P) { return isVerticalTrack(W) ? P.y : P.x; }
 
 // The thumb centre's travel along the channel: [first, last].
 void travel(HWND W, int& First, int& Last) {
@@ -90,12 +90,12 @@ RECT thumbRect(HWND W, const TTrackState& S) {
 
 RECT channelRect(HWND W) {
   const SIZE e = extent(W);
-  const int thickness = (styleOf(W) & TBS_ENABLESELRANGE) ? SelectionChannelThickness : ChannelThickness;
+  const int thickness = (trackStyle(W) & TBS_ENABLESELRANGE) ? SelectionChannelThickness : ChannelThickness;
   return toClientRect(W, ChannelInset, ChannelTop, std::max(ChannelInset, static_cast<int>(e.cx) - ChannelInset),
                       ChannelTop + thickness);
 }
 
-int clampPos(const TTrackState& S, long long V) {
+int clampTrackPos(const TTrackState& S, long long V) {
   return static_cast<int>(std::clamp<long long>(V, S.Min, std::max(S.Min, S.Max)));
 }
 
@@ -103,12 +103,12 @@ void tellParent(HWND W, WORD Code, int Pos) {
   HWND parent = GetParent(W);
   if (!parent) return;
   const WORD high = Code == TB_THUMBTRACK || Code == TB_THUMBPOSITION ? static_cast<WORD>(Pos) : 0;
-  SendMessageW(parent, vertical(W) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(Code, high), reinterpret_cast<LPARAM>(W));
+  SendMessageW(parent, isVerticalTrack(W) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(Code, high), reinterpret_cast<LPARAM>(W));
 }
 
 // Moves by a user action and tells the parent with Code.
 void userMove(HWND W, TTrackState& S, long long Target, WORD Code) {
-  const int pos = clampPos(S, Target);
+  const int pos = clampTrackPos(S, Target);
   if (pos != S.Pos) {
     S.Pos = pos;
     InvalidateRect(W, nullptr, FALSE);
@@ -138,7 +138,7 @@ void endMouse(HWND W, TTrackState& S, bool Notify) {
 
 // ---- painting
 
-void line(HDC DC, HWND W, int A1, int C1, int A2, int C2, int Color) {
+void alongLine(HDC DC, HWND W, int A1, int C1, int A2, int C2, int Color) {
   HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(Color));
   HGDIOBJ old = SelectObject(DC, pen);
   const POINT p = toClient(W, A1, C1), q = toClient(W, A2, C2);
@@ -161,22 +161,22 @@ void paintThumb(HWND W, HDC DC, const TTrackState& S) {
   SelectObject(DC, oldBrush);
   SelectObject(DC, oldPen);
   DeleteObject(none);
-  line(DC, W, l, b, l, t, COLOR_BTNHIGHLIGHT);
-  line(DC, W, l, t, r, t, COLOR_BTNHIGHLIGHT);
-  line(DC, W, l, b, c, tip, COLOR_BTNHIGHLIGHT);
-  line(DC, W, r, t, r, b + 1, COLOR_3DDKSHADOW);
-  line(DC, W, r, b, c - 1, tip + 1, COLOR_3DDKSHADOW);
-  line(DC, W, r - 1, t + 1, r - 1, b, COLOR_BTNSHADOW);
-  line(DC, W, r - 1, b, c - 1, tip, COLOR_BTNSHADOW);
+  alongLine(DC, W, l, b, l, t, COLOR_BTNHIGHLIGHT);
+  alongLine(DC, W, l, t, r, t, COLOR_BTNHIGHLIGHT);
+  alongLine(DC, W, l, b, c, tip, COLOR_BTNHIGHLIGHT);
+  alongLine(DC, W, r, t, r, b + 1, COLOR_3DDKSHADOW);
+  alongLine(DC, W, r, b, c - 1, tip + 1, COLOR_3DDKSHADOW);
+  alongLine(DC, W, r - 1, t + 1, r - 1, b, COLOR_BTNSHADOW);
+  alongLine(DC, W, r - 1, b, c - 1, tip, COLOR_BTNSHADOW);
 }
 
 void paintTicks(HWND W, HDC DC, const TTrackState& S) {
-  const DWORD style = styleOf(W);
+  const DWORD style = trackStyle(W);
   if (style & TBS_NOTICKS) return;
   const int at = ThumbTop + ThumbBody + ThumbPoint + TickGap;
   auto tick = [&](long long Pos, int Length) {
     const int x = pixelOf(W, S, Pos);
-    line(DC, W, x, at, x, at + Length, COLOR_BTNTEXT);
+    alongLine(DC, W, x, at, x, at + Length, COLOR_BTNTEXT);
   };
   tick(S.Min, TickLength + 1);
   tick(S.Max, TickLength + 1);
@@ -191,7 +191,7 @@ void paintTicks(HWND W, HDC DC, const TTrackState& S) {
   for (long long p = S.Min + step; p < S.Max; p += step) tick(p, TickLength);
 }
 
-void paint(HWND W, HDC DC, TTrackState& S) {
+void paintTrackBar(HWND W, HDC DC, TTrackState& S) {
   RECT r{};
   GetClientRect(W, &r);
   HWND parent = GetParent(W);
@@ -202,14 +202,14 @@ void paint(HWND W, HDC DC, TTrackState& S) {
   RECT channel = channelRect(W);
   DrawEdge(DC, &channel, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   FillRect(DC, &channel, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-  if ((styleOf(W) & TBS_ENABLESELRANGE) && S.SelEnd > S.SelStart) {
+  if ((trackStyle(W) & TBS_ENABLESELRANGE) && S.SelEnd > S.SelStart) {
     const int from = pixelOf(W, S, std::max(S.SelStart, S.Min)), to = pixelOf(W, S, std::min(S.SelEnd, S.Max));
     RECT sel =
-        vertical(W) ? RECT{channel.left, from, channel.right, to + 1} : RECT{from, channel.top, to + 1, channel.bottom};
+        isVerticalTrack(W) ? RECT{channel.left, from, channel.right, to + 1} : RECT{from, channel.top, to + 1, channel.bottom};
     FillRect(DC, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   paintTicks(W, DC, S);
-  if (!(styleOf(W) & TBS_NOTHUMB)) paintThumb(W, DC, S);
+  if (!(trackStyle(W) & TBS_NOTHUMB)) paintThumb(W, DC, S);
   if (S.Focused && !(SendMessageW(W, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) DrawFocusRect(DC, &r);
 }
 
@@ -219,7 +219,7 @@ LRESULT trackBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     SetWindowLongPtrW(W, 0, reinterpret_cast<LONG_PTR>(new TTrackState));
     return DefWindowProcW(W, Msg, WParam, LParam);
   }
-  TTrackState* s = stateOf(W);
+  TTrackState* s = trackOf(W);
   if (!s) return DefWindowProcW(W, Msg, WParam, LParam);
   TTrackState& S = *s;
   auto redraw = [&](WPARAM Redraw) {
@@ -233,12 +233,12 @@ LRESULT trackBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       return DefWindowProcW(W, Msg, WParam, LParam);
     case WM_PAINT: {
       if (WParam) {
-        paint(W, reinterpret_cast<HDC>(WParam), S);
+        paintTrackBar(W, reinterpret_cast<HDC>(WParam), S);
         return 0;
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(W, &ps);
-      if (dc) paint(W, dc, S);
+      if (dc) paintTrackBar(W, dc, S);
       EndPaint(W, &ps);
       return 0;
     }
@@ -260,7 +260,7 @@ LRESULT trackBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       const POINT p{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
       const RECT thumb = thumbRect(W, S);
       SetCapture(W);
-      if (PtInRect(&thumb, p) && !(styleOf(W) & TBS_NOTHUMB)) {
+      if (PtInRect(&thumb, p) && !(trackStyle(W) & TBS_NOTHUMB)) {
         S.Dragging = true;
         S.GrabOffset = alongOf(W, p) - pixelOf(W, S, S.Pos);
         InvalidateRect(W, nullptr, FALSE);
@@ -335,19 +335,19 @@ LRESULT trackBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case TBM_GETRANGEMIN: return S.Min;
     case TBM_GETRANGEMAX: return S.Max;
     case TBM_SETPOS:
-      S.Pos = clampPos(S, static_cast<int>(LParam));
+      S.Pos = clampTrackPos(S, static_cast<int>(LParam));
       redraw(WParam);
       return 0;
     case TBM_SETRANGE:
       S.Min = static_cast<short>(LOWORD(LParam));
       S.Max = static_cast<short>(HIWORD(LParam));
-      S.Pos = clampPos(S, S.Pos);
+      S.Pos = clampTrackPos(S, S.Pos);
       redraw(WParam);
       return 0;
     case TBM_SETRANGEMIN:
     case TBM_SETRANGEMAX:
       (Msg == TBM_SETRANGEMIN ? S.Min : S.Max) = static_cast<int>(LParam);
-      S.Pos = clampPos(S, S.Pos);
+      S.Pos = clampTrackPos(S, S.Pos);
       redraw(WParam);
       return 0;
     case TBM_SETSEL:
@@ -383,8 +383,8 @@ LRESULT trackBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     }
     case TBM_GETLINESIZE: return S.Line;
     case TBM_GETNUMTICS: {
-      if (styleOf(W) & TBS_NOTICKS) return 0;
-      if (!(styleOf(W) & TBS_AUTOTICKS) || S.Freq <= 0 || S.Max <= S.Min) return 2;
+      if (trackStyle(W) & TBS_NOTICKS) return 0;
+      if (!(trackStyle(W) & TBS_AUTOTICKS) || S.Freq <= 0 || S.Max <= S.Min) return 2;
       const long long range = static_cast<long long>(S.Max) - S.Min;
       return static_cast<LRESULT>((range - 1) / S.Freq + 2);
     }

@@ -552,6 +552,7 @@ UINT GetTextAlign(HDC dc) {
   return d ? d->S.TextAlign : GDI_ERROR;
 }
 DC_ATTR(SetTextCharacterExtra, GetTextCharacterExtra, int, CharExtra)
+#undef DC_ATTR
 int GetROP2(HDC dc) {
   auto* d = AsDC(dc);
   return d ? d->S.Rop2 : 0;
@@ -642,6 +643,7 @@ int GetMapMode(HDC dc) {
   }
 ORG_FN(SetWindowOrgEx, GetWindowOrgEx, OffsetWindowOrgEx, WindowOrg, EMR_SETWINDOWORGEX)
 ORG_FN(SetViewportOrgEx, GetViewportOrgEx, OffsetViewportOrgEx, ViewportOrg, EMR_SETVIEWPORTORGEX)
+#undef ORG_FN
 #define EXT_FN(SetName, GetName, Field, RecordType)     \
   BOOL SetName(HDC dc, int x, int y, SIZE* old) {       \
     auto* d = AsDC(dc);                                 \
@@ -661,6 +663,7 @@ ORG_FN(SetViewportOrgEx, GetViewportOrgEx, OffsetViewportOrgEx, ViewportOrg, EMR
   }
 EXT_FN(SetWindowExtEx, GetWindowExtEx, WindowExt, EMR_SETWINDOWEXTEX)
 EXT_FN(SetViewportExtEx, GetViewportExtEx, ViewportExt, EMR_SETVIEWPORTEXTEX)
+#undef EXT_FN
 
 BOOL LPtoDP(HDC dc, POINT* p, int n) {
   auto* d = AsDC(dc);

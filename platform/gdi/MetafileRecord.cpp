@@ -433,6 +433,7 @@ void RecordPoly(GdiDC* d, DWORD type16, const POINT* pts, int n) {
   const bool small = Fits16(pts, n);
   RecordBytes rec(small ? type16 : Emr32BitTwin(type16));
   std::vector<POINT> all;
+  all.reserve(static_cast<std::size_t>(n) + 1);
   if (type16 == EMR_POLYLINETO16 || type16 == EMR_POLYBEZIERTO16) all.push_back(d->S.CurPos);
   all.insert(all.end(), pts, pts + n);
   if (type16 == EMR_POLYBEZIER16 || type16 == EMR_POLYBEZIERTO16) {

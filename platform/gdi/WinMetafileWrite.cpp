@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerHalfTurn = 3.14159265358979323846;
 
 using ERec = EmfRecordView;
 
@@ -275,7 +275,7 @@ void Converter::EnsureFont(UINT charset) {
   const LOGFONTW& lf = sel_.FontDesc.Font;
   const int slot = NewSlot();
   WRecord r(META_CREATEFONTINDIRECT);
-  const LONG extra = static_cast<LONG>(std::lround(angle * 1800 / kPi));
+  const LONG extra = static_cast<LONG>(std::lround(angle * 1800 / kRadiansPerHalfTurn));
   r.W(Clamp16(lf.lfHeight * sy)).W(Clamp16(lf.lfWidth * sx)).W(Clamp16(lf.lfEscapement + extra));
   r.W(Clamp16(lf.lfOrientation + extra)).W(static_cast<int>(lf.lfWeight));
   const BYTE b[8] = {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, static_cast<BYTE>(charset), lf.lfOutPrecision,

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr std::uint32_t SectorSize = 512, MiniSectorSize = 64, MiniCutoff = 4096;
-constexpr std::uint32_t FreeSect = 0xFFFFFFFF, EndOfChain = 0xFFFFFFFE, FatSect = 0xFFFFFFFD, DifSect = 0xFFFFFFFC;
-constexpr std::uint32_t NoStream = 0xFFFFFFFF;
+constexpr std::uint32_t SectorSize = 512, MiniSectSize = 64, MiniCutoff = 4096;
+constexpr std::uint32_t FreeSect = 0xFFFFFFFF, EndOfChainSect = 0xFFFFFFFE, FatSect = 0xFFFFFFFD, DifSect = 0xFFFFFFFC;
+constexpr std::uint32_t NoStreamId = 0xFFFFFFFF;
 constexpr std::uint32_t HeaderDifat = 109, DifatPerSector = 127;
 constexpr std::uint8_t TypeStorage = 1, TypeStream = 2, TypeRoot = 5;
 constexpr std::uint8_t Red = 0, Black = 1;
@@ -37,15 +37,15 @@ bool nameLess(const std::u16string& a, const std::u16string& b) {
   return false;
 }
 
-bool sameName(const std::u16string& a, const std::u16string& b) { return !nameLess(a, b) && !nameLess(b, a); }
+bool sameEntryName(const std::u16string& a, const std::u16string& b) { return !nameLess(a, b) && !nameLess(b, a); }
 
 }  // namespace
 
 struct TCompoundFileWriter::TLayout {
   struct TEntry {
-    std::uint32_t Left = NoStream, Right = NoStream, Child = NoStream;
+    std::uint32_t Left = NoStreamId, Right = NoStreamId, Child = NoStreamId;
     std::uint8_t Colour = Black;
-    std::uint32_t Start = EndOfChain;
+    std::uint32_t Start = EndOfChainSect;
     bool Mini = false;
   };
   std::vector<TEntry> Entries;
@@ -67,7 +67,7 @@ std::uint32_t TCompoundFileWriter::add(std::uint32_t Parent, std::u16string Name
     throw std::invalid_argument("compound file: no such storage");
   if (Name.empty() || Name.size() > 31) throw std::invalid_argument("compound file: bad entry name");
   for (const std::uint32_t c : Nodes_[Parent].Children)
-    if (sameName(Nodes_[c].Name, Name)) throw std::invalid_argument("compound file: name used twice");
+    if (sameEntryName(Nodes_[c].Name, Name)) throw std::invalid_argument("compound file: name used twice");
   TNode node;
   node.Name = std::move(Name);
   node.Type = Type;
@@ -107,7 +107,7 @@ TCompoundFileWriter::TLayout TCompoundFileWriter::layout() const {
     std::uint32_t fullLevels = 0;
     while ((std::uint64_t(2) << fullLevels) - 1 <= kids.size()) ++fullLevels;
     auto build = [&](auto& self, std::size_t lo, std::size_t hi, std::uint32_t depth) -> std::uint32_t {
-      if (lo >= hi) return NoStream;
+      if (lo >= hi) return NoStreamId;
       const std::size_t mid = lo + (hi - lo) / 2;
       const std::uint32_t id = kids[mid];
       l.Entries[id].Colour = depth >= fullLevels ? Red : Black;
@@ -126,12 +126,12 @@ TCompoundFileWriter::TLayout TCompoundFileWriter::layout() const {
     if (n.Bytes.size() < MiniCutoff) {
       l.Entries[i].Mini = true;
       l.Entries[i].Start = static_cast<std::uint32_t>(miniSectors);
-      miniSectors += sectorsFor(n.Bytes.size(), MiniSectorSize);
+      miniSectors += sectorsFor(n.Bytes.size(), MiniSectSize);
     } else {
       dataSectors += sectorsFor(n.Bytes.size(), SectorSize);
     }
   }
-  l.MiniStreamSize = miniSectors * MiniSectorSize;
+  l.MiniStreamSize = miniSectors * MiniSectSize;
   l.MiniStreamSectors = static_cast<std::uint32_t>(sectorsFor(l.MiniStreamSize, SectorSize));
   l.MiniFatSectors = static_cast<std::uint32_t>(sectorsFor(miniSectors * 4, SectorSize));
   l.DirSectors = static_cast<std::uint32_t>(sectorsFor(Nodes_.size() * 128, SectorSize));
@@ -159,7 +159,7 @@ TCompoundFileWriter::TLayout TCompoundFileWriter::layout() const {
     next += static_cast<std::uint32_t>(sectorsFor(n.Bytes.size(), SectorSize));
   }
   l.TotalSectors = next;
-  l.Entries[0].Start = l.MiniStreamSectors ? l.FirstMiniStream : EndOfChain;
+  l.Entries[0].Start = l.MiniStreamSectors ? l.FirstMiniStream : EndOfChainSect;
   return l;
 }
 
@@ -196,9 +196,9 @@ void TCompoundFileWriter::Write(const std::function<void(const char*, std::size_
   put32(p + 0x2C, l.FatSectors);
   put32(p + 0x30, l.FirstDir);
   put32(p + 0x38, MiniCutoff);
-  put32(p + 0x3C, l.MiniFatSectors ? l.FirstMiniFat : EndOfChain);
+  put32(p + 0x3C, l.MiniFatSectors ? l.FirstMiniFat : EndOfChainSect);
   put32(p + 0x40, l.MiniFatSectors);
-  put32(p + 0x44, l.DifatSectors ? l.FirstDifat : EndOfChain);
+  put32(p + 0x44, l.DifatSectors ? l.FirstDifat : EndOfChainSect);
   put32(p + 0x48, l.DifatSectors);
   for (std::uint32_t k = 0; k < HeaderDifat; ++k) put32(p + 0x4C + 4 * k, k < l.FatSectors ? k : FreeSect);
   flush();
@@ -207,7 +207,7 @@ void TCompoundFileWriter::Write(const std::function<void(const char*, std::size_
   std::vector<std::uint32_t> fat(l.TotalSectors, FreeSect);
   auto chain = [&](std::uint32_t first, std::uint64_t count) {
     for (std::uint64_t k = 0; k < count; ++k)
-      fat[first + k] = k + 1 < count ? static_cast<std::uint32_t>(first + k + 1) : EndOfChain;
+      fat[first + k] = k + 1 < count ? static_cast<std::uint32_t>(first + k + 1) : EndOfChainSect;
   };
   for (std::uint32_t k = 0; k < l.FatSectors; ++k) fat[k] = FatSect;
   for (std::uint32_t k = 0; k < l.DifatSectors; ++k) fat[l.FirstDifat + k] = DifSect;
@@ -225,7 +225,7 @@ void TCompoundFileWriter::Write(const std::function<void(const char*, std::size_
       const std::uint64_t f = HeaderDifat + std::uint64_t(s) * DifatPerSector + k;
       put32(p + 4 * k, f < l.FatSectors ? static_cast<std::uint32_t>(f) : FreeSect);
     }
-    put32(p + 4 * DifatPerSector, s + 1 < l.DifatSectors ? l.FirstDifat + s + 1 : EndOfChain);
+    put32(p + 4 * DifatPerSector, s + 1 < l.DifatSectors ? l.FirstDifat + s + 1 : EndOfChainSect);
     flush();
   }
 
@@ -246,9 +246,9 @@ void TCompoundFileWriter::Write(const std::function<void(const char*, std::size_
       put32(e + 0x74, n.Type == TypeStorage ? 0 : le.Start);
       put32(e + 0x78, static_cast<std::uint32_t>(size));
     } else {
-      put32(e + 0x44, NoStream);
-      put32(e + 0x48, NoStream);
-      put32(e + 0x4C, NoStream);
+      put32(e + 0x44, NoStreamId);
+      put32(e + 0x48, NoStreamId);
+      put32(e + 0x4C, NoStreamId);
     }
     if (i % 4 == 3) flush();
   }
@@ -257,9 +257,9 @@ void TCompoundFileWriter::Write(const std::function<void(const char*, std::size_
   std::vector<std::uint32_t> miniFat;
   for (std::uint32_t i = 1; i < Nodes_.size(); ++i) {
     if (!l.Entries[i].Mini) continue;
-    const std::uint64_t count = sectorsFor(Nodes_[i].Bytes.size(), MiniSectorSize);
+    const std::uint64_t count = sectorsFor(Nodes_[i].Bytes.size(), MiniSectSize);
     for (std::uint64_t k = 0; k < count; ++k)
-      miniFat.push_back(k + 1 < count ? static_cast<std::uint32_t>(miniFat.size() + 1) : EndOfChain);
+      miniFat.push_back(k + 1 < count ? static_cast<std::uint32_t>(miniFat.size() + 1) : EndOfChainSect);
   }
   writeTable(miniFat.size(), l.MiniFatSectors, FreeSect, [&](std::uint64_t i) { return miniFat[i]; });
   std::string mini;
@@ -267,7 +267,7 @@ void TCompoundFileWriter::Write(const std::function<void(const char*, std::size_
   for (std::uint32_t i = 1; i < Nodes_.size(); ++i) {
     if (!l.Entries[i].Mini) continue;
     mini += Nodes_[i].Bytes;
-    mini.resize(sectorsFor(mini.size(), MiniSectorSize) * MiniSectorSize, '\0');
+    mini.resize(sectorsFor(mini.size(), MiniSectSize) * MiniSectSize, '\0');
   }
   mini.resize(std::size_t(l.MiniStreamSectors) * SectorSize, '\0');
   if (!mini.empty()) Sink(mini.data(), mini.size());

@@ -6,12 +6,12 @@
 
 namespace {
 
-std::uint16_t get16(std::string_view s, std::uint64_t pos) {
+std::uint16_t le16At(std::string_view s, std::uint64_t pos) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[pos]) | static_cast<std::uint8_t>(s[pos + 1]) << 8);
 }
 
-std::uint32_t get32(std::string_view s, std::uint64_t pos) {
-  return static_cast<std::uint32_t>(get16(s, pos)) | static_cast<std::uint32_t>(get16(s, pos + 2)) << 16;
+std::uint32_t le32At(std::string_view s, std::uint64_t pos) {
+  return static_cast<std::uint32_t>(le16At(s, pos)) | static_cast<std::uint32_t>(le16At(s, pos + 2)) << 16;
 }
 
 // F29F85E0-4FF9-1068-AB91-08002B27B3D9 as it is stored.
@@ -24,14 +24,14 @@ bool ParseSummaryInformation(std::string_view s, TSummaryInformation& Out) {
   Out = {};
   // Header: byte order, format version, system, class id, section count;
   // then (format id, offset) per section.
-  if (s.size() < 28 || get16(s, 0) != 0xFFFE) return false;
-  const std::uint32_t sections = get32(s, 24);
+  if (s.size() < 28 || le16At(s, 0) != 0xFFFE) return false;
+  const std::uint32_t sections = le32At(s, 24);
   std::uint64_t section = 0;
   bool found = false;
   for (std::uint64_t i = 0; i < sections && 28 + 20 * (i + 1) <= s.size(); ++i) {
     const std::uint64_t at = 28 + 20 * i;
     if (std::memcmp(s.data() + at, SummaryFormatId, 16) == 0) {
-      section = get32(s, at + 16);
+      section = le32At(s, at + 16);
       found = true;
       break;
     }
@@ -39,18 +39,18 @@ bool ParseSummaryInformation(std::string_view s, TSummaryInformation& Out) {
   if (!found || section > s.size() || s.size() - section < 8) return false;
   // The section: its size, its property count, (id, offset) pairs with
   // offsets from the section's start.
-  const std::uint64_t end = section + std::min<std::uint64_t>(get32(s, section), s.size() - section);
-  const std::uint32_t count = get32(s, section + 4);
+  const std::uint64_t end = section + std::min<std::uint64_t>(le32At(s, section), s.size() - section);
+  const std::uint32_t count = le32At(s, section + 4);
   for (std::uint64_t i = 0; i < count && section + 8 + 8 * (i + 1) <= end; ++i) {
-    const std::uint32_t id = get32(s, section + 8 + 8 * i);
-    const std::uint64_t at = section + std::uint64_t(get32(s, section + 12 + 8 * i));
+    const std::uint32_t id = le32At(s, section + 8 + 8 * i);
+    const std::uint64_t at = section + std::uint64_t(le32At(s, section + 12 + 8 * i));
     if (at + 4 > end) continue;
-    const std::uint16_t type = get16(s, at);
+    const std::uint16_t type = le16At(s, at);
     if (id == PID_CODEPAGE && type == VT_I2 && at + 6 <= end) {
       Out.HasCodePage = true;
-      Out.CodePage = get16(s, at + 4);
+      Out.CodePage = le16At(s, at + 4);
     } else if (type == VT_LPSTR && at + 8 <= end) {
-      const std::uint64_t length = get32(s, at + 4);
+      const std::uint64_t length = le32At(s, at + 4);
       if (length > end - (at + 8)) continue;
       std::string text(s.substr(at + 8, length));
       if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);

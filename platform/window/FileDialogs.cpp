@@ -88,7 +88,7 @@ LRESULT Answer(const std::u16string& Text, WPARAM Size, LPARAM Buffer) {
   return static_cast<LRESULT>(need);
 }
 
-void Notify(TFileDialogRun& Run, UINT Code) {
+void SendDialogNotice(TFileDialogRun& Run, UINT Code) {
   if (!Run.HookDialog || !IsWindow(Run.HookDialog)) return;
   OFNOTIFYW n{};
   n.hdr.hwndFrom = Run.Frame;
@@ -131,14 +131,14 @@ LRESULT FrameProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     }
     case WM_CHOOSERNEWS:
       switch (W) {
-        case cnShown: Notify(*run, CDN_INITDONE); break;
-        case cnSelection: Notify(*run, CDN_SELCHANGE); break;
-        case cnFolder: Notify(*run, CDN_FOLDERCHANGE); break;
+        case cnShown: SendDialogNotice(*run, CDN_INITDONE); break;
+        case cnSelection: SendDialogNotice(*run, CDN_SELCHANGE); break;
+        case cnFolder: SendDialogNotice(*run, CDN_FOLDERCHANGE); break;
         case cnType:
           // The record carries the type picked while the dialog is open.
           if (run->Chooser)
             run->Ofn->nFilterIndex = static_cast<DWORD>(CurrentBackend().FileChooserState(run->Chooser).FilterIndex + 1);
-          Notify(*run, CDN_TYPECHANGE);
+          SendDialogNotice(*run, CDN_TYPECHANGE);
           break;
         case cnMoved:
           run->MovingFromChooser = true;

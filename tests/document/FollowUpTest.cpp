@@ -53,7 +53,7 @@ TFieldTypeSet types(std::initializer_list<int> List) {
   return t;
 }
 
-TFragment Range(std::int32_t P1, std::int32_t O1, std::int32_t P2, std::int32_t O2) {
+TFragment Span(std::int32_t P1, std::int32_t O1, std::int32_t P2, std::int32_t O2) {
   TFragment r;
   MakeFragment(P1, O1, P2, O2, r);
   return r;
@@ -148,9 +148,9 @@ TEST_F(FollowUps, TableOfContentsFillsInItsPageReferences) {
   d.Add("Chapter one\t1");
   d.Add("after the table");
   d.Add("Chapter one");
-  TField* table = d.AddField(FieldKindCode, ftToc, Range(0, 0, 2, 0), u"TOC \\o \"1-3\"");
-  d.AddField(FieldKindCode, ftPageRef, Range(1, 12, 1, 13), u"PAGEREF _Toc1 \\h");
-  d.AddField(FieldKindBookmark, 0, Range(3, 0, 3, 11), u"_Toc1");
+  TField* table = d.AddField(FieldKindCode, ftToc, Span(0, 0, 2, 0), u"TOC \\o \"1-3\"");
+  d.AddField(FieldKindCode, ftPageRef, Span(1, 12, 1, 13), u"PAGEREF _Toc1 \\h");
+  d.AddField(FieldKindBookmark, 0, Span(3, 0, 3, 11), u"_Toc1");
   d.doc.Caret = TTextPos{2, 0, 0, 0};
   static std::int32_t headings;
   SetOperationWorker(okTableOfContents, [](TDoc& doc, TOperationArgs& a) {
@@ -181,7 +181,7 @@ TEST_F(FollowUps, NewFieldGetsItsResultAndTheCaretGoesToItsEnd) {
   TShownDoc d;
   d.Add("before  after");
   static TField* made;
-  made = d.AddField(FieldKindCode, ftDate, Range(0, 7, 0, 8), u"DATE");
+  made = d.AddField(FieldKindCode, ftDate, Span(0, 7, 0, 8), u"DATE");
   d.doc.Caret = TTextPos{0, 7, 0, 0};
   SetOperationWorker(okInsertFieldOfType, [](TDoc& doc, TOperationArgs& a) {
     setTab(doc, 5);
@@ -193,7 +193,7 @@ TEST_F(FollowUps, NewFieldGetsItsResultAndTheCaretGoesToItsEnd) {
   });
   d.doc.PerformOperation(okInsertFieldOfType, {});
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_TRUE(FragmentsEqual(updates[0].Range, Range(0, 7, 0, 8)));
+  EXPECT_TRUE(FragmentsEqual(updates[0].Range, Span(0, 7, 0, 8)));
   EXPECT_EQ(updates[0].Types, types({ftDate}));
   ASSERT_EQ(d.doc.History->Count, 2);
   const TOperation* follow = d.doc.GetOperation(1);
@@ -217,7 +217,7 @@ TEST_F(FollowUps, PageNumberingUpdatesThePageFieldsOfTheCaretsSection) {
   d.doc.PerformOperation(okPageNumbers, {});
   ASSERT_EQ(updates.size(), 1u);
   // From the section's start to the last character of its last paragraph.
-  EXPECT_TRUE(FragmentsEqual(updates[0].Range, Range(0, 0, 2, 5)));
+  EXPECT_TRUE(FragmentsEqual(updates[0].Range, Span(0, 0, 2, 5)));
   EXPECT_EQ(updates[0].Types, types({ftPage, ftPageRef}));
   ASSERT_EQ(d.doc.History->Count, 2);
   EXPECT_EQ(d.doc.GetOperation(1)->UndoName, unPageNumbers);
@@ -241,17 +241,17 @@ struct TTocDoc : TShownDoc {
     BuildHyperlinkInstruction(u"", u"_Gone", u"", toNothing);
     BuildHyperlinkInstruction(u"other.rtf", u"_Toc2", u"", toFile);
     BuildHyperlinkInstruction(u"", u"_Far", u"", outside);
-    AddField(FieldKindBookmark, 0, Range(0, 0, 0, 8), u"_Start");
-    table = AddField(FieldKindCode, ftToc, Range(0, 0, 3, 0), u"TOC \\o \"1-3\"");
-    AddField(FieldKindCode, ftHyperlink, Range(1, 0, 1, 13), toOne);
-    AddField(FieldKindCode, ftHyperlink, Range(1, 3, 1, 6), toOne);
-    AddField(FieldKindCode, ftHyperlink, Range(2, 0, 2, 13), toTwo);
-    AddField(FieldKindCode, ftHyperlink, Range(2, 2, 2, 4), toNothing);
-    AddField(FieldKindCode, ftHyperlink, Range(2, 5, 2, 7), toFile);
-    AddField(FieldKindBookmark, 0, Range(3, 0, 3, 11), u"_Toc1");
-    AddField(FieldKindCode, ftHyperlink, Range(3, 0, 3, 3), outside);
-    AddField(FieldKindBookmark, 0, Range(4, 0, 4, 11), u"_Toc2");
-    AddField(FieldKindBookmark, 0, Range(4, 2, 4, 5), u"_Far");
+    AddField(FieldKindBookmark, 0, Span(0, 0, 0, 8), u"_Start");
+    table = AddField(FieldKindCode, ftToc, Span(0, 0, 3, 0), u"TOC \\o \"1-3\"");
+    AddField(FieldKindCode, ftHyperlink, Span(1, 0, 1, 13), toOne);
+    AddField(FieldKindCode, ftHyperlink, Span(1, 3, 1, 6), toOne);
+    AddField(FieldKindCode, ftHyperlink, Span(2, 0, 2, 13), toTwo);
+    AddField(FieldKindCode, ftHyperlink, Span(2, 2, 2, 4), toNothing);
+    AddField(FieldKindCode, ftHyperlink, Span(2, 5, 2, 7), toFile);
+    AddField(FieldKindBookmark, 0, Span(3, 0, 3, 11), u"_Toc1");
+    AddField(FieldKindCode, ftHyperlink, Span(3, 0, 3, 3), outside);
+    AddField(FieldKindBookmark, 0, Span(4, 0, 4, 11), u"_Toc2");
+    AddField(FieldKindBookmark, 0, Span(4, 2, 4, 5), u"_Far");
   }
 };
 
@@ -361,11 +361,11 @@ TEST_F(FollowUps, AnIndexIsBuiltInPrintLayoutAndAgainWhileItsEntriesMove) {
     d.Add("Apple");
     d.Add("Index goes here");
     d.Add("Pear");
-    TField* apple = d.AddField(FieldKindCode, ftIndexEntry, Range(0, 0, 0, 1), u"XE \"Apple\"");
-    TField* pear = d.AddField(FieldKindCode, ftIndexEntry, Range(2, 0, 2, 1), u"XE \"Pear\"");
+    TField* apple = d.AddField(FieldKindCode, ftIndexEntry, Span(0, 0, 0, 1), u"XE \"Apple\"");
+    TField* pear = d.AddField(FieldKindCode, ftIndexEntry, Span(2, 0, 2, 1), u"XE \"Pear\"");
     indexEntries = {pear, apple};
     indexCalls.clear();
-    entryAddedByFirstBuild = c.EntriesChange ? d.AddField(FieldKindCode, ftIndexEntry, Range(2, 1, 2, 2), u"XE \"P\"")
+    entryAddedByFirstBuild = c.EntriesChange ? d.AddField(FieldKindCode, ftIndexEntry, Span(2, 1, 2, 2), u"XE \"P\"")
                                              : nullptr;
     installIndexRoutines();
     d.doc.ViewMode = vmDraft;
@@ -424,7 +424,7 @@ TEST_F(FollowUps, AnIndexThatCannotBeBuiltLeavesTheViewAsItWas) {
 TEST_F(FollowUps, AnIndexBuiltFromADraftViewOfALongDocumentIsBuiltOnce) {
   TShownDoc d;
   for (int i = 0; i < 300; ++i) d.Add("Line of text number " + std::to_string(i));
-  indexEntries = {d.AddField(FieldKindCode, ftIndexEntry, Range(250, 0, 250, 1), u"XE \"Line\"")};
+  indexEntries = {d.AddField(FieldKindCode, ftIndexEntry, Span(250, 0, 250, 1), u"XE \"Line\"")};
   indexCalls.clear();
   entryAddedByFirstBuild = nullptr;
   installIndexRoutines();

@@ -9,7 +9,7 @@
 
 namespace {
 
-TFragment Frag(std::int32_t SP, std::int32_t SO, std::int32_t EP, std::int32_t EO) {
+TFragment FragmentOf(std::int32_t SP, std::int32_t SO, std::int32_t EP, std::int32_t EO) {
   TFragment f;
   MakeFragment(SP, SO, EP, EO, f);
   return f;
@@ -81,7 +81,7 @@ TEST(TableStructure, RowEndParagraphIsACellOfItsOwn) {
   EXPECT_EQ(r, 2000);
   TFragment cell;
   GetCellRange(t.doc, end, cell);
-  EXPECT_TRUE(FragmentsEqual(cell, Frag(end, 0, end, 1)));
+  EXPECT_TRUE(FragmentsEqual(cell, FragmentOf(end, 0, end, 1)));
 }
 
 TEST(TableStructure, CellOfSeveralParagraphs) {
@@ -92,14 +92,14 @@ TEST(TableStructure, CellOfSeveralParagraphs) {
   for (std::int32_t par : {1, 2, 3}) {
     TFragment cell;
     GetCellRange(t.doc, par, cell);
-    EXPECT_TRUE(FragmentsEqual(cell, Frag(1, 0, 3, 6))) << par;
+    EXPECT_TRUE(FragmentsEqual(cell, FragmentOf(1, 0, 3, 6))) << par;
   }
   TFragment next;
   GetCellRangeAfter(t.doc, 2, 1, next);
-  EXPECT_TRUE(FragmentsEqual(next, Frag(4, 0, 4, 2)));
+  EXPECT_TRUE(FragmentsEqual(next, FragmentOf(4, 0, 4, 2)));
   // Past the table's end the walk stays on its last cell (the row end).
   GetCellRangeAfter(t.doc, 2, 10, next);
-  EXPECT_TRUE(FragmentsEqual(next, Frag(5, 0, 5, 1)));
+  EXPECT_TRUE(FragmentsEqual(next, FragmentOf(5, 0, 5, 1)));
 }
 
 TEST(TableStructure, TablesAreCachedByStartUntilCleared) {
@@ -111,13 +111,13 @@ TEST(TableStructure, TablesAreCachedByStartUntilCleared) {
   TFragment r;
   // Looked up in reverse order: the cache still keeps them by start.
   GetTableRange(t.doc, 9, r);
-  EXPECT_TRUE(FragmentsEqual(r, Frag(7, 0, 10, 1))) << Show({r});
+  EXPECT_TRUE(FragmentsEqual(r, FragmentOf(7, 0, 10, 1))) << Show({r});
   GetTableRange(t.doc, 2, r);
-  EXPECT_TRUE(FragmentsEqual(r, Frag(0, 0, 5, 1)));
+  EXPECT_TRUE(FragmentsEqual(r, FragmentOf(0, 0, 5, 1)));
   ASSERT_EQ(t.doc.TableRangeCache.Size, 2 * static_cast<std::int32_t>(sizeof(TFragment)));
   EXPECT_EQ(reinterpret_cast<const TFragment*>(t.doc.TableRangeCache.Data)[0].StartPos.Par, 0);
   GetTableRange(t.doc, 5, r);
-  EXPECT_TRUE(FragmentsEqual(r, Frag(0, 0, 5, 1)));
+  EXPECT_TRUE(FragmentsEqual(r, FragmentOf(0, 0, 5, 1)));
   EXPECT_EQ(t.doc.TableRowsCache->Count, 2);
 
   TList rows;
@@ -127,7 +127,7 @@ TEST(TableStructure, TablesAreCachedByStartUntilCleared) {
   GetTableRows(t.doc, 0, rows, r);
   ASSERT_EQ(rows.Count, 2);
   EXPECT_EQ(rows.Get<TTableRow>(1)->RowIndex, 1);
-  EXPECT_TRUE(FragmentsEqual(rows.Get<TTableRow>(1)->Range, Frag(3, 0, 5, 1)));
+  EXPECT_TRUE(FragmentsEqual(rows.Get<TTableRow>(1)->Range, FragmentOf(3, 0, 5, 1)));
 
   t.doc.ClearTableCache();
   EXPECT_EQ(t.doc.TableRangeCache.Size, 0);
@@ -166,19 +166,19 @@ TEST(TableStructure, ColumnEdgesMergeNearlyEqualOnes) {
 TEST(TableStructure, SplitByRowsDropsRowEnds) {
   TGrid t;
   // From the middle of row 0 to the middle of row 2.
-  auto split = SplitRows(t.doc, {Frag(TGrid::Cell(0, 1), 1, TGrid::Cell(2, 0), 2)});
-  EXPECT_EQ(Show(Fragments(*split)), Show({Frag(2, 1, 3, 5), Frag(5, 0, 7, 5), Frag(9, 0, 9, 2)}));
+  auto split = SplitRows(t.doc, {FragmentOf(TGrid::Cell(0, 1), 1, TGrid::Cell(2, 0), 2)});
+  EXPECT_EQ(Show(Fragments(*split)), Show({FragmentOf(2, 1, 3, 5), FragmentOf(5, 0, 7, 5), FragmentOf(9, 0, 9, 2)}));
   // A fragment ending on a row end stops at the row's last cell.
-  split = SplitRows(t.doc, {Frag(TGrid::Cell(1, 0), 0, TGrid::RowEnd(1), 1)});
-  EXPECT_EQ(Show(Fragments(*split)), Show({Frag(5, 0, 7, 5)}));
+  split = SplitRows(t.doc, {FragmentOf(TGrid::Cell(1, 0), 0, TGrid::RowEnd(1), 1)});
+  EXPECT_EQ(Show(Fragments(*split)), Show({FragmentOf(5, 0, 7, 5)}));
   // Row ends alone: nothing is left.
-  split = SplitRows(t.doc, {Frag(4, 0, 4, 1), Frag(8, 0, 8, 1)});
+  split = SplitRows(t.doc, {FragmentOf(4, 0, 4, 1), FragmentOf(8, 0, 8, 1)});
   EXPECT_TRUE(split->IsEmpty());
 
   TCompoundFragment cells;
-  *cells.GetItem(0) = Frag(TGrid::Cell(1, 0), 2, TGrid::Cell(1, 2), 1);
+  *cells.GetItem(0) = FragmentOf(TGrid::Cell(1, 0), 2, TGrid::Cell(1, 2), 1);
   SplitFragmentsByCells(t.doc, cells);
-  EXPECT_EQ(Show(Fragments(cells)), Show({Frag(5, 0, 5, 5), Frag(6, 0, 6, 5), Frag(7, 0, 7, 5)}));
+  EXPECT_EQ(Show(Fragments(cells)), Show({FragmentOf(5, 0, 5, 5), FragmentOf(6, 0, 6, 5), FragmentOf(7, 0, 7, 5)}));
 }
 
 TEST(TableStructure, SelectionKinds) {
@@ -189,12 +189,12 @@ TEST(TableStructure, SelectionKinds) {
     std::uint8_t Want;
   };
   const TCase cases[] = {
-      {"every row end", {Frag(4, 0, 4, 1), Frag(8, 0, 8, 1), Frag(12, 0, 12, 1)}, tskTable},
-      {"some row ends", {Frag(4, 0, 4, 1), Frag(8, 0, 8, 1)}, tskRows},
-      {"two whole rows", {Frag(1, 0, 7, 5)}, tskRows},
-      {"the whole table", {Frag(1, 0, 12, 1)}, tskTable},
-      {"a column", {Frag(2, 0, 2, 5), Frag(6, 0, 6, 5), Frag(10, 0, 10, 5)}, tskColumns},
-      {"two cells", {Frag(2, 0, 3, 5)}, tskCells},
+      {"every row end", {FragmentOf(4, 0, 4, 1), FragmentOf(8, 0, 8, 1), FragmentOf(12, 0, 12, 1)}, tskTable},
+      {"some row ends", {FragmentOf(4, 0, 4, 1), FragmentOf(8, 0, 8, 1)}, tskRows},
+      {"two whole rows", {FragmentOf(1, 0, 7, 5)}, tskRows},
+      {"the whole table", {FragmentOf(1, 0, 12, 1)}, tskTable},
+      {"a column", {FragmentOf(2, 0, 2, 5), FragmentOf(6, 0, 6, 5), FragmentOf(10, 0, 10, 5)}, tskColumns},
+      {"two cells", {FragmentOf(2, 0, 3, 5)}, tskCells},
   };
   for (const auto& c : cases) {
     Select(t.doc, c.Selection);
@@ -217,7 +217,7 @@ TEST(TableStructure, OneCellRowsStandForRows) {
   u.Add("z");
   Caret(u.doc, 2);
   EXPECT_EQ(GetTableSelectionKind(u.doc), tskRows);
-  Select(u.doc, {Frag(0, 0, 0, 2)});  // the text of the first row's one cell
+  Select(u.doc, {FragmentOf(0, 0, 0, 2)});  // the text of the first row's one cell
   EXPECT_EQ(GetTableSelectionKind(u.doc), tskRows);
 }
 
@@ -257,7 +257,7 @@ TEST(TableStructure, VerticalMerges) {
 
 TEST(TableStructure, SelectedCellStarts) {
   TGrid t;
-  Select(t.doc, {Frag(TGrid::Cell(0, 1), 1, TGrid::Cell(1, 1), 1)});
+  Select(t.doc, {FragmentOf(TGrid::Cell(0, 1), 1, TGrid::Cell(1, 1), 1)});
   EXPECT_EQ(GetSelectedCellStarts(t.doc), (std::vector<std::int32_t>{2, 3, 5, 6}));
   Caret(t.doc, TGrid::Cell(2, 2));
   EXPECT_EQ(GetSelectedCellStarts(t.doc), (std::vector<std::int32_t>{11}));
@@ -269,9 +269,9 @@ TEST(TableStructure, ColumnCellsIncludeMergesAndTheRowEndColumn) {
   GetTableRange(t.doc, 1, table);
   // 1001-1999 lies in column 1 within the tolerance.
   Split cells(GetTableColumnCells(t.doc, table, NoRowLimit, 1002, 1998, 0), ReleaseCompoundFragment);
-  EXPECT_EQ(Show(Fragments(*cells)), Show({Frag(2, 0, 2, 4), Frag(6, 0, 6, 1), Frag(10, 0, 10, 1), Frag(14, 0, 14, 2)}));
+  EXPECT_EQ(Show(Fragments(*cells)), Show({FragmentOf(2, 0, 2, 4), FragmentOf(6, 0, 6, 1), FragmentOf(10, 0, 10, 1), FragmentOf(14, 0, 14, 2)}));
   cells.reset(GetTableColumnCells(t.doc, table, 1, RowEndEdge, RowEndEdge, 2));
-  EXPECT_EQ(Show(Fragments(*cells)), Show({Frag(8, 0, 8, 1), Frag(12, 0, 12, 1)}));
+  EXPECT_EQ(Show(Fragments(*cells)), Show({FragmentOf(8, 0, 8, 1), FragmentOf(12, 0, 12, 1)}));
 }
 
 // A table cut short (no row end before the story ends) answers every query.
@@ -282,14 +282,14 @@ TEST(TableStructure, DamagedTablesEndTheWalks) {
   t.Add("b", TParEnd::Cell);  // the document ends inside the row
   TFragment r;
   GetTableRange(t.doc, 2, r);
-  EXPECT_TRUE(FragmentsEqual(r, Frag(1, 0, 2, 2)));
+  EXPECT_TRUE(FragmentsEqual(r, FragmentOf(1, 0, 2, 2)));
   GetRowRange(t.doc, 1, r);
-  EXPECT_TRUE(FragmentsEqual(r, Frag(1, 0, 2, 2)));
+  EXPECT_TRUE(FragmentsEqual(r, FragmentOf(1, 0, 2, 2)));
   EXPECT_EQ(GetTableRow(t.doc, 1), nullptr);
   GetCellRangeAfter(t.doc, 1, 5, r);
-  EXPECT_TRUE(FragmentsEqual(r, Frag(2, 0, 2, 2)));
+  EXPECT_TRUE(FragmentsEqual(r, FragmentOf(2, 0, 2, 2)));
   EXPECT_TRUE(GetMergeContinuationCells(t.doc, 1).empty());
   EXPECT_TRUE(GetTableColumnEdges(t.doc, 1, nullptr, true).empty());
-  Select(t.doc, {Frag(1, 0, 2, 2)});
+  Select(t.doc, {FragmentOf(1, 0, 2, 2)});
   (void)GetTableSelectionKind(t.doc);
 }

@@ -40,7 +40,7 @@ namespace {
 constexpr std::uint64_t TestOps = 1;
 constexpr std::uint64_t TestMem = 8192;
 
-class TAnsweringHost : public TMessageBoxHost {
+class TQueuedAnswersHost : public TMessageBoxHost {
  public:
   std::deque<TModalResult> Answers;
   std::vector<std::string> Shown;
@@ -201,7 +201,7 @@ int runInSandbox(const fs::path& Dir) {
 
 class Encryption : public ::testing::Test {
  protected:
-  TAnsweringHost host;
+  TQueuedAnswersHost host;
   TMessageBoxHost* previous = nullptr;
   fs::path dir;
   void SetUp() override {

@@ -70,7 +70,7 @@ struct TDialogAnswer {
 };
 std::deque<TDialogAnswer> dialogAnswers;
 std::vector<TSaveDialogRequest> dialogRequests;
-std::vector<std::string> openDocuments;
+std::vector<std::string> documentsOpen;
 
 bool scriptedDialog(TDoc&, TSaveDialogRequest& Request) {
   dialogRequests.push_back(Request);
@@ -96,13 +96,13 @@ class SaveCommands : public ::testing::Test {
     FileServices().Quiet = true;
     FileServices().RunSaveDialog = scriptedDialog;
     DocServices().IsDocumentOpen = [](const std::string& Name) {
-      for (const std::string& d : openDocuments)
+      for (const std::string& d : documentsOpen)
         if (SameFile(d, Name)) return true;
       return false;
     };
     dialogAnswers.clear();
     dialogRequests.clear();
-    openDocuments.clear();
+    documentsOpen.clear();
     dir = testsupport::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     savedLoadSave = Options.LoadSave;
     Options.LoadSave.Flags = 0;  // no backups, no documents folder, no properties
@@ -192,7 +192,7 @@ TEST_F(SaveCommands, SaveAsRefusesTheNameOfAnotherOpenDocument) {
   TDoc doc(true);
   open(doc, write("mine.rtf", plainRtf));
   const std::string other = write("other.rtf", "{\\rtf1 other\\par}");
-  openDocuments = {other, doc.FileName};
+  documentsOpen = {other, doc.FileName};
   dialogAnswers = {{other, dfRtf}, {(dir / "new.rtf").string(), dfRtf}};
   EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
   EXPECT_TRUE(host.showed("You cannot overwrite open documents"));

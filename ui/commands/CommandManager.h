@@ -27,6 +27,7 @@ constexpr std::uint8_t csChecked = 0, csUnchecked = 1, csMixed = 2;
 
 // The reasons of the program's text table (DisabledReasons), and ours after them.
 constexpr std::uint8_t ReasonNoDocument = 0;
+constexpr std::uint8_t ReasonNotPrintLayout = 3;
 constexpr std::uint8_t ReasonRowEndsOnly = 8;
 constexpr std::uint8_t ReasonFormatBrushOn = 23;
 constexpr std::uint8_t NotAvailableReason = 105;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandManager.h"
 
 class TCommandManager;
 class TDoc;
@@ -37,7 +38,6 @@ constexpr std::uint8_t ReasonTargetIsClippyBank = 19;
 constexpr std::uint8_t ReasonClippyBankEmpty = 20;
 constexpr std::uint8_t ReasonHeaderFooterEdited = 24;
 constexpr std::uint8_t ReasonNotesSelected = 25;
-constexpr std::uint8_t ReasonNotPrintLayout = 3;
 constexpr std::uint8_t ReasonClipboardEmpty = 9;
 constexpr std::uint8_t ReasonNoFormatCopied = 78;
 

@@ -176,7 +176,7 @@ void OnFilter(GObject*, GParamSpec*, gpointer Data) {
   if (c.Events.TypeChanged) c.Events.TypeChanged();
 }
 
-gboolean OnConfigure(GtkWidget* W, GdkEventConfigure*, gpointer Data) {
+gboolean OnChooserConfigure(GtkWidget* W, GdkEventConfigure*, gpointer Data) {
   auto& c = *static_cast<TGtkChooser*>(Data);
   int x = 0, y = 0, w = 0, h = 0;
   gtk_window_get_position(GTK_WINDOW(W), &x, &y);
@@ -390,7 +390,7 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
   g_signal_connect(fc, "selection-changed", G_CALLBACK(OnSelection), &c);
   g_signal_connect(fc, "current-folder-changed", G_CALLBACK(OnFolder), &c);
   g_signal_connect(fc, "notify::filter", G_CALLBACK(OnFilter), &c);
-  g_signal_connect(c.Dialog, "configure-event", G_CALLBACK(OnConfigure), &c);
+  g_signal_connect(c.Dialog, "configure-event", G_CALLBACK(OnChooserConfigure), &c);
   // Closing by the window manager is a cancel: the dialog answers it through
   // "response" and stays until Close.
 

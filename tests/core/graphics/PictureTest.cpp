@@ -18,13 +18,13 @@ using namespace picturetest;
 
 namespace {
 
-std::string SaveOf(TGraphic& g) {
+std::string SavedBytes(TGraphic& g) {
   std::ostringstream out;
   g.SaveToStream(out);
   return out.str();
 }
 
-void LoadInto(TGraphic& g, const std::string& bytes) {
+void LoadGraphic(TGraphic& g, const std::string& bytes) {
   std::istringstream in(bytes);
   g.LoadFromStream(in);
 }
@@ -127,10 +127,10 @@ TEST(Bitmap, BmpLoadSaveRoundTrip) {
     TRaster want;
     ReadBmp(Bytes(file), file.size(), want);
     TBitmap bm;
-    LoadInto(bm, file);
+    LoadGraphic(bm, file);
     ASSERT_EQ(bm.GetWidth(), want.Width);
     ASSERT_EQ(bm.GetHeight(), want.Height);
-    const std::string saved = SaveOf(bm);
+    const std::string saved = SavedBytes(bm);
     TRaster got;
     ReadBmp(Bytes(saved), saved.size(), got);
     ASSERT_EQ(got.Width, want.Width);
@@ -143,21 +143,21 @@ TEST(Bitmap, BmpLoadSaveRoundTrip) {
 TEST(Bitmap, BrokenAndEmptyStreams) {
   TBitmap bm;
   bm.SetSize(2, 2);
-  EXPECT_THROW(LoadInto(bm, "XX garbage data that is not a bitmap"), EAbort);
+  EXPECT_THROW(LoadGraphic(bm, "XX garbage data that is not a bitmap"), EAbort);
   EXPECT_EQ(bm.GetWidth(), 2) << "a broken file keeps the previous image";
   std::string cut = Fixture("pal8.bmp");
   cut.resize(cut.size() / 2);
-  EXPECT_THROW(LoadInto(bm, cut), EAbort);
-  LoadInto(bm, "");
+  EXPECT_THROW(LoadGraphic(bm, cut), EAbort);
+  LoadGraphic(bm, "");
   EXPECT_TRUE(bm.GetEmpty());
-  EXPECT_EQ(SaveOf(bm), "");
+  EXPECT_EQ(SavedBytes(bm), "");
 
   // The picture-memory limit refuses a picture larger than it.
   const std::int64_t old = PictureMemoryLimit();
   SetPictureMemoryLimit(64);
   const std::string pal8 = Fixture("pal8.bmp");
   EXPECT_THROW(bm.ReadBmpBytes(Bytes(pal8), pal8.size()), EAbort);
-  EXPECT_THROW(LoadInto(bm, pal8), EFormatError) << "the file alone is over the limit";
+  EXPECT_THROW(LoadGraphic(bm, pal8), EFormatError) << "the file alone is over the limit";
   SetPictureMemoryLimit(old);
 }
 
@@ -198,7 +198,7 @@ TEST(Bitmap, SixteenBitBitfieldsWithoutMasksSaveTheDefaults) {
   TBitmap bm;
   bm.AssignRaster(r);
   EXPECT_EQ(bm.ReadPixelFormat(), pf16bit);
-  const std::string saved = SaveOf(bm);
+  const std::string saved = SavedBytes(bm);
   ASSERT_GE(saved.size(), 66u);
   auto u32 = [&](size_t at) {
     return static_cast<std::uint32_t>(static_cast<std::uint8_t>(saved[at])) |
@@ -299,13 +299,13 @@ TEST(Bitmap, ResamplingAndScaling) {
 TEST(JPEGImage, LoadKeepsBytesAndDecodesOnDemand) {
   const std::string file = Fixture("rgb.jpg");
   TJPEGImage j;
-  LoadInto(j, file);
+  LoadGraphic(j, file);
   EXPECT_FALSE(j.HasBitmap());
   const TJpegHeader h = ReadJpegHeader(Bytes(file), file.size());
   EXPECT_EQ(j.GetWidth(), h.Width);
   EXPECT_EQ(j.GetHeight(), h.Height);
   EXPECT_FALSE(j.HasBitmap()) << "the size comes from the header";
-  EXPECT_EQ(SaveOf(j), file) << "the loaded bytes are saved unchanged";
+  EXPECT_EQ(SavedBytes(j), file) << "the loaded bytes are saved unchanged";
   TBitmap* bm = j.GetBitmap();
   ASSERT_NE(bm, nullptr);
   EXPECT_EQ(bm->GetWidth(), h.Width);
@@ -318,7 +318,7 @@ TEST(JPEGImage, LoadKeepsBytesAndDecodesOnDemand) {
   TJPEGImage copy;
   copy.Assign(&j);
   EXPECT_EQ(copy.Image(), j.Image());
-  EXPECT_EQ(SaveOf(copy), file);
+  EXPECT_EQ(SavedBytes(copy), file);
   TBitmap out;
   out.Assign(&j);
   EXPECT_EQ(out.GetWidth(), h.Width);
@@ -326,7 +326,7 @@ TEST(JPEGImage, LoadKeepsBytesAndDecodesOnDemand) {
 
 TEST(JPEGImage, GreyscaleGivesAPaletteOfAtMost236) {
   TJPEGImage j;
-  LoadInto(j, Fixture("gray.jpg"));
+  LoadGraphic(j, Fixture("gray.jpg"));
   TBitmap* bm = j.GetBitmap();
   EXPECT_EQ(bm->ReadPixelFormat(), pf8bit);
   const TRaster r = bm->ToRaster();
@@ -343,12 +343,12 @@ TEST(JPEGImage, BitmapIsCompressedWhenSaved) {
   TJPEGImage j;
   j.Assign(&bm);
   EXPECT_FALSE(j.GetEmpty());
-  const std::string saved = SaveOf(j);
+  const std::string saved = SavedBytes(j);
   ASSERT_GT(saved.size(), 2u);
   EXPECT_EQ(static_cast<std::uint8_t>(saved[0]), 0xFF);
   EXPECT_EQ(static_cast<std::uint8_t>(saved[1]), 0xD8);
   TJPEGImage back;
-  LoadInto(back, saved);
+  LoadGraphic(back, saved);
   EXPECT_EQ(back.GetWidth(), 16);
   const std::uint32_t c = RasterPixelColor(back.GetBitmap()->ToRaster(), 8, 8);
   EXPECT_NEAR(static_cast<int>(c & 0xFF), 0xC0, 4);
@@ -357,15 +357,15 @@ TEST(JPEGImage, BitmapIsCompressedWhenSaved) {
 
 TEST(JPEGImage, EmptyAndBrokenData) {
   TJPEGImage j;
-  LoadInto(j, "");
+  LoadGraphic(j, "");
   EXPECT_FALSE(j.GetEmpty()) << "empty data is still data";
   EXPECT_EQ(j.GetWidth(), 0);
-  EXPECT_THROW(LoadInto(j, "not a jpeg at all, just text"), EFormatError);
+  EXPECT_THROW(LoadGraphic(j, "not a jpeg at all, just text"), EFormatError);
   EXPECT_EQ(j.GetWidth(), 0);
   std::string cut = Fixture("rgb.jpg");
   cut.resize(cut.size() * 2 / 3);
   TJPEGImage partial;
-  LoadInto(partial, cut);
+  LoadGraphic(partial, cut);
   EXPECT_GT(partial.GetBitmap()->GetWidth(), 0) << "a file cut short keeps what was decoded";
 }
 

@@ -126,6 +126,8 @@ std::vector<FlagCase> FlagCases() {
   };
 }
 
+#undef F
+
 struct Backend {
   const char* name;
   std::function<std::unique_ptr<TSettingsStorage>()> writer, reader;

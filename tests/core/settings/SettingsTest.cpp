@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrefix = "\\Software\\Quillora Word Processor\\";
+const std::string kProgramKey = "\\Software\\Quillora Word Processor\\";
 
 // Writes with one store and reads with a fresh one, as two runs of the program
 // would: the registry (its hive unloaded in between) and the ini file.
-struct Backend {
+struct StoreBackend {
   const char* name;
   std::function<std::unique_ptr<TSettingsStorage>()> writer;
   std::function<std::unique_ptr<TSettingsStorage>()> reader;
 };
 
-std::vector<Backend> Backends(const std::string& test) {
+std::vector<StoreBackend> Backends(const std::string& test) {
   // The registry file of this test process only.
   RegUnloadUserHive();
   setenv("XDG_CONFIG_HOME", testsupport::TempDir("config-" + test).c_str(), 1);
@@ -52,12 +52,12 @@ std::vector<Backend> Backends(const std::string& test) {
       {"ini",
        [ini]() {
          auto s = std::make_unique<TIniFile>(ini, 1);
-         s->Prefix = kPrefix;
+         s->Prefix = kProgramKey;
          return std::unique_ptr<TSettingsStorage>(std::move(s));
        },
        [ini]() {
          auto s = std::make_unique<TIniFile>(ini, 0);
-         s->Prefix = kPrefix;
+         s->Prefix = kProgramKey;
          return std::unique_ptr<TSettingsStorage>(std::move(s));
        }},
   };
@@ -216,7 +216,7 @@ TEST(IniFile, FileFormat) {
   const std::string file = (dir / "Quillora.ini").string();
   {
     TIniFile w(file, 1);
-    w.Prefix = kPrefix;
+    w.Prefix = kProgramKey;
     w.OpenSection("General");
     w.WriteInteger("Zoom", 100);
     w.WriteBool("Flag", true);
@@ -416,7 +416,7 @@ TEST(Settings, NextRunReadsWhatThisRunWrote) {
   if (child == 0) {
     // The first run: the store is never freed; the registry is written at exit.
     auto* store = new TRegistryEx();
-    store->Prefix = kPrefix;
+    store->Prefix = kProgramKey;
     store->OpenSection("Internal");
     store->WriteInteger("RunCount", 1);
     store->WriteInteger("LastRunVer", 30214000);
@@ -431,7 +431,7 @@ TEST(Settings, NextRunReadsWhatThisRunWrote) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   TRegistryEx store;
-  store.Prefix = kPrefix;
+  store.Prefix = kProgramKey;
   store.OpenSection("Internal");
   EXPECT_EQ(store.ReadInteger("RunCount", 0, 1000, 0), 1);
   EXPECT_EQ(store.ReadInteger("LastRunVer", 0, INT32_MAX, 0), 30214000);

@@ -31,7 +31,7 @@ using namespace docxtest;
 
 namespace {
 
-std::string p(const std::string& text, const std::string& pPr = {}) {
+std::string para(const std::string& text, const std::string& pPr = {}) {
   return "<w:p>" + (pPr.empty() ? "" : "<w:pPr>" + pPr + "</w:pPr>") + "<w:r><w:t xml:space=\"preserve\">" + text +
          "</w:t></w:r></w:p>";
 }
@@ -203,7 +203,7 @@ TEST_F(DocxReader, SettingsAndStyles) {
     TDoc doc(true);
     const std::string settings = std::string("<w:settings ") + Namespaces + "><w:defaultTabStop w:val=\"" + c.value +
                                  "\"/></w:settings>";
-    ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(p("x"), {{"word/settings.xml", settings}}, {}, settingsOverride)));
+    ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(para("x"), {{"word/settings.xml", settings}}, {}, settingsOverride)));
     EXPECT_EQ(doc.DefaultTabWidth, c.expected) << c.value;
   }
   // A style whose next style names nothing is its own next style; bold of a
@@ -236,7 +236,7 @@ TEST_F(DocxReader, TheFirstParagraphStartsFromTheDefaultFormatAsEveryOtherDoes) 
   const std::string s = styles(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:color w:val=\"000000\"/></w:rPr></w:rPrDefault></w:docDefaults>"
       "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>");
-  ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(p("one") + p("two"), {{"word/styles.xml", s}}, {}, stylesOverride)));
+  ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(para("one") + para("two"), {{"word/styles.xml", s}}, {}, stylesOverride)));
   ASSERT_GE(doc.GetParCount(), 2);
   for (std::int32_t par = 0; par < 2; ++par) {
     TCharFormat f;
@@ -254,7 +254,7 @@ TEST_F(DocxReader, ListLevelText) {
                                 "<w:pPr><w:ind w:left=\"1440\"/></w:pPr></w:lvl></w:abstractNum>"
                                 "<w:num w:numId=\"7\"><w:abstractNumId w:val=\"3\"/></w:num></w:numbering>";
   ASSERT_TRUE(LoadDocxBytes(
-      doc, MakeDocx(p("item", "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"7\"/></w:numPr>"),
+      doc, MakeDocx(para("item", "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"7\"/></w:numPr>"),
                     {{"word/numbering.xml", numbering}}, {}, numberingOverride)));
   ASSERT_EQ(doc.Lists->Count, 1);
   const auto* list = doc.Lists->Get<TAutoList>(0);
@@ -390,9 +390,9 @@ TEST_F(DocxReader, HeadersAndSections) {
   TDoc doc(true);
   ASSERT_TRUE(LoadDocxBytes(
       doc,
-      MakeDocx(p("one", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/>"
+      MakeDocx(para("one", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/>"
                         "<w:pgMar w:top=\"-1000\" w:bottom=\"900\" w:left=\"1000\" w:right=\"1000\"/></w:sectPr>") +
-                   p("two") +
+                   para("two") +
                    "<w:sectPr><w:type w:val=\"continuous\"/><w:cols w:num=\"2\" w:space=\"300\"/>"
                    "<w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/></w:sectPr>",
                {{"word/header1.xml", header}},
@@ -422,7 +422,7 @@ TEST_F(DocxReader, Tables) {
       "<w:tc><w:tcPr><w:gridSpan w:val=\"3\"/></w:tcPr><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>b</w:t></w:r></w:p>"
       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>nested</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:tc>"
       "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc></w:tr></w:tbl>" +
-      p("after");
+      para("after");
   TDoc doc(true);
   ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(body, {{"word/styles.xml", s}}, {}, stylesOverride)));
   EXPECT_EQ(StoryText(doc), "a|\t\nb\nnested\t\n\nafter\n");
@@ -494,7 +494,7 @@ TEST_F(DocxReader, TableStylesConditionsFollowTheTablesLook) {
       "</w:tcBorders></w:tcPr></w:tblStylePr></w:style>");
   std::string rows;
   for (const char* t : {"head", "one", "two", "three"})
-    rows += std::string("<w:tr><w:tc>") + p(t) + "</w:tc></w:tr>";
+    rows += std::string("<w:tr><w:tc>") + para(t) + "</w:tc></w:tr>";
   TDoc banded(true);
   ASSERT_TRUE(LoadDocxBytes(banded, MakeDocx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Bands\"/><w:tblLook "
                                              "w:val=\"0020\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
@@ -546,7 +546,7 @@ TEST_F(DocxReader, ConditionsRuleTheirRegionsWithTableAndInsideBorders) {
       "</w:tblStylePr><w:tblStylePr w:type=\"lastRow\"><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\"/>"
       "</w:tcBorders></w:tcPr></w:tblStylePr></w:style>");
   std::string rows;
-  for (const char* t : {"one", "two", "three"}) rows += std::string("<w:tr><w:tc>") + p(t) + "</w:tc></w:tr>";
+  for (const char* t : {"one", "two", "three"}) rows += std::string("<w:tr><w:tc>") + para(t) + "</w:tc></w:tr>";
   TDoc whole(true);
   ASSERT_TRUE(LoadDocxBytes(whole, MakeDocx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Whole\"/><w:tblLook w:lastRow=\"1\"/>"
                                             "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>" + rows +
@@ -614,7 +614,7 @@ TEST_F(DocxReader, Pictures) {
 }
 
 TEST_F(DocxReader, MainPartWithoutOverride) {
-  const std::string doc1 = std::string("<w:document ") + Namespaces + "><w:body>" + p("found") + "</w:body></w:document>";
+  const std::string doc1 = std::string("<w:document ") + Namespaces + "><w:body>" + para("found") + "</w:body></w:document>";
   TDoc doc(true);
   ASSERT_TRUE(LoadDocxBytes(
       doc, MakeZip({{"[Content_Types].xml", "<Types><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},

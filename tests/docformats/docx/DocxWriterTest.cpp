@@ -506,7 +506,7 @@ std::string comparableDump(TDoc& Doc) {
 }
 
 // Files whose round trip differs, and why.
-const std::map<std::string, const char*> knownDifferences = {
+const std::map<std::string, const char*> roundTripDifferences = {
     {"chess_tournament", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"merged_cells", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"nested_tables", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
@@ -550,7 +550,7 @@ TEST_P(DocxRoundTrip, SavedAsDocxAndLoadedAgain) {
   auto again = loadDocx(bytes);
   const bool docx = fs::path(source).extension() == ".docx";
   const std::string stem = fs::path(source).stem().string();
-  if (knownDifferences.count(stem)) GTEST_SKIP() << knownDifferences.at(stem);
+  if (roundTripDifferences.count(stem)) GTEST_SKIP() << roundTripDifferences.at(stem);
   for (std::int32_t story : {StoryMain, StoryFootnotes, StoryEndnotes})
     EXPECT_EQ(StoryText(*again, story), StoryText(*original, story)) << "story " << story;
   if (docx) EXPECT_EQ(comparableDump(*again), comparableDump(*original));

@@ -54,7 +54,7 @@ std::string pageOf(const std::string& Rtf, bool Clipboard = false) {
 }
 
 // The body between the body tags.
-std::string bodyOf(const std::string& Page) {
+std::string pageBody(const std::string& Page) {
   const std::size_t start = Page.find(">\r\n", Page.find("<body")) + 3;
   return Page.substr(start, Page.rfind("</body>") - start);
 }
@@ -140,11 +140,11 @@ TEST(HtmlPieces, ParagraphAndCharacterCss) {
 }
 
 TEST(HtmlWriter, EmptyParagraphBlanksAndBreaks) {
-  EXPECT_EQ(bodyOf(pageOf("{\\rtf1\\ansi \\par}")), "<p>&nbsp;</p>\r\n");
-  EXPECT_EQ(bodyOf(pageOf("{\\rtf1\\ansi a  b\\par}")), "<p>a&nbsp; b</p>\r\n");
-  EXPECT_EQ(bodyOf(pageOf("{\\rtf1\\ansi    x\\par}")), "<p>&nbsp;&nbsp;&nbsp;x</p>\r\n");
-  EXPECT_EQ(bodyOf(pageOf("{\\rtf1\\ansi x\\line\\par}")), "<p>x<br>&nbsp;</p>\r\n");
-  EXPECT_EQ(bodyOf(pageOf("{\\rtf1\\ansi x\\line   y\\par}")), "<p>x<br>&nbsp;&nbsp;y</p>\r\n");
+  EXPECT_EQ(pageBody(pageOf("{\\rtf1\\ansi \\par}")), "<p>&nbsp;</p>\r\n");
+  EXPECT_EQ(pageBody(pageOf("{\\rtf1\\ansi a  b\\par}")), "<p>a&nbsp; b</p>\r\n");
+  EXPECT_EQ(pageBody(pageOf("{\\rtf1\\ansi    x\\par}")), "<p>&nbsp;&nbsp;&nbsp;x</p>\r\n");
+  EXPECT_EQ(pageBody(pageOf("{\\rtf1\\ansi x\\line\\par}")), "<p>x<br>&nbsp;</p>\r\n");
+  EXPECT_EQ(pageBody(pageOf("{\\rtf1\\ansi x\\line   y\\par}")), "<p>x<br>&nbsp;&nbsp;y</p>\r\n");
 }
 
 TEST(HtmlWriter, HeadStatesTheBodyDefaultsOnce) {
@@ -154,19 +154,19 @@ TEST(HtmlWriter, HeadStatesTheBodyDefaultsOnce) {
   // The address comes from the program's resources.
   EXPECT_NE(page.find("<meta name=Generator content=\"Quillora Word Processor 3.2.14.0, https://quillora.org/\">"),
             std::string::npos) << page;
-  EXPECT_EQ(bodyOf(page), "<p>one</p>\r\n<p>two</p>\r\n");
+  EXPECT_EQ(pageBody(page), "<p>one</p>\r\n<p>two</p>\r\n");
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\r\n</html>");
 }
 
 TEST(HtmlWriter, ColoursNamedAndHex) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red18\\green52\\blue86;}plain {\\cf1 red} {\\cf2 hex}\\par}"));
   EXPECT_NE(body.find("<span style=\"color:red\">red</span>"), std::string::npos) << body;
   EXPECT_NE(body.find("<span style=\"color:#123456\">hex</span>"), std::string::npos) << body;
 }
 
 TEST(HtmlWriter, LinksEndWithTheirParagraph) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt one\\par two}} after\\par}"));
   const std::size_t firstEnd = body.find("</p>");
   EXPECT_NE(body.find("<a href=\"http://x.org/\""), std::string::npos) << body;
@@ -175,28 +175,28 @@ TEST(HtmlWriter, LinksEndWithTheirParagraph) {
 }
 
 TEST(HtmlWriter, LinkTargetsAreEscapedAndScriptIsDropped) {
-  std::string body = bodyOf(pageOf(
+  std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"http://x.org/a b?q=<1>&r\"}{\\fldrslt x}}\\par}"));
   EXPECT_NE(body.find("href=\"http://x.org/a%20b?q=&lt;1&gt;&amp;r\""), std::string::npos) << body;
-  body = bodyOf(pageOf("{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"www.example.com\"}{\\fldrslt x}}\\par}"));
+  body = pageBody(pageOf("{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"www.example.com\"}{\\fldrslt x}}\\par}"));
   EXPECT_NE(body.find("href=\"http://www.example.com\""), std::string::npos) << body;
-  body = bodyOf(pageOf("{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt x}}\\par}"));
+  body = pageBody(pageOf("{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt x}}\\par}"));
   EXPECT_EQ(body.find("javascript"), std::string::npos) << body;
 }
 
 TEST(HtmlWriter, PageRefLinksOnlyWithTheSwitch) {
   const char* const bookmark = "{\\*\\bkmkstart mark}here{\\*\\bkmkend mark}\\par ";
-  std::string body = bodyOf(pageOf(std::string("{\\rtf1\\ansi ") + bookmark +
+  std::string body = pageBody(pageOf(std::string("{\\rtf1\\ansi ") + bookmark +
                                    "{\\field{\\*\\fldinst PAGEREF mark}{\\fldrslt 1}}\\par}"));
   EXPECT_NE(body.find("<a id=\"mark\"></a>"), std::string::npos) << body;
   EXPECT_EQ(body.find("href"), std::string::npos) << body;
-  body = bodyOf(pageOf(std::string("{\\rtf1\\ansi ") + bookmark +
+  body = pageBody(pageOf(std::string("{\\rtf1\\ansi ") + bookmark +
                        "{\\field{\\*\\fldinst PAGEREF mark \\\\h}{\\fldrslt 1}}\\par}"));
   EXPECT_NE(body.find("<a href=\"#mark\""), std::string::npos) << body;
 }
 
 TEST(HtmlWriter, NotesSectionLinksBothWays) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} first}} more{\\super\\chftn{\\footnote\\pard{\\super\\chftn} second}}\\par}"));
   const std::size_t rule = body.find("<p>&nbsp;</p>\r\n<hr align=\"left\" size=\"1\" width=\"33%\">\r\n");
   ASSERT_NE(rule, std::string::npos) << body;
@@ -220,7 +220,7 @@ TEST(HtmlWriter, NotesSectionLinksBothWays) {
 
 TEST(HtmlWriter, ClipboardFragmentMarkers) {
   const std::string page = pageOf("{\\rtf1\\ansi x\\par}", true);
-  EXPECT_EQ(bodyOf(page), "<!--StartFragment-->\r\n\r\n<p>x</p>\r\n\r\n<!--EndFragment-->\r\n");
+  EXPECT_EQ(pageBody(page), "<!--StartFragment-->\r\n\r\n<p>x</p>\r\n\r\n<!--EndFragment-->\r\n");
 }
 
 // A clipboard copy is written without laying the copy out into pages: its
@@ -238,7 +238,7 @@ TEST(HtmlWriter, OnlyASavedPageIsPaginated) {
     auto doc = LoadBytes(rtf, dfRtf, &ok);
     ASSERT_TRUE(ok);
     WebPage().SkipPagination = skip;
-    const std::string body = bodyOf(pageOf(doc.get(), skip));
+    const std::string body = pageBody(pageOf(doc.get(), skip));
     WebPage().SkipPagination = false;
     EXPECT_EQ(doc->Flag(mfLayoutComplete), !skip) << skip;
     EXPECT_NE(body.find(paragraphs), std::string::npos) << body;
@@ -247,7 +247,7 @@ TEST(HtmlWriter, OnlyASavedPageIsPaginated) {
 
 TEST(HtmlTables, GridWithSpansFillersAndBorders) {
   // Row one: one cell over both columns with a height; row two: two cells.
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi "
       "\\trowd\\trqc\\trrh400\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\cellx2000"
       "\\pard\\intbl wide\\cell\\row "
@@ -268,7 +268,7 @@ TEST(HtmlTables, GridWithSpansFillersAndBorders) {
 }
 
 TEST(HtmlTables, HiddenRowSetsColumnsWhenNoRowHasAllEdges) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi "
       "\\trowd\\cellx1000\\cellx3000\\pard\\intbl a\\cell b\\cell\\row "
       "\\trowd\\cellx2000\\cellx3000\\pard\\intbl c\\cell d\\cell\\row "
@@ -279,7 +279,7 @@ TEST(HtmlTables, HiddenRowSetsColumnsWhenNoRowHasAllEdges) {
 }
 
 TEST(HtmlTables, VerticalMergeWithHeightGetsTheExtraColumn) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi "
       "\\trowd\\trrh300\\clvmgf\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row "
       "\\trowd\\trrh300\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl \\cell c\\cell\\row "
@@ -364,14 +364,14 @@ TEST(HtmlWriter, HorizontalRules) {
        "width:100%;height:1.5pt;background:black;border:0;text-align:right;margin-right:0"},
   };
   for (const TCase& c : cases) {
-    const std::string body = bodyOf(pageOf(std::string("{\\rtf1\\ansi a{\\pict{\\*\\picprop") + c.Props +
+    const std::string body = pageBody(pageOf(std::string("{\\rtf1\\ansi a{\\pict{\\*\\picprop") + c.Props +
                                            "}\\pngblip\\picw1\\pich1 " + png + "}b\\par}"));
     EXPECT_EQ(body, std::string("<p>a<hr style=\"") + c.Style + "\">b</p>\r\n");
   }
 }
 
 TEST(HtmlTables, CentredPercentTableGivesPercentWidths) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi \\trowd\\trqc\\trftsWidth2\\trwWidth2500\\cellx3000\\cellx9000\\pard\\intbl a\\cell b\\cell\\row "
       "\\pard\\par}"));
   EXPECT_NE(body.find("<table style=\"border-spacing:0;border-collapse:collapse;width:50%;margin-left:auto;margin-right:auto\">"),
@@ -430,16 +430,16 @@ TEST(HtmlWriter, LinksTakeTheirLookFromTheEditingOptions) {
                           "{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt {\\cf1\\ul one}}}\\par}";
   const TEditOptions saved = Options.Edit;
   // Blue and underlined links: a green underlined one states its colour.
-  EXPECT_NE(bodyOf(pageOf(rtf)).find("<a href=\"http://x.org/\" style=\"color:green;\">"), std::string::npos);
+  EXPECT_NE(pageBody(pageOf(rtf)).find("<a href=\"http://x.org/\" style=\"color:green;\">"), std::string::npos);
   Options.Edit.HLinkColor = 0x008000;
-  const std::string body = bodyOf(pageOf(rtf));
+  const std::string body = pageBody(pageOf(rtf));
   Options.Edit = saved;
   EXPECT_NE(body.find("<a href=\"http://x.org/\">one</a>"), std::string::npos) << body;
 }
 
 TEST(HtmlWriter, TabFillsFollowTheLaidOutWidth) {
   auto dots = [](std::int32_t Stop) {
-    const std::string body = bodyOf(pageOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\tldot\\tx" +
+    const std::string body = pageBody(pageOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\tldot\\tx" +
                                            std::to_string(Stop) + " A\\tab B\\par}"));
     const std::size_t a = body.find('A'), b = body.find('B');
     EXPECT_NE(b, std::string::npos) << body;
@@ -455,7 +455,7 @@ TEST(HtmlWriter, TabFillsFollowTheLaidOutWidth) {
 }
 
 TEST(HtmlWriter, ListLabelsAreWrittenAsLaidOut) {
-  const std::string body = bodyOf(pageOf(
+  const std::string body = pageBody(pageOf(
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0"
       "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
@@ -502,6 +502,6 @@ TEST(WebPagePictures, SymbolCharactersArePicturesDrawnOnce) {
   }
   EXPECT_FALSE(fs::exists(dir / "symbol4100.png"));
 
-  const std::string memoryPage = bodyOf(pageOf(rtf));
+  const std::string memoryPage = pageBody(pageOf(rtf));
   EXPECT_EQ(memoryPage.find("<img"), std::string::npos) << memoryPage;
 }

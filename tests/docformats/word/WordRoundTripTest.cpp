@@ -50,7 +50,7 @@ constexpr const char* firstStyleInTables =
     "table paragraphs in a document's first style, when that style is not \"Normal\", read back in \"Normal\"";
 
 // Files whose round trip differs, and why.
-const std::map<std::string, const char*> knownDifferences = {
+const std::map<std::string, const char*> roundTripDifferences = {
     {"tika__testWORD_embedded_rtf", metafilePng},
     {"tika__testMSEquation-govdocs-863534", metafilePng},
     {"poi__word_with_embeded", metafilePng},
@@ -334,7 +334,7 @@ TEST(WordRoundTrip, EveryDocumentWeReadReadsBackTheSame) {
     ++compared;
     const std::string stem = file.stem().string();
     const std::string a = normalise(before), b = normalise(DumpDocument(*copy));
-    if (knownDifferences.count(stem) || a == b) continue;
+    if (roundTripDifferences.count(stem) || a == b) continue;
     // The first line that differs says what.
     std::istringstream ia(a), ib(b);
     std::string la, lb;

@@ -14,7 +14,7 @@ namespace {
 
 using PagePaint = PagePaintFixture;
 
-constexpr std::int32_t white = 0xFFFFFF, black = 0x000000, red = 0x0000FF, blue = 0xFF0000;
+constexpr std::int32_t whiteRgb = 0xFFFFFF, black = 0x000000, redRgb = 0x0000FF, blue = 0xFF0000;
 
 std::int32_t selectionColor() { return GetColorManager()->ScreenPalette->Entries[scSelection].Color; }
 
@@ -28,7 +28,7 @@ TEST_F(PagePaint, SelectionOverWhiteIsTheSelectionColourAndDarkTurnsTextLight) {
   const std::int32_t textLeft = band.left + line->Box->PixelMargins.Left;
   // A blank pixel above the letters and a black pixel of a letter, before selecting.
   const POINT paper{textLeft + 2, band.top};
-  ASSERT_EQ(Px(paper.x, paper.y), white);
+  ASSERT_EQ(Px(paper.x, paper.y), whiteRgb);
   POINT ink{-1, -1};
   for (std::int32_t y = band.top; y < band.bottom && ink.x < 0; ++y)
     for (std::int32_t x = textLeft; x < textLeft + 40; ++x)
@@ -40,14 +40,14 @@ TEST_F(PagePaint, SelectionOverWhiteIsTheSelectionColourAndDarkTurnsTextLight) {
   SetSelection(Doc(), p, 0, p, Doc().GetPar(p)->GetLength() - 1, 0);
   Render();
   EXPECT_EQ(Px(paper.x, paper.y), selectionColor());
-  EXPECT_NE(Px(ink.x, ink.y), white);  // a light colour keeps text dark
+  EXPECT_NE(Px(ink.x, ink.y), whiteRgb);  // a light colour keeps text dark
   // A dark selection colour: white becomes the colour, black text white.
   GetColorManager()->ScreenPalette->Entries[scSelection].SetColor(0x602000);
   Render();
   EXPECT_EQ(Px(paper.x, paper.y), 0x602000);
-  EXPECT_EQ(Px(ink.x, ink.y), white);
+  EXPECT_EQ(Px(ink.x, ink.y), whiteRgb);
   // Outside the selection nothing is blended.
-  EXPECT_EQ(Px(band.right - 2, band.top), white);
+  EXPECT_EQ(Px(band.right - 2, band.top), whiteRgb);
 }
 
 TEST_F(PagePaint, ALocationPreviewFramesTheWidenedSelection) {
@@ -106,7 +106,7 @@ TEST_F(PagePaint, LockedHatchAndOccurrenceCheckerboardStayOnTheTextWhenScrolling
         if ((docX + docY) % 2 == 1 && (docX + docY) % 6 > 1) ++checked;
         else ++hatched;
       } else {
-        EXPECT_EQ(px, white) << x;
+        EXPECT_EQ(px, whiteRgb) << x;
       }
     }
     EXPECT_GT(hatched, 3);
@@ -118,7 +118,7 @@ TEST_F(PagePaint, TheStrongerOfTwoBordersIsDrawnOnceAlongTheCommonEdge) {
   Make();
   D->AddRow(2, 1440);
   TTableRow& row = LastRow();
-  SetBorder(row, 0, 2, 30, 1, red);   // 2 pixels
+  SetBorder(row, 0, 2, 30, 1, redRgb);   // 2 pixels
   SetBorder(row, 1, 0, 15, 1, blue);  // 1 pixel
   D->PaginateAll();
   Render();
@@ -127,7 +127,7 @@ TEST_F(PagePaint, TheStrongerOfTwoBordersIsDrawnOnceAlongTheCommonEdge) {
   const RECT r = OnSurface(*cell);
   const RECT edge{r.right - 4, r.top + 2, r.right + 4, r.bottom - 2};
   EXPECT_EQ(CountOf(blue, edge), 0);
-  EXPECT_EQ(CountOf(red, edge), 2 * (edge.bottom - edge.top));
+  EXPECT_EQ(CountOf(redRgb, edge), 2 * (edge.bottom - edge.top));
 }
 
 TEST_F(PagePaint, AThickerPerpendicularBorderStartsTheSegmentHalfItsWidthEarlier) {
@@ -136,14 +136,14 @@ TEST_F(PagePaint, AThickerPerpendicularBorderStartsTheSegmentHalfItsWidthEarlier
     Make();
     D->AddRow(1, 1440);
     TTableRow& row = LastRow();
-    SetBorder(row, 0, 0, 60, 1, red);  // 4 pixels, single: drawn over the top border
+    SetBorder(row, 0, 0, 60, 1, redRgb);  // 4 pixels, single: drawn over the top border
     SetBorder(row, 0, 1, thickTop ? 60 : 0, thickTop ? 3 : 255, blue);
     D->PaginateAll();
     Render();
     TBox* cell = FindBox(Doc().Pages->Get<TPage>(0), [](TBox* B) { return B->IsPlainCell(); });
     ASSERT_NE(cell, nullptr);
     const RECT r = OnSurface(*cell);
-    const std::vector<std::int32_t> rows = RowsOf(r.left, red);
+    const std::vector<std::int32_t> rows = RowsOf(r.left, redRgb);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), r.top - (thickTop ? 2 : 0));
   }
@@ -299,11 +299,11 @@ TEST_F(PagePaint, LabelsAndFramesShowOnlyWhileAHeaderIsEdited) {
   TPage* page = Doc().Pages->Get<TPage>(0);
   const RECT above{10, 0, Doc().TwipsToPixelsY(5760) - 10, page->HeaderBox->PixelBounds.Top - 2};
   Render();
-  EXPECT_EQ(CountOf(white, above), (above.right - above.left) * (above.bottom - above.top));
+  EXPECT_EQ(CountOf(whiteRgb, above), (above.right - above.left) * (above.bottom - above.top));
   Doc().EditedHeaderFooter = header;
   Doc().EditedPage = 0;
   Render();
-  EXPECT_GT((above.right - above.left) * (above.bottom - above.top) - CountOf(white, above), 20);  // "Header"
+  EXPECT_GT((above.right - above.left) * (above.bottom - above.top) - CountOf(whiteRgb, above), 20);  // "Header"
   const std::int32_t frame = GetColorManager()->ActivePalette->Entries[scSpecialSymbol].Color;
   EXPECT_FALSE(ColumnsOf(page->HeaderBox->PixelBounds.Top - 1, frame).empty());
   Doc().EditedHeaderFooter = nullptr;
@@ -359,8 +359,8 @@ TEST_F(PagePaint, TheSpotlightDimsAndBlursOutsideItsBand) {
     EXPECT_EQ(Px(5, 5), 0x7F7F7F);
     EXPECT_EQ(Px(5, Surface.Height - 5), 0x7F7F7F);
     // The band (from a pixel above the line to a pixel below, across its column) keeps its picture.
-    EXPECT_EQ(Px(2, band.top - 1), white);
-    EXPECT_EQ(Px(Surface.Width - 3, band.bottom), white);
+    EXPECT_EQ(Px(2, band.top - 1), whiteRgb);
+    EXPECT_EQ(Px(Surface.Width - 3, band.bottom), whiteRgb);
     EXPECT_EQ(Px(2, band.top - 2), 0x7F7F7F);
     EXPECT_EQ(Px(2, band.bottom + 1), 0x7F7F7F);
   }
@@ -408,7 +408,7 @@ TEST_F(PagePaint, TheSpotlightCentresItsBandAndPaintsTheViewAgain) {
   EXPECT_NEAR(middle, 50, 1);
   // The picture is the second paint's: bright in the middle, dim above.
   const RECT box = OnSurface(*line->Box);
-  EXPECT_EQ(Px(box.left + 1, band.top + 1), white);
+  EXPECT_EQ(Px(box.left + 1, band.top + 1), whiteRgb);
   EXPECT_EQ(Px(box.left + 1, band.top - 10), 0x7F7F7F);
   Doc().SpotlightOn = 0;
 }
@@ -524,7 +524,7 @@ TEST_F(PagePaint, HiddenBodyTextLeavesThePageAndTheEditedHeader) {
   // Inside the area, clear of the frames the page draws around it.
   auto ink = [this](RECT R) {
     InflateRect(&R, -3, -3);
-    return (R.right - R.left) * (R.bottom - R.top) - CountOf(white, R);
+    return (R.right - R.left) * (R.bottom - R.top) - CountOf(whiteRgb, R);
   };
   for (bool hidden : {false, true}) {
     SCOPED_TRACE(hidden);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::int32_t white = 0xFFFFFF;
+constexpr std::int32_t paperColour = 0xFFFFFF;
 
 class SelectionView : public PagePaintFixture {
  protected:
@@ -132,7 +132,7 @@ TEST_F(SelectionView, RepaintingFragmentsPaintsTheWholeViewWhenTheSpotlightMoves
     for (std::int32_t y = band.top; y < band.bottom; ++y)
       for (std::int32_t x = band.left; x < band.right; ++x) {
         const std::int32_t p = ServiceBitmap->GetPixel(x, y);
-        if (p != white && p != 0x00FF00) ++ink;
+        if (p != paperColour && p != 0x00FF00) ++ink;
       }
     return ink > 0;
   };

@@ -17,7 +17,7 @@ using namespace rtftest;
 
 namespace {
 
-std::string rtf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
+std::string wrapRtf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
 std::string rec(int code, std::int32_t value) { return "<" + std::to_string(code) + ":" + std::to_string(value) + ">"; }
 const std::string autoColor = std::to_string(AutoColor);
 
@@ -29,7 +29,7 @@ struct Case {
 
 void expectStreams(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    auto doc = Load(rtf(c.body));
+    auto doc = Load(wrapRtf(c.body));
     ASSERT_TRUE(doc) << c.what;
     EXPECT_EQ(Streams(*doc), c.streams) << c.what;
   }
@@ -67,17 +67,17 @@ TEST_F(RtfReader, TextBreaksAndControlSymbols) {
 }
 
 TEST_F(RtfReader, GroupsSaveAndRestoreTheCharacterFormat) {
-  auto doc = Load(rtf("{\\b bold} plain"));
+  auto doc = Load(wrapRtf("{\\b bold} plain"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(Stream(doc->GetPar(0)), "<2:1>bold<2:0> plain");
   // Paragraph formats belong to the group: the paragraph after it gets the saved one.
-  doc = Load(rtf("{\\qc centred\\par}left\\par "));
+  doc = Load(wrapRtf("{\\qc centred\\par}left\\par "));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->GetParCount(), 2);
   EXPECT_EQ(doc->GetPar(0)->ParFormat.Alignment, 1);
   EXPECT_EQ(doc->GetPar(1)->ParFormat.Alignment, 0);
   // Character formatting is carried into the next paragraph.
-  doc = Load(rtf("\\i a\\par b"));
+  doc = Load(wrapRtf("\\i a\\par b"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(Streams(*doc), (std::vector<std::string>{"<3:1>a<23:2>", "<3:1>b"}));
 }
@@ -99,7 +99,7 @@ TEST_F(RtfReader, UnicodeCharacters) {
 }
 
 TEST_F(RtfReader, UnicodeCharacterOfAnotherCodePageSwitchesTheFont) {
-  auto doc = Load(rtf("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 \\u1040?b"));
+  auto doc = Load(wrapRtf("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 \\u1040?b"));
   ASSERT_TRUE(doc);
   TFontManager* fm = GetFontManager();
   const std::int32_t arial = fm->FindOrAddFont("Arial", 0, true);
@@ -114,7 +114,7 @@ TEST_F(RtfReader, DoubleByteCodePages) {
   // Shift-JIS text (a font in character set 128) becomes 16-bit characters:
   // pairs in hex escapes, a raw lead byte with an escaped trail byte (0x7B is a
   // brace), a lead byte 0x96 that is no en dash here, half-width katakana and ASCII.
-  auto doc = Load(rtf("{\\fonttbl{\\f0\\fcharset0 Times;}{\\f1\\fcharset128 MS Mincho;}}"
+  auto doc = Load(wrapRtf("{\\fonttbl{\\f0\\fcharset0 Times;}{\\f1\\fcharset128 MS Mincho;}}"
                       "\\f1 \\'82\\'a0\\'93\\'fa\x96\\'7b\\'b1a\\bullet\\f0 \\'e9"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(Content(doc->GetPar(0)), "<24:12354><24:26085><24:26412><24:65393>a<24:8226>\xe9");
@@ -186,12 +186,12 @@ TEST_F(RtfReader, ParagraphWords) {
        with([](TParFormat& f) { f.WidowControl = 1; })},
   };
   for (const ParCase& c : cases) {
-    auto doc = Load(rtf(c.body));
+    auto doc = Load(wrapRtf(c.body));
     ASSERT_TRUE(doc) << c.what;
     EXPECT_TRUE(ParFormatsEqual(doc->GetPar(0)->ParFormat, c.expected)) << c.what;
   }
   // Tab stops: sorted, right with dots and a bar tab.
-  auto doc = Load(rtf("\\tqr\\tldot\\tx720\\tb360 a"));
+  auto doc = Load(wrapRtf("\\tqr\\tldot\\tx720\\tb360 a"));
   ASSERT_TRUE(doc);
   const TTabTable* tabs = GetTabManager()->GetTable(doc->GetPar(0)->ParFormat.TabTable);
   ASSERT_TRUE(tabs);
@@ -202,7 +202,7 @@ TEST_F(RtfReader, ParagraphWords) {
 
 TEST_F(RtfReader, TableRowsAreMadeConsistent) {
   // Two cell definitions, three cell ends: a third cell 720 twips wider.
-  auto doc = Load(rtf("\\trowd\\trleft-100\\trgaph108\\cellx1000\\cellx2000\\intbl a\\cell b\\cell c\\cell\\row "));
+  auto doc = Load(wrapRtf("\\trowd\\trleft-100\\trgaph108\\cellx1000\\cellx2000\\intbl a\\cell b\\cell c\\cell\\row "));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->TableRows->Count, 1);
   const TTableRow& row = *doc->TableRows->Get<TTableRow>(0);
@@ -216,14 +216,14 @@ TEST_F(RtfReader, TableRowsAreMadeConsistent) {
   EXPECT_EQ(doc->GetPar(0)->ParFormat.InTable, 1);
   EXPECT_EQ(doc->HasTables, 1);
   // Three cell definitions, one cell end: two cell ends before the row end.
-  doc = Load(rtf("\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell\\row "));
+  doc = Load(wrapRtf("\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell\\row "));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->GetParCount(), 2);
   EXPECT_EQ(Content(doc->GetPar(1)), "<26:0><26:0>" + rec(27, doc->Refs.IdOf(doc->TableRows->Get<TTableRow>(0))));
 }
 
 TEST_F(RtfReader, TableRowAndCellSettings) {
-  auto doc = Load(rtf("{\\colortbl;\\red0\\green0\\blue255;}"
+  auto doc = Load(wrapRtf("{\\colortbl;\\red0\\green0\\blue255;}"
                       "\\trowd\\trqc\\trrh-400\\trhdr\\trkeep\\trftswidth2\\trwwidth2500\\trcbpat1\\trshdng20000"
                       "\\trbrdrt\\brdrs\\brdrw10\\brdrcf1"
                       "\\clvmgf\\clvertalc\\clpadl50\\clcbpat1\\clshdng500\\clbrdrl\\brdrdb\\brdrw20\\cellx1000"
@@ -260,7 +260,7 @@ TEST_F(RtfReader, TableRowAndCellSettings) {
 
 TEST_F(RtfReader, RowsWithoutTablesAndCellLimits) {
   // Content pasted into cells: no rows, a cell end is a paragraph end.
-  auto doc = Load(rtf("\\trowd\\cellx1000\\intbl a\\cell\\row b"), [](TDoc& d) { d.SetFlag(mfTablesExcluded, true); });
+  auto doc = Load(wrapRtf("\\trowd\\cellx1000\\intbl a\\cell\\row b"), [](TDoc& d) { d.SetFlag(mfTablesExcluded, true); });
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->TableRows->Count, 0);
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"a\x02", "b"}));
@@ -269,7 +269,7 @@ TEST_F(RtfReader, RowsWithoutTablesAndCellLimits) {
   for (int i = 1; i <= 70; ++i) many += "\\cellx" + std::to_string(i * 100);
   for (int i = 0; i < 64; ++i) many += "\\intbl x\\cell ";
   many += "\\row ";
-  doc = Load(rtf(many));
+  doc = Load(wrapRtf(many));
   ASSERT_TRUE(doc);
   const TTableRow& row = *doc->TableRows->Get<TTableRow>(0);
   EXPECT_EQ(GetTableRowCellCount(row), 63);
@@ -298,7 +298,7 @@ TEST_F(RtfReader, TextOfShapesAndDrawingObjectsContinuesItsParagraph) {
 }
 
 TEST_F(RtfReader, SectionsAndPages) {
-  auto doc = Load(rtf("\\paperw12000\\paperh15000\\margl1000\\margr1100\\margt1200\\margb1300\\landscape"
+  auto doc = Load(wrapRtf("\\paperw12000\\paperh15000\\margl1000\\margr1100\\margt1200\\margb1300\\landscape"
                       "\\sbkodd\\cols2\\colsx400\\headery500\\footery600\\titlepg\\pgnucrm\\pgnstarts5"
                       "\\ftnbj\\ftnnruc\\ftnrestart\\ftnstart0\\aenddoc\\aftnnalc\\aftnstart20000"
                       " a\\sect\\sectd\\sbkeven\\cols3\\colno2\\colw2000\\linebetcol\\endnhere b"));
@@ -339,18 +339,18 @@ TEST_F(RtfReader, SectionsAndPages) {
   EXPECT_EQ(second.NoEndnotesHere, 0);
   EXPECT_EQ(Content(doc->GetPar(0)), "a" + rec(25, doc->Refs.IdOf(&first)));
   // A section end inside a table or a paste that forbids sections is a paragraph end.
-  doc = Load(rtf("\\intbl a\\sect b"));
+  doc = Load(wrapRtf("\\intbl a\\sect b"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->Sections->Count, 1);
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"a\x02", "b"}));
-  doc = Load(rtf("a\\sect b\\page c"), [](TDoc& d) { d.SetFlag(mfNoSectionStructure, true); });
+  doc = Load(wrapRtf("a\\sect b\\page c"), [](TDoc& d) { d.SetFlag(mfNoSectionStructure, true); });
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->Sections->Count, 1);
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"a\x02", "b\x07" "c"}));
 }
 
 TEST_F(RtfReader, DocumentSettings) {
-  auto doc = Load(rtf("\\deftab0\\widowctrl\\hyphauto\\hyphcaps0\\hyphhotz200\\hyphconsec3\\viewscale150\\viewzk2"
+  auto doc = Load(wrapRtf("\\deftab0\\widowctrl\\hyphauto\\hyphcaps0\\hyphhotz200\\hyphconsec3\\viewscale150\\viewzk2"
                       "\\deflang1031\\deflangcoding1036\\tblseltype2\\wrttargtype1\\wrttarg500\\wrttargrelto100"
                       "\\dskparnr0\\dskcharnr1\\clippybank x"));
   ASSERT_TRUE(doc);
@@ -371,11 +371,11 @@ TEST_F(RtfReader, DocumentSettings) {
   EXPECT_EQ(doc->WritingTargetType, 1);
   // The history mark counts only when the history document is loaded as such.
   EXPECT_EQ(doc->IsClippyBank, 0);
-  doc = Load(rtf("\\clippybank\\dskparnr0\\dskcharnr1 xy"), [](TDoc& d) { d.LoadingClippyBank = 1; });
+  doc = Load(wrapRtf("\\clippybank\\dskparnr0\\dskcharnr1 xy"), [](TDoc& d) { d.LoadingClippyBank = 1; });
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->IsClippyBank, 1);
   EXPECT_EQ(doc->Caret.Offset, 1);
-  doc = Load(rtf("\\deftab360 x"));
+  doc = Load(wrapRtf("\\deftab360 x"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->DefaultTabWidth, 360);
 }

@@ -21,8 +21,8 @@ using namespace rtftest;
 
 namespace {
 
-std::string rtf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
-std::string rec(int code, std::int32_t value) { return "<" + std::to_string(code) + ":" + std::to_string(value) + ">"; }
+std::string rtfOf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
+std::string recordText(int code, std::int32_t value) { return "<" + std::to_string(code) + ":" + std::to_string(value) + ">"; }
 
 // A Width x Height PNG as the hex digits of a picture group.
 std::string pngHex(std::int32_t width, std::int32_t height) {
@@ -59,34 +59,34 @@ class RtfTables : public ::testing::Test {
 TEST_F(RtfTables, FontTables) {
   TFontManager* fm = GetFontManager();
   // A symbol font listed first becomes the current font as it is.
-  auto doc = Load(rtf("{\\fonttbl{\\f0\\froman\\fcharset2 Symbol;}{\\f1\\fswiss\\fcharset0 Arial;}}x"));
+  auto doc = Load(rtfOf("{\\fonttbl{\\f0\\froman\\fcharset2 Symbol;}{\\f1\\fswiss\\fcharset0 Arial;}}x"));
   ASSERT_TRUE(doc);
   const std::int32_t symbol = fm->FindOrAddFont("Symbol", 2, true);
-  EXPECT_EQ(Stream(doc->GetPar(0)), rec(0, symbol) + "x");
+  EXPECT_EQ(Stream(doc->GetPar(0)), recordText(0, symbol) + "x");
   // Arial in the Cyrillic set first: the current font is Arial in character set 0.
-  doc = Load(rtf("{\\fonttbl{\\f3\\fswiss\\fcharset204 Arial;}{\\f1 Courier New;}}\\f1 x\\plain y"));
+  doc = Load(rtfOf("{\\fonttbl{\\f3\\fswiss\\fcharset204 Arial;}{\\f1 Courier New;}}\\f1 x\\plain y"));
   ASSERT_TRUE(doc);
   const std::int32_t arial204 = fm->FindOrAddFont("Arial", 204, true);
   const std::int32_t arial0 = fm->GetFontForCharset(fm->GetFont(arial204)->FaceId, 0);
   const std::int32_t courier = fm->FindOrAddFont("Courier New", AnyCharset, true);
   // \plain goes back to the first font listed (the default font entry).
   EXPECT_EQ(Stream(doc->GetPar(0)),
-            rec(0, arial0) + rec(0, courier) + "x" + rec(0, arial204) + rec(22, DefaultCharFormat.Language) + "y");
+            recordText(0, arial0) + recordText(0, courier) + "x" + recordText(0, arial204) + recordText(22, DefaultCharFormat.Language) + "y");
   // An old-style table (entries without braces) and a name in hex escapes.
-  doc = Load(rtf("{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Times New Roman;{\\f2\\fcharset0 \\'41rial Black;}}"
+  doc = Load(rtfOf("{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Times New Roman;{\\f2\\fcharset0 \\'41rial Black;}}"
                  "\\f1 a\\f2 b"));
   ASSERT_TRUE(doc);
   const std::string s = Stream(doc->GetPar(0));
-  EXPECT_NE(s.find(rec(0, fm->FindOrAddFont("Times New Roman", AnyCharset, true)) + "a"), std::string::npos) << s;
-  EXPECT_NE(s.find(rec(0, fm->FindOrAddFont("Arial Black", 0, true)) + "b"), std::string::npos) << s;
+  EXPECT_NE(s.find(recordText(0, fm->FindOrAddFont("Times New Roman", AnyCharset, true)) + "a"), std::string::npos) << s;
+  EXPECT_NE(s.find(recordText(0, fm->FindOrAddFont("Arial Black", 0, true)) + "b"), std::string::npos) << s;
   // Without a font table, f falls back to the initial Times New Roman entry.
-  doc = Load(rtf("\\f5 x"));
+  doc = Load(rtfOf("\\f5 x"));
   ASSERT_TRUE(doc);
-  EXPECT_EQ(Stream(doc->GetPar(0)), rec(0, DefaultCharFormat.Font) + "x");
+  EXPECT_EQ(Stream(doc->GetPar(0)), recordText(0, DefaultCharFormat.Font) + "x");
 }
 
 TEST_F(RtfTables, StyleSheets) {
-  auto doc = Load(rtf("{\\stylesheet{\\ql\\fs20 Normal;}{\\s3\\sbasedon0\\snext0\\b\\keepn Heading 3;}"
+  auto doc = Load(rtfOf("{\\stylesheet{\\ql\\fs20 Normal;}{\\s3\\sbasedon0\\snext0\\b\\keepn Heading 3;}"
                       "{\\s4 Heading 3;}{\\*\\cs10\\ul Hyperlink;}{\\s5\\sbasedon3\\snext5\\i\\tx720 Custom;}"
                       "{\\s6{\\*\\keycode \\shift\\ctrl \\fn5}Hot;}{\\s7\\b{\\*\\stloverrides\\i}Over;}"
                       "{\\s8\\sbasedon8 Self;}{\\s9}stray text}"
@@ -128,7 +128,7 @@ TEST_F(RtfTables, StyleSheets) {
 TEST_F(RtfTables, HyperlinkStyleFormattingInsideContentsResults) {
   // In a table of contents' result, what the Hyperlink character style gives
   // is not stored again as direct formatting.
-  auto doc = Load(rtf("{\\colortbl;\\red0\\green0\\blue255;}{\\stylesheet{\\*\\cs15\\ul\\cf1 Hyperlink;}}"
+  auto doc = Load(rtfOf("{\\colortbl;\\red0\\green0\\blue255;}{\\stylesheet{\\*\\cs15\\ul\\cf1 Hyperlink;}}"
                       "{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt {\\cs15\\ul\\cf1\\b Entry}}}"
                       "{\\cs15\\ul\\cf1 outside}"));
   ASSERT_TRUE(doc);
@@ -154,7 +154,7 @@ const std::string listTable =
 }
 
 TEST_F(RtfTables, ListTablesAndOverrides) {
-  auto doc = Load(rtf(listTable +
+  auto doc = Load(rtfOf(listTable +
                       "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
                       "{\\listoverride\\listid200\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls2}"
                       "{\\listoverride\\listid100\\ls3}{\\listoverride\\listid999\\ls4}}"
@@ -190,7 +190,7 @@ TEST_F(RtfTables, ListTablesAndOverrides) {
   // Nothing of the list table reaches the text.
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"bullet\x02", "numbered\x02", "again\x02", "none\x02"}));
   // listoverridestartat always makes a list of its own.
-  doc = Load(rtf(listTable +
+  doc = Load(rtfOf(listTable +
                  "{\\*\\listoverridetable{\\listoverride\\listid100\\ls1}{\\listoverride\\listid100"
                  "\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat3}\\ls2}}x"));
   ASSERT_TRUE(doc);
@@ -213,7 +213,7 @@ TEST_F(RtfTables, ContentInsideAListTableMakesNothing) {
       "\\trowd\\cellx100\\intbl a\\cell\\row",
   };
   for (const char* inside : contents) {
-    auto doc = Load(rtf(std::string("{\\*\\listtable{\\list ") + inside + "{\\listlevel\\levelnfc0}\\listid5}}"
+    auto doc = Load(rtfOf(std::string("{\\*\\listtable{\\list ") + inside + "{\\listlevel\\levelnfc0}\\listid5}}"
                         "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 text\\par"));
     ASSERT_TRUE(doc) << inside;
     EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"text\x02"})) << inside;
@@ -227,7 +227,7 @@ TEST_F(RtfTables, ContentInsideAListTableMakesNothing) {
 }
 
 TEST_F(RtfTables, OldStyleParagraphNumbering) {
-  auto doc = Load(rtf("{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+  auto doc = Load(rtfOf("{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
                       "\\pard\\fi-360\\li720{\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}bullet\\par"
                       "\\pard{\\pn\\pnlvl3\\pnstart4\\pnprev{\\pntxta .}{\\pntxtb (}}number\\par"
                       "\\pard{\\pn\\pnlvl1}plain\\par "));
@@ -259,7 +259,7 @@ TEST_F(RtfTables, OldStyleParagraphNumbering) {
 // ---- fields, bookmarks, index entries ---------------------------------------------------------------
 
 TEST_F(RtfTables, FieldsAndTheirEmptyResults) {
-  auto doc = Load(rtf("{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}}"
+  auto doc = Load(rtfOf("{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}}"
                       " {\\field{\\*\\fldinst { DATE \\\\@ \"d MMMM yyyy\"}}{\\fldrslt }}"
                       " {\\field{\\*\\fldinst PRIVATE data}{\\fldrslt }}"
                       " {\\field{\\*\\fldinst unknownword x}{\\fldrslt kept}}"
@@ -281,56 +281,56 @@ TEST_F(RtfTables, FieldsAndTheirEmptyResults) {
   const std::int32_t symbolFont = GetFontManager()->FindOrAddFont("Symbol", TFontManager::DefaultCharset(), true);
   const auto id = [&](const TField& f) { return idOf(*doc, &f); };
   EXPECT_EQ(Stream(doc->GetPar(0)),
-            rec(30, id(link)) + "link" + rec(31, id(link)) + " " +
+            recordText(30, id(link)) + "link" + recordText(31, id(link)) + " " +
                 // An empty DATE result is "?".
-                rec(30, id(date)) + "?" + rec(31, id(date)) + " " +
+                recordText(30, id(date)) + "?" + recordText(31, id(date)) + " " +
                 // An empty PRIVATE field leaves nothing; an unknown word makes no field.
                 " kept " +
                 // An empty SYMBOL result is the character in its font.
-                rec(30, id(symbol)) + rec(0, symbolFont) + "\xb7" + rec(0, DefaultCharFormat.Font) +
-                rec(31, id(symbol)) + " " + rec(30, id(page)) + "3" + rec(31, id(page)));
+                recordText(30, id(symbol)) + recordText(0, symbolFont) + "\xb7" + recordText(0, DefaultCharFormat.Font) +
+                recordText(31, id(symbol)) + " " + recordText(30, id(page)) + "3" + recordText(31, id(page)));
 }
 
 TEST_F(RtfTables, FieldEndsAndNestedInstructions) {
   // A result that ends with a paragraph end: the end mark goes into the paragraph before.
-  auto doc = Load(rtf("{\\field{\\*\\fldinst AUTHOR}{\\fldrslt Ann\\par}}next"));
+  auto doc = Load(rtfOf("{\\field{\\*\\fldinst AUTHOR}{\\fldrslt Ann\\par}}next"));
   ASSERT_TRUE(doc);
   const std::int32_t f = idOf(*doc, field(*doc, 0));
-  EXPECT_EQ(Streams(*doc), (std::vector<std::string>{rec(30, f) + "Ann<23:2>" + rec(31, f), "next"}));
+  EXPECT_EQ(Streams(*doc), (std::vector<std::string>{recordText(30, f) + "Ann<23:2>" + recordText(31, f), "next"}));
   // A field inside an instruction is skipped; the instruction's tab is a tab character.
-  doc = Load(rtf("{\\field{\\*\\fldinst IF {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\tab = 1 \"x\"}{\\fldrslt x}}"));
+  doc = Load(rtfOf("{\\field{\\*\\fldinst IF {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\tab = 1 \"x\"}{\\fldrslt x}}"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Fields->Count, 1);
   EXPECT_EQ(field(*doc, 0)->Instruction, u"IF \t= 1 \"x\"");
   // Index entries and contents tables are not made inside headers and footers.
-  doc = Load(rtf("{\\header {\\field{\\*\\fldinst TOC}{\\fldrslt t}}{\\xe entry}h\\par}x"));
+  doc = Load(rtfOf("{\\header {\\field{\\*\\fldinst TOC}{\\fldrslt t}}{\\xe entry}h\\par}x"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Fields->Count, 1);
   EXPECT_EQ(field(*doc, 0)->Kind, FieldKindHeaderFooter);
   // A field still open at the end is closed there.
-  doc = Load(rtf("{\\field{\\*\\fldinst PAGE}{\\fldrslt 7"));
+  doc = Load(rtfOf("{\\field{\\*\\fldinst PAGE}{\\fldrslt 7"));
   ASSERT_TRUE(doc);
   const std::int32_t open = idOf(*doc, field(*doc, 0));
-  EXPECT_EQ(Content(doc->GetPar(0)), rec(30, open) + "7" + rec(31, open));
+  EXPECT_EQ(Content(doc->GetPar(0)), recordText(30, open) + "7" + recordText(31, open));
 }
 
 TEST_F(RtfTables, HyperlinkAroundAPicture) {
   const std::string picture = "{\\pict\\pngblip\\picwgoal200\\pichgoal100 " + pngHex(2, 1) + "}";
-  auto doc = Load(rtf(picture + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt }}"));
+  auto doc = Load(rtfOf(picture + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt }}"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Fields->Count, 1);
   const std::int32_t f = idOf(*doc, field(*doc, 0));
   const std::int32_t p = idOf(*doc, doc->Objects->Get<TDocObject>(0));
-  EXPECT_EQ(Content(doc->GetPar(0)), rec(30, f) + rec(28, p) + rec(31, f));
+  EXPECT_EQ(Content(doc->GetPar(0)), recordText(30, f) + recordText(28, p) + recordText(31, f));
   // Text before the field: the hyperlink is removed.
-  doc = Load(rtf(picture + "t{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt }}"));
+  doc = Load(rtfOf(picture + "t{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt }}"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->Fields->Count, 0);
-  EXPECT_EQ(Content(doc->GetPar(0)), rec(28, idOf(*doc, doc->Objects->Get<TDocObject>(0))) + "t");
+  EXPECT_EQ(Content(doc->GetPar(0)), recordText(28, idOf(*doc, doc->Objects->Get<TDocObject>(0))) + "t");
 }
 
 TEST_F(RtfTables, Bookmarks) {
-  auto doc = Load(rtf("text{\\*\\bkmkstart mark}more\\par {\\*\\bkmkend mark}next"
+  auto doc = Load(rtfOf("text{\\*\\bkmkstart mark}more\\par {\\*\\bkmkend mark}next"
                       "{\\*\\bkmkstart mark}{\\*\\bkmkend nothing}\\par {\\*\\bkmkstart empty}{\\*\\bkmkend empty}x"));
   ASSERT_TRUE(doc);
   // The second "mark" is dropped; the end without a start does nothing.
@@ -341,13 +341,13 @@ TEST_F(RtfTables, Bookmarks) {
   EXPECT_EQ(field(*doc, 0)->Instruction, u"mark");
   // An end at the start of an empty paragraph goes to the end of the one before;
   // one that starts there stays.
-  EXPECT_EQ(Streams(*doc), (std::vector<std::string>{"text" + rec(30, mark) + "more<23:2>" + rec(31, mark),
-                                                      "next<23:2>", rec(30, empty) + rec(31, empty) + "x"}));
+  EXPECT_EQ(Streams(*doc), (std::vector<std::string>{"text" + recordText(30, mark) + "more<23:2>" + recordText(31, mark),
+                                                      "next<23:2>", recordText(30, empty) + recordText(31, empty) + "x"}));
   EXPECT_EQ(doc->BookmarkNames.Count, 2);
 }
 
 TEST_F(RtfTables, IndexEntries) {
-  auto doc = Load(rtf("{\\xe {\\bxe}\\ixe Main\\:Sub \"q\"{\\rxe bm}{\\txe see\\u1040?}}"
+  auto doc = Load(rtfOf("{\\xe {\\bxe}\\ixe Main\\:Sub \"q\"{\\rxe bm}{\\txe see\\u1040?}}"
                       "{\\xe }after"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Fields->Count, 1);
@@ -355,25 +355,25 @@ TEST_F(RtfTables, IndexEntries) {
   EXPECT_EQ(xe.FieldType, FieldTypeIndexEntry);
   EXPECT_EQ(xe.Instruction, u"XE \"Main:Sub \\\"q\\\"\" \\r \"bm\" \\t \"see\u0410\" \\b \\i");
   const std::int32_t id = idOf(*doc, &xe);
-  EXPECT_EQ(Stream(doc->GetPar(0)), rec(30, id) + rec(31, id) + "after");
+  EXPECT_EQ(Stream(doc->GetPar(0)), recordText(30, id) + recordText(31, id) + "after");
 }
 
 // ---- pictures and objects -------------------------------------------------------------------------------
 
 TEST_F(RtfTables, Pictures) {
   // Without goal sizes a picture takes its pixel size at 96 pixels per inch.
-  auto doc = Load(rtf("{\\pict\\pngblip\\picw96\\pich48 " + pngHex(96, 48) + "}"));
+  auto doc = Load(rtfOf("{\\pict\\pngblip\\picw96\\pich48 " + pngHex(96, 48) + "}"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Objects->Count, 1);
   const TDocObject& natural = *doc->Objects->Get<TDocObject>(0);
   EXPECT_EQ(natural.Params->Width, 1440);
   EXPECT_EQ(natural.Params->Height, 720);
   EXPECT_EQ(natural.Image->ImageKind, ikPng);
-  EXPECT_EQ(Content(doc->GetPar(0)), rec(28, idOf(*doc, &natural)));
+  EXPECT_EQ(Content(doc->GetPar(0)), recordText(28, idOf(*doc, &natural)));
   EXPECT_EQ(doc->GetPar(0)->CharText.View(), "\x0a");
   // Goal sizes and scales; metafiles keep their bytes and kind; a picture
   // without data or kind is dropped.
-  doc = Load(rtf("{\\pict\\wmetafile8\\picwgoal1000\\pichgoal500\\picscalex50\\picscaley2000 0102030\r\n405}"
+  doc = Load(rtfOf("{\\pict\\wmetafile8\\picwgoal1000\\pichgoal500\\picscalex50\\picscaley2000 0102030\r\n405}"
                  "{\\pict\\emfblip\\picwgoal10\\pichgoal10 a}{\\pict\\picwgoal10\\pichgoal10 0102}"
                  "{\\pict\\emfblip\\picwgoal10\\pichgoal10 }"));
   ASSERT_TRUE(doc);
@@ -388,12 +388,12 @@ TEST_F(RtfTables, Pictures) {
   EXPECT_EQ(wmf.Params->ScaleY, 1000);
   // The odd digit "a" of the EMF group makes no byte: that picture has no data.
   // A damaged PNG without goal sizes cannot be measured and is dropped alone.
-  doc = Load(rtf("a{\\pict\\pngblip 89504e47}b"));
+  doc = Load(rtfOf("a{\\pict\\pngblip 89504e47}b"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->Objects->Count, 0);
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"ab"}));
   // JPEG data beside a metafile makes the picture a JPEG.
-  doc = Load(rtf("{\\pict\\wmetafile8\\picwgoal10\\pichgoal10{\\*\\jpegdata ffd8ffe0}0102}"));
+  doc = Load(rtfOf("{\\pict\\wmetafile8\\picwgoal10\\pichgoal10{\\*\\jpegdata ffd8ffe0}0102}"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Objects->Count, 1);
   EXPECT_EQ(doc->Objects->Get<TDocObject>(0)->Image->ImageKind, ikJpeg);
@@ -401,7 +401,7 @@ TEST_F(RtfTables, Pictures) {
 }
 
 TEST_F(RtfTables, HorizontalRulesAndShapeProperties) {
-  auto doc = Load(rtf("{\\pict{\\*\\picprop{\\sp{\\sn fHorizRule}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}"
+  auto doc = Load(rtfOf("{\\pict{\\*\\picprop{\\sp{\\sn fHorizRule}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}"
                       "{\\sp{\\sn pctHR}{\\sv wide}}{\\sp{\\sn unknownProp}{\\sv 5}}}\\picwgoal100\\pichgoal10}"));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->Objects->Count, 1);
@@ -416,7 +416,7 @@ TEST_F(RtfTables, HorizontalRulesAndShapeProperties) {
 }
 
 TEST_F(RtfTables, ObjectsAndPictureBullets) {
-  auto doc = Load(rtf("{\\object\\objemb\\objw100\\objh200{\\*\\objclass Paint.Picture}{\\*\\objname obj1}"
+  auto doc = Load(rtfOf("{\\object\\objemb\\objw100\\objh200{\\*\\objclass Paint.Picture}{\\*\\objname obj1}"
                       "{\\*\\objdata 0102\r\n03}{\\result {\\pict\\pngblip\\picwgoal100\\pichgoal200 " +
                       pngHex(1, 1) + "}}}{\\object\\objemb{\\*\\objdata 01}}"));
   ASSERT_TRUE(doc);
@@ -430,10 +430,10 @@ TEST_F(RtfTables, ObjectsAndPictureBullets) {
   EXPECT_EQ(object->Params->Width, 100);
   EXPECT_EQ(object->Params->Height, 200);
   EXPECT_EQ(object->Image->ImageKind, ikPng);
-  EXPECT_EQ(Content(doc->GetPar(0)), rec(29, idOf(*doc, object)));
+  EXPECT_EQ(Content(doc->GetPar(0)), recordText(29, idOf(*doc, object)));
   EXPECT_EQ(doc->GetPar(0)->CharText.View(), "\x0b");
   // Pictures of the list table's picture list are bullets, not text.
-  doc = Load(rtf("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip\\picwgoal10\\pichgoal10 " + pngHex(1, 1) +
+  doc = Load(rtfOf("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip\\picwgoal10\\pichgoal10 " + pngHex(1, 1) +
                  "}}{\\list\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226 ?;}}"
                  "{\\listlevel\\levelpicture5}\\listid7}}"
                  "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\\ls1 x"));
@@ -444,7 +444,7 @@ TEST_F(RtfTables, ObjectsAndPictureBullets) {
   EXPECT_EQ(doc->Lists->Get<TAutoList>(0)->LevelDefs[1].PictureBullet, 0);
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"x"}));
   // A picture number read before the pictures is kept for the load.
-  doc = Load(rtf("{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelpicture2}\\listid7}}"
+  doc = Load(rtfOf("{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelpicture2}\\listid7}}"
                  "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}x"));
   ASSERT_TRUE(doc);
   const TListLevel& pending = doc->Lists->Get<TAutoList>(0)->LevelDefs[0];
@@ -455,7 +455,7 @@ TEST_F(RtfTables, ObjectsAndPictureBullets) {
 // ---- notes, headers and footers, shape text --------------------------------------------------------
 
 TEST_F(RtfTables, NotesGoToTheirStories) {
-  auto doc = Load(rtf("a\\chftn{\\footnote\\pard\\plain\\chftn  foot}b{\\super\\chftn}{\\footnote\\ftnalt end\\par}c"
+  auto doc = Load(rtfOf("a\\chftn{\\footnote\\pard\\plain\\chftn  foot}b{\\super\\chftn}{\\footnote\\ftnalt end\\par}c"
                       "*{\\footnote own mark}"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->StoryParCounts[StoryMain], 1);
@@ -485,20 +485,20 @@ TEST_F(RtfTables, NotesGoToTheirStories) {
   // The reference marks enclose the reference character; the superscript
   // around the second is kept, and ends, outside the marks.
   const auto id = [&](const TField* f) { return idOf(*doc, f); };
-  EXPECT_EQ(Stream(doc->GetPar(0)), "a" + rec(30, id(refs[0])) + "<23:17>" + rec(31, id(refs[0])) + "b<17:1>" +
-                                        rec(30, id(refs[1])) + "<23:17><17:0>" + rec(31, id(refs[1])) + "c" +
-                                        rec(30, id(refs[2])) + "*" + rec(31, id(refs[2])));
+  EXPECT_EQ(Stream(doc->GetPar(0)), "a" + recordText(30, id(refs[0])) + "<23:17>" + recordText(31, id(refs[0])) + "b<17:1>" +
+                                        recordText(30, id(refs[1])) + "<23:17><17:0>" + recordText(31, id(refs[1])) + "c" +
+                                        recordText(30, id(refs[2])) + "*" + recordText(31, id(refs[2])));
   // The note texts: start mark, text, a paragraph end and the end mark.
   const std::vector<std::string> texts = Texts(*doc);
   EXPECT_EQ(texts[1], "\x11 foot\x02");
   EXPECT_EQ(texts[2], "own mark\x02");
   EXPECT_EQ(texts[3], "end\x02");
   EXPECT_EQ(texts[4], "\x02");
-  EXPECT_EQ(Content(doc->GetPar(1)), rec(30, id(notes[0])) + "<23:17> foot<23:2>" + rec(31, id(notes[0])));
+  EXPECT_EQ(Content(doc->GetPar(1)), recordText(30, id(notes[0])) + "<23:17> foot<23:2>" + recordText(31, id(notes[0])));
 }
 
 TEST_F(RtfTables, HeadersAndFooters) {
-  auto doc = Load(rtf("{\\header \\pard header text\\par}{\\footerf \\pard first\\par}"
+  auto doc = Load(rtfOf("{\\header \\pard header text\\par}{\\footerf \\pard first\\par}"
                       "{\\headerl \\trowd\\cellx1000\\intbl a\\cell\\row\\pard\\par}body"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->StoryParCounts[StoryMain], 1);
@@ -510,7 +510,7 @@ TEST_F(RtfTables, HeadersAndFooters) {
   EXPECT_EQ(section.HeadersFooters[hfOddHeader]->Kind, FieldKindHeaderFooter);
   const std::int32_t h = idOf(*doc, section.HeadersFooters[hfOddHeader]);
   // The empty last paragraph is released; the paragraph end is not doubled.
-  EXPECT_EQ(Content(doc->GetPar(1)), rec(30, h) + "header text<23:2>" + rec(31, h));
+  EXPECT_EQ(Content(doc->GetPar(1)), recordText(30, h) + "header text<23:2>" + recordText(31, h));
   const std::vector<std::string> texts = Texts(*doc);
   EXPECT_EQ(texts[2], "first\x02");
   // After a table the last paragraph stays (the one before it is in a table).
@@ -518,13 +518,13 @@ TEST_F(RtfTables, HeadersAndFooters) {
   EXPECT_EQ(texts[4], "\x05");
   EXPECT_EQ(texts[5], "\x02");
   // A paste that forbids sections skips them.
-  doc = Load(rtf("{\\header h\\par}x"), [](TDoc& d) { d.SetFlag(mfNoSectionStructure, true); });
+  doc = Load(rtfOf("{\\header h\\par}x"), [](TDoc& d) { d.SetFlag(mfNoSectionStructure, true); });
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->GetParCount(), 1);
 }
 
 TEST_F(RtfTables, ShapeTextAndNoteSeparators) {
-  auto doc = Load(rtf("\\intbl a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard inside\\par}}}\\cell"
+  auto doc = Load(rtfOf("\\intbl a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard inside\\par}}}\\cell"
                       "{\\*\\ftnsep \\chftnsep}{\\*\\aftnsep \\pard x\\par}"));
   ASSERT_TRUE(doc);
   // Shape text keeps the in-table flag of where the shape stands.
@@ -536,7 +536,7 @@ TEST_F(RtfTables, ShapeTextAndNoteSeparators) {
 // ---- document information and Unicode pairs ------------------------------------------------------------
 
 TEST_F(RtfTables, DocumentInformation) {
-  auto doc = Load(rtf("{\\info{\\title My \\'e9t\\'e9}{\\author Ann}{\\operator Bob}{\\keywords k}{\\subject s}"
+  auto doc = Load(rtfOf("{\\info{\\title My \\'e9t\\'e9}{\\author Ann}{\\operator Bob}{\\keywords k}{\\subject s}"
                       "{\\doccomm c}{\\company ignored}{\\creatim\\yr2020\\mo2\\dy29\\hr10\\min30\\sec5}"
                       "{\\revtim\\yr2021\\mo2\\dy29}{\\printim\\yr1999\\mo12\\dy31\\hr23\\min59}}"
                       "{\\upr{\\subject ascii}{\\*\\ud{\\subject \\u1040?\\u1041?}}}"

@@ -34,7 +34,7 @@ struct Tiff {
 };
 
 // Just enough of a little-endian TIFF reader for the single-strip fixtures.
-Tiff ReadTiff(const std::string& data) {
+Tiff ReadFixtureTiff(const std::string& data) {
   auto u16 = [&](size_t at) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(data.at(at)) |
                                                                static_cast<std::uint8_t>(data.at(at + 1)) << 8); };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
@@ -144,7 +144,7 @@ TEST(CcittFax, TiffStripsDecodeToTheirImage) {
                          "pattern-g4.tif",     "pattern-g4-lsb.tif",  "wide-g3.tif",       "wide-g3-2d.tif",
                          "wide-g3-2d-fill.tif", "wide-g4.tif",        "wide-g4-lsb.tif"};
   for (const char* name : files) {
-    const Tiff t = ReadTiff(testsupport::ReadFile(dir / name));
+    const Tiff t = ReadFixtureTiff(testsupport::ReadFile(dir / name));
     const std::string stem = std::string(name).substr(0, std::string(name).find('-'));
     const std::string pbm = testsupport::ReadFile(dir / (stem + ".pbm"));
     const size_t header = pbm.find('\n', pbm.find('\n') + 1) + 1;

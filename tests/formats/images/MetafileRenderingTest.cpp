@@ -19,16 +19,16 @@
 
 namespace {
 
-const std::filesystem::path kDir = testsupport::SourceDir() / "tests/fixtures/metafiles";
+const std::filesystem::path kMetafileDir = testsupport::SourceDir() / "tests/fixtures/metafiles";
 
-struct Rgb {
+struct RgbImage {
   int Width = 0, Height = 0;
   std::vector<std::uint32_t> Px;  // 0xRRGGBB
   std::uint32_t At(int x, int y) const { return Px[static_cast<size_t>(y) * Width + x]; }
 };
 
-Rgb FromRaster(const TRaster& r) {
-  Rgb out;
+RgbImage FromRaster(const TRaster& r) {
+  RgbImage out;
   out.Width = r.Width, out.Height = r.Height;
   for (int y = 0; y < r.Height; ++y)
     for (int x = 0; x < r.Width; ++x) out.Px.push_back(imagetest::Rgb(r, x, y));
@@ -44,7 +44,7 @@ struct Difference {
   double Mean = 0;
   double BadBlocks = 0;
 };
-Difference Compare(const Rgb& ours, const Rgb& ref) {
+Difference Compare(const RgbImage& ours, const RgbImage& ref) {
   constexpr int kBlock = 4;
   const int bw = ref.Width / kBlock, bh = ref.Height / kBlock;
   double sum = 0;
@@ -70,7 +70,7 @@ Difference Compare(const Rgb& ours, const Rgb& ref) {
 }
 
 // The metafile drawn through the picture class at its own size on white.
-Rgb Render(TMetafile& m) {
+RgbImage Render(TMetafile& m) {
   const int w = m.GetWidth(), h = m.GetHeight();
   TBitmap b;
   b.SetPixelFormat(pf24bit);
@@ -216,8 +216,8 @@ TEST(MetafileRendering, PlaybackIsCloseToLibreOffice) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.File);
     TMetafile m;
-    ASSERT_NO_THROW(m.LoadFromFile((kDir / c.File).string()));
-    const Rgb ours = Render(m);
+    ASSERT_NO_THROW(m.LoadFromFile((kMetafileDir / c.File).string()));
+    const RgbImage ours = Render(m);
     if (dump) {
       TRaster out;
       out.Width = ours.Width, out.Height = ours.Height, out.BitsPerPixel = 24;
@@ -233,14 +233,14 @@ TEST(MetafileRendering, PlaybackIsCloseToLibreOffice) {
       name = name.substr(name.find('/') + 1);
       std::ofstream(std::string(dump) + "/" + name, std::ios::binary) << WritePng(out);
     }
-    if (!std::filesystem::exists(kDir / c.Reference)) {
+    if (!std::filesystem::exists(kMetafileDir / c.Reference)) {
       ADD_FAILURE() << "no reference " << c.Reference;
       continue;
     }
-    const std::string png = testsupport::ReadFile(kDir / c.Reference);
+    const std::string png = testsupport::ReadFile(kMetafileDir / c.Reference);
     TRaster refRaster;
     ReadPng(reinterpret_cast<const std::uint8_t*>(png.data()), png.size(), refRaster);
-    const Rgb ref = FromRaster(refRaster);
+    const RgbImage ref = FromRaster(refRaster);
     // The same size: the frame at the screen's resolution (ours through the
     // header's device size in whole millimetres, which may be 1% off).
     ASSERT_GT(ours.Width, 0);

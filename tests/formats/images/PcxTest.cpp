@@ -15,7 +15,7 @@ TRaster Decode(const std::string& data, std::int64_t maxBytes = DefaultMaxRaster
   return r;
 }
 
-std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string PcxWord(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 // A header with the 16-colour palette entry i = (16 i, 8 i, 4 i).
 std::string Header(int version, int bits, int planes, int w, int h, int bytesPerLine) {
@@ -24,14 +24,14 @@ std::string Header(int version, int bits, int planes, int w, int h, int bytesPer
   hd[1] = static_cast<char>(version);
   hd[2] = 1;
   hd[3] = static_cast<char>(bits);
-  hd.replace(4, 8, Le16(0) + Le16(0) + Le16(w - 1) + Le16(h - 1));
+  hd.replace(4, 8, PcxWord(0) + PcxWord(0) + PcxWord(w - 1) + PcxWord(h - 1));
   for (int i = 0; i < 16; ++i) {
     hd[static_cast<size_t>(16 + 3 * i)] = static_cast<char>(16 * i);
     hd[static_cast<size_t>(17 + 3 * i)] = static_cast<char>(8 * i);
     hd[static_cast<size_t>(18 + 3 * i)] = static_cast<char>(4 * i);
   }
   hd[65] = static_cast<char>(planes);
-  hd.replace(66, 2, Le16(bytesPerLine));
+  hd.replace(66, 2, PcxWord(bytesPerLine));
   return hd;
 }
 
@@ -120,7 +120,7 @@ TEST(Pcx, RunsAndBounds) {
       {"line shorter than the row", Header(5, 8, 3, 5, 4, 4)},
       {"Xmax before Xmin", [] {
          std::string h = Header(5, 8, 3, 4, 4, 4);
-         h.replace(4, 2, Le16(9));
+         h.replace(4, 2, PcxWord(9));
          return h;
        }()},
       {"8-bit without the palette at the end", Header(5, 8, 1, 4, 1, 4) + "abcd"},

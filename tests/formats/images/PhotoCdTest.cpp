@@ -12,7 +12,7 @@ using namespace imagetest;
 namespace {
 
 // Y = column % 200 + 30 on even rows, 100 on odd ones; C1 = 156 + (i % 50), C2 = 137.
-std::string Pack(bool landscape) {
+std::string BuildImage(bool landscape) {
   std::string pack(PhotoCdMinimumSize, '\0');
   pack[PhotoCdOrientationOffset] = static_cast<char>(landscape ? 0xC8 : 0x09);  // low six bits 8 or 9
   for (size_t i = 0; i < 256; ++i) {
@@ -53,7 +53,7 @@ TEST(PhotoCd, Conversion) {
 }
 
 TEST(PhotoCd, LandscapeAndPortrait) {
-  const std::string landscape = Pack(true);
+  const std::string landscape = BuildImage(true);
   TRaster l;
   ReadPhotoCd(Bytes(landscape), landscape.size(), l);
   ASSERT_EQ(l.Width, 768);
@@ -63,7 +63,7 @@ TEST(PhotoCd, LandscapeAndPortrait) {
   EXPECT_EQ(Rgb(l, 700, 2 * 7), Expected(130, 163, 137));
 
   // Portrait pictures are turned a quarter counter-clockwise: 512 wide, 768 high.
-  const std::string portrait = Pack(false);
+  const std::string portrait = BuildImage(false);
   TRaster p;
   ReadPhotoCd(Bytes(portrait), portrait.size(), p);
   ASSERT_EQ(p.Width, 512);
@@ -76,7 +76,7 @@ TEST(PhotoCd, LandscapeAndPortrait) {
 }
 
 TEST(PhotoCd, ShortFilesAndTheMemoryCap) {
-  const std::string pack = Pack(true);
+  const std::string pack = BuildImage(true);
   TRaster r;
   EXPECT_THROW(ReadPhotoCd(Bytes(pack), pack.size() - 1, r), EAbort);
   EXPECT_THROW(ReadPhotoCd(Bytes(pack), 100, r), EAbort);

@@ -13,7 +13,7 @@ using imagetest::Ppm;
 using imagetest::ReadPpm;
 using imagetest::MaxDifference;
 
-TRaster Decode(const std::string& data) {
+TRaster DecodePng(const std::string& data) {
   TRaster r;
   ReadPng(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), r);
   return r;
@@ -85,7 +85,7 @@ TEST(Png, FixturesDecodeLikeTheGoldens) {
   const auto dir = testsupport::SourceDir() / "tests/fixtures/formats/png";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TRaster r = Decode(testsupport::ReadFile(dir / (std::string(c.name) + ".png")));
+    const TRaster r = DecodePng(testsupport::ReadFile(dir / (std::string(c.name) + ".png")));
     const Ppm golden = ReadPpm(testsupport::ReadFile(dir / (std::string(c.name) + ".golden.ppm")));
     ASSERT_EQ(r.Width, golden.width);
     ASSERT_EQ(r.Height, golden.height);
@@ -101,7 +101,7 @@ TEST(Png, ChunksAreJoinedSkippedAndRequired) {
   const std::string file = kSig + Ihdr(2, 1, 8, 2, 0) + Chunk("IDAT", z.substr(0, 3)) + Chunk("teXt", "a") +
                            Chunk("IDAT", z.substr(3, 4)) + Chunk("idat", "junk") + Chunk("IDAT", z.substr(7)) +
                            Chunk("IEND", "");
-  const TRaster r = Decode(file);
+  const TRaster r = DecodePng(file);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.Row(0)), 6), std::string("\0\0\xFF\xFF\0\0", 6));
 
   struct Case {
@@ -133,21 +133,21 @@ TEST(Png, GammaAndAlphaRules) {
   std::string gama("\0\x01\x86\xA0", 4);
   const std::string file = kSig + Ihdr(1, 1, 8, 2, 0) + Chunk("gAMA", gama) +
                            Chunk("IDAT", Deflate(std::string("\0\x80\x80\x80", 4))) + Chunk("IEND", "");
-  EXPECT_EQ(Decode(file).Row(0)[0], 186);
+  EXPECT_EQ(DecodePng(file).Row(0)[0], 186);
   // A gAMA after the image data does not apply.
   const std::string late = kSig + Ihdr(1, 1, 8, 2, 0) + Chunk("IDAT", Deflate(std::string("\0\x80\x80\x80", 4))) +
                            Chunk("gAMA", gama) + Chunk("IEND", "");
-  EXPECT_EQ(Decode(late).Row(0)[0], 128);
+  EXPECT_EQ(DecodePng(late).Row(0)[0], 128);
   // RGBA: alpha 0 gives white, 255 keeps the colour.
   const std::string rgba = kSig + Ihdr(2, 1, 8, 6, 0) +
                            Chunk("IDAT", Deflate(std::string("\0\x10\x20\x30\x00\x10\x20\x30\xFF", 9))) + Chunk("IEND", "");
-  const TRaster r = Decode(rgba);
+  const TRaster r = DecodePng(rgba);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.Row(0)), 6), std::string("\xFF\xFF\xFF\x30\x20\x10", 6));
   // A tRNS shorter than the palette blends only the entries it covers.
   const std::string pal = kSig + Ihdr(2, 1, 8, 3, 0) + Chunk("PLTE", std::string("\0\0\0\0\0\0", 6)) +
                           Chunk("tRNS", std::string("\0", 1)) + Chunk("IDAT", Deflate(std::string("\0\0\x01", 3))) +
                           Chunk("IEND", "");
-  const TRaster p = Decode(pal);
+  const TRaster p = DecodePng(pal);
   ASSERT_EQ(p.Palette.size(), 2u);
   EXPECT_EQ(p.Palette[0], 0xFFFFFFu);
   EXPECT_EQ(p.Palette[1], 0u);
@@ -178,7 +178,7 @@ TEST(Png, WrittenFilesReadBack) {
       for (int i = 0; i < (1 << bits); ++i) r.Palette.push_back(static_cast<std::uint32_t>(i * 0x010203) & 0xFFFFFFu);
     const std::string file = WritePng(r);
     EXPECT_EQ(file.substr(37, 4), bits == 24 ? std::string("IDAT") : std::string("PLTE"));
-    const TRaster back = Decode(file);
+    const TRaster back = DecodePng(file);
     ASSERT_EQ(back.BitsPerPixel, bits);
     const int used = (r.Width * bits + 7) / 8;
     for (int y = 0; y < r.Height; ++y) {
@@ -202,7 +202,7 @@ TEST(Png, WrittenFilesReadBack) {
   mono.Reset(8, 1, 1, 100);
   const std::string file = WritePng(mono);
   EXPECT_EQ(file.substr(37, 4), "PLTE");
-  EXPECT_EQ(Decode(file).Palette.size(), 2u);
+  EXPECT_EQ(DecodePng(file).Palette.size(), 2u);
 }
 
 TEST(Png, OtherPixelFormatsAreWrittenAsRgb) {
@@ -215,7 +215,7 @@ TEST(Png, OtherPixelFormatsAreWrittenAsRgb) {
     r.Row(0)[2 * x + 1] = static_cast<std::uint8_t>(pixels[x] >> 8);
   }
   const TRaster expected = ConvertRasterTo24(r);
-  const TRaster back = Decode(WritePng(r));
+  const TRaster back = DecodePng(WritePng(r));
   ASSERT_EQ(back.BitsPerPixel, 24);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Row(0)), 9),
             std::string(reinterpret_cast<const char*>(expected.Row(0)), 9));

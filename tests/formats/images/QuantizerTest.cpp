@@ -10,7 +10,7 @@ using namespace imagetest;
 namespace {
 
 // A 24-bit raster from 0xRRGGBB values, row by row.
-TRaster Rgb24(int w, int h, const std::vector<std::uint32_t>& rgb) {
+TRaster RgbRaster(int w, int h, const std::vector<std::uint32_t>& rgb) {
   TRaster r;
   r.Reset(w, h, 24, 1 << 26);
   for (int y = 0; y < h; ++y)
@@ -35,14 +35,14 @@ TRaster Gradient(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       c.push_back(static_cast<std::uint32_t>((x * 255 / (w - 1)) << 16 | (y * 255 / (h - 1)) << 8 | ((x + y) * 255 / (w + h - 2))));
-  return Rgb24(w, h, c);
+  return RgbRaster(w, h, c);
 }
 
 }  // namespace
 
 TEST(Quantizer, ReduceBitmapColorsMakesCompactPalettes) {
   // Two colours: 1 bit, the palette in ascending DIB-order value.
-  TRaster two = Rgb24(5, 3, {0xFF0000, 0x00FF00});
+  TRaster two = RgbRaster(5, 3, {0xFF0000, 0x00FF00});
   ReduceBitmapColors(two);
   ASSERT_EQ(two.BitsPerPixel, 1);
   EXPECT_EQ(two.Palette, (std::vector<std::uint32_t>{0x00FF00, 0x0000FF}));  // TColor: green, then red
@@ -50,7 +50,7 @@ TEST(Quantizer, ReduceBitmapColorsMakesCompactPalettes) {
   EXPECT_EQ(Rgb(two, 1, 0), 0x00FF00u);
 
   // Three colours: 4 bits; with ForceEightBitPalette, 8 bits padded with the values 0, 1, ...
-  const TRaster three = Rgb24(7, 2, {0x000002, 0x808080, 0xFFFFFF});
+  const TRaster three = RgbRaster(7, 2, {0x000002, 0x808080, 0xFFFFFF});
   TRaster four = three;
   ReduceBitmapColors(four);
   EXPECT_EQ(four.BitsPerPixel, 4);
@@ -78,19 +78,19 @@ TEST(Quantizer, ReduceBitmapColorsMakesCompactPalettes) {
   // 256 distinct colours, none white, in a transparent picture: 257 with white; stays 24-bit.
   std::vector<std::uint32_t> many;
   for (std::uint32_t i = 0; i < 256; ++i) many.push_back(i << 8);
-  TRaster transparent = Rgb24(16, 16, many);
+  TRaster transparent = RgbRaster(16, 16, many);
   std::vector<std::uint32_t> list;
   CountBitmapColors(transparent, list, {true, 0x0000FF});
   EXPECT_EQ(list.size(), 257u);
   ReduceBitmapColors(transparent, {true, 0x0000FF});
   EXPECT_EQ(transparent.BitsPerPixel, 24);
   // Without transparency the same picture fits 8 bits.
-  TRaster opaque = Rgb24(16, 16, many);
+  TRaster opaque = RgbRaster(16, 16, many);
   ReduceBitmapColors(opaque);
   EXPECT_EQ(opaque.BitsPerPixel, 8);
 
   // The transparent colour becomes white.
-  TRaster t = Rgb24(2, 1, {0xFF0000, 0x123456});
+  TRaster t = RgbRaster(2, 1, {0xFF0000, 0x123456});
   ReduceBitmapColors(t, {true, 0x0000FF});  // TColor red
   EXPECT_EQ(Rgb(t, 0, 0), 0xFFFFFFu);
   EXPECT_EQ(Rgb(t, 1, 0), 0x123456u);
@@ -100,7 +100,7 @@ TEST(Quantizer, CountStopsAfterTheRowOfThe257thColour) {
   std::vector<std::uint32_t> colours;
   for (std::uint32_t i = 0; i < 600; ++i) colours.push_back(i * 7919);
   // 100 a row, counted from the last row: after three rows 300 colours, then it stops.
-  const TRaster r = Rgb24(100, 6, colours);
+  const TRaster r = RgbRaster(100, 6, colours);
   std::vector<std::uint32_t> list;
   CountBitmapColors(r, list);
   EXPECT_EQ(list.size(), 300u);
@@ -114,7 +114,7 @@ TEST(Quantizer, CountStopsAfterTheRowOfThe257thColour) {
 
 TEST(Quantizer, ReduceBitmapToColorsExactPath) {
   // n = 0 gives black and white, whatever the picture holds.
-  TRaster greens = Rgb24(4, 1, {0xF0F0F0, 0x004000, 0x00FF00, 0x001000});
+  TRaster greens = RgbRaster(4, 1, {0xF0F0F0, 0x004000, 0x00FF00, 0x001000});
   const TRaster bw = ReduceBitmapToColors(greens, 0);
   ASSERT_EQ(bw.Palette.size(), 2u);
   EXPECT_EQ(bw.Palette[0], 0x000000u);
@@ -123,7 +123,7 @@ TEST(Quantizer, ReduceBitmapToColorsExactPath) {
   EXPECT_EQ(bw.Row(0)[2], 0);  // pure green: 255 from black, 510 from white
 
   // n = 1 (4 entries): the most frequent colours win; others take the nearest.
-  TRaster r = Rgb24(10, 1, {0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0x000000, 0x0000F0});
+  TRaster r = RgbRaster(10, 1, {0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0x000000, 0x0000F0});
   int calls = 0, last = 0;
   const TRaster q = ReduceBitmapToColors(r, 1, [&](std::int32_t rows) {
     ++calls;
@@ -140,7 +140,7 @@ TEST(Quantizer, ReduceBitmapToColorsExactPath) {
   EXPECT_EQ(last, 2);
 
   // Fewer colours than entries: the rest are black and unused.
-  TRaster one = Rgb24(3, 1, {0x336699});
+  TRaster one = RgbRaster(3, 1, {0x336699});
   TRaster few = ReduceBitmapToColors(one, 3);
   EXPECT_EQ(few.Palette.size(), 16u);
   EXPECT_EQ(Rgb(few, 2, 0), 0x336699u);
@@ -156,13 +156,13 @@ TEST(Quantizer, OctreeAndDithering) {
   // n = 4: 32 colours, octree, no dithering: equal source colours get equal indices.
   const TRaster plain = ReduceBitmapToColors(g, 4);
   EXPECT_EQ(plain.Palette.size(), 32u);
-  TRaster flat = Rgb24(20, 6, {0x406080});
+  TRaster flat = RgbRaster(20, 6, {0x406080});
   const TRaster flat4 = ReduceBitmapToColors(flat, 4);
   EXPECT_EQ(Rgb(flat4, 0, 0), 0x406080u);
   // n = 5: 64 colours, dithered; colours the palette holds exactly carry no error.
   std::vector<std::uint32_t> pixels(20 * 20, 0x808080);
   for (int i = 0; i < 20; ++i) pixels[static_cast<size_t>(i)] = i % 2 ? 0x000000 : 0xFFFFFF;
-  TRaster greyish = Rgb24(20, 20, pixels);
+  TRaster greyish = RgbRaster(20, 20, pixels);
   const TRaster dithered = ReduceBitmapToColors(greyish, 5);
   std::set<std::uint32_t> seen;
   for (int y = 1; y < 20; ++y)
@@ -213,7 +213,7 @@ TEST(Quantizer, LightenRotateSwap) {
   EXPECT_EQ(SwapRedBlue(0x00123456), 0x00563412u);
   EXPECT_EQ(LightenColor(0x000000), 0xB2B2B2u);  // 178
   EXPECT_EQ(LightenColor(0xFFFFFF), 0xFFFFFFu);
-  TRaster b = Rgb24(2, 1, {0x000000, 0x64C8FF});
+  TRaster b = RgbRaster(2, 1, {0x000000, 0x64C8FF});
   LightenBitmap(b, 5);
   EXPECT_EQ(Rgb(b, 0, 0), 0x7F7F7Fu);
   EXPECT_EQ(Rgb(b, 1, 0), 0xB1E3FFu);  // 100 + 5 * 155 / 10 = 177, 200 + 27 = 227
@@ -222,11 +222,11 @@ TEST(Quantizer, LightenRotateSwap) {
   // A 3 x 2 picture turns into 2 x 3: top-left from the top-right, bottom-left from the top-left.
   for (int bits : {24, 8, 4, 1}) {
     SCOPED_TRACE(bits);
-    TRaster r = Rgb24(3, 2, {0x000001, 0x000002, 0x000003, 0x000004, 0x000005, 0x000006});
+    TRaster r = RgbRaster(3, 2, {0x000001, 0x000002, 0x000003, 0x000004, 0x000005, 0x000006});
     if (bits == 8) r = ReduceBitmapToColors(r, 7);
     if (bits == 4) ReduceBitmapColors(r);
     if (bits == 1) {
-      r = Rgb24(3, 2, {0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF});
+      r = RgbRaster(3, 2, {0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF});
       ReduceBitmapColors(r);
     }
     ASSERT_EQ(r.BitsPerPixel, bits);

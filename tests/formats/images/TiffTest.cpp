@@ -11,7 +11,7 @@ namespace {
 using imagetest::Ppm;
 using imagetest::ReadPpm;
 
-TRaster Load(const std::string& file) {
+TRaster LoadTiff(const std::string& file) {
   const std::string data = testsupport::ReadFile(file);
   TRaster r;
   EXPECT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), r)) << file;
@@ -64,7 +64,7 @@ TEST(Tiff, FixturesDecodeLikeTheGoldens) {
   };
   const auto dir = testsupport::SourceDir() / "tests/fixtures/formats/tiff";
   for (const auto& c : cases) {
-    const TRaster r = Load((dir / (std::string(c.name) + ".tif")).string());
+    const TRaster r = LoadTiff((dir / (std::string(c.name) + ".tif")).string());
     const Ppm golden = ReadPpm(testsupport::ReadFile(dir / (std::string(c.name) + ".golden.ppm")));
     ASSERT_EQ(r.Width, golden.width) << c.name;
     ASSERT_EQ(r.Height, golden.height) << c.name;
@@ -76,8 +76,8 @@ TEST(Tiff, FixturesDecodeLikeTheGoldens) {
 TEST(Tiff, BilevelFilesKeepOneBit) {
   // The fax fixtures: a CCITT strip is not inverted, whatever the photometric value says.
   const auto dir = testsupport::SourceDir() / "tests/fixtures/formats/ccitt";
-  const TRaster g4 = Load((dir / "pattern-g4.tif").string());
-  const TRaster g3 = Load((dir / "pattern-g3-2d-fill.tif").string());
+  const TRaster g4 = LoadTiff((dir / "pattern-g4.tif").string());
+  const TRaster g3 = LoadTiff((dir / "pattern-g3-2d-fill.tif").string());
   ASSERT_EQ(g4.BitsPerPixel, 1);
   EXPECT_EQ(g4.Width, 203);
   EXPECT_EQ(g4.Pixels, g3.Pixels);

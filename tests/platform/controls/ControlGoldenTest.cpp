@@ -9,7 +9,7 @@
 
 namespace {
 
-struct TShot {
+struct TControlShot {
   const char* Name;
   const char16_t* Class;
   DWORD Style;
@@ -34,7 +34,7 @@ void ComboItems(HWND Combo) {
 }  // namespace
 
 TEST_F(WindowTest, StandardControlsLookGolden) {
-  const TShot shots[] = {
+  const TControlShot shots[] = {
       {"button-normal.png", u"BUTTON", BS_PUSHBUTTON, 0, u"&Apply", 75, 25, false, false, nullptr},
       {"button-default.png", u"BUTTON", BS_DEFPUSHBUTTON, 0, u"OK", 75, 25, false, false, nullptr},
       {"button-focused.png", u"BUTTON", BS_DEFPUSHBUTTON, 0, u"OK", 75, 25, true, false, nullptr},
@@ -72,7 +72,7 @@ TEST_F(WindowTest, StandardControlsLookGolden) {
       {"combo-disabled.png", u"COMBOBOX", CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE, nullptr, 120, 120, false, true,
        ComboItems},
   };
-  for (const TShot& k : shots) {
+  for (const TControlShot& k : shots) {
     SCOPED_TRACE(k.Name);
     HWND top = Make("top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 140);
     HWND other = Make("other", WS_CHILD | WS_VISIBLE, 0, 130, 10, 10, top);

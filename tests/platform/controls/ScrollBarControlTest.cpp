@@ -8,7 +8,7 @@
 
 namespace {
 // The scroll messages the top window received: (code, bar) in order.
-std::vector<std::pair<int, HWND>> Scrolls() {
+std::vector<std::pair<int, HWND>> ScrollsWithBar() {
   std::vector<std::pair<int, HWND>> out;
   for (const TLogEntry& e : gLog)
     if (e.Window == "top" && (e.Msg == WM_VSCROLL || e.Msg == WM_HSCROLL))
@@ -39,7 +39,7 @@ TEST_F(WindowTest, ScrollBarControlKeepsItsValuesUnderSbCtl) {
   Backend().PostMouse(s, 18, 120, TPointerButton::Left, true);
   Backend().PostMouse(s, 18, 120, TPointerButton::Left, false);
   Pump();
-  EXPECT_EQ(Scrolls(), (std::vector<std::pair<int, HWND>>{{SB_LINEDOWN, bar}, {SB_ENDSCROLL, bar}}));
+  EXPECT_EQ(ScrollsWithBar(), (std::vector<std::pair<int, HWND>>{{SB_LINEDOWN, bar}, {SB_ENDSCROLL, bar}}));
   EXPECT_EQ(GetFocus(), bar) << "a tab stop takes the focus";
 
   // Dragging the thumb reports its track position, then the final position.
@@ -50,7 +50,7 @@ TEST_F(WindowTest, ScrollBarControlKeepsItsValuesUnderSbCtl) {
   Backend().PostMouse(s, 18, 70);
   Backend().PostMouse(s, 18, 70, TPointerButton::Left, false);
   Pump();
-  auto log = Scrolls();
+  auto log = ScrollsWithBar();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].first, SB_THUMBTRACK);
   EXPECT_EQ(log[1].first, SB_THUMBPOSITION);
@@ -65,5 +65,5 @@ TEST_F(WindowTest, ScrollBarControlKeepsItsValuesUnderSbCtl) {
   Backend().PostKey(s, XKB_KEY_Next, false);
   Backend().PostKey(s, XKB_KEY_Home, true);
   Pump();
-  EXPECT_EQ(Scrolls(), (std::vector<std::pair<int, HWND>>{{SB_PAGEDOWN, bar}, {SB_ENDSCROLL, bar}, {SB_TOP, bar}}));
+  EXPECT_EQ(ScrollsWithBar(), (std::vector<std::pair<int, HWND>>{{SB_PAGEDOWN, bar}, {SB_ENDSCROLL, bar}, {SB_TOP, bar}}));
 }

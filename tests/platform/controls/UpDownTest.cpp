@@ -9,7 +9,7 @@
 namespace {
 
 // (code, position) of the scroll messages the top window received.
-std::vector<std::pair<int, int>> Scrolls(UINT Msg = WM_VSCROLL) {
+std::vector<std::pair<int, int>> ScrollPositions(UINT Msg = WM_VSCROLL) {
   std::vector<std::pair<int, int>> out;
   for (const TLogEntry& e : gLog)
     if (e.Window == "top" && e.Msg == Msg) out.emplace_back(LOWORD(e.W), static_cast<short>(HIWORD(e.W)));
@@ -51,9 +51,9 @@ TEST_F(WindowTest, UpDownStepsWithinItsRange) {
   gRefuse = 0;
   click(14);  // the upper arrow
   EXPECT_EQ(gDeltaAsked, 1);
-  EXPECT_EQ(Scrolls(), (std::vector<std::pair<int, int>>{{SB_THUMBPOSITION, 3}, {SB_ENDSCROLL, 3}}));
+  EXPECT_EQ(ScrollPositions(), (std::vector<std::pair<int, int>>{{SB_THUMBPOSITION, 3}, {SB_ENDSCROLL, 3}}));
   click(14);  // at the upper end: nothing moves, only the release is told
-  EXPECT_EQ(Scrolls(), (std::vector<std::pair<int, int>>{{SB_ENDSCROLL, 3}}));
+  EXPECT_EQ(ScrollPositions(), (std::vector<std::pair<int, int>>{{SB_ENDSCROLL, 3}}));
   gRefuse = 1;
   click(30);  // the parent refuses the step down
   EXPECT_EQ(gDeltaAsked, -1);
@@ -73,7 +73,7 @@ TEST_F(WindowTest, UpDownStepsWithinItsRange) {
   Backend().PostMouse(s, 18, 30, TPointerButton::Left, false);
   Pump();
   EXPECT_EQ(static_cast<short>(SendMessageW(arrows, UDM_GETPOS, 0, 0)), -2);
-  auto log = Scrolls();
+  auto log = ScrollPositions();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), (std::pair<int, int>{SB_ENDSCROLL, -2}));
   EXPECT_EQ(log.size(), 5u) << "four steps down to the lower end, then the release";

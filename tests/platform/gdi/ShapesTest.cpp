@@ -12,7 +12,7 @@ namespace {
 using gditest::Canvas;
 using gditest::Use;
 
-constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlackRgb = RGB(0, 0, 0), kWhiteRgb = RGB(255, 255, 255), kRedRgb = RGB(255, 0, 0);
 
 TEST(WorldTransform, OnlyInAdvancedModeAndComposedInOrder) {
   Canvas c(10, 10);
@@ -57,13 +57,13 @@ TEST(WorldTransform, TurnedRectangleIsAPolygon) {
   const double r = 0.70710678;
   const XFORM t{static_cast<float>(r), static_cast<float>(r), static_cast<float>(-r), static_cast<float>(r), 30, 30};
   SetWorldTransform(c.dc, &t);
-  Use b(c.dc, CreateSolidBrush(kBlack));
+  Use b(c.dc, CreateSolidBrush(kBlackRgb));
   Use p(c.dc, GetStockObject(NULL_PEN));
   Rectangle(c.dc, -15, -15, 15, 15);
-  EXPECT_EQ(c.At(30, 30), kBlack);
-  EXPECT_EQ(c.At(30, 10), kBlack);   // a corner of the diamond, 21 above the centre
-  EXPECT_EQ(c.At(16, 16), kWhite);   // a corner of the unturned square
-  EXPECT_EQ(c.At(44, 44), kWhite);
+  EXPECT_EQ(c.At(30, 30), kBlackRgb);
+  EXPECT_EQ(c.At(30, 10), kBlackRgb);   // a corner of the diamond, 21 above the centre
+  EXPECT_EQ(c.At(16, 16), kWhiteRgb);   // a corner of the unturned square
+  EXPECT_EQ(c.At(44, 44), kWhiteRgb);
 }
 
 TEST(Shapes, FillRulesOfNestedFigures) {
@@ -74,16 +74,16 @@ TEST(Shapes, FillRulesOfNestedFigures) {
   struct Case {
     int mode;
     COLORREF inside;
-  } cases[] = {{ALTERNATE, kWhite}, {WINDING, kBlack}};
+  } cases[] = {{ALTERNATE, kWhiteRgb}, {WINDING, kBlackRgb}};
   for (const auto& k : cases) {
     Canvas c(32, 32);
-    Use b(c.dc, CreateSolidBrush(kBlack));
+    Use b(c.dc, CreateSolidBrush(kBlackRgb));
     Use p(c.dc, GetStockObject(NULL_PEN));
     SetPolyFillMode(c.dc, k.mode);
     ASSERT_TRUE(PolyPolygon(c.dc, pts, counts, 2));
     EXPECT_EQ(c.At(15, 15), k.inside) << k.mode;
-    EXPECT_EQ(c.At(5, 5), kBlack) << k.mode;
-    EXPECT_EQ(c.At(31, 31), kWhite) << k.mode;  // right and bottom edges are outside
+    EXPECT_EQ(c.At(5, 5), kBlackRgb) << k.mode;
+    EXPECT_EQ(c.At(31, 31), kWhiteRgb) << k.mode;  // right and bottom edges are outside
   }
 }
 
@@ -93,10 +93,10 @@ TEST(Shapes, ArcsFollowTheArcDirection) {
   struct Case {
     int direction;
     COLORREF upperRight, lowerLeft;
-  } cases[] = {{AD_COUNTERCLOCKWISE, kBlack, kWhite}, {AD_CLOCKWISE, kWhite, kBlack}};
+  } cases[] = {{AD_COUNTERCLOCKWISE, kBlackRgb, kWhiteRgb}, {AD_CLOCKWISE, kWhiteRgb, kBlackRgb}};
   for (const auto& k : cases) {
     Canvas c(41, 41);
-    Use b(c.dc, CreateSolidBrush(kBlack));
+    Use b(c.dc, CreateSolidBrush(kBlackRgb));
     SetArcDirection(c.dc, k.direction);
     ASSERT_TRUE(Pie(c.dc, 0, 0, 41, 41, 40, 20, 20, 0));
     EXPECT_EQ(c.At(28, 12), k.upperRight) << k.direction;
@@ -104,14 +104,14 @@ TEST(Shapes, ArcsFollowTheArcDirection) {
   }
   // A chord closes the arc with a straight line; an arc is only the curve.
   Canvas c(41, 41);
-  Use b(c.dc, CreateSolidBrush(kRed));
+  Use b(c.dc, CreateSolidBrush(kRedRgb));
   Chord(c.dc, 0, 0, 41, 41, 40, 20, 0, 20);  // the upper half
-  EXPECT_EQ(c.At(20, 10), kRed);
-  EXPECT_EQ(c.At(20, 30), kWhite);
+  EXPECT_EQ(c.At(20, 10), kRedRgb);
+  EXPECT_EQ(c.At(20, 30), kWhiteRgb);
   Canvas a(41, 41);
   Arc(a.dc, 0, 0, 41, 41, 40, 20, 0, 20);
-  EXPECT_EQ(a.At(20, 10), kWhite);
-  EXPECT_EQ(a.At(20, 0), kBlack);  // the top of the curve
+  EXPECT_EQ(a.At(20, 10), kWhiteRgb);
+  EXPECT_EQ(a.At(20, 0), kBlackRgb);  // the top of the curve
   // ArcTo joins the current position to the arc and moves it to the arc's end.
   MoveToEx(a.dc, 20, 20, nullptr);
   ArcTo(a.dc, 0, 0, 41, 41, 40, 20, 0, 20);
@@ -119,16 +119,16 @@ TEST(Shapes, ArcsFollowTheArcDirection) {
   GetCurrentPositionEx(a.dc, &cur);
   EXPECT_NEAR(cur.x, 0, 1);
   EXPECT_NEAR(cur.y, 20, 1);
-  EXPECT_EQ(a.At(30, 20), kBlack);  // the joining line
+  EXPECT_EQ(a.At(30, 20), kBlackRgb);  // the joining line
 }
 
 TEST(Shapes, BezierCurvesEndAtTheirEndPoints) {
   Canvas c(50, 50);
   const POINT pts[4] = {{2, 40}, {10, 0}, {40, 0}, {45, 40}};
   ASSERT_TRUE(PolyBezier(c.dc, pts, 4));
-  EXPECT_EQ(c.At(2, 40), kBlack);
-  EXPECT_EQ(c.At(25, 10), kBlack);  // the curve's top: 3/4 of the control height
-  EXPECT_EQ(c.At(25, 2), kWhite);
+  EXPECT_EQ(c.At(2, 40), kBlackRgb);
+  EXPECT_EQ(c.At(25, 10), kBlackRgb);  // the curve's top: 3/4 of the control height
+  EXPECT_EQ(c.At(25, 2), kWhiteRgb);
   EXPECT_FALSE(PolyBezier(c.dc, pts, 3));  // 1 + 3n points only
   MoveToEx(c.dc, 0, 49, nullptr);
   const POINT to[3] = {{10, 49}, {20, 49}, {30, 49}};
@@ -136,12 +136,12 @@ TEST(Shapes, BezierCurvesEndAtTheirEndPoints) {
   POINT cur;
   GetCurrentPositionEx(c.dc, &cur);
   EXPECT_EQ(cur.x, 30);
-  EXPECT_EQ(c.At(15, 49), kBlack);
+  EXPECT_EQ(c.At(15, 49), kBlackRgb);
 }
 
 TEST(Shapes, PathsFillStrokeAndClip) {
   Canvas c(40, 40);
-  Use b(c.dc, CreateSolidBrush(kBlack));
+  Use b(c.dc, CreateSolidBrush(kBlackRgb));
   BeginPath(c.dc);
   Ellipse(c.dc, 0, 0, 40, 40);
   EndPath(c.dc);
@@ -149,24 +149,24 @@ TEST(Shapes, PathsFillStrokeAndClip) {
   EXPECT_FALSE(FillPath(c.dc));  // the path went into the clip region
   const RECT all{0, 0, 40, 40};
   FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  EXPECT_EQ(c.At(20, 20), kBlack);
-  EXPECT_EQ(c.At(1, 1), kWhite);  // outside the circle
+  EXPECT_EQ(c.At(20, 20), kBlackRgb);
+  EXPECT_EQ(c.At(1, 1), kWhiteRgb);  // outside the circle
   SelectClipRgn(c.dc, nullptr);
 
   // Figures joined by LineTo and closed by CloseFigure fill as one.
   Canvas f(40, 40);
-  Use fb(f.dc, CreateSolidBrush(kRed));
+  Use fb(f.dc, CreateSolidBrush(kRedRgb));
   BeginPath(f.dc);
   MoveToEx(f.dc, 5, 5, nullptr);
   LineTo(f.dc, 35, 5);
   LineTo(f.dc, 35, 35);
   CloseFigure(f.dc);
   EndPath(f.dc);
-  EXPECT_EQ(f.Count(kRed), 0);  // nothing drawn while the path is built
+  EXPECT_EQ(f.Count(kRedRgb), 0);  // nothing drawn while the path is built
   ASSERT_TRUE(StrokeAndFillPath(f.dc));
-  EXPECT_EQ(f.At(30, 10), kRed);   // inside the triangle
-  EXPECT_EQ(f.At(10, 30), kWhite);
-  EXPECT_EQ(f.At(20, 20), kBlack);  // its diagonal, the closing line
+  EXPECT_EQ(f.At(30, 10), kRedRgb);   // inside the triangle
+  EXPECT_EQ(f.At(10, 30), kWhiteRgb);
+  EXPECT_EQ(f.At(20, 20), kBlackRgb);  // its diagonal, the closing line
   EXPECT_FALSE(StrokePath(f.dc));   // used up
 }
 
@@ -176,17 +176,17 @@ TEST(Shapes, WidePensHaveCapsAndJoins) {
   struct Case {
     DWORD cap;
     COLORREF past;
-  } cases[] = {{PS_ENDCAP_FLAT, kWhite}, {PS_ENDCAP_SQUARE, kBlack}, {PS_ENDCAP_ROUND, kBlack}};
+  } cases[] = {{PS_ENDCAP_FLAT, kWhiteRgb}, {PS_ENDCAP_SQUARE, kBlackRgb}, {PS_ENDCAP_ROUND, kBlackRgb}};
   for (const auto& k : cases) {
     Canvas c(40, 20);
     LOGBRUSH lb;
     lb.lbStyle = BS_SOLID;
-    lb.lbColor = kBlack;
+    lb.lbColor = kBlackRgb;
     Use p(c.dc, ExtCreatePen(PS_GEOMETRIC | PS_SOLID | k.cap, 10, &lb, 0, nullptr));
     MoveToEx(c.dc, 10, 10, nullptr);
     LineTo(c.dc, 30, 10);
-    EXPECT_EQ(c.At(20, 6), kBlack) << k.cap;
-    EXPECT_EQ(c.At(20, 16), kWhite) << k.cap;
+    EXPECT_EQ(c.At(20, 6), kBlackRgb) << k.cap;
+    EXPECT_EQ(c.At(20, 16), kWhiteRgb) << k.cap;
     EXPECT_EQ(c.At(33, 10), k.past) << k.cap;
   }
   // A cosmetic pen stays one pixel wide whatever the mapping.
@@ -196,42 +196,42 @@ TEST(Shapes, WidePensHaveCapsAndJoins) {
   SetViewportExtEx(c.dc, 10, 10, nullptr);
   LOGBRUSH lb;
   lb.lbStyle = BS_SOLID;
-  lb.lbColor = kBlack;
+  lb.lbColor = kBlackRgb;
   Use p(c.dc, ExtCreatePen(PS_COSMETIC | PS_SOLID, 1, &lb, 0, nullptr));
   MoveToEx(c.dc, 0, 2, nullptr);
   LineTo(c.dc, 4, 2);
-  EXPECT_EQ(c.At(20, 20), kBlack);
-  EXPECT_EQ(c.At(20, 21), kWhite);
+  EXPECT_EQ(c.At(20, 20), kBlackRgb);
+  EXPECT_EQ(c.At(20, 21), kWhiteRgb);
   EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
 }
 
 TEST(Shapes, DashesRunOnOverCorners) {
   // A dashed polyline of many short segments still has gaps.
   Canvas c(200, 3);
-  Use p(c.dc, CreatePen(PS_DASH, 1, kBlack));
+  Use p(c.dc, CreatePen(PS_DASH, 1, kBlackRgb));
   std::vector<POINT> pts;
   for (int x = 0; x <= 198; x += 2) pts.push_back(POINT{x, 1});
   Polyline(c.dc, pts.data(), static_cast<int>(pts.size()));
   int gaps = 0;
-  for (int x = 1; x < 198; ++x) gaps += c.At(x, 1) == kWhite && c.At(x - 1, 1) == kBlack;
+  for (int x = 1; x < 198; ++x) gaps += c.At(x, 1) == kWhiteRgb && c.At(x - 1, 1) == kBlackRgb;
   EXPECT_GE(gaps, 6);
 }
 
 TEST(Shapes, HatchedBrushesDrawLinesOnTheBackground) {
   Canvas c(16, 16);
-  c.Clear(kRed);
-  Use b(c.dc, CreateHatchBrush(HS_HORIZONTAL, kBlack));
+  c.Clear(kRedRgb);
+  Use b(c.dc, CreateHatchBrush(HS_HORIZONTAL, kBlackRgb));
   const RECT r{0, 0, 16, 16};
   SetBkMode(c.dc, TRANSPARENT);
   FillRect(c.dc, &r, static_cast<HBRUSH>(GetCurrentObject(c.dc, OBJ_BRUSH)));
-  EXPECT_EQ(c.Count(kBlack), 32);  // a line every eight rows
-  EXPECT_EQ(c.Count(kRed), 16 * 16 - 32);
+  EXPECT_EQ(c.Count(kBlackRgb), 32);  // a line every eight rows
+  EXPECT_EQ(c.Count(kRedRgb), 16 * 16 - 32);
   SetBkMode(c.dc, OPAQUE);
-  SetBkColor(c.dc, kWhite);
+  SetBkColor(c.dc, kWhiteRgb);
   Use p(c.dc, GetStockObject(NULL_PEN));
   Rectangle(c.dc, 0, 0, 17, 17);
-  EXPECT_EQ(c.Count(kBlack), 32);
-  EXPECT_EQ(c.Count(kWhite), 16 * 16 - 32);
+  EXPECT_EQ(c.Count(kBlackRgb), 32);
+  EXPECT_EQ(c.Count(kWhiteRgb), 16 * 16 - 32);
 }
 
 TEST(Shapes, FarAwayLinesAreCutToTheSurface) {
@@ -240,12 +240,12 @@ TEST(Shapes, FarAwayLinesAreCutToTheSurface) {
   Canvas c(20, 20);
   MoveToEx(c.dc, -1000000000, 5, nullptr);
   LineTo(c.dc, 1000000000, 5);
-  EXPECT_EQ(c.At(10, 5), kBlack);
-  EXPECT_EQ(c.Count(kBlack), 20);
-  Use b(c.dc, CreateSolidBrush(kRed));
+  EXPECT_EQ(c.At(10, 5), kBlackRgb);
+  EXPECT_EQ(c.Count(kBlackRgb), 20);
+  Use b(c.dc, CreateSolidBrush(kRedRgb));
   const POINT far[3] = {{-900000000, -900000000}, {900000000, 10}, {-900000000, 900000000}};
   Polygon(c.dc, far, 3);
-  EXPECT_EQ(c.At(10, 5), kRed);
+  EXPECT_EQ(c.At(10, 5), kRedRgb);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string pattern(std::size_t n, int salt) {
+std::string payload(std::size_t n, int salt) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 13 + salt + i / 509) & 0xFF);
   return s;
@@ -49,7 +49,7 @@ TEST(CompoundFileWriter, StreamsOnBothSidesOfTheCutOffReadBack) {
     const char16_t* Name;
     std::size_t Size;
   } streams[] = {{u"Empty", 0}, {u"One", 1}, {u"Mini", 4095}, {u"Cutoff", 4096}, {u"Big", 70000}, {u"Odd", 513}};
-  for (int i = 0; const auto& s : streams) w.Data(w.AddStream(TCompoundFileWriter::Root, s.Name)) = pattern(s.Size, i++);
+  for (int i = 0; const auto& s : streams) w.Data(w.AddStream(TCompoundFileWriter::Root, s.Name)) = payload(s.Size, i++);
   const std::string image = w.Image();
   EXPECT_EQ(image.size(), w.FileSize());
   EXPECT_EQ(image.size() % 512, 0u);
@@ -60,7 +60,7 @@ TEST(CompoundFileWriter, StreamsOnBothSidesOfTheCutOffReadBack) {
     SCOPED_TRACE(std::string(s.Name, s.Name + std::char_traits<char16_t>::length(s.Name)));
     const auto stream = file.OpenStream(CompoundRoot, s.Name);
     ASSERT_TRUE(stream) << file.StreamError();
-    EXPECT_EQ(stream->ReadAll(), pattern(s.Size, i++));
+    EXPECT_EQ(stream->ReadAll(), payload(s.Size, i++));
   }
   blackHeight(image, file.Entry(CompoundRoot).Child, 1);
 }
@@ -68,8 +68,8 @@ TEST(CompoundFileWriter, StreamsOnBothSidesOfTheCutOffReadBack) {
 TEST(CompoundFileWriter, LongFatIsListedByDifatSectors) {
   // More than 109 FAT sectors: 109 × 128 sectors of 512 bytes is about 7 MB.
   TCompoundFileWriter w;
-  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Large")) = pattern(8'000'000, 5);
-  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Small")) = pattern(300, 6);
+  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Large")) = payload(8'000'000, 5);
+  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Small")) = payload(300, 6);
   const std::string image = w.Image();
   EXPECT_GT(get32(image, 0x2C), 109u);  // FAT sectors
   EXPECT_GE(get32(image, 0x48), 1u);     // DIFAT sectors
@@ -77,16 +77,16 @@ TEST(CompoundFileWriter, LongFatIsListedByDifatSectors) {
   ASSERT_TRUE(file.Open(image)) << file.Error();
   const auto large = file.OpenStream(CompoundRoot, u"Large");
   ASSERT_TRUE(large) << file.StreamError();
-  EXPECT_EQ(large->ReadAll(), pattern(8'000'000, 5));
-  EXPECT_EQ(file.OpenStream(CompoundRoot, u"Small")->ReadAll(), pattern(300, 6));
+  EXPECT_EQ(large->ReadAll(), payload(8'000'000, 5));
+  EXPECT_EQ(file.OpenStream(CompoundRoot, u"Small")->ReadAll(), payload(300, 6));
 }
 
 // A FAT whose list of sectors in the header ends early: the FAT marks its
 // own sectors, so the missing ones are found and every stream reads.
 TEST(CompoundFileWriter, AFatListThatEndsEarlyIsCompletedFromTheFatsMarks) {
   TCompoundFileWriter w;
-  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Large")) = pattern(300'000, 7);
-  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Small")) = pattern(300, 8);
+  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Large")) = payload(300'000, 7);
+  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Small")) = payload(300, 8);
   std::string image = w.Image();
   const std::uint32_t fatSectors = get32(image, 0x2C);
   ASSERT_GE(fatSectors, 4u);
@@ -97,8 +97,8 @@ TEST(CompoundFileWriter, AFatListThatEndsEarlyIsCompletedFromTheFatsMarks) {
   EXPECT_FALSE(file.Damage().empty());
   const auto large = file.OpenStream(CompoundRoot, u"Large");
   ASSERT_TRUE(large) << file.StreamError();
-  EXPECT_EQ(large->ReadAll(), pattern(300'000, 7));
-  EXPECT_EQ(file.OpenStream(CompoundRoot, u"Small")->ReadAll(), pattern(300, 8));
+  EXPECT_EQ(large->ReadAll(), payload(300'000, 7));
+  EXPECT_EQ(file.OpenStream(CompoundRoot, u"Small")->ReadAll(), payload(300, 8));
 }
 
 TEST(CompoundFileWriter, StoragesKeepChildrenInASoundTree) {
@@ -110,7 +110,7 @@ TEST(CompoundFileWriter, StoragesKeepChildrenInASoundTree) {
       // Names of different lengths and cases, added out of order.
       const std::string name = std::string(static_cast<std::size_t>(1 + (i * 7) % 5), 'a' + static_cast<char>(i % 26)) +
                                std::to_string(count - i);
-      w.Data(w.AddStream(storage, std::u16string(name.begin(), name.end()))) = pattern(10 + static_cast<std::size_t>(i), i);
+      w.Data(w.AddStream(storage, std::u16string(name.begin(), name.end()))) = payload(10 + static_cast<std::size_t>(i), i);
     }
     const std::string image = w.Image();
     TCompoundFile file;
