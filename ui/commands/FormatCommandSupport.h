@@ -6,12 +6,13 @@
 
 #include "document/model/Formats.h"
 #include "ui/commands/CommandIds.h"
+#include "ui/commands/EditCommands.h"  // ReasonNotPrintLayout
 
 class TCommandManager;
 class TDoc;
 
 // Reasons of the formatting commands (DisabledReasons).
-constexpr std::uint8_t ReasonNotPrintLayout = 3, ReasonOnePage = 4, ReasonNoFontFormatCopied = 21,
+constexpr std::uint8_t ReasonOnePage = 4, ReasonNoFontFormatCopied = 21,
                        ReasonNoParFormatCopied = 22, ReasonListLevelsDiffer = 37, ReasonBulletTooSmall = 38,
                        ReasonNumberTooSmall = 39, ReasonBulletTooBig = 40, ReasonNumberTooBig = 41,
                        ReasonNothingToPromote = 42, ReasonNothingToDemote = 43, ReasonNoStyleForLevel = 44,
