@@ -112,7 +112,7 @@ class TWordFinder {
     return Offset >= 0 && Offset < p->GetLength() ? p->CharText.Data[Offset] : 0;
   }
   std::int32_t parLength() const { return doc.GetPar(Span.Pos.Par)->GetLength(); }
-  std::int32_t spanEnd() const { return Span.Pos.Offset + Span.Length; }
+  std::int32_t wordEnd() const { return Span.Pos.Offset + Span.Length; }
   std::string textOf(const TTextSpan& S) const {
     std::string t = GetSpanText(doc, S, lang);
     if (IsApostropheChar(180, lang)) std::replace(t.begin(), t.end(), '\xB4', '\'');
@@ -123,7 +123,7 @@ class TWordFinder {
     Span = S;
     retake();
   }
-  bool posInSpan() const { return pos.Offset >= Span.Pos.Offset && pos.Offset <= spanEnd(); }
+  bool posInSpan() const { return pos.Offset >= Span.Pos.Offset && pos.Offset <= wordEnd(); }
 
   bool correct(const std::string& Word) {
     return !Word.empty() && checker->CheckWord(Word, &Span, true, nullptr, lang) == wcCorrect;
@@ -143,7 +143,7 @@ class TWordFinder {
     while (Span.Length > 0 && at(Span.Pos.Offset) == optionalHyphen) ++Span.Pos.Offset, --Span.Length;
   }
   void skipOptionalHyphensAtEnd() {
-    while (Span.Length > 0 && at(spanEnd() - 1) == optionalHyphen) --Span.Length;
+    while (Span.Length > 0 && at(wordEnd() - 1) == optionalHyphen) --Span.Length;
   }
   void dropFirst() {
     skipOptionalHyphensAtStart();
@@ -177,7 +177,7 @@ bool TWordFinder::compoundWhole() {
   if (text.size() < 3) return correct(text);
   if (doc.PendingWordSet && sameSpan(doc.PendingWord, Span)) return true;
   if (doc.TypingWord && doc.Caret.Par == Span.Pos.Par && doc.Caret.Offset >= Span.Pos.Offset &&
-      doc.Caret.Offset <= spanEnd())
+      doc.Caret.Offset <= wordEnd())
     return true;
   if (checker->WholeCompoundWords.IndexOf(text) >= 0) return true;
   if (checker->SplitCompoundWords.IndexOf(text) >= 0) return false;
@@ -232,10 +232,10 @@ bool TWordFinder::compoundWhole() {
 // that holds the position.
 void TWordFinder::cut(bool Apostrophes) {
   auto isMark = [&](std::uint8_t c) { return Apostrophes ? isCutApostrophe(c) : (c == '-' || c == softReturn); };
-  for (std::int32_t i = Span.Pos.Offset; i < spanEnd(); ++i) {
+  for (std::int32_t i = Span.Pos.Offset; i < wordEnd(); ++i) {
     if (!isMark(at(i))) continue;
     if (i < pos.Offset) {
-      Span.Length = spanEnd() - (i + 1);
+      Span.Length = wordEnd() - (i + 1);
       Span.Pos.Offset = i + 1;
       i = Span.Pos.Offset - 1;
     } else {
@@ -252,14 +252,14 @@ void TWordFinder::finish() {
   if (Span.Length <= 0 || isNumber(text)) return;
   if (IsParenthesisedPlural(doc, Span, text, lang)) return;
   const bool elision = IsElisionLang(lang);
-  if (elision && IsApostropheChar(at(spanEnd()), lang)) return;
+  if (elision && IsApostropheChar(at(wordEnd()), lang)) return;
   const TTextSpan before = Span;
   auto wordText = [&](const TTextSpan& W, std::string& T) {
     T = textOf(W);
     return !T.empty() && !isNumber(T) && !IsApostropheChar(static_cast<std::uint8_t>(T.front()), lang);
   };
   // Forward.
-  for (std::int32_t i = spanEnd(); isJoiner(at(i)) && i < parLength() - 2;) {
+  for (std::int32_t i = wordEnd(); isJoiner(at(i)) && i < parLength() - 2;) {
     while (isJoiner(at(i)) && i < parLength() - 2) ++i;
     TTextSpan w;
     GetWordAt(doc, TTextPos{Span.Pos.Par, i, 0, 0}, w);
@@ -267,7 +267,7 @@ void TWordFinder::finish() {
     if (w.Length <= 0 || w.Pos.Offset != i || !wordText(w, t)) break;
     if (IsParenthesisedPlural(doc, w, t, lang)) break;
     Span.Length = w.Pos.Offset + w.Length - Span.Pos.Offset;
-    i = spanEnd();
+    i = wordEnd();
   }
   // Backward.
   for (std::int32_t i = Span.Pos.Offset; i > 1 && isJoiner(at(i - 1));) {
@@ -278,7 +278,7 @@ void TWordFinder::finish() {
     if (w.Length <= 0 || w.Pos.Offset + w.Length != i || !wordText(w, t)) break;
     if (IsParenthesisedPlural(doc, w, t, lang)) break;
     if (elision && IsApostropheChar(static_cast<std::uint8_t>(t.back()), lang)) break;
-    Span.Length = spanEnd() - w.Pos.Offset;
+    Span.Length = wordEnd() - w.Pos.Offset;
     Span.Pos.Offset = w.Pos.Offset;
     i = Span.Pos.Offset;
   }
