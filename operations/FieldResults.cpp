@@ -119,7 +119,7 @@ std::u16string pageReference(TDoc& doc, TField& field) {
   return CompareTextPos(bookmark->Range.StartPos, field.Range.StartPos) < 0 ? u"above" : u"below";
 }
 
-std::u16string parText(TDoc& doc, std::int32_t par) {
+std::u16string resultParText(TDoc& doc, std::int32_t par) {
   std::u16string text;
   const TFragment range{TTextPos{par, 0, 0, 0}, TTextPos{par, std::max(0, doc.GetPar(par)->GetLength() - 1), 0, 0}};
   GetFragmentText(doc, range, 0, text);
@@ -214,7 +214,7 @@ std::u16string styleReference(TDoc& doc, TField& field, std::int32_t& foundPar) 
   if (found < 0) return notFound;
   foundPar = found;
   if (!number) {
-    std::u16string text = parText(doc, found);
+    std::u16string text = resultParText(doc, found);
     return text.empty() ? notFound : text;
   }
   const std::u16string label = labelNumber(doc, found);
@@ -410,7 +410,7 @@ bool foreignInHeaderFooter(TDoc& doc, const TField& field) {
 
 // The field marks at a position, in the order they stand: each field and
 // whether the mark is its end.
-std::vector<std::pair<TField*, bool>> marksAt(TDoc& doc, const TTextPos& pos) {
+std::vector<std::pair<TField*, bool>> fieldMarksAt(TDoc& doc, const TTextPos& pos) {
   std::vector<std::pair<TField*, bool>> marks;
   for (TContentCursor k(doc.GetPar(pos.Par)->Content); !k.AtEnd(); k.Next()) {
     if (k.Offset() > pos.Offset) break;
@@ -443,10 +443,10 @@ void apply(TDoc& doc, const TUpdate& u) {
     if (differences.Field(k) == format.Field(k)) differences.Field(k) = FormatUnset;
   // The marks before the field's start and after its end at the same
   // offsets; the cut would take them along.
-  const auto atStart = marksAt(doc, r.StartPos);
+  const auto atStart = fieldMarksAt(doc, r.StartPos);
   const auto startAt = std::find(atStart.begin(), atStart.end(), std::make_pair(u.Field, false));
   const std::vector<std::pair<TField*, bool>> preceding(atStart.begin(), startAt);
-  const auto atEnd = marksAt(doc, r.EndPos);
+  const auto atEnd = fieldMarksAt(doc, r.EndPos);
   const auto endAt = std::find(atEnd.begin(), atEnd.end(), std::make_pair(u.Field, true));
   const std::vector<std::pair<TField*, bool>> following(endAt == atEnd.end() ? atEnd.end() : std::next(endAt),
                                                          atEnd.end());

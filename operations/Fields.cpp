@@ -38,7 +38,7 @@ namespace {
 
 TFieldOptions fieldOptions;
 
-bool meets(const TFragment& field, const TFragment& fragment) {
+bool fieldMeetsFragment(const TFragment& field, const TFragment& fragment) {
   if (TextPosEqual(field.StartPos, field.EndPos)) {
     if (IsFragmentEmpty(fragment)) return TextPosEqual(field.StartPos, fragment.StartPos);
     return PosInFragment(field.StartPos, fragment);
@@ -97,7 +97,7 @@ void CollectFieldsAtSelection(TDoc& Doc, std::uint8_t Code) {
       Doc.GetFieldsInRange(fragment, candidates);
       for (std::int32_t i = 0; i < candidates.Count; ++i) {
         TField* f = candidates.Get<TField>(i);
-        if (!meets(f->Range, fragment)) continue;
+        if (!fieldMeetsFragment(f->Range, fragment)) continue;
         if (f->Kind == FieldKindCode) {
           if (f->FieldType == ftHyperlink) addOnce(Doc.FieldLists[faHyperlinks], f);
           if (Code != 255 && f->FieldType == Code) addOnce(requested, f);

@@ -75,7 +75,7 @@ void collectRuns(TDoc& doc, std::int32_t par, std::int32_t from, std::int32_t to
 }
 
 // The width of the text and the height of the page that apply to a paragraph.
-void pageOf(TDoc& doc, std::int32_t par, std::int32_t& width, std::int32_t& height) {
+void pageSizeAt(TDoc& doc, std::int32_t par, std::int32_t& width, std::int32_t& height) {
   const TSection* s = doc.GetPageSection(par);
   TPageParams p;
   if (s) {
@@ -268,7 +268,7 @@ void StepParagraphFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TF
       TFragment run;
       MakeFragment(first, 0, end, Doc.GetPar(end)->GetLength(), run);
       std::int32_t width = 0, height = 0;
-      pageOf(Doc, end, width, height);
+      pageSizeAt(Doc, end, width, height);
       TParFormat change = UnsetParFormat;
       const std::int32_t f = firstFormat.FirstIndent, l = firstFormat.LeftIndent;
       const std::int32_t auto_ = -20, most = height * 4 / 10;

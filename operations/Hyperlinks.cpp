@@ -41,7 +41,7 @@ std::vector<TField*> selectedLinks(TDoc& doc) {
   return out;
 }
 
-std::string utf8(const std::u16string& s) {
+std::string narrowToUtf8(const std::u16string& s) {
   std::string out;
   WideToUtf8(s, out);
   return out;
@@ -370,9 +370,9 @@ void FollowHyperlink(TDoc& Doc, TField* Link) {
     return;
   }
   if (LinkServices().PlaySound) LinkServices().PlaySound(FollowLinkSound);
-  std::string address = utf8(target);
+  std::string address = narrowToUtf8(target);
   if (LooksLikeURL(address) && address.find("file://") == std::string::npos) {
-    if (!bookmark.empty()) address += "#" + utf8(bookmark);
+    if (!bookmark.empty()) address += "#" + narrowToUtf8(bookmark);
     openTarget(address);
     return;
   }

@@ -31,7 +31,7 @@ TEditingServices& EditingServices() {
 
 namespace {
 
-void checkPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
+void checkInsertPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
   if (allowDocEnd && pos.Par == doc.GetParCount() && pos.Offset == 0) return;
   if (pos.Par < 0 || pos.Par >= doc.GetParCount() || pos.Offset < 0 ||
       pos.Offset > doc.GetPar(pos.Par)->GetLastCaretOffset())
@@ -194,7 +194,7 @@ void SetEditCaret(TDoc& Doc, const TTextPos& Pos) {
 
 TTextPos InsertContentAt(TDoc& Doc, TMemory& Content, const TTextPos& Pos, std::uint32_t Flags, std::int32_t Story,
                          std::int32_t ParCount) {
-  checkPosition(Doc, Pos, false);
+  checkInsertPosition(Doc, Pos, false);
   TTextPos end = Pos;
   end.Line = 0;
   if (Content.Size == 0) return end;
@@ -248,7 +248,7 @@ TTextPos InsertContentAt(TDoc& Doc, TMemory& Content, const TTextPos& Pos, std::
 }
 
 TTextPos InsertContentAt(TDoc& Doc, const TMemory& Content, const TTextPos& Pos, std::uint32_t Flags) {
-  checkPosition(Doc, Pos, false);
+  checkInsertPosition(Doc, Pos, false);
   TMemory content;
   content.Assign(Content);
   return InsertContentAt(Doc, content, Pos, Flags, Doc.GetStoryOfPar(Pos.Par), CountPieces(Content));
@@ -436,7 +436,7 @@ class TPlainTextBuilder {
 
 TTextPos InsertPlainText(TDoc& Doc, const TMemory& Text, const TTextPos& Pos, std::uint32_t Flags,
                          const TCharFormat* Format) {
-  checkPosition(Doc, Pos, false);
+  checkInsertPosition(Doc, Pos, false);
   const bool inTable = parInTable(Doc, Pos.Par) && !(Flags & ifOutsideTable);
   TCharFormat inForce;
   formatAtInsertion(Doc, Pos, inForce);
@@ -534,8 +534,8 @@ void AddMoveParagraphsStep(TDoc& Doc, std::int32_t First, std::int32_t Last, boo
 
 void CopyRangeContent(TDoc& Doc, const TFragment& Range, TMemory& Content) {
   Content.SetSize(0);
-  checkPosition(Doc, Range.StartPos, false);
-  checkPosition(Doc, Range.EndPos, true);
+  checkInsertPosition(Doc, Range.StartPos, false);
+  checkInsertPosition(Doc, Range.EndPos, true);
   if (CompareTextPos(Range.StartPos, Range.EndPos) >= 0) return;
   TCharFormat start;
   Doc.GetRawCharFormatAt(Range.StartPos.Par, Range.StartPos.Offset, start);
@@ -596,8 +596,8 @@ TFragment CopyRangeTo(TDoc& Doc, const TFragment& Range, const TTextPos& Pos, st
   if (Flags & crMove) {
     if (CompareTextPos(Pos, Range.StartPos) > 0 && CompareTextPos(Pos, Range.EndPos) < 0)
       throw EQuilloraError("A range cannot be moved into itself.");
-    checkPosition(Doc, Range.StartPos, false);
-    checkPosition(Doc, Range.EndPos, false);
+    checkInsertPosition(Doc, Range.StartPos, false);
+    checkInsertPosition(Doc, Range.EndPos, false);
     TCharFormat start;
     Doc.GetRawCharFormatAt(Range.StartPos.Par, Range.StartPos.Offset, start);
     Doc.SaveEdgeFormats(Range.StartPos, Range.EndPos);

@@ -150,7 +150,7 @@ bool sortRun(TDoc& doc, std::int32_t first, std::int32_t last, std::uint8_t orde
   return true;
 }
 
-std::int32_t lastParOf(const TFragment& f) {
+std::int32_t lastParOfRange(const TFragment& f) {
   return f.EndPos.Offset == 0 && f.EndPos.Par > f.StartPos.Par ? f.EndPos.Par - 1 : f.EndPos.Par;
 }
 
@@ -313,7 +313,7 @@ void MoveParagraphs(TDoc& Doc, std::int32_t Direction) {
   }
   const TFragment range = *block->GetItem(0);
   done();
-  const std::int32_t first = range.StartPos.Par, last = std::max(first, lastParOf(range));
+  const std::int32_t first = range.StartPos.Par, last = std::max(first, lastParOfRange(range));
   const std::int32_t count = last - first + 1;
   const std::int32_t storyFirst = Doc.GetStoryFirstPar(Doc.GetStoryOfPar(Doc.Caret.Par));
   const std::int32_t storyLast = Doc.GetStoryLastPar(Doc.GetStoryOfPar(Doc.Caret.Par));

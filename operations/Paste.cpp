@@ -54,11 +54,11 @@ namespace {
 constexpr const char* NoteEndMessage =
     "This operation is not possible when the selection includes the last paragraph mark of a footnote/endnote.";
 
-void showInformation(const std::string& text) {
+void showPasteInformation(const std::string& text) {
   if (DocServices().ShowInformation) DocServices().ShowInformation(text);
 }
 
-constexpr std::uint32_t EditSmartCutAndPaste = 0x20;
+constexpr std::uint32_t editSmartCutAndPasteFlag = 0x20;
 constexpr std::int32_t SymbolCharset = 2;
 
 std::uint16_t dispatcherFlags() {
@@ -1052,7 +1052,7 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
     if (source.PlainText || plain) flags |= ifUnicodeText;
     // Smart spacing with the option on, for whole words (plain text too),
     // never in a working copy.
-    if ((Options.Edit.Flags & EditSmartCutAndPaste) && (Data.Flags & pfPartialWords) == 0 &&
+    if ((Options.Edit.Flags & editSmartCutAndPasteFlag) && (Data.Flags & pfPartialWords) == 0 &&
         EditingServices().AdjustSpacesAt && !Doc.Flag(mfKeepStatusMessage) &&
         (Data.Mode == pmPaste || Data.Mode == pmPasteAsEnvironment))
       flags |= ifSmartSpacing;
@@ -1156,7 +1156,7 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
 void Paste(TDoc& Doc, TPasteData& Data) {
   // 1.
   if (!(Data.Flags & pfExact) && !Doc.Selection->IsEmpty() && SelectionTouchesNoteEnd(Doc)) {
-    showInformation(NoteEndMessage);
+    showPasteInformation(NoteEndMessage);
     return;
   }
   const bool throughManager = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) && PasteClipboard().Open &&

@@ -23,7 +23,7 @@
 
 namespace {
 
-void keepCaretAndSelection(TDoc& doc, bool resetLine) {
+void keepSectionCaretAndSelection(TDoc& doc, bool resetLine) {
   TPostActions& pa = doc.GetPostActions();
   pa.CaretPos = doc.Caret;
   if (resetLine) pa.CaretPos.Line = 0;
@@ -148,7 +148,7 @@ void FormatSections(TDoc& Doc, const TFragment& Range, const TSectFormat& Format
   checkPar(Doc, Range.StartPos.Par);
   checkPar(Doc, Range.EndPos.Par);
   RunStep(Doc, new TFormatSectOperation(&Doc, Format, Range));
-  keepCaretAndSelection(Doc, true);
+  keepSectionCaretAndSelection(Doc, true);
 }
 
 void ChangeSectionBreak(TDoc& Doc, std::int32_t Par, std::uint8_t Kind) {
@@ -282,7 +282,7 @@ void ChangeDocProps(TDoc& Doc, const TDocProps& Props) {
   auto* step = new TChangeDocPropsOperation(&Doc);
   step->Props = Props;
   RunStep(Doc, step);
-  keepCaretAndSelection(Doc, false);
+  keepSectionCaretAndSelection(Doc, false);
 }
 
 void SetNoteSeparators(TDoc& Doc, std::uint8_t Value) {
@@ -290,7 +290,7 @@ void SetNoteSeparators(TDoc& Doc, std::uint8_t Value) {
   auto* step = new TNoteSeparatorOperation(&Doc);
   step->Value = Value;
   RunStep(Doc, step);
-  keepCaretAndSelection(Doc, false);
+  keepSectionCaretAndSelection(Doc, false);
 }
 
 void SetSectionHeaders(TDoc& Doc, TSection* Section, const std::array<TField*, HeaderFooterCount>& Links) {
@@ -319,7 +319,7 @@ void FormatNotes(TDoc& Doc, const TNoteSettings& Footnotes, const TNoteSettings&
     return;
   }
   Doc.AddSubOperation(step);
-  keepCaretAndSelection(Doc, true);
+  keepSectionCaretAndSelection(Doc, true);
 }
 
 void RegisterSectionWorkers() {

@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::int32_t separatorParagraphs = 2;
 
-void appendCharFormat(TMemory& content, const TCharFormat& format) {
+void appendConvertedCharFormat(TMemory& content, const TCharFormat& format) {
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
 }
@@ -67,7 +67,7 @@ const TTableRow* neighbourRow(const TDoc& doc, std::int32_t start, std::int32_t 
   return nullptr;
 }
 
-std::int32_t& cellValue(TRowData& d, std::int32_t cell, int item) {
+std::int32_t& convertedCellValue(TRowData& d, std::int32_t cell, int item) {
   return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
 }
 
@@ -78,13 +78,13 @@ TRowData rowLike(const TTableRow& like, std::int32_t columns) {
   const std::int32_t n = GetTableRowCellCount(like);
   if (n == columns || n == 0) return d;
   for (std::int32_t c = n; c < columns; ++c)
-    for (int v = 0; v < trCellSize; ++v) cellValue(d, c, v) = TableCellValue(like, n - 1, v);
+    for (int v = 0; v < trCellSize; ++v) convertedCellValue(d, c, v) = TableCellValue(like, n - 1, v);
   for (std::int32_t c = columns; c < n; ++c)
-    for (int v = 0; v < trCellSize; ++v) cellValue(d, c, v) = 0;
+    for (int v = 0; v < trCellSize; ++v) convertedCellValue(d, c, v) = 0;
   d[trCellCount] = columns;
   const std::int32_t left = d[trLeft], right = GetTableCellRight(like, n - 1);
   for (std::int32_t c = 0; c < columns; ++c)
-    cellValue(d, c, tcRight) = left == BoundaryUnset || right == BoundaryUnset
+    convertedCellValue(d, c, tcRight) = left == BoundaryUnset || right == BoundaryUnset
                                    ? BoundaryUnset
                                    : left + MulDiv(right - left, c + 1, columns);
   return d;
@@ -205,7 +205,7 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
     }
     const std::int32_t lastCell = rowStart + cells - 1;
     TRowData d = neighbour ? like : TemplateRow(templates, r, Rows, Columns);
-    for (std::int32_t c = 0; c < Columns; ++c) cellValue(d, c, tcMerge) = cmNone;
+    for (std::int32_t c = 0; c < Columns; ++c) convertedCellValue(d, c, tcMerge) = cmNone;
     // The missing cells and the row end after the row's last cell.
     TCharFormat charFormat;
     GetCharFormatAt(Doc, TTextPos{lastCell, markOffset(Doc, lastCell), 0, 0}, charFormat);
@@ -214,13 +214,13 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
     padFormat.InTable = 1;
     TMemory content;
     for (std::int32_t k = 0; k < missing; ++k) {
-      appendCharFormat(content, charFormat);
+      appendConvertedCharFormat(content, charFormat);
       AppendContentRecord(content, ccCellEnd, 0);
       AppendPieceEnd(content, &padFormat);
     }
     auto* row = new TTableRow;
     row->Values = d;
-    appendCharFormat(content, Doc.DocCharFormat);
+    appendConvertedCharFormat(content, Doc.DocCharFormat);
     AppendContentRecord(content, ccRowEnd, Doc.Refs.Add(row));
     AppendPieceEnd(content, &endFormat);
     InsertContentAt(Doc, content, TTextPos{lastCell + 1, 0, 0, 0}, 0);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t noColor = static_cast<std::int32_t>(0xFF000000u);
 
-std::int32_t& cellValue(TRowData& d, std::int32_t cell, int item) {
+std::int32_t& newCellValue(TRowData& d, std::int32_t cell, int item) {
   return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
 }
 
@@ -33,12 +33,12 @@ std::int32_t templateIndex(std::int32_t i, std::int32_t count, std::int32_t n) {
   return std::max(0, std::min(i, n - 2));
 }
 
-void appendCharFormat(TMemory& content, const TCharFormat& format) {
+void appendNewCharFormat(TMemory& content, const TCharFormat& format) {
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
 }
 
-TParFormat rowEndFormat() {
+TParFormat newRowEndFormat() {
   TParFormat f{};
   f.LineSpacing = 240;
   f.LineMultiple = 1;
@@ -48,7 +48,7 @@ TParFormat rowEndFormat() {
   return f;
 }
 
-void setCaret(TDoc& doc, const TTextPos& pos) {
+void placeCaretInNewTable(TDoc& doc, const TTextPos& pos) {
   PlaceCaret(doc, pos, PlaceCaretCollapse);
   TPostActions& pa = doc.GetPostActions();
   pa.CaretPos = pos;
@@ -66,14 +66,14 @@ TRowData DefaultNewRow(std::int32_t Columns) {
   d[trBackground] = noColor;
   d[trCellCount] = std::max(1, std::min(Columns, MaxRowCells));
   for (std::int32_t i = 0; i < d[trCellCount]; ++i) {
-    cellValue(d, i, tcRight) = BoundaryUnset;
-    for (int m = 0; m < 4; ++m) cellValue(d, i, tcMargin + m) = BoundaryUnset;
+    newCellValue(d, i, tcRight) = BoundaryUnset;
+    for (int m = 0; m < 4; ++m) newCellValue(d, i, tcMargin + m) = BoundaryUnset;
     for (int b = 0; b < 4; ++b) {
-      cellValue(d, i, tcBorders + b * BorderRecordSize + brWidth) = 10;
-      cellValue(d, i, tcBorders + b * BorderRecordSize + brStyle) = 1;
-      cellValue(d, i, tcBorders + b * BorderRecordSize + brColor) = noColor;
+      newCellValue(d, i, tcBorders + b * BorderRecordSize + brWidth) = 10;
+      newCellValue(d, i, tcBorders + b * BorderRecordSize + brStyle) = 1;
+      newCellValue(d, i, tcBorders + b * BorderRecordSize + brColor) = noColor;
     }
-    cellValue(d, i, tcBackground) = noColor;
+    newCellValue(d, i, tcBackground) = noColor;
   }
   return d;
 }
@@ -96,10 +96,10 @@ TRowData TemplateRow(const TTableTemplates& Loaded, std::int32_t Row, std::int32
   for (std::int32_t c = 0; c < d[trCellCount]; ++c) {
     const std::int32_t tc = templateIndex(c, d[trCellCount], cells);
     if (tc < 0) continue;
-    for (int m = 0; m < 4; ++m) cellValue(d, c, tcMargin + m) = TableCellValue(tmpl, tc, tcMargin + m);
-    cellValue(d, c, tcVertAlign) = TableCellValue(tmpl, tc, tcVertAlign);
-    for (int b = 0; b < 4 * BorderRecordSize; ++b) cellValue(d, c, tcBorders + b) = TableCellValue(tmpl, tc, tcBorders + b);
-    cellValue(d, c, tcBackground) = TableCellValue(tmpl, tc, tcBackground);
+    for (int m = 0; m < 4; ++m) newCellValue(d, c, tcMargin + m) = TableCellValue(tmpl, tc, tcMargin + m);
+    newCellValue(d, c, tcVertAlign) = TableCellValue(tmpl, tc, tcVertAlign);
+    for (int b = 0; b < 4 * BorderRecordSize; ++b) newCellValue(d, c, tcBorders + b) = TableCellValue(tmpl, tc, tcBorders + b);
+    newCellValue(d, c, tcBackground) = TableCellValue(tmpl, tc, tcBackground);
   }
   return d;
 }
@@ -141,7 +141,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
   TTableTemplates loaded;
   if (!Templates) LoadTableTemplates(loaded, true);
   const auto templateCount = static_cast<std::int32_t>(loaded.Rows.size());
-  const TParFormat endFormat = rowEndFormat();
+  const TParFormat endFormat = newRowEndFormat();
   TMemory content;
   for (std::int32_t r = 0; r < Rows; ++r) {
     TRowData d;
@@ -150,7 +150,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
     if (Templates && static_cast<std::size_t>(r) < Templates->size()) {
       d = (*Templates)[static_cast<std::size_t>(r)];
       d[trCellCount] = Columns;
-      for (std::int32_t c = 0; c < Columns; ++c) cellValue(d, c, tcMerge) = cmNone;
+      for (std::int32_t c = 0; c < Columns; ++c) newCellValue(d, c, tcMerge) = cmNone;
     } else {
       d = TemplateRow(loaded, r, Rows, Columns);
     }
@@ -170,18 +170,18 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
           cellPar.InTable = 1;
         }
       }
-      appendCharFormat(content, cellChar);
+      appendNewCharFormat(content, cellChar);
       AppendContentRecord(content, ccCellEnd, 0);
       AppendPieceEnd(content, &cellPar);
     }
     auto* row = new TTableRow;
     row->Values = d;
-    appendCharFormat(content, charFormat);
+    appendNewCharFormat(content, charFormat);
     AppendContentRecord(content, ccRowEnd, Doc.Refs.Add(row));
     AppendPieceEnd(content, &endFormat);
   }
   InsertContentAt(Doc, content, point, 0);
-  setCaret(Doc, point);
+  placeCaretInNewTable(Doc, point);
 }
 
 void SplitTable(TDoc& Doc) {
@@ -208,10 +208,10 @@ void SplitTable(TDoc& Doc) {
         while (c < GetTableRowCellCount(above) && !IsNearlyEqual(GetTableCellRight(above, c), right)) ++c;
         if (c == GetTableRowCellCount(above) || GetTableCellMerge(above, c) == cmNone) break;
         if (GetTableCellMerge(above, c) != cmMergedFirst) continue;
-        for (int v = 0; v < trCellSize; ++v) cellValue(d, i, v) = TableCellValue(above, c, v);
+        for (int v = 0; v < trCellSize; ++v) newCellValue(d, i, v) = TableCellValue(above, c, v);
         break;
       }
-      cellValue(d, i, tcMerge) = cmMergedFirst;
+      newCellValue(d, i, tcMerge) = cmMergedFirst;
       changed = true;
     }
     if (changed) {
@@ -227,7 +227,7 @@ void SplitTable(TDoc& Doc) {
   TFragment gap;
   MakeFragment(rowStart, 0, rowStart, Doc.GetPar(rowStart)->GetLength(), gap);
   ApplyParFormat(Doc, nullptr, &gap, plain);
-  setCaret(Doc, TTextPos{rowStart, 0, 0, 0});
+  placeCaretInNewTable(Doc, TTextPos{rowStart, 0, 0, 0});
 }
 
 namespace {

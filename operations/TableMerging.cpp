@@ -26,22 +26,22 @@
 namespace {
 
 using TFragments = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
-TFragments fragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
+TFragments ownMergedFragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
 
 constexpr std::uint8_t ParagraphMarkKind = 2;
 constexpr std::uint8_t CellEndKind = 4;
 
-void appendCharFormat(TMemory& content, const TCharFormat& format) {
+void appendMergedCharFormat(TMemory& content, const TCharFormat& format) {
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
 }
 
 // Prepared content of Count empty cells with the format at the start of Par.
-void appendEmptyCells(TDoc& doc, std::int32_t par, std::int32_t count, TMemory& content) {
+void appendBlankCells(TDoc& doc, std::int32_t par, std::int32_t count, TMemory& content) {
   TCharFormat format;
   GetCharFormatAt(doc, TTextPos{par, 0, 0, 0}, format);
   for (std::int32_t i = 0; i < count; ++i) {
-    appendCharFormat(content, format);
+    appendMergedCharFormat(content, format);
     AppendContentRecord(content, ccCellEnd, 0);
     AppendPieceEnd(content, &doc.GetPar(par)->ParFormat);
   }
@@ -68,7 +68,7 @@ void setCellRecord(TRowData& d, std::int32_t cell, const TRowData& from, std::in
     d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + v)] =
         from[static_cast<std::size_t>(trHeaderSize + fromCell * trCellSize + v)];
 }
-std::int32_t& cellValue(TRowData& d, std::int32_t cell, int item) {
+std::int32_t& mergedCellValue(TRowData& d, std::int32_t cell, int item) {
   return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
 }
 
@@ -87,7 +87,7 @@ void CheckMergeCells(const TDoc& Doc, TMergeCheck& Check) {
   if (!HasSelection(Doc)) return;
   // A selection of nothing but row ends has no format of its own to be
   // cellwise by; it is told apart first.
-  TFragments split = fragments(SplitFragmentsByRows(Doc, *Doc.Selection));
+  TFragments split = ownMergedFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
   if (split->IsEmpty() && IsParInTable(Doc, Doc.Selection->GetItem(0)->StartPos.Par)) {
     Check.Reason = MergeReasonRowEndsOnly;
     return;
@@ -232,17 +232,17 @@ void MergeCells(TDoc& Doc) {
     }
     TRowData& d = data[i];
     const TRowData old = row.Values;
-    cellValue(d, firstCell, tcRight) = GetTableCellRight(row, lastCell);
+    mergedCellValue(d, firstCell, tcRight) = GetTableCellRight(row, lastCell);
     if (i == 0)
       for (int v = 0; v < BorderRecordSize; ++v)
-        cellValue(d, firstCell, tcBorders + 2 * BorderRecordSize + v) =
+        mergedCellValue(d, firstCell, tcBorders + 2 * BorderRecordSize + v) =
             old[static_cast<std::size_t>(trHeaderSize + lastCell * trCellSize + tcBorders + 2 * BorderRecordSize + v)];
     const std::int32_t removed = lastCell - firstCell;
     for (std::int32_t c = firstCell + 1; c < n; ++c) setCellRecord(d, c, old, c + removed);
     for (std::int32_t c = n - removed; c < n; ++c)
-      for (int v = 0; v < trCellSize; ++v) cellValue(d, c, v) = 0;
+      for (int v = 0; v < trCellSize; ++v) mergedCellValue(d, c, v) = 0;
     d[trCellCount] = n - removed;
-    cellValue(d, firstCell, tcMerge) = !vertical ? cmNone : (i == 0 ? cmMergedFirst : cmMergedContinue);
+    mergedCellValue(d, firstCell, tcMerge) = !vertical ? cmNone : (i == 0 ? cmMergedFirst : cmMergedContinue);
     if (keptHeights[i] > 0) d[trHeight] = keptHeights[i];
   }
   // The block's bottom border runs down its left side of every row.
@@ -250,7 +250,7 @@ void MergeCells(TDoc& Doc) {
     const TRowData& last = data.back();
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
       for (int v = 0; v < BorderRecordSize; ++v)
-        cellValue(data[i], firstCells[i], tcBorders + 3 * BorderRecordSize + v) =
+        mergedCellValue(data[i], firstCells[i], tcBorders + 3 * BorderRecordSize + v) =
             last[static_cast<std::size_t>(trHeaderSize + firstCells.back() * trCellSize + tcBorders + 3 * BorderRecordSize + v)];
   }
   TFormatRowsRequest request;
@@ -274,7 +274,7 @@ void MergeCells(TDoc& Doc) {
       } else {
         turnCellEndIntoParagraphMark(Doc, top.EndPos.Par);
         TMemory empty;
-        appendEmptyCells(Doc, low.StartPos.Par, 1, empty);
+        appendBlankCells(Doc, low.StartPos.Par, 1, empty);
         InsertContentAt(Doc, empty, TTextPos{low.StartPos.Par, 0, 0, 0}, 0);
         AddMoveParagraphsStep(Doc, low.StartPos.Par + 1, low.EndPos.Par + 1, true, top.EndPos.Par + 1);
       }
@@ -340,12 +340,12 @@ void splitColumns(TDoc& doc, std::int32_t par, std::int32_t columns) {
   for (std::int32_t c = n - 1; c > index; --c) setCellRecord(d, c + columns - 1, old, c);
   for (std::int32_t k = 0; k < columns; ++k) {
     setCellRecord(d, index + k, old, index);
-    cellValue(d, index + k, tcRight) = b - (columns - 1 - k) * step;
+    mergedCellValue(d, index + k, tcRight) = b - (columns - 1 - k) * step;
   }
   d[trCellCount] = n + columns - 1;
   FormatRow(doc, *row, par, d);
   TMemory empty;
-  appendEmptyCells(doc, cell.StartPos.Par, columns - 1, empty);
+  appendBlankCells(doc, cell.StartPos.Par, columns - 1, empty);
   InsertContentAt(doc, empty, TTextPos{cell.EndPos.Par + 1, 0, 0, 0}, 0);
   doc.ClearTableCache();
   const std::int32_t pars = cell.EndPos.Par - cell.StartPos.Par + 1;
@@ -392,17 +392,17 @@ void insertRowsBelow(TDoc& doc, const TFragment& above, std::int32_t edge, std::
   TRowData top = row->Values, added = row->Values;
   for (std::int32_t c = 0; c < cells; ++c) {
     const bool atEdge = IsNearlyEqual(GetTableCellRight(*row, c), edge);
-    if (!atEdge && cellValue(top, c, tcMerge) == cmNone) cellValue(top, c, tcMerge) = cmMergedFirst;
-    cellValue(added, c, tcMerge) = atEdge ? cmNone : cmMergedContinue;
+    if (!atEdge && mergedCellValue(top, c, tcMerge) == cmNone) mergedCellValue(top, c, tcMerge) = cmMergedFirst;
+    mergedCellValue(added, c, tcMerge) = atEdge ? cmNone : cmMergedContinue;
   }
   TMemory content;
   TCharFormat format;
   GetCharFormatAt(doc, above.StartPos, format);
   for (std::int32_t r = 0; r < count; ++r) {
-    appendEmptyCells(doc, above.StartPos.Par, cells, content);
+    appendBlankCells(doc, above.StartPos.Par, cells, content);
     auto* newRow = new TTableRow;
     newRow->Values = added;
-    appendCharFormat(content, format);
+    appendMergedCharFormat(content, format);
     AppendContentRecord(content, ccRowEnd, doc.Refs.Add(newRow));
     AppendPieceEnd(content, &doc.GetPar(above.EndPos.Par)->ParFormat);
   }
@@ -452,7 +452,7 @@ std::vector<std::int32_t> splitRows(TDoc& doc, std::int32_t par, std::int32_t ro
     const std::int32_t c = def ? cellAtEdge(*def, edge) : -1;
     if (c < 0) break;
     TRowData d = def->Values;
-    cellValue(d, c, tcMerge) = cmMergedFirst;
+    mergedCellValue(d, c, tcMerge) = cmMergedFirst;
     FormatRow(doc, *def, r.StartPos.Par, d);
   }
   doc.ClearTableCache();

@@ -24,14 +24,14 @@
 namespace {
 
 using TFragments = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
-TFragments fragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
+TFragments ownDeletedFragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
 
-void appendCharFormat(TMemory& content, const TCharFormat& format) {
+void appendDeletedCharFormat(TMemory& content, const TCharFormat& format) {
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
 }
 
-void setCaret(TDoc& doc, const TTextPos& pos) {
+void placeCaretAfterDelete(TDoc& doc, const TTextPos& pos) {
   PlaceCaret(doc, pos, PlaceCaretCollapse);
   TPostActions& pa = doc.GetPostActions();
   pa.CaretPos = pos;
@@ -84,14 +84,14 @@ void AppendNewRowContent(TDoc& Doc, const TTableRow& Source, TTableRow* Row, TMe
     GetCellRange(Doc, par, cell);
     TCharFormat format;
     GetCharFormatAt(Doc, cell.StartPos, format);
-    appendCharFormat(Content, format);
+    appendDeletedCharFormat(Content, format);
     AppendContentRecord(Content, ccCellEnd, 0);
     AppendPieceEnd(Content, &Doc.GetPar(cell.StartPos.Par)->ParFormat);
     par = cell.EndPos.Par + 1;
   }
   TCharFormat format;
   GetCharFormatAt(Doc, TTextPos{last, 0, 0, 0}, format);
-  appendCharFormat(Content, format);
+  appendDeletedCharFormat(Content, format);
   AppendContentRecord(Content, ccRowEnd, Doc.Refs.Add(Row));
   AppendPieceEnd(Content, &Doc.GetPar(last)->ParFormat);
 }
@@ -115,7 +115,7 @@ bool AddTableRow(TDoc& Doc, const TTableInsertPick& Pick) {
   TMemory content;
   AppendNewRowContent(Doc, *Pick.SourceRow, row, content);
   InsertContentAt(Doc, content, at, 0);
-  setCaret(Doc, TTextPos{at.Par, 0, 0, 0});
+  placeCaretAfterDelete(Doc, TTextPos{at.Par, 0, 0, 0});
   return true;
 }
 
@@ -167,7 +167,7 @@ namespace {
 // The whole cell fragments of a cell deletion, with every run that makes up
 // a whole row widened to the row with its row end.
 TFragments cellsToDelete(TDoc& doc, bool withContinuations) {
-  TFragments cells = fragments(AllocCompoundFragment());
+  TFragments cells = ownDeletedFragments(AllocCompoundFragment());
   if (HasSelection(doc)) {
     cells.reset(SplitFragmentsByRows(doc, *doc.Selection));
   } else {
@@ -279,7 +279,7 @@ std::vector<TFragment> cellsBelow(const TDoc& doc, const TFragment& cell) {
 }
 
 // Empties the cell (its cell-end paragraph stays).
-void emptyCell(TDoc& doc, const TFragment& cell) {
+void clearCellContents(TDoc& doc, const TFragment& cell) {
   TFragment content;
   MakeFragment(cell.StartPos.Par, 0, cell.EndPos.Par, doc.GetPar(cell.EndPos.Par)->GetLength() - 1, content);
   deleteTableRange(doc, content);
@@ -287,7 +287,7 @@ void emptyCell(TDoc& doc, const TFragment& cell) {
 
 void deleteShiftUp(TDoc& doc, const TFragment& cell) {
   const std::vector<TFragment> below = cellsBelow(doc, cell);
-  emptyCell(doc, cell);
+  clearCellContents(doc, cell);
   // Each cell's content moves into the (now empty) cell above it, from the top.
   TFragment target;
   GetCellRange(doc, cell.StartPos.Par, target);
@@ -328,7 +328,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
       if (std::find(rowRanges.begin(), rowRanges.end(), r) == rowRanges.end()) rowRanges.push_back(r);
     };
     if (HasSelection(Doc)) {
-      TFragments split = fragments(SplitFragmentsByRows(Doc, *Doc.Selection));
+      TFragments split = ownDeletedFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
       const TCompoundFragment& use = split->IsEmpty() ? *Doc.Selection : *split;
       for (std::int32_t k = 0; k < use.GetCount(); ++k) {
         const TFragment& f = *use.GetItem(k);
@@ -363,7 +363,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
   caret.Par = std::min(caret.Par, Doc.GetParCount() - 1);
   if (Mode != dcTable && IsParInTable(Doc, table.StartPos.Par)) NormalizeTable(Doc, table.StartPos.Par);
   caret.Par = std::min(caret.Par, Doc.GetParCount() - 1);
-  setCaret(Doc, caret);
+  placeCaretAfterDelete(Doc, caret);
 }
 
 namespace {

@@ -78,7 +78,7 @@ bool isAlphaNumeric(const TChar& c, std::int32_t lang) {
   return w != 0 && IsCharAlphaNumericW(w) != 0;
 }
 
-TChar charAt(TDoc& doc, std::int32_t par, std::int32_t offset) {
+TChar charRecordAt(TDoc& doc, std::int32_t par, std::int32_t offset) {
   TChar c;
   c.Byte = static_cast<std::uint8_t>(doc.GetPar(par)->CharText.Data[offset]);
   if (c.Byte == ctWideChar) c.Wide = GetCharAt(doc, par, offset);
@@ -87,7 +87,7 @@ TChar charAt(TDoc& doc, std::int32_t par, std::int32_t offset) {
 
 bool allCapitals(TDoc& doc, std::int32_t par, std::int32_t from, std::int32_t to, std::int32_t lang) {
   for (std::int32_t i = from; i < to; ++i) {
-    const TChar c = charAt(doc, par, i);
+    const TChar c = charRecordAt(doc, par, i);
     if (!sameChar(mapChar(c, lang, LCMAP_UPPERCASE), c)) return false;
   }
   return true;
@@ -145,7 +145,7 @@ class TCaseState {
     from = std::min(from, i);
     sentenceEnd_ = to;
     sentenceFirst_ = from;
-    while (sentenceFirst_ < to && sentenceSeparators[charAt(c_.Doc, par_, sentenceFirst_).Byte]) ++sentenceFirst_;
+    while (sentenceFirst_ < to && sentenceSeparators[charRecordAt(c_.Doc, par_, sentenceFirst_).Byte]) ++sentenceFirst_;
     const std::int32_t lang = GetLanguageAt(c_.Doc, par_, from);
     sentenceCaps_ = allCapitals(c_.Doc, par_, sentenceFirst_, to, lang);
     sentenceFirstDone_ = false;

@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* const NoBooksText = "(No Address Books available)";
+const char* const NoAddressBooksText = "(No Address Books available)";
 const char* const NoAddressesText = "(No Addresses in this Address Book)";
 
 bool keyHeld(int Key) { return GetKeyState(Key) < 0; }
@@ -154,7 +154,7 @@ void TEditAddrBookFrm::RefreshBooks() {
     BookCmbBx->Items->Add(AddressBookDisplayName(Books[i]));
     if (pathOf(Books[i]) == pathOf(keep)) index = static_cast<std::int32_t>(i);
   }
-  if (Books.empty()) BookCmbBx->Items->Add(NoBooksText);
+  if (Books.empty()) BookCmbBx->Items->Add(NoAddressBooksText);
   BookCmbBx->SetItemIndex(index);
   BookCmbBx->WriteEnabled(!Books.empty());
 }
@@ -176,7 +176,7 @@ void TEditAddrBookFrm::ListEntries(const std::vector<std::u16string>& Selected) 
   AddrLstBx->Items->Clear();
   for (const TEnvAddress& e : Entries) AddrLstBx->Items->Add(WideToUtf8(e.Name));
   const bool none = Entries.empty();
-  if (none) AddrLstBx->Items->Add(ChooseMode && Books.empty() ? NoBooksText : NoAddressesText);
+  if (none) AddrLstBx->Items->Add(ChooseMode && Books.empty() ? NoAddressBooksText : NoAddressesText);
   AddrLstBx->WriteEnabled(!none);
   ModifyBtn->WriteEnabled(!none);
   DeleteBtn->WriteEnabled(!none);

@@ -35,13 +35,13 @@
 
 namespace {
 
-constexpr std::int32_t ScreenPpi = 96;
+constexpr std::int32_t ScreenPixelsPerInch = 96;
 constexpr std::int32_t SizeTolerance = 20;  // twips
 
-std::int32_t twipsToTenthsMm(std::int32_t T) { return MulDiv(T, 254, 1440); }
+std::int32_t envelopeTwipsToTenthsMm(std::int32_t T) { return MulDiv(T, 254, 1440); }
 std::int32_t twipsToDevice(std::int32_t T) { return MulDiv(T, PrinterDpi, 1440); }
 
-HWND mainWindow() { return App && App->MainForm ? App->MainForm->Handle : nullptr; }
+HWND mainWindowHandle() { return App && App->MainForm ? App->MainForm->Handle : nullptr; }
 
 // The envelope job: the printer, the pages and the paper last set.
 struct TEnvelopeRun {
@@ -61,7 +61,7 @@ void printEnvelopePage(TEnvelopeRun& Run, TDoc& Doc, std::int32_t P) {
     SetEnvelopePaper(J, w, h);
     Run.LastWidth = w;
     Run.LastHeight = h;
-    const double wanted = PrinterDpi * 100.0 / ScreenPpi;
+    const double wanted = PrinterDpi * 100.0 / ScreenPixelsPerInch;
     const std::int32_t zoom = std::clamp(RoundEven(wanted), MinZoom, MaxZoom);
     if (Doc.Zoom != zoom) Doc.SetZoom(zoom);
     Run.Scale = wanted / zoom;
@@ -206,8 +206,8 @@ TEnvelopeHooks& EnvelopeHooks() {
 
 void SetEnvelopePaper(TPrintJob& J, std::int32_t Width, std::int32_t Height) {
   const std::uint8_t feed = Options.Internal.Envelopes.FeedMethod;
-  const std::int32_t shortSide = twipsToTenthsMm(std::min(Width, Height)),
-                     longSide = twipsToTenthsMm(std::max(Width, Height));
+  const std::int32_t shortSide = envelopeTwipsToTenthsMm(std::min(Width, Height)),
+                     longSide = envelopeTwipsToTenthsMm(std::max(Width, Height));
   bool notFound = false;
   const POINT paper = FindSmallestPrinterPaper(GetPrinterPaperSizes(J.PrinterName), shortSide, longSide, notFound);
   DEVMODE s = J.Settings;
@@ -277,7 +277,7 @@ bool PrintEnvelopes(const TEnvelopeChoice& Choice, TDoc* Doc) {
   printed->PushFlag(mfRenderingPreview);
   const std::int32_t savedZoom = printed->Zoom;
   GetColorManager()->UsePrintColors();
-  HWND main = mainWindow();
+  HWND main = mainWindowHandle();
   if (main) EnableWindow(main, FALSE);
   bool printedAny = false;
   if (first <= last && startEnvelopeJob(job)) {

@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr std::uint8_t flagCollate = 1, flagTwoSided = 2, flagCutLines = 4;
+constexpr std::uint8_t optCollate = 1, optTwoSided = 2, optCutLines = 4;
 
 // The controls by their numbers in "PRINTDLG".
 enum : int {
@@ -306,20 +306,20 @@ void TPrintDlgForm::okSequence() {
     return;
   }
   // 4.
-  Options.Print.Flags = static_cast<std::uint8_t>(Options.Print.Flags & ~(flagCollate | flagTwoSided | flagCutLines));
+  Options.Print.Flags = static_cast<std::uint8_t>(Options.Print.Flags & ~(optCollate | optTwoSided | optCutLines));
   Job->PageFilter = static_cast<std::uint8_t>(std::max(0, Filter->GetItemIndex()));
   Job->ReversePageOrder = Reverse->ReadChecked();
-  if (TwoSided->ReadChecked()) Options.Print.Flags |= flagTwoSided;
+  if (TwoSided->ReadChecked()) Options.Print.Flags |= optTwoSided;
   Options.Print.PrnDuplexInfoEx = Job->DuplexInfo.Save();
   Job->PrintBooklets = Booklets->ReadChecked();
   const std::int32_t size = BookletSize->GetItemIndex();
   Options.Print.BookletSize = size < 0 || size >= 16 ? WholeDocumentBooklet : size * 4 + 4;
-  if (CutLines->ReadChecked()) Options.Print.Flags |= flagCutLines;
+  if (CutLines->ReadChecked()) Options.Print.Flags |= optCutLines;
   const std::string copies = WideToUtf8(Copies->GetTextW()).substr(0, 7);
   char* end = nullptr;
   const long typed = std::strtol(copies.c_str(), &end, 10);
   Job->TypedCopies = copies.empty() || !end || *end || typed < 1 ? 1 : static_cast<std::int32_t>(std::min(typed, 9999L));
-  if (Collate->ReadChecked()) Options.Print.Flags |= flagCollate;
+  if (Collate->ReadChecked()) Options.Print.Flags |= optCollate;
   Job->PagesPerSheetItem = pagesPerSheetItem();
   Job->PaperSizeItem = std::max(0, Paper->GetItemIndex());
   // What the printing system's dialog returns.
@@ -408,15 +408,15 @@ void TPrintDlgForm::Setup(TDoc& ADoc, TPrintJob& AJob) {
   Selection->WriteEnabled(HasSelection(ADoc));
   // 3.
   Filter->SetItemIndex(0);
-  TwoSided->WriteChecked((Options.Print.Flags & flagTwoSided) != 0);
+  TwoSided->WriteChecked((Options.Print.Flags & optTwoSided) != 0);
   BookletSize->SetItemIndex(Options.Print.BookletSize == WholeDocumentBooklet
                                 ? 16
                                 : std::clamp((Options.Print.BookletSize - 4) / 4, 0, 15));
   BookletSize->WriteEnabled(false);
-  CutLines->WriteChecked((Options.Print.Flags & flagCutLines) != 0);
+  CutLines->WriteChecked((Options.Print.Flags & optCutLines) != 0);
   CutLines->WriteEnabled(false);
   Copies->SetTextW(u"1");
-  Collate->WriteChecked((Options.Print.Flags & flagCollate) != 0);
+  Collate->WriteChecked((Options.Print.Flags & optCollate) != 0);
   Collate->WriteEnabled(PageCountWithoutEnvelopes > 1);
   // 4.
   updatePagesPerSheetLabel();

@@ -27,7 +27,7 @@ const TLangSpecificFlags LangSpecificFlags[2] = {
 
 namespace {
 
-constexpr std::int32_t langGerman = 7, langEnglish = 9, langFrench = 12;
+constexpr std::int32_t germanPrimary = 7, englishPrimary = 9, frenchPrimary = 12;
 constexpr std::int32_t noPair = static_cast<std::int32_t>(0x80000000u);
 // The switch "Accept unaccented UPPERCASE characters" of French.
 constexpr std::uint32_t frenchUnaccentedUpper = 0x4;
@@ -68,7 +68,7 @@ const TStringList& frenchLigatureExceptions() {
     TStringList l;
     LoadTxtResource(l, "LigatureEx_12");
     ExpandPrefixedPairs(l);
-    TCompareLocaleScope scope(langFrench);
+    TCompareLocaleScope scope(frenchPrimary);
     l.CaseSensitive = false;
     l.SetSorted(true);
     return l;
@@ -140,10 +140,10 @@ void LoadLangOptions(TAutocorrectLangOptions& O, std::int32_t Lang) {
   s.OpenSection(sectionOf(Lang));
   O.LangFlagsIndex = FindLangSpecificFlags(Lang);
   O.Flags = static_cast<std::uint32_t>(
-      s.ReadInteger("Flags", 0, 0x7FFFFFFF, Lang == langFrench ? 0x7FFFFFFD : 0x7FFFFFFF));
+      s.ReadInteger("Flags", 0, 0x7FFFFFFF, Lang == frenchPrimary ? 0x7FFFFFFD : 0x7FFFFFFF));
   O.AllowQuotes = s.ReadBool("AllowQuotes", true);
   O.Quotes = static_cast<std::uint8_t>(
-      s.ReadInteger("Quotes", 0, 3, Lang == langGerman ? 2 : Lang == langFrench ? 1 : 0));
+      s.ReadInteger("Quotes", 0, 3, Lang == germanPrimary ? 2 : Lang == frenchPrimary ? 1 : 0));
   const TCharClass *defL = nullptr, *defR = nullptr;
   GetDefaultSeparators(Lang, UserDefaultLanguage(), defL, defR);
   auto readTable = [&](const char* Name, TCharClass& Table, const TCharClass& Default) {
@@ -449,7 +449,7 @@ std::int32_t FindOrdinalEnding(TAutocorrectLangOptions& O, const std::string& Wo
   SortOrdinals(O);
   std::string number, suffix;
   bool roman = false;
-  const bool allowRoman = O.Lang == langEnglish || O.Lang == langFrench;
+  const bool allowRoman = O.Lang == englishPrimary || O.Lang == frenchPrimary;
   if (!SplitNumberSuffix(Word, allowRoman, number, roman, suffix)) return 0;
   if (roman) {
     for (const char c : suffix)
@@ -463,7 +463,7 @@ std::int32_t FindOrdinalEnding(TAutocorrectLangOptions& O, const std::string& Wo
     if (!SplitNumberSuffix(O.Ordinals.Ref(i), true, en, er, es)) continue;
     if (number.size() < en.size() || number.compare(number.size() - en.size(), en.size(), en) != 0) continue;
     if (en.size() < best) break;
-    const bool match = LocaleCompareText(suffix, es) == 0 && (O.Lang != langFrench || suffix == es);
+    const bool match = LocaleCompareText(suffix, es) == 0 && (O.Lang != frenchPrimary || suffix == es);
     if (match) {
       if (!IsListedException(O.OtherEx, Word, O.Lang)) return static_cast<std::int32_t>(suffix.size());
       return 0;
@@ -500,11 +500,11 @@ void StyleQuotes(std::uint8_t Style, std::uint8_t& Open, std::uint8_t& Close) {
 // ---- ligatures ------------------------------------------------------------------------------
 
 std::string MakeLigatures(const TAutocorrectLangOptions& O, const std::string& Text) {
-  if (O.Lang == langFrench && !(O.Flags & frenchLigaturesOn)) return Text;
+  if (O.Lang == frenchPrimary && !(O.Flags & frenchLigaturesOn)) return Text;
   auto fold = [](std::uint8_t c) { return static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
   auto convert = [&](std::string w) {
-    if (O.Lang == langFrench) {
-      TCompareLocaleScope scope(langFrench);
+    if (O.Lang == frenchPrimary) {
+      TCompareLocaleScope scope(frenchPrimary);
       std::int32_t index = 0;
       if (frenchLigatureExceptions().Find(w, index)) return w;
       const std::string lower = LowerCase8(w);
@@ -560,7 +560,7 @@ bool SplitLigatures(const TAutocorrectLangOptions&, std::string& Word) {
 bool EqualIgnoringCase(const std::string& A, const std::string& B, std::int32_t Lang) {
   TCompareLocaleScope scope(Lang & 0x3FF);
   if (UpperCase8(A) == UpperCase8(B)) return true;
-  if ((Lang & 0x3FF) != langFrench || A.size() != B.size()) return false;
+  if ((Lang & 0x3FF) != frenchPrimary || A.size() != B.size()) return false;
   const TAutocorrectLangOptions* o = GetAutocorrectManager() ? &GetAutocorrectManager()->GetLangOptions(Lang) : nullptr;
   if (!o || !(o->Flags & frenchUnaccentedUpper)) return false;
   std::string b = B;
@@ -671,7 +671,7 @@ void InstallAutocorrectOptions() {
     return IsOpeningQuoteChar(ProofingLangOptions(Lang), C);
   };
   proofing.AcceptsUnaccentedUppercase = [](std::int32_t Lang) {
-    return (Lang & 0x3FF) == langFrench && GetAutocorrectManager() &&
+    return (Lang & 0x3FF) == frenchPrimary && GetAutocorrectManager() &&
            (GetAutocorrectManager()->GetLangOptions(Lang).Flags & frenchUnaccentedUpper) != 0;
   };
   auto& spell = SpellcheckHooks();

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint32_t editLinksAsWords = 0x100;
+constexpr std::uint32_t linksAsWordsFlag = 0x100;
 // The view option of the nonprinting symbols and the command that switches it.
 constexpr std::uint16_t viewSpecialSymbols = 0x40;
 constexpr std::int32_t cmdShowNonprinting = 6000;
@@ -45,7 +45,7 @@ const std::uint32_t maskFirstSweep = rules({0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14
 const std::uint32_t maskRangeSecond = rules({4, 5, 6, 7});
 const std::uint32_t maskDocumentSecond = rules({4, 5, 6, 7, 11, 16});
 
-bool isSpaceKind(std::uint8_t c) { return c == 32 || c == 12 || (c >= 19 && c <= 21); }
+bool isSpaceLikeChar(std::uint8_t c) { return c == 32 || c == 12 || (c >= 19 && c <= 21); }
 std::uint8_t charAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const std::string_view t = Doc.GetPar(Par)->CharText.View();
   return Offset >= 0 && static_cast<std::size_t>(Offset) < t.size() ? static_cast<std::uint8_t>(t[static_cast<std::size_t>(Offset)]) : 0;
@@ -54,7 +54,7 @@ std::uint8_t charAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
 // The edit option that makes web and e-mail addresses count as words, on for a while.
 class TLinksAsWords {
  public:
-  TLinksAsWords() : saved_(Options.Edit.Flags) { Options.Edit.Flags |= editLinksAsWords; }
+  TLinksAsWords() : saved_(Options.Edit.Flags) { Options.Edit.Flags |= linksAsWordsFlag; }
   ~TLinksAsWords() { Options.Edit.Flags = saved_; }
 
  private:
@@ -263,7 +263,7 @@ void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
   bool typingAddress = false;
   {
     std::int32_t s = pos.Offset;
-    while (s > 0 && !isSpaceKind(charAt(Doc, pos.Par, s - 1)) && charAt(Doc, pos.Par, s - 1) >= 32) --s;
+    while (s > 0 && !isSpaceLikeChar(charAt(Doc, pos.Par, s - 1)) && charAt(Doc, pos.Par, s - 1) >= 32) --s;
     if (s < pos.Offset) {
       std::string text;
       GetSpanText8(Doc, TTextSpan{TTextPos{pos.Par, s, 0, 0}, pos.Offset - s}, text);

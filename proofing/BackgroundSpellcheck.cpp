@@ -34,7 +34,7 @@ std::int64_t steadyMs() {
 
 bool isBlank(std::uint8_t C) { return (C >= 2 && C <= 9) || C == 12 || (C >= 19 && C <= 21) || C == 32; }
 
-std::uint8_t charAt(const TPar* P, std::int32_t Offset) {
+std::uint8_t parCharAt(const TPar* P, std::int32_t Offset) {
   return Offset >= 0 && Offset < P->GetLength() ? P->CharText.Data[Offset] : 0;
 }
 
@@ -152,11 +152,11 @@ void TSpellScan::Scan(const TFragment& Range) {
 void widenToWords(TDoc& Doc, TFragment& Range) {
   if (Range.StartPos.Par < Doc.GetParCount()) {
     const TPar* p = Doc.GetPar(Range.StartPos.Par);
-    while (Range.StartPos.Offset > 0 && !isBlank(charAt(p, Range.StartPos.Offset - 1))) --Range.StartPos.Offset;
+    while (Range.StartPos.Offset > 0 && !isBlank(parCharAt(p, Range.StartPos.Offset - 1))) --Range.StartPos.Offset;
   }
   if (Range.EndPos.Par < Doc.GetParCount()) {
     const TPar* p = Doc.GetPar(Range.EndPos.Par);
-    while (Range.EndPos.Offset < p->GetLength() - 1 && !isBlank(charAt(p, Range.EndPos.Offset))) ++Range.EndPos.Offset;
+    while (Range.EndPos.Offset < p->GetLength() - 1 && !isBlank(parCharAt(p, Range.EndPos.Offset))) ++Range.EndPos.Offset;
   }
 }
 
@@ -232,7 +232,7 @@ std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& 
                             std::int32_t Lang, bool ChangeAllCounts) {
   const TPar* p = Doc.GetPar(Word.Pos.Par);
   std::int32_t i = Word.Pos.Offset;
-  while (i > 0 && charAt(p, i - 1) == ' ') --i;
+  while (i > 0 && parCharAt(p, i - 1) == ' ') --i;
   if (i == Word.Pos.Offset || i == 0) return {};
   TSpellWordSpan prev;
   std::int32_t prevLang = 0;
@@ -391,7 +391,7 @@ void SpellcheckCaretMoved(TDoc& Doc) {
     // Typing moves the caret on: the word grew up to it.
     const TPar* p = Doc.GetPar(caret.Par);
     for (std::int32_t i = spanEnd(word); i < caret.Offset && inWord; ++i)
-      inWord = !InClass(WordSeparators, charAt(p, i));
+      inWord = !InClass(WordSeparators, parCharAt(p, i));
   }
   if (!inWord) CheckPendingWord(Doc, true);
 }

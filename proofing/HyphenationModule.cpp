@@ -7,14 +7,14 @@
 
 namespace {
 
-std::uint32_t get32(std::string_view B, std::size_t At) {
+std::uint32_t readModuleInt(std::string_view B, std::size_t At) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At])) |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 1])) << 8 |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 2])) << 16 |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 3])) << 24;
 }
 
-void put32(std::string& Out, std::uint32_t V) {
+void appendModuleInt(std::string& Out, std::uint32_t V) {
   for (int i = 0; i < 4; ++i) Out += static_cast<char>((V >> (8 * i)) & 0xFF);
 }
 
@@ -65,11 +65,11 @@ std::string PackHyphBlockText(const THyphBlock& Block) {
     for (std::int32_t i = 0; i < size; ++i) masks += static_cast<char>((mask >> (8 * i)) & 0xFF);
   }
   std::string out;
-  put32(out, static_cast<std::uint32_t>(patterns.size()));
+  appendModuleInt(out, static_cast<std::uint32_t>(patterns.size()));
   out += patterns;
-  put32(out, static_cast<std::uint32_t>(words.size()));
+  appendModuleInt(out, static_cast<std::uint32_t>(words.size()));
   out += words;
-  put32(out, 0);
+  appendModuleInt(out, 0);
   out += masks;
   return out;
 }
@@ -77,12 +77,12 @@ std::string PackHyphBlockText(const THyphBlock& Block) {
 bool UnpackHyphBlockText(std::string_view Text, THyphBlock& Block) {
   Block = {};
   if (Text.size() < 4) return false;
-  const std::uint32_t l1 = get32(Text, 0);
+  const std::uint32_t l1 = readModuleInt(Text, 0);
   if (l1 > Text.size() - 4) return false;
   std::size_t at = 4 + l1;
   for (std::string_view line : splitLines(Text.substr(4, l1))) Block.Patterns.emplace_back(line);
   if (Text.size() - at < 4) return false;
-  const std::uint32_t l2 = get32(Text, at);
+  const std::uint32_t l2 = readModuleInt(Text, at);
   at += 4;
   if (l2 > Text.size() - at) return false;
   const std::vector<std::string_view> lines = splitLines(Text.substr(at, l2));
@@ -160,19 +160,19 @@ bool InflateHyphBlock(std::string_view Packed, std::string& Out, std::size_t Max
 
 std::string WriteHyphModule(const std::vector<std::pair<std::int32_t, THyphBlock>>& Blocks) {
   std::string out;
-  put32(out, HyphModuleTag);
+  appendModuleInt(out, HyphModuleTag);
   std::string dir;
   for (const auto& [lang, block] : Blocks) {
     // A language without patterns or words has no block at all.
     const std::string packed =
         block.Patterns.empty() && block.Exceptions.empty() ? std::string() : DeflateHyphBlock(PackHyphBlockText(block));
-    put32(dir, static_cast<std::uint32_t>(lang));
-    put32(dir, static_cast<std::uint32_t>(out.size()));
-    put32(dir, static_cast<std::uint32_t>(packed.size()));
+    appendModuleInt(dir, static_cast<std::uint32_t>(lang));
+    appendModuleInt(dir, static_cast<std::uint32_t>(out.size()));
+    appendModuleInt(dir, static_cast<std::uint32_t>(packed.size()));
     out += packed;
   }
   out += dir;
-  put32(out, static_cast<std::uint32_t>(dir.size()));
+  appendModuleInt(out, static_cast<std::uint32_t>(dir.size()));
   return out;
 }
 
@@ -185,9 +185,9 @@ void ParseHyphDirectory(std::string_view Dir, std::uint64_t FileSize, std::vecto
   const std::uint64_t blocksEnd = FileSize >= 4 + Dir.size() ? FileSize - 4 - Dir.size() : 0;
   for (std::size_t at = 0; at + 12 <= Dir.size(); at += 12) {
     THyphDirEntry e;
-    e.Lang = static_cast<std::int32_t>(get32(Dir, at));
-    e.Offset = static_cast<std::int32_t>(get32(Dir, at + 4));
-    e.Size = static_cast<std::int32_t>(get32(Dir, at + 8));
+    e.Lang = static_cast<std::int32_t>(readModuleInt(Dir, at));
+    e.Offset = static_cast<std::int32_t>(readModuleInt(Dir, at + 4));
+    e.Size = static_cast<std::int32_t>(readModuleInt(Dir, at + 8));
     if (e.Size != 0 && (e.Offset < 4 || e.Size < 0 ||
                         static_cast<std::uint64_t>(e.Offset) + static_cast<std::uint64_t>(e.Size) > blocksEnd))
       e.Size = -1;
@@ -197,8 +197,8 @@ void ParseHyphDirectory(std::string_view Dir, std::uint64_t FileSize, std::vecto
 
 bool ReadHyphModuleDirectory(std::string_view Module, std::vector<THyphDirEntry>& Entries) {
   Entries.clear();
-  if (Module.size() < 8 || get32(Module, 0) != HyphModuleTag) return false;
-  const std::uint32_t dirSize = get32(Module, Module.size() - 4);
+  if (Module.size() < 8 || readModuleInt(Module, 0) != HyphModuleTag) return false;
+  const std::uint32_t dirSize = readModuleInt(Module, Module.size() - 4);
   if (!HyphDirSizeFits(dirSize, Module.size())) return false;
   ParseHyphDirectory(Module.substr(Module.size() - 4 - dirSize, dirSize), Module.size(), Entries);
   return true;

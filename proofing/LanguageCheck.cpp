@@ -24,7 +24,7 @@ bool (*SpellcheckIdleFor)(std::int32_t Milliseconds) = IsIdleFor;
 namespace {
 
 constexpr std::uint8_t optMsgWrongLanguage = 50;
-constexpr std::int32_t noLanguage = 1024, idleMs = 5000, sliceMs = 10, pieceChars = 32;
+constexpr std::int32_t idleMs = 5000, sliceMs = 10, charsPerSlice = 32;
 constexpr std::int32_t maxParagraphs = 32768, minMisspellings = 10;
 
 TFragment checkRange(const TDoc& Doc) {
@@ -64,7 +64,7 @@ void languageRuns(TDoc& Doc, const TFragment& Range, TCompoundFragment& Runs) {
     std::int32_t runStart = 0;
     std::int32_t lang = GetLanguageAt(Doc, par, 0);
     auto close = [&](std::int32_t To) {
-      if (To > runStart && lang != noLanguage) Runs.Insert(Runs.GetCount(), TFragment{{par, runStart, 0, 0}, {par, To, 0, 0}});
+      if (To > runStart && lang != LangNone) Runs.Insert(Runs.GetCount(), TFragment{{par, runStart, 0, 0}, {par, To, 0, 0}});
     };
     for (TContentCursor c(p->Content); !c.AtEnd(); c.Next()) {
       if (!c.AtRecord() || !c.IsFormatRecord() || c.Offset() >= end) continue;
@@ -160,7 +160,7 @@ void measure(TDoc& Doc) {
       std::int32_t reached = ensureMeasures(*p, n).LanguageMarks2[i];
       if (reached < end) {
         TFragment piece{{Doc.LanguageCheckPar, reached, 0, 0},
-                        {Doc.LanguageCheckPar, std::min(end, reached + pieceChars), 0, 0}};
+                        {Doc.LanguageCheckPar, std::min(end, reached + charsPerSlice), 0, 0}};
         TTextPos widened = piece.EndPos;
         manager.ForcedChecker = manager.Checkers[i].get();
         const std::int32_t found = SpellcheckDocument(Doc, smRange, &piece, &widened);

@@ -15,14 +15,14 @@
 
 namespace {
 
-std::uint32_t get32(std::string_view B, std::size_t At) {
+std::uint32_t readLittleEndian32(std::string_view B, std::size_t At) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At])) |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 1])) << 8 |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 2])) << 16 |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 3])) << 24;
 }
 
-void put32(std::string& Out, std::uint32_t V) {
+void appendLittleEndian32(std::string& Out, std::uint32_t V) {
   for (int i = 0; i < 4; ++i) Out += static_cast<char>((V >> (8 * i)) & 0xFF);
 }
 
@@ -57,9 +57,9 @@ TSpellcheckLexicon::TSpellcheckLexicon() {
 }
 
 TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view Bytes) {
-  if (Bytes.size() < 24 || get32(Bytes, 0) != CompressedLexiconSignature) return TLoad::NotCompressed;
-  const std::uint32_t wordCount = get32(Bytes, 4), bodySize = get32(Bytes, 8), textSize = get32(Bytes, 12);
-  const std::uint32_t lcid = get32(Bytes, 16);
+  if (Bytes.size() < 24 || readLittleEndian32(Bytes, 0) != CompressedLexiconSignature) return TLoad::NotCompressed;
+  const std::uint32_t wordCount = readLittleEndian32(Bytes, 4), bodySize = readLittleEndian32(Bytes, 8), textSize = readLittleEndian32(Bytes, 12);
+  const std::uint32_t lcid = readLittleEndian32(Bytes, 16);
   const bool extras = Bytes[20] != 0;
   if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return TLoad::Damaged;
   // A language the comparison does not know could not order the entries.
@@ -384,11 +384,11 @@ std::string WriteCompressedLexicon(const std::vector<std::string>& Entries, std:
             static_cast<uLong>(body.size()), 9);
   packed.resize(packedSize);
   std::string out;
-  put32(out, CompressedLexiconSignature);
-  put32(out, static_cast<std::uint32_t>(Entries.size()));
-  put32(out, static_cast<std::uint32_t>(body.size()));
-  put32(out, textSize);
-  put32(out, Lcid);
+  appendLittleEndian32(out, CompressedLexiconSignature);
+  appendLittleEndian32(out, static_cast<std::uint32_t>(Entries.size()));
+  appendLittleEndian32(out, static_cast<std::uint32_t>(body.size()));
+  appendLittleEndian32(out, textSize);
+  appendLittleEndian32(out, Lcid);
   out += static_cast<char>(HasExtras ? 1 : 0);
   out.append(3, '\0');
   return out + packed;

@@ -27,7 +27,7 @@ namespace {
 constexpr std::uint8_t optionalHyphen = 16, softReturn = 13;
 constexpr std::int32_t editLinkRecognition = 0x100;
 
-bool isQuote(std::uint8_t C) {
+bool isQuoteMark(std::uint8_t C) {
   switch (C) {
     case 34: case 39: case 96: case 132: case 145: case 146: case 147: case 148: case 171: case 187:
       return true;
@@ -41,7 +41,7 @@ bool isJoiner(std::uint8_t C) {
     case 33: case 40: case 41: case 44: case 46: case 58: case 59: case 63:
       return true;
     default:
-      return isQuote(C);
+      return isQuoteMark(C);
   }
 }
 
@@ -56,16 +56,16 @@ bool sameSpan(const TTextSpan& A, const TTextSpan& B) {
 }
 
 // Trailing characters that end a sentence word: periods, hyphens and quotes.
-bool isSentenceTail(std::uint8_t C) { return C == '.' || C == '-' || isQuote(C); }
+bool isSentenceTail(std::uint8_t C) { return C == '.' || C == '-' || isQuoteMark(C); }
 
 // Single characters alternating with runs of hyphens and periods, ending
 // with a period (U.S.A., e.g.).
 bool isAbbreviationChain(std::string S) {
   auto mark = [](char c) { return c == '-' || c == '.'; };
   std::size_t from = 0;
-  while (from < S.size() && (mark(S[from]) || isQuote(static_cast<std::uint8_t>(S[from])))) ++from;
+  while (from < S.size() && (mark(S[from]) || isQuoteMark(static_cast<std::uint8_t>(S[from])))) ++from;
   std::size_t to = S.size();
-  while (to > from && (S[to - 1] == '-' || isQuote(static_cast<std::uint8_t>(S[to - 1])))) --to;
+  while (to > from && (S[to - 1] == '-' || isQuoteMark(static_cast<std::uint8_t>(S[to - 1])))) --to;
   S = S.substr(from, to - from);
   if (S.empty() || S.back() != '.') return false;
   for (std::size_t i = 0; i < S.size();) {
@@ -112,7 +112,7 @@ class TWordFinder {
     return Offset >= 0 && Offset < p->GetLength() ? p->CharText.Data[Offset] : 0;
   }
   std::int32_t parLength() const { return doc.GetPar(Span.Pos.Par)->GetLength(); }
-  std::int32_t end() const { return Span.Pos.Offset + Span.Length; }
+  std::int32_t wordEnd() const { return Span.Pos.Offset + Span.Length; }
   std::string textOf(const TTextSpan& S) const {
     std::string t = GetSpanText(doc, S, lang);
     if (IsApostropheChar(180, lang)) std::replace(t.begin(), t.end(), '\xB4', '\'');
@@ -123,7 +123,7 @@ class TWordFinder {
     Span = S;
     retake();
   }
-  bool posInSpan() const { return pos.Offset >= Span.Pos.Offset && pos.Offset <= end(); }
+  bool posInSpan() const { return pos.Offset >= Span.Pos.Offset && pos.Offset <= wordEnd(); }
 
   bool correct(const std::string& Word) {
     return !Word.empty() && checker->CheckWord(Word, &Span, true, nullptr, lang) == wcCorrect;
@@ -143,7 +143,7 @@ class TWordFinder {
     while (Span.Length > 0 && at(Span.Pos.Offset) == optionalHyphen) ++Span.Pos.Offset, --Span.Length;
   }
   void skipOptionalHyphensAtEnd() {
-    while (Span.Length > 0 && at(end() - 1) == optionalHyphen) --Span.Length;
+    while (Span.Length > 0 && at(wordEnd() - 1) == optionalHyphen) --Span.Length;
   }
   void dropFirst() {
     skipOptionalHyphensAtStart();
@@ -165,7 +165,7 @@ class TWordFinder {
   void stripTrailing(TPred Pred) {
     while (!text.empty() && Pred(static_cast<std::uint8_t>(text.back()))) dropLast();
   }
-  void stripLeadingMarks() { stripLeading([](std::uint8_t c) { return c == '-' || c == '.' || isQuote(c); }); }
+  void stripLeadingMarks() { stripLeading([](std::uint8_t c) { return c == '-' || c == '.' || isQuoteMark(c); }); }
 
   bool compoundWhole();
   void cut(bool Apostrophes);
@@ -177,7 +177,7 @@ bool TWordFinder::compoundWhole() {
   if (text.size() < 3) return correct(text);
   if (doc.PendingWordSet && sameSpan(doc.PendingWord, Span)) return true;
   if (doc.TypingWord && doc.Caret.Par == Span.Pos.Par && doc.Caret.Offset >= Span.Pos.Offset &&
-      doc.Caret.Offset <= end())
+      doc.Caret.Offset <= wordEnd())
     return true;
   if (checker->WholeCompoundWords.IndexOf(text) >= 0) return true;
   if (checker->SplitCompoundWords.IndexOf(text) >= 0) return false;
@@ -232,10 +232,10 @@ bool TWordFinder::compoundWhole() {
 // that holds the position.
 void TWordFinder::cut(bool Apostrophes) {
   auto isMark = [&](std::uint8_t c) { return Apostrophes ? isCutApostrophe(c) : (c == '-' || c == softReturn); };
-  for (std::int32_t i = Span.Pos.Offset; i < end(); ++i) {
+  for (std::int32_t i = Span.Pos.Offset; i < wordEnd(); ++i) {
     if (!isMark(at(i))) continue;
     if (i < pos.Offset) {
-      Span.Length = end() - (i + 1);
+      Span.Length = wordEnd() - (i + 1);
       Span.Pos.Offset = i + 1;
       i = Span.Pos.Offset - 1;
     } else {
@@ -252,14 +252,14 @@ void TWordFinder::finish() {
   if (Span.Length <= 0 || isNumber(text)) return;
   if (IsParenthesisedPlural(doc, Span, text, lang)) return;
   const bool elision = IsElisionLang(lang);
-  if (elision && IsApostropheChar(at(end()), lang)) return;
+  if (elision && IsApostropheChar(at(wordEnd()), lang)) return;
   const TTextSpan before = Span;
   auto wordText = [&](const TTextSpan& W, std::string& T) {
     T = textOf(W);
     return !T.empty() && !isNumber(T) && !IsApostropheChar(static_cast<std::uint8_t>(T.front()), lang);
   };
   // Forward.
-  for (std::int32_t i = end(); isJoiner(at(i)) && i < parLength() - 2;) {
+  for (std::int32_t i = wordEnd(); isJoiner(at(i)) && i < parLength() - 2;) {
     while (isJoiner(at(i)) && i < parLength() - 2) ++i;
     TTextSpan w;
     GetWordAt(doc, TTextPos{Span.Pos.Par, i, 0, 0}, w);
@@ -267,7 +267,7 @@ void TWordFinder::finish() {
     if (w.Length <= 0 || w.Pos.Offset != i || !wordText(w, t)) break;
     if (IsParenthesisedPlural(doc, w, t, lang)) break;
     Span.Length = w.Pos.Offset + w.Length - Span.Pos.Offset;
-    i = end();
+    i = wordEnd();
   }
   // Backward.
   for (std::int32_t i = Span.Pos.Offset; i > 1 && isJoiner(at(i - 1));) {
@@ -278,7 +278,7 @@ void TWordFinder::finish() {
     if (w.Length <= 0 || w.Pos.Offset + w.Length != i || !wordText(w, t)) break;
     if (IsParenthesisedPlural(doc, w, t, lang)) break;
     if (elision && IsApostropheChar(static_cast<std::uint8_t>(t.back()), lang)) break;
-    Span.Length = end() - w.Pos.Offset;
+    Span.Length = wordEnd() - w.Pos.Offset;
     Span.Pos.Offset = w.Pos.Offset;
     i = Span.Pos.Offset;
   }
@@ -318,7 +318,7 @@ void TWordFinder::Extract(std::int32_t Language) {
   }
   const std::size_t length = text.size();
   stripLeadingMarks();
-  stripTrailing([](std::uint8_t c) { return c == '-' || isQuote(c); });
+  stripTrailing([](std::uint8_t c) { return c == '-' || isQuoteMark(c); });
   if (text.empty() || !posInSpan() || (text.size() != length && correct(text)) || correct(text + "."))
     return finish();
 
@@ -361,7 +361,7 @@ void TWordFinder::Extract(std::int32_t Language) {
           if (IsApostropheChar(static_cast<std::uint8_t>(c), lang)) again[static_cast<std::size_t>(c)] = 1;
       GetWordAtWithSeparators(doc, pos, again, w);
       setSpan(w);
-      if (text.size() == 1 && isQuote(static_cast<std::uint8_t>(text[0]))) {
+      if (text.size() == 1 && isQuoteMark(static_cast<std::uint8_t>(text[0]))) {
         Span.Length = 0;
         text.clear();
       }
@@ -377,7 +377,7 @@ void TWordFinder::Extract(std::int32_t Language) {
   finish();
 }
 
-bool isRomanNumeral(const std::string& Upper) { return !Upper.empty() && RomanToIntDef(Upper, 0) != 0; }
+bool hasRomanValue(const std::string& Upper) { return !Upper.empty() && RomanToIntDef(Upper, 0) != 0; }
 
 }  // namespace
 
@@ -398,10 +398,10 @@ void TSpellcheckManager::FindWordToCheck(TDoc& Doc, const TTextPos& Pos, TSpellW
   const std::int32_t editFlags = Options.Edit.Flags;
   Options.Edit.Flags &= ~editLinkRecognition;
   Doc.PushFlag(mfRawCharFormat);
-  struct TRestore {
+  struct TRawReadRestore {
     TDoc& Doc;
     std::int32_t EditFlags;
-    ~TRestore() {
+    ~TRawReadRestore() {
       Doc.PopFlag();
       Options.Edit.Flags = EditFlags;
     }
@@ -421,7 +421,7 @@ void TSpellcheckManager::FindWordToCheck(TDoc& Doc, const TTextPos& Pos, TSpellW
   if (Pos.Offset < span.Pos.Offset || Pos.Offset > span.Pos.Offset + span.Length || span.Length <= 0) return none();
   // A page number or count that a field writes as a Roman numeral.
   const std::string upper = UpperCase8(GetSpanText(Doc, span, Lang));
-  if (isRomanNumeral(upper)) {
+  if (hasRomanValue(upper)) {
     if (TField* f = FindFieldAt(Doc, span.Pos, FieldKindCode)) {
       static constexpr std::uint8_t numbering[] = {ftNumPages, ftNumWords, ftNumChars, ftPage,   ftPageRef,
                                                    ftSection,  ftSectionPages, ftFileSize, ftNoteRef};

@@ -19,7 +19,7 @@ TWordHelperServices& WordHelperServices() {
 namespace {
 
 // ---- affix tables ------------------------------------------------------------
-const char* const EnglishPrefixes[] = {
+const char* const EnglishAffixPrefixes[] = {
     "anti", "counter", "de",    "dis",  "dys",  "extra", "fore",  "hyper", "im",    "in",   "inter", "ir",
     "mega", "micro",   "mid",   "mini", "mis",  "mono",  "multi", "non",   "out",   "over", "post",  "pre",
     "pro",  "re",      "semi",  "sub",  "super", "tele", "trans", "ultra", "un",    "under"};
@@ -80,7 +80,7 @@ struct TLangAffixes {
 };
 
 const TLangAffixes LangAffixes[] = {
-    {9, EnglishPrefixes, std::size(EnglishPrefixes), EnglishSuffixes, std::size(EnglishSuffixes)},
+    {9, EnglishAffixPrefixes, std::size(EnglishAffixPrefixes), EnglishSuffixes, std::size(EnglishSuffixes)},
     {12, nullptr, 0, FrenchSuffixes, std::size(FrenchSuffixes)}};
 
 // Tried from the last to the first.
@@ -94,7 +94,7 @@ bool endsWith(std::string_view S, std::string_view End) {
   return S.size() >= End.size() && S.substr(S.size() - End.size()) == End;
 }
 
-bool endsWithNoCase(std::string_view S, std::string_view End) {
+bool endsWithIgnoringCase(std::string_view S, std::string_view End) {
   return S.size() >= End.size() && LowerCase8(S.substr(S.size() - End.size())) == LowerCase8(End);
 }
 
@@ -232,7 +232,7 @@ void NormalizeSpellWord(std::string& Word, std::int32_t Lang, bool StripEndings)
     for (const char* e : endings) {
       const std::string_view ending(e);
       if (primary == 19 && ending != "'s") continue;
-      if (ending.size() < Word.size() && endsWithNoCase(Word, ending)) {
+      if (ending.size() < Word.size() && endsWithIgnoringCase(Word, ending)) {
         Word.resize(Word.size() - ending.size());
         break;
       }

@@ -48,7 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TRecordingHost : public TMessageBoxHost {
+class TFormsMessageHost : public TMessageBoxHost {
  public:
   std::vector<std::string> Texts;
   TModalResult Answer = mrYes;
@@ -82,7 +82,7 @@ class EnvelopeFormsTest : public ::testing::Test {
  protected:
   fs::path Dir = testsupport::TempDir("envelope-forms");
   fs::path Books = Dir / "Address Books";
-  TRecordingHost Host;
+  TFormsMessageHost Host;
   TMessageBoxHost* SavedHost = nullptr;
   TEnvelopeOptions Saved;
   std::string SavedData;

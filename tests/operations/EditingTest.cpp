@@ -27,7 +27,7 @@ void change(TDoc& doc, F f) {
   doc.CommitOperation(op);
 }
 
-TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+TFragment textRange(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
   TFragment f;
   MakeFragment(p1, o1, p2, o2, f);
   return f;
@@ -127,7 +127,7 @@ TEST_F(Editing, CharacterAfterAFieldEndStaysOutsideTheField) {
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
   // Deleting the whole field takes it out of the field list; undo puts it back.
-  change(doc, [&] { DeleteRange(doc, range(0, 0, 0, 1), 0); });
+  change(doc, [&] { DeleteRange(doc, textRange(0, 0, 0, 1), 0); });
   EXPECT_EQ(doc.Fields->Count, 0);
   doc.UndoStep(true);
   EXPECT_EQ(doc.Fields->Count, 1);
@@ -145,7 +145,7 @@ TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
   content.AppendString(" three");
   change(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, range(0, 4, 0, 7), 0); });
+  change(doc, [&] { DeleteRange(doc, textRange(0, 4, 0, 7), 0); });
   EXPECT_EQ(Text(doc, 0), "one  three");
   TCharFormat f;
   doc.GetRawCharFormatAt(0, 4, f);
@@ -157,7 +157,7 @@ TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
   doc.GetRawCharFormatAt(0, 7, f);
   EXPECT_EQ(f.Bold, 0);
   // Deleting from the start of a bold run keeps the plain text after it plain.
-  change(doc, [&] { DeleteRange(doc, range(0, 0, 0, 6), 0); });
+  change(doc, [&] { DeleteRange(doc, textRange(0, 0, 0, 6), 0); });
   doc.GetRawCharFormatAt(0, 0, f);
   EXPECT_EQ(f.Bold, 1);
   doc.GetRawCharFormatAt(0, 1, f);
@@ -172,7 +172,7 @@ TEST_F(Editing, WholeParagraphsAtTheEndComeBackWithTheirFormats) {
   doc.GetPar(0)->ParFormat.Alignment = 1;  // the paragraph before is centred
   doc.GetPar(2)->ParFormat.Alignment = 2;  // the second keeps the default
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, range(1, 0, 3, 0), 0); });
+  change(doc, [&] { DeleteRange(doc, textRange(1, 0, 3, 0), 0); });
   EXPECT_EQ(doc.GetParCount(), 1);
   EXPECT_EQ(doc.StoryParCounts[StoryMain], 1);
   doc.UndoStep(true);
@@ -187,7 +187,7 @@ TEST_F(Editing, DeletingAcrossParagraphsAndUndoingAThousandTimes) {
   Fill(doc, {"alpha beta", "gamma", "delta epsilon"});
   doc.GetPar(1)->ParFormat.LeftIndent = 720;
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, range(0, 6, 2, 6), 0); });
+  change(doc, [&] { DeleteRange(doc, textRange(0, 6, 2, 6), 0); });
   const auto after = Snapshot(doc);
   EXPECT_EQ(Text(doc, 0), "alpha epsilon");
   for (int i = 0; i < 1000; ++i) {
@@ -208,7 +208,7 @@ TEST_F(Editing, BadPositionsAreRefusedAndChangeNothing) {
   doc.Caret = TTextPos{0, 99, 0, 0};
   EXPECT_THROW(doc.PerformOperation(okInputText, {&text, &flags}), EQuilloraError);
   EXPECT_EQ(Snapshot(doc), before);
-  TFragment bad = range(0, 1, 5, 0);  // past the document end
+  TFragment bad = textRange(0, 1, 5, 0);  // past the document end
   EXPECT_THROW(doc.PerformOperation(okDeleteText, {nullptr, &bad.StartPos, &bad.EndPos, &flags}), EQuilloraError);
   EXPECT_EQ(Snapshot(doc), before);
   EXPECT_EQ(doc.History->Count, 0);
@@ -321,7 +321,7 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
   TMemory two;
   two.AppendString("two");
   change(doc, [&] {
-    DeleteRange(doc, range(0, 4, 0, 7), 0);
+    DeleteRange(doc, textRange(0, 4, 0, 7), 0);
     InsertPlainText(doc, two, TTextPos{0, 4, 0, 0}, 0, &bold);
   });
   const auto before = Snapshot(doc);
@@ -333,9 +333,9 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
 
   // A copy of "wo" (inside the bold run) to the start of "four".
   TFragment placed;
-  change(doc, [&] { placed = CopyRangeTo(doc, range(0, 5, 0, 7), TTextPos{2, 0, 0, 0}, 0); });
+  change(doc, [&] { placed = CopyRangeTo(doc, textRange(0, 5, 0, 7), TTextPos{2, 0, 0, 0}, 0); });
   EXPECT_EQ(Text(doc, 2), "wofour");
-  EXPECT_TRUE(FragmentsEqual(placed, range(2, 0, 2, 2)));
+  EXPECT_TRUE(FragmentsEqual(placed, textRange(2, 0, 2, 2)));
   EXPECT_TRUE(boldAt(2, 0));
   EXPECT_FALSE(boldAt(2, 2));
   EXPECT_EQ(Text(doc, 0), "one two");
@@ -343,28 +343,28 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
   EXPECT_EQ(Snapshot(doc), before);
 
   // A copy across a paragraph mark: "two" + mark + "th".
-  change(doc, [&] { placed = CopyRangeTo(doc, range(0, 4, 1, 2), TTextPos{2, 2, 0, 0}, 0); });
+  change(doc, [&] { placed = CopyRangeTo(doc, textRange(0, 4, 1, 2), TTextPos{2, 2, 0, 0}, 0); });
   ASSERT_EQ(doc.GetParCount(), 4);
   EXPECT_EQ(Text(doc, 2), "fotwo");
   EXPECT_EQ(Text(doc, 3), "thur");
-  EXPECT_TRUE(FragmentsEqual(placed, range(2, 2, 3, 2)));
+  EXPECT_TRUE(FragmentsEqual(placed, textRange(2, 2, 3, 2)));
   EXPECT_TRUE(boldAt(2, 2));
   EXPECT_FALSE(boldAt(3, 0));
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
 
   // A move of "three" before "one": the text leaves its place.
-  change(doc, [&] { placed = CopyRangeTo(doc, range(1, 0, 1, 5), TTextPos{0, 0, 0, 0}, crMove); });
+  change(doc, [&] { placed = CopyRangeTo(doc, textRange(1, 0, 1, 5), TTextPos{0, 0, 0, 0}, crMove); });
   EXPECT_EQ(Text(doc, 0), "threeone two");
   EXPECT_EQ(Text(doc, 1), "");
-  EXPECT_TRUE(FragmentsEqual(placed, range(0, 0, 0, 5)));
+  EXPECT_TRUE(FragmentsEqual(placed, textRange(0, 0, 0, 5)));
   EXPECT_TRUE(boldAt(0, 9));
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
   // A moved range cannot take itself in; nothing is recorded.
   auto* op = new TOperation(&doc, unOperation);
   doc.BeginOperation(op);
-  EXPECT_THROW(CopyRangeTo(doc, range(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove), EQuilloraError);
+  EXPECT_THROW(CopyRangeTo(doc, textRange(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove), EQuilloraError);
   doc.EndOperation();
   EXPECT_TRUE(op->IsEmpty());
   delete op;

@@ -32,7 +32,7 @@ TStyle* addStyle(TStyleList& list, const std::string& name, std::int32_t basedOn
   return s;
 }
 
-TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+TFragment formatRange(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
   TFragment f;
   MakeFragment(p1, o1, p2, o2, f);
   return f;
@@ -57,9 +57,9 @@ std::int32_t fieldAt(TDoc& doc, std::int32_t par, std::int32_t offset, int field
 TEST_F(Formatting, BoldInsideItalicUndoesToTheSameStream) {
   TDoc doc(false);
   Fill(doc, {"one two three", "four"});
-  applyChar(doc, range(0, 0, 1, 2), cfItalic, 1);
+  applyChar(doc, formatRange(0, 0, 1, 2), cfItalic, 1);
   const auto italic = Snapshot(doc);
-  applyChar(doc, range(0, 4, 0, 7), cfBold, 1);
+  applyChar(doc, formatRange(0, 4, 0, 7), cfBold, 1);
   EXPECT_EQ(fieldAt(doc, 0, 3, cfBold), 0);
   EXPECT_EQ(fieldAt(doc, 0, 4, cfBold), 1);
   EXPECT_EQ(fieldAt(doc, 0, 6, cfBold), 1);
@@ -71,7 +71,7 @@ TEST_F(Formatting, BoldInsideItalicUndoesToTheSameStream) {
   doc.RedoStep();
   EXPECT_EQ(Snapshot(doc), bold);
   // Across the bold word and beyond: the bold record inside is saved and comes back.
-  applyChar(doc, range(0, 2, 1, 1), cfBold, 0);
+  applyChar(doc, formatRange(0, 2, 1, 1), cfBold, 0);
   EXPECT_EQ(fieldAt(doc, 0, 5, cfBold), 0);
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), bold);
@@ -142,7 +142,7 @@ TEST_F(Formatting, ParagraphFormatRecordsOnlyWhatChanges) {
   TParFormat f = UnsetParFormat;
   f.Alignment = 1;
   f.LeftIndent = DefaultParFormat.LeftIndent;  // unchanged: not recorded
-  TFragment r = range(0, 0, 1, 1);
+  TFragment r = formatRange(0, 0, 1, 1);
   doc.PerformOperation(okParFormat, {nullptr, &r, &f});
   ASSERT_EQ(doc.History->Count, 1);
   auto* step = static_cast<TFormatParsOperation*>(doc.GetOperation(0)->Steps->Get<TSubOperation>(0));

@@ -38,7 +38,7 @@ class InsertDelete : public ::testing::Test {
   }
 };
 
-void loadRtf(TDoc& doc, const std::string& rtf) {
+void loadWholeRtf(TDoc& doc, const std::string& rtf) {
   ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
 }
 
@@ -52,7 +52,7 @@ void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.
 std::string dump(TDoc& doc) { return DumpWithFieldSet(doc); }
 
 // Runs an operation; its undo and redo must give the dumps from before and after it.
-void expectReversible(TDoc& doc, const std::function<void()>& run) {
+void expectUndoRedoRestores(TDoc& doc, const std::function<void()>& run) {
   const std::string before = dump(doc);
   const std::int32_t history = doc.HistoryIndex;
   run();
@@ -112,7 +112,7 @@ TEST_F(InsertDelete, LineBreaksOfPlainText) {
   for (const TCase& c : cases) {
     TDoc doc(false);
     Fill(doc, {"x"});
-    expectReversible(doc, [&] { typeText(doc, c.Text); });
+    expectUndoRedoRestores(doc, [&] { typeText(doc, c.Text); });
     std::vector<std::string> pars;
     for (std::int32_t p = 0; p < doc.GetParCount(); ++p) pars.push_back(Text(doc, p));
     EXPECT_EQ(pars, c.Pars) << c.Text;
@@ -132,7 +132,7 @@ TEST_F(InsertDelete, SectionBreakBytesOutsideATable) {
   Fill(doc, {"one two"});
   placeCaret(doc, TTextPos{0, 3, 0, 0});
   const std::int32_t sections = doc.Sections->Count;
-  expectReversible(doc, [&] { typeText(doc, std::string("\x0c\x00\x02", 3)); });
+  expectUndoRedoRestores(doc, [&] { typeText(doc, std::string("\x0c\x00\x02", 3)); });
   ASSERT_EQ(doc.GetParCount(), 2);
   EXPECT_EQ(doc.Sections->Count, sections + 1);
   doc.UpdateSectionBounds();
@@ -158,12 +158,12 @@ TEST_F(InsertDelete, SectionBreakBytesThatMakeNoSectionBreak) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadRtf(doc, rtfDoc(c.Body));
+    loadWholeRtf(doc, rtfDoc(c.Body));
     const std::int32_t par = doc.GetStoryFirstPar(c.Story);
     ASSERT_GE(par, 0);
     placeCaret(doc, TTextPos{par, 1, 0, 0});
     const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
-    expectReversible(doc, [&] { typeText(doc, std::string(c.Bytes, 3)); });
+    expectUndoRedoRestores(doc, [&] { typeText(doc, std::string(c.Bytes, 3)); });
     EXPECT_EQ(doc.GetParCount(), pars);
     EXPECT_EQ(doc.Sections->Count, sections);
     EXPECT_EQ(countRecords(doc, par, ccSpecialChar, scPageBreak), 1);
@@ -172,12 +172,12 @@ TEST_F(InsertDelete, SectionBreakBytesThatMakeNoSectionBreak) {
 
 TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc(tableRtf));
+  loadWholeRtf(doc, rtfDoc(tableRtf));
   const std::int32_t alpha = findPar(doc, "Alpha");
   ASSERT_GE(alpha, 0);
   placeCaret(doc, TTextPos{alpha, 2, 0, 0});
   const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
-  expectReversible(doc, [&] { typeText(doc, std::string("\x0c\x00\x02\x0f", 4)); });
+  expectUndoRedoRestores(doc, [&] { typeText(doc, std::string("\x0c\x00\x02\x0f", 4)); });
   EXPECT_EQ(doc.GetParCount(), pars);
   EXPECT_EQ(doc.Sections->Count, sections);
   EXPECT_EQ(countRecords(doc, alpha, ccSpecialChar, scLineBreak), 2);
@@ -186,11 +186,11 @@ TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
 
 TEST_F(InsertDelete, TextAfterAnInsertionKeepsItsFormat) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\pard\\f0 plain {\\b bold} tail\\par"));
+  loadWholeRtf(doc, rtfDoc("\\pard\\f0 plain {\\b bold} tail\\par"));
   placeCaret(doc, TTextPos{0, 8, 0, 0});  // inside "bold"
   TCharFormat tail;
   doc.GetRawCharFormatAt(0, 12, tail);
-  expectReversible(doc, [&] { typeText(doc, "XY\rZ"); });
+  expectUndoRedoRestores(doc, [&] { typeText(doc, "XY\rZ"); });
   ASSERT_EQ(doc.GetParCount(), 2);
   EXPECT_EQ(Text(doc, 1), "Zld tail");
   TCharFormat z, d, t;
@@ -212,7 +212,7 @@ TEST_F(InsertDelete, AWideCharacterNoCodePageHoldsIsStoredAsUtf16) {
     m.AppendByte(static_cast<std::uint8_t>(c >> 8));
   }
   std::uint16_t flags = ifUnicodeText;
-  expectReversible(doc, [&] { doc.PerformOperation(okInputText, {&m, &flags}); });
+  expectUndoRedoRestores(doc, [&] { doc.PerformOperation(okInputText, {&m, &flags}); });
   EXPECT_EQ(countRecords(doc, 0, ccWideChar, 0x0F00), 1);
   // The text after it keeps the font it had.
   TCharFormat before, after;
@@ -246,13 +246,13 @@ TEST_F(InsertDelete, DeletionRules) {
   };
   for (const TCase& c : cases) {
     TDoc doc(false);
-    loadRtf(doc, rtfDoc(c.Body));
+    loadWholeRtf(doc, rtfDoc(c.Body));
     const std::int32_t s = findPar(doc, c.StartPar), e = findPar(doc, c.EndPar);
     ASSERT_TRUE(s >= 0 && e >= 0) << c.Name;
     const TTextPos start{s, c.StartOffset, 0, 0};
     const TTextPos end{e, c.EndOffset < 0 ? doc.GetPar(e)->GetLength() : c.EndOffset, 0, 0};
     const TParFormat first = doc.GetPar(s)->ParFormat;
-    expectReversible(doc, [&] { deleteRange(doc, start, end, c.Flags); });
+    expectUndoRedoRestores(doc, [&] { deleteRange(doc, start, end, c.Flags); });
     std::vector<std::string> pars;
     for (std::int32_t p = 0; p < doc.GetStoryLastPar(StoryMain) + 1; ++p) pars.push_back(Text(doc, p));
     // Row-end paragraphs show their mark only.
@@ -265,12 +265,12 @@ TEST_F(InsertDelete, DeletionRules) {
 
 TEST_F(InsertDelete, WholeCellsAreEmptiedAndTheTableStays) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc(tableRtf));
+  loadWholeRtf(doc, rtfDoc(tableRtf));
   const std::int32_t alpha = findPar(doc, "Alpha"), beta = findPar(doc, "Beta");
   const std::int32_t pars = doc.GetParCount();
   std::uint16_t flags = 0;
   TTextPos start{alpha, 0, 0, 0}, end{beta, doc.GetPar(beta)->GetLength(), 0, 0};
-  expectReversible(doc, [&] { doc.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags}); });
+  expectUndoRedoRestores(doc, [&] { doc.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags}); });
   EXPECT_EQ(doc.GetParCount(), pars);
   EXPECT_EQ(Text(doc, alpha), "");
   EXPECT_EQ(Text(doc, beta), "");
@@ -287,7 +287,7 @@ TEST_F(InsertDelete, SeveralFragmentsGoLastFirstAndTheCaretEndsAtTheFirst) {
   *f->GetItem(0) = TFragment{{1, 0, 0, 0}, {1, 5, 0, 0}};
   *f->GetItem(1) = TFragment{{0, 4, 0, 0}, {0, 8, 0, 0}};
   std::uint16_t flags = 0;
-  expectReversible(doc, [&] { doc.PerformOperation(okDeleteText, {f, nullptr, nullptr, &flags}); });
+  expectUndoRedoRestores(doc, [&] { doc.PerformOperation(okDeleteText, {f, nullptr, nullptr, &flags}); });
   ReleaseCompoundFragment(f);
   EXPECT_EQ(Text(doc, 0), "one three");
   EXPECT_EQ(Text(doc, 1), "five");
@@ -297,15 +297,15 @@ TEST_F(InsertDelete, SeveralFragmentsGoLastFirstAndTheCaretEndsAtTheFirst) {
 
 TEST_F(InsertDelete, DeletingAFootnoteReferenceDeletesItsText) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par"));
+  loadWholeRtf(doc, rtfDoc("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par"));
   ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
-  expectReversible(doc, [&] { deleteRange(doc, TTextPos{0, 2, 0, 0}, TTextPos{0, 7, 0, 0}); });
+  expectUndoRedoRestores(doc, [&] { deleteRange(doc, TTextPos{0, 2, 0, 0}, TTextPos{0, 7, 0, 0}); });
   EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 0);
 }
 
 TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\pard one{\\header\\pard Head\\par}\\par\\sect\\sectd\\pard two\\par"));
+  loadWholeRtf(doc, rtfDoc("\\pard one{\\header\\pard Head\\par}\\par\\sect\\sectd\\pard two\\par"));
   doc.UpdateSectionBounds();
   ASSERT_EQ(doc.Sections->Count, 2);
   TSection* first = doc.GetSectionOfPar(0);
@@ -315,7 +315,7 @@ TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
   ASSERT_NE(header, nullptr);
   TSection* second = doc.GetSectionOfPar(doc.GetStoryLastPar(StoryMain));
   const std::int32_t breakPar = first->LastPar;
-  expectReversible(doc, [&] {
+  expectUndoRedoRestores(doc, [&] {
     deleteRange(doc, TTextPos{breakPar, doc.GetPar(breakPar)->GetLength() - 1, 0, 0},
                 TTextPos{breakPar + 1, 0, 0, 0});
   });
@@ -328,13 +328,13 @@ TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
 
 TEST_F(InsertDelete, TheDeleteCommandOverTheWholeTextLeavesOneEmptyParagraphOfTheFirstStyle) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par"));
+  loadWholeRtf(doc, rtfDoc("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par"));
   TFragment all;
   all.StartPos = TTextPos{0, 0, 0, 0};
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
   all.EndPos = TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0};
   doc.PushFlag(mfDeletingWholeStory);
-  expectReversible(doc, [&] { deleteRange(doc, all.StartPos, all.EndPos, dfMayTakeFinalMark); });
+  expectUndoRedoRestores(doc, [&] { deleteRange(doc, all.StartPos, all.EndPos, dfMayTakeFinalMark); });
   doc.PopFlag();
   EXPECT_EQ(doc.GetStoryLastPar(StoryMain), 0);
   EXPECT_EQ(Text(doc, 0), "");
@@ -364,16 +364,16 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
   };
   for (const TDeleteCase& c : deletions) {
     TDoc doc(false);
-    loadRtf(doc, rtfDoc(body));
+    loadWholeRtf(doc, rtfDoc(body));
     ASSERT_EQ(chars(doc), (std::vector<std::string>{"ab\x02", "six"})) << dump(doc);
-    expectReversible(doc, [&] { deleteRange(doc, c.Start, c.End); });
+    expectUndoRedoRestores(doc, [&] { deleteRange(doc, c.Start, c.End); });
     EXPECT_EQ(chars(doc), c.Expected) << c.Name;
   }
   // Typing at the end appends.
   TDoc doc(false);
-  loadRtf(doc, rtfDoc(body));
+  loadWholeRtf(doc, rtfDoc(body));
   placeCaret(doc, TTextPos{1, 3, 0, 0});
-  expectReversible(doc, [&] { typeText(doc, "ty"); });
+  expectUndoRedoRestores(doc, [&] { typeText(doc, "ty"); });
   EXPECT_EQ(chars(doc), (std::vector<std::string>{"ab\x02", "sixty"}));
   EXPECT_EQ(doc.Caret.Par, 1);
   EXPECT_EQ(doc.Caret.Offset, 5);
@@ -390,8 +390,8 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
   };
   for (const TCopyCase& c : copies) {
     TDoc copied(false);
-    loadRtf(copied, rtfDoc(body));
-    expectReversible(copied, [&] {
+    loadWholeRtf(copied, rtfDoc(body));
+    expectUndoRedoRestores(copied, [&] {
       auto* op = new TOperation(&copied, unOperation);
       copied.BeginOperation(op);
       CopyRangeTo(copied, c.Range, c.To, 0);
@@ -406,11 +406,11 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
 // style's paragraph format: the direct formatting goes.
 TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\pard\\qc\\li720 one\\par\\pard\\qc two\\par"));
+  loadWholeRtf(doc, rtfDoc("\\pard\\qc\\li720 one\\par\\pard\\qc two\\par"));
   ASSERT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
   doc.PushFlag(mfDeletingWholeStory);
-  expectReversible(doc, [&] {
+  expectUndoRedoRestores(doc, [&] {
     deleteRange(doc, TTextPos{0, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
   });
   doc.PopFlag();
@@ -438,14 +438,14 @@ TEST_F(InsertDelete, DeletingTheTailOverSectionBreaksKeepsTheFirstSectionsSettin
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
+    loadWholeRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
                         "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
     doc.UpdateSectionBounds();
     ASSERT_EQ(doc.Sections->Count, 2);
     const TSectFormat first = doc.Sections->Get<TSection>(0)->SectFormat;
     ASSERT_NE(first.ColumnCount, doc.Sections->Get<TSection>(1)->SectFormat.ColumnCount);
     const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-    expectReversible(doc, [&] {
+    expectUndoRedoRestores(doc, [&] {
       deleteRange(doc, c.Start, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, c.Flags);
     });
     doc.UpdateSectionBounds();
@@ -473,12 +473,12 @@ TEST_F(InsertDelete, TypingAtAFieldsStartLeavesACodeFieldAndExtendsABookmark) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadRtf(doc, rtfDoc(c.Body));
+    loadWholeRtf(doc, rtfDoc(c.Body));
     doc.UpdateFieldIndex();
     ASSERT_EQ(doc.Fields->Count, 1);
     TField* f = doc.Fields->Get<TField>(0);
     placeCaret(doc, f->Range.StartPos);
-    expectReversible(doc, [&] { typeText(doc, "X"); });
+    expectUndoRedoRestores(doc, [&] { typeText(doc, "X"); });
     doc.UpdateFieldIndex();
     EXPECT_EQ(f->Range.StartPos.Offset, c.Inside ? 2 : 3);
   }
@@ -507,12 +507,12 @@ TEST_F(InsertDelete, ALinkShowingItsAddressFollowsEditsOfIt) {
                                         ? "HYPERLINK \"http://a.example/\" \\\\l \"top\" \\\\o \"http://a.example/#top\""
                                         : "HYPERLINK \"http://a.example/\" \\\\o \"http://a.example/\"";
     TDoc doc(false);
-    loadRtf(doc, rtfDoc("\\pard see {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + shown + "}} here\\par"));
+    loadWholeRtf(doc, rtfDoc("\\pard see {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + shown + "}} here\\par"));
     doc.UpdateFieldIndex();
     ASSERT_EQ(doc.Fields->Count, 1);
     TField* link = doc.Fields->Get<TField>(0);
     placeCaret(doc, TTextPos{0, link->Range.StartPos.Offset + 7, 0, 0});
-    expectReversible(doc, [&] { typeText(doc, c.Typed); });
+    expectUndoRedoRestores(doc, [&] { typeText(doc, c.Typed); });
     std::u16string target, bookmark, tip;
     ParseHyperlinkInstruction(link->Instruction, target, bookmark, tip);
     if (!bookmark.empty()) target += u"#" + bookmark;
@@ -526,12 +526,12 @@ TEST_F(InsertDelete, ALinkShowingItsAddressFollowsEditsOfIt) {
 // began before them now ends where the text ends.
 TEST_F(InsertDelete, ABookmarkCutByADeletedTailEndsAtTheNewEnd) {
   TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\pard one {\\*\\bkmkstart m}two\\par\\pard three{\\*\\bkmkend m}\\par\\pard four\\par"));
+  loadWholeRtf(doc, rtfDoc("\\pard one {\\*\\bkmkstart m}two\\par\\pard three{\\*\\bkmkend m}\\par\\pard four\\par"));
   doc.UpdateFieldIndex();
   ASSERT_EQ(doc.Fields->Count, 1);
   TField* mark = doc.Fields->Get<TField>(0);
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-  expectReversible(doc, [&] {
+  expectUndoRedoRestores(doc, [&] {
     deleteRange(doc, TTextPos{1, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
   });
   ASSERT_EQ(doc.GetStoryLastPar(StoryMain), 0);
@@ -577,7 +577,7 @@ TEST_F(InsertDelete, SpecialCharactersOfUtf16Text) {
     TDoc doc(false);
     Fill(doc, {"ab"});
     placeCaret(doc, TTextPos{0, 1, 0, 0});
-    expectReversible(doc, [&] { typeUtf16(doc, std::u16string(1, c.Char)); });
+    expectUndoRedoRestores(doc, [&] { typeUtf16(doc, std::u16string(1, c.Char)); });
     EXPECT_EQ(Text(doc, 0), std::string("a") + static_cast<char>(c.Stored) + "b") << std::hex << int(c.Char);
   }
 }
@@ -592,12 +592,12 @@ TEST_F(InsertDelete, ACodePageCharacterTheFontLacksTakesAFontThatHasIt) {
   };
   for (const TCase& c : {TCase{"D050000L", true}, TCase{"Standard Symbols PS", false}}) {
     TDoc doc(false);
-    loadRtf(doc, std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ") + c.Face + ";}}\\pard\\f0 ab\\par}");
+    loadWholeRtf(doc, std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ") + c.Face + ";}}\\pard\\f0 ab\\par}");
     placeCaret(doc, TTextPos{0, 1, 0, 0});
     TCharFormat running;
     doc.GetRawCharFormatAt(0, 0, running);
     ASSERT_FALSE(fontHas(running.Font, 0x20AC)) << c.Face;
-    expectReversible(doc, [&] { typeUtf16(doc, u"\u20AC"); });
+    expectUndoRedoRestores(doc, [&] { typeUtf16(doc, u"\u20AC"); });
     EXPECT_EQ(Text(doc, 0), "a\x80" "b") << c.Face;
     TCharFormat euro, after;
     doc.GetRawCharFormatAt(0, 1, euro);

@@ -455,12 +455,12 @@ TEST_F(ListNumbering, APageRenderedAfterAFontRefreshEqualsOneOfAFreshLayout) {
 
 // The numbers of the literal rule: the list's earlier paragraphs searched
 // from the newest back.
-struct TEntry {
+struct TNumberedEntry {
   std::int32_t Level;
   std::int64_t Number;
 };
 
-std::int64_t literalOwn(const std::vector<TEntry>& History, std::int32_t E, const TListLevel& D) {
+std::int64_t literalOwn(const std::vector<TNumberedEntry>& History, std::int32_t E, const TListLevel& D) {
   bool deeper = false;
   for (auto it = History.rbegin(); it != History.rend(); ++it) {
     if (it->Level > E) {
@@ -474,7 +474,7 @@ std::int64_t literalOwn(const std::vector<TEntry>& History, std::int32_t E, cons
   return deeper ? D.StartAt + 1 : D.StartAt;
 }
 
-std::int64_t literalOther(const std::vector<TEntry>& History, std::int32_t P, const TListLevel& LevelP) {
+std::int64_t literalOther(const std::vector<TNumberedEntry>& History, std::int32_t P, const TListLevel& LevelP) {
   for (auto it = History.rbegin(); it != History.rend(); ++it) {
     if (it->Level == P) return it->Number;
     if (it->Level < P && !LevelP.NoRestart) break;
@@ -502,7 +502,7 @@ TEST_F(ListNumbering, RandomListsMatchTheBackwardSearch) {
       setList(i, which < 2 ? lists[static_cast<std::size_t>(which)] : nullptr, levelOf[static_cast<std::size_t>(i)]);
     }
     RenumberLists(doc);
-    std::vector<TEntry> history[2];
+    std::vector<TNumberedEntry> history[2];
     for (int i = 0; i < count; ++i) {
       const int which = listOf[static_cast<std::size_t>(i)];
       if (which == 2) {

@@ -51,7 +51,7 @@ class PasteTest : public ::testing::Test {
   }
 };
 
-void loadRtf(TDoc& doc, const std::string& rtf) {
+void loadWholeRtf(TDoc& doc, const std::string& rtf) {
   ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
 }
 
@@ -105,7 +105,7 @@ void pasteRtf(TDoc& doc, const std::string& rtf, std::uint8_t flags = 0) {
 
 TEST_F(PasteTest, ARangeCopiedAsRtfPastesBackIntoAnEmptyDocument) {
   TDoc source(false);
-  loadRtf(source,
+  loadWholeRtf(source,
           "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\froman DejaVu Serif;}}"
           "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}}"
           "\\pard\\s1 Title\\par\\pard\\qc\\f1 Centred {\\i italic} text\\tab tab\\par"
@@ -139,7 +139,7 @@ TEST_F(PasteTest, ARangeCopiedAsRtfPastesBackIntoAnEmptyDocument) {
 
 TEST_F(PasteTest, PastedTextSitsAtTheCaretAndTheTextAfterItKeepsItsFormat) {
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard one {\\b two} three\\par}");
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard one {\\b two} three\\par}");
   placeCaret(doc, TTextPos{0, 4, 0, 0});
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard {\\i new}\\par\\pard line\\par}");
@@ -239,7 +239,7 @@ TEST_F(PasteTest, APictureFileFitsTheCellItGoesIntoAndIsARecentPicture) {
   const auto file = testsupport::TempDir("paste-picture") / "wide.png";
   std::ofstream(file, std::ios::binary) << WritePng(wide);
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\trgaph100\\cellx2000\\cellx4000"
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\trgaph100\\cellx2000\\cellx4000"
                "\\pard\\intbl\\lang1031 a\\cell b\\cell\\row\\pard after\\par}");
   PaginateIfNeeded(doc);
   placeCaret(doc, TTextPos{0, 1, 0, 0});
@@ -303,7 +303,7 @@ TEST_F(PasteTest, APictureAloneAtTheEndOfTheCopiedRangeIsPasted) {
 namespace {
 
 // The texts of a story's paragraphs, note marks shown as '#'.
-std::string storyTexts(TDoc& doc, std::int32_t story) {
+std::string pastedStoryTexts(TDoc& doc, std::int32_t story) {
   std::string out;
   if (doc.StoryParCounts[story] == 0) return out;
   for (std::int32_t p = doc.GetStoryFirstPar(story); p <= doc.GetStoryLastPar(story); ++p) {
@@ -318,17 +318,17 @@ std::string storyTexts(TDoc& doc, std::int32_t story) {
 TEST_F(PasteTest, PastedNoteReferencesBringTheirNotesInReferenceOrder) {
   RegisterNoteWorkers();
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard start end{\\chftn{\\footnote\\pard{\\chftn} "
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard start end{\\chftn{\\footnote\\pard{\\chftn} "
                "last}}\\par}");
-  ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# last");
+  ASSERT_EQ(pastedStoryTexts(doc, StoryFootnotes), "# last");
   placeCaret(doc, TTextPos{0, 6, 0, 0});
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard a{\\chftn{\\footnote\\pard{\\chftn} one}}"
                   " b{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} two\\par\\pard more}} c{\\chftn{\\footnote\\pard"
                   "{\\chftn} three}} }");
   });
-  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# one|# three|# last");
-  EXPECT_EQ(storyTexts(doc, StoryEndnotes), "# two|more");
+  EXPECT_EQ(pastedStoryTexts(doc, StoryFootnotes), "# one|# three|# last");
+  EXPECT_EQ(pastedStoryTexts(doc, StoryEndnotes), "# two|more");
   // Every reference of the target knows a note text of the target.
   doc.UpdateFieldIndex();
   std::int32_t references = 0;
@@ -432,7 +432,7 @@ TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
       "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
       "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Step;}}\\pard\\s1\\ls1 first\\par\\pard\\s0 after\\par}");
   const std::int32_t step = doc.Styles->IndexOfName("Step");
   ASSERT_GE(step, 0);
@@ -462,7 +462,7 @@ TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
       "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard after\\par}");
   const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
   ASSERT_NE(firstList, 0);
@@ -490,7 +490,7 @@ TEST_F(PasteTest, APlainParagraphOfAStylesListKeepsItsOwnNumbering) {
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
       "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard after\\par}");
   const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
   ASSERT_NE(firstList, 0);
@@ -517,7 +517,7 @@ TEST_F(PasteTest, EveryCopyOfAPasteOverSeveralRangesJoinsTheListItContinues) {
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
       "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
   TDoc doc(false);
-  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard\\ls1 second\\par\\pard\\ls1 third\\par\\pard end\\par}");
   const std::int32_t list = doc.GetPar(0)->ParFormat.List;
   ASSERT_NE(list, 0);
@@ -713,7 +713,7 @@ TEST_F(PasteTest, AClipTakesTheFormattingAtTheCaretUnlessCtrlWasHeld) {
                          TCase{"a clip with Ctrl", dsInsertingClip | dsClipWithCtrl, false},
                          TCase{"no clip", 0, false}}) {
     TDoc doc(false);
-    loadRtf(doc, target);
+    loadWholeRtf(doc, target);
     placeCaret(doc, TTextPos{0, 4, 0, 0});
     useDispatcherWord(c.Bits);
     expectReversible(doc, [&] { pasteRtf(doc, clip); });
@@ -742,7 +742,7 @@ TEST_F(PasteTest, AClipPastedAsCellContentsTakesTheCellsFormatting) {
   for (const std::uint16_t bits : {dsInsertingClip, static_cast<std::uint16_t>(dsInsertingClip | dsClipWithCtrl)}) {
     const bool blends = (bits & dsClipWithCtrl) == 0;
     TDoc doc(false);
-    loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx3000"
+    loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx3000"
                  "\\pard\\intbl\\f0\\fs28\\lang1031 cell\\cell\\row\\pard after\\par}");
     placeCaret(doc, TTextPos{0, 4, 0, 0});
     useDispatcherWord(bits);
@@ -761,7 +761,7 @@ TEST_F(PasteTest, AClipTakesTheFontAtTheCaretUnlessItIsASymbolsClip) {
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Serif;}}\\pard\\f0 sym\\par}";
   for (const bool symbols : {false, true}) {
     TDoc doc(false);
-    loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 here\\par}");
+    loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 here\\par}");
     placeCaret(doc, TTextPos{0, 4, 0, 0});
     useDispatcherWord(static_cast<std::uint16_t>(dsInsertingClip | (symbols ? dsSymbolsClip : 0)));
     pasteRtf(doc, clip);
@@ -886,7 +886,7 @@ TEST_F(PasteTest, TextGoingInAtARowEndTakesTheFormatOfThePlaceItGoes) {
   };
   for (const TCase& c : cases) {
     TDoc doc(false);
-    loadRtf(doc, rtf);
+    loadWholeRtf(doc, rtf);
     ASSERT_TRUE(IsRowEndPar(doc, 1)) << body(doc);
     placeCaret(doc, TTextPos{1, 0, 0, 0});
     expectReversible(doc, [&] { c.Run(doc); });

@@ -376,7 +376,7 @@ void expectFreshLabels(TDoc& doc, int Step) {
   EXPECT_EQ(now, labelLines(doc)) << "after step " << Step;
 }
 
-std::string dump(TDoc& doc) { return DumpWithFieldSet(doc, ddEditState | ddRowDefinitions); }
+std::string dumpEditState(TDoc& doc) { return DumpWithFieldSet(doc, ddEditState | ddRowDefinitions); }
 
 // Runs Count random operations on the document from Rtf. After each: every
 // field has its two marks and every note its reference, and the operation
@@ -399,14 +399,14 @@ void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRa
   if (Labels) SetDocView(doc, nullptr, 800, 600);
   DocServices().GroupUndo = [] { return false; };
   ASSERT_TRUE(NotesLinked(doc));
-  std::string start = dump(doc);
+  std::string start = dumpEditState(doc);
   TRandom r{std::mt19937(Seed)};
   for (int i = 0; i < Count; ++i) {
     if (DropHistory && r.Pick(0, 9) == 0) {
       doc.ClearUndoHistory();
-      start = dump(doc);
+      start = dumpEditState(doc);
     }
-    const std::string before = dump(doc);
+    const std::string before = dumpEditState(doc);
     const std::int32_t history = doc.HistoryIndex;
     try {
       Operation(doc, r);
@@ -415,22 +415,22 @@ void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRa
     }
     ASSERT_EQ(unpairedFieldMark(doc), 0) << "after operation " << i;
     ASSERT_TRUE(NotesLinked(doc)) << "after operation " << i;
-    const std::string after = dump(doc);
+    const std::string after = dumpEditState(doc);
     if (doc.HistoryIndex == history) {
       ASSERT_EQ(after, before) << "operation " << i << " recorded nothing";
       continue;
     }
     doc.UndoStep(true);
-    ASSERT_EQ(dump(doc), before) << "operation " << i << " undone";
+    ASSERT_EQ(dumpEditState(doc), before) << "operation " << i << " undone";
     doc.RedoStep();
-    ASSERT_EQ(dump(doc), after) << "operation " << i << " redone";
+    ASSERT_EQ(dumpEditState(doc), after) << "operation " << i << " redone";
     if (Labels) expectFreshLabels(doc, i);
   }
-  const std::string end = dump(doc);
+  const std::string end = dumpEditState(doc);
   doc.UndoAll();
-  EXPECT_EQ(dump(doc), start);
+  EXPECT_EQ(dumpEditState(doc), start);
   doc.RedoAll();
-  EXPECT_EQ(dump(doc), end);
+  EXPECT_EQ(dumpEditState(doc), end);
 }
 
 }  // namespace

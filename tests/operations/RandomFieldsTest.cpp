@@ -51,7 +51,7 @@ std::string randomRtf() {
          body + "}";
 }
 
-std::string dump(TDoc& doc) {
+std::string dumpFieldState(TDoc& doc) {
   doc.UpdateFieldIndex();
   return DumpDocument(doc);
 }
@@ -95,7 +95,7 @@ void selectInPar(TDoc& doc) {
 }
 
 // One random operation; true when it ran.
-void randomOperation(TDoc& doc) {
+void randomFieldOperation(TDoc& doc) {
   doc.Selection->Clear();
   doc.Caret = mainPos(doc);
   switch (pick(0, 7)) {
@@ -185,23 +185,23 @@ TEST_P(RandomFields, EveryStepUndoesAndRedoesExactly) {
   o.Size = static_cast<std::int32_t>(rtf.size());
   ASSERT_TRUE(LoadDocument(doc, o));
   doc.ClearUndoHistory();
-  const std::string start = dump(doc);
+  const std::string start = dumpFieldState(doc);
   for (int step = 0; step < 8; ++step) {
     SCOPED_TRACE(step);
-    randomOperation(doc);
+    randomFieldOperation(doc);
     expectIndexEqualsRebuild(doc);
   }
-  const std::string end = dump(doc);
+  const std::string end = dumpFieldState(doc);
   while (doc.CanUndo()) {
     doc.UndoStep(true);
     expectIndexEqualsRebuild(doc);
   }
-  EXPECT_EQ(dump(doc), start);
+  EXPECT_EQ(dumpFieldState(doc), start);
   while (doc.CanRedo()) {
     doc.RedoStep();
     expectIndexEqualsRebuild(doc);
   }
-  EXPECT_EQ(dump(doc), end);
+  EXPECT_EQ(dumpFieldState(doc), end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomFields,

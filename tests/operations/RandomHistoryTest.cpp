@@ -23,49 +23,49 @@ using namespace edittest;
 
 namespace {
 
-std::mt19937* rng = nullptr;
+std::mt19937* historyRng = nullptr;
 
-std::int32_t pick(std::int32_t lo, std::int32_t hi) {  // inclusive
-  return std::uniform_int_distribution<std::int32_t>(lo, hi)(*rng);
+std::int32_t pickBetween(std::int32_t lo, std::int32_t hi) {  // inclusive
+  return std::uniform_int_distribution<std::int32_t>(lo, hi)(*historyRng);
 }
 
 std::string randomText() {
   static const char alphabet[] = "abcdefgh xyz";
   std::string t;
-  const int n = pick(1, 6);
+  const int n = pickBetween(1, 6);
   for (int i = 0; i < n; ++i) {
-    const int r = pick(0, 19);
+    const int r = pickBetween(0, 19);
     if (r == 0) {
       t += '\r';
     } else if (r == 1) {
       t += '\t';
     } else {
-      t += alphabet[pick(0, sizeof alphabet - 2)];
+      t += alphabet[pickBetween(0, sizeof alphabet - 2)];
     }
   }
   return t;
 }
 
-TTextPos randomPos(TDoc& doc) {
-  const std::int32_t par = pick(0, doc.GetParCount() - 1);
-  return TTextPos{par, pick(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+TTextPos randomMainPos(TDoc& doc) {
+  const std::int32_t par = pickBetween(0, doc.GetParCount() - 1);
+  return TTextPos{par, pickBetween(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
 }
 
 void randomEdit(TDoc& doc) {
-  const int kind = pick(0, 12);
+  const int kind = pickBetween(0, 12);
   const std::int32_t count = doc.GetParCount();
   if (kind <= 2 || count < 3) {
     TMemory m;
     m.AppendString(randomText());
-    InsertPlainText(doc, m, randomPos(doc), 0);
+    InsertPlainText(doc, m, randomMainPos(doc), 0);
   } else if (kind == 3) {
     // Formatted text: a bold or italic run, or a font size change.
     TMemory m;
-    const auto field = static_cast<std::uint8_t>(pick(0, 2) == 0 ? cfSize : pick(cfBold, cfItalic));
-    AppendContentRecord(m, field, field == cfSize ? pick(16, 30) : 1);
+    const auto field = static_cast<std::uint8_t>(pickBetween(0, 2) == 0 ? cfSize : pickBetween(cfBold, cfItalic));
+    AppendContentRecord(m, field, field == cfSize ? pickBetween(16, 30) : 1);
     m.AppendString(randomText().substr(0, 1) + "q");
-    if (pick(0, 1)) AppendContentRecord(m, field, field == cfSize ? 24 : 0);
-    InsertContentAt(doc, m, randomPos(doc), 0);
+    if (pickBetween(0, 1)) AppendContentRecord(m, field, field == cfSize ? 24 : 0);
+    InsertContentAt(doc, m, randomMainPos(doc), 0);
   } else if (kind == 4) {
     // A field around some text.
     auto* field = new TTestField();
@@ -74,54 +74,54 @@ void randomEdit(TDoc& doc) {
     AppendContentRecord(m, ccFieldStart, id);
     m.AppendString("fld");
     AppendContentRecord(m, ccFieldEnd, id);
-    InsertContentAt(doc, m, randomPos(doc), 0);
+    InsertContentAt(doc, m, randomMainPos(doc), 0);
   } else if (kind <= 6) {
     // Within one paragraph.
-    const std::int32_t par = pick(0, count - 1);
+    const std::int32_t par = pickBetween(0, count - 1);
     const std::int32_t len = doc.GetPar(par)->GetLength();
     if (len < 2) return;
-    const std::int32_t s = pick(0, len - 2);
-    DeleteRange(doc, TFragment{{par, s, 0, 0}, {par, pick(s + 1, len - 1), 0, 0}}, 0);
+    const std::int32_t s = pickBetween(0, len - 2);
+    DeleteRange(doc, TFragment{{par, s, 0, 0}, {par, pickBetween(s + 1, len - 1), 0, 0}}, 0);
   } else if (kind <= 8) {
     // Across paragraphs.
-    const std::int32_t p1 = pick(0, count - 2);
-    const std::int32_t p2 = pick(p1 + 1, std::min(count - 1, p1 + 3));
-    const TTextPos a{p1, pick(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
-    const TTextPos b{p2, pick(0, doc.GetPar(p2)->GetLength() - 1), 0, 0};
+    const std::int32_t p1 = pickBetween(0, count - 2);
+    const std::int32_t p2 = pickBetween(p1 + 1, std::min(count - 1, p1 + 3));
+    const TTextPos a{p1, pickBetween(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
+    const TTextPos b{p2, pickBetween(0, doc.GetPar(p2)->GetLength() - 1), 0, 0};
     DeleteRange(doc, TFragment{a, b}, 0);
   } else if (kind == 10 || kind == 11) {
     // Character formatting over a range of one or more paragraphs.
-    const std::int32_t p1 = pick(0, count - 1);
-    const std::int32_t p2 = pick(p1, std::min(count - 1, p1 + 2));
-    TTextPos a{p1, pick(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
-    TTextPos b{p2, pick(0, doc.GetPar(p2)->GetLength()), 0, 0};
+    const std::int32_t p1 = pickBetween(0, count - 1);
+    const std::int32_t p2 = pickBetween(p1, std::min(count - 1, p1 + 2));
+    TTextPos a{p1, pickBetween(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
+    TTextPos b{p2, pickBetween(0, doc.GetPar(p2)->GetLength()), 0, 0};
     if (CompareTextPos(a, b) > 0) std::swap(a, b);
     TCharFormat f = UnsetCharFormat;
-    const int field = pick(0, 3);
-    if (field == 0) f.Bold = pick(0, 1);
-    if (field == 1) f.Italic = pick(0, 1);
-    if (field == 2) f.Size = pick(16, 30);
+    const int field = pickBetween(0, 3);
+    if (field == 0) f.Bold = pickBetween(0, 1);
+    if (field == 1) f.Italic = pickBetween(0, 1);
+    if (field == 2) f.Size = pickBetween(16, 30);
     if (field == 3) {
       f.Bold = 1;
-      f.Underline = pick(0, 2);
+      f.Underline = pickBetween(0, 2);
     }
     const TFragment r{a, b};
     ApplyCharFormat(doc, nullptr, &r, f, 0);
   } else if (kind == 12) {
-    const std::int32_t p1 = pick(0, count - 1);
-    const TFragment r{{p1, 0, 0, 0}, {std::min(count - 1, p1 + pick(0, 2)), 0, 0, 0}};
+    const std::int32_t p1 = pickBetween(0, count - 1);
+    const TFragment r{{p1, 0, 0, 0}, {std::min(count - 1, p1 + pickBetween(0, 2)), 0, 0, 0}};
     TParFormat f = UnsetParFormat;
-    f.Alignment = pick(0, 3);
-    if (pick(0, 1)) f.LeftIndent = 360 * pick(0, 3);
+    f.Alignment = pickBetween(0, 3);
+    if (pickBetween(0, 1)) f.LeftIndent = 360 * pickBetween(0, 3);
     ApplyParFormat(doc, nullptr, &r, f);
   } else {
     // Whole paragraphs at the end.
-    DeleteRange(doc, TFragment{{pick(std::max(1, count - 3), count - 1), 0, 0, 0}, {count, 0, 0, 0}}, 0);
+    DeleteRange(doc, TFragment{{pickBetween(std::max(1, count - 3), count - 1), 0, 0, 0}, {count, 0, 0, 0}}, 0);
   }
 }
 
 void randomWorker(TDoc& doc, TOperationArgs&) {
-  const int steps = pick(1, 3);
+  const int steps = pickBetween(1, 3);
   for (int i = 0; i < steps; ++i) randomEdit(doc);
   doc.GetPostActions().CaretPos = TTextPos{};
   doc.GetPostActions().Selection->Clear();
@@ -140,7 +140,7 @@ void walkHistory(TDoc& doc, int Rounds, const std::function<void()>& Edit, TWalk
                  const std::function<::testing::AssertionResult()>& Check = {}) {
   std::vector<std::vector<std::string>> states{Snapshot(doc)};
   for (int i = 0; i < Rounds; ++i) {
-    const int r = pick(0, 99);
+    const int r = pickBetween(0, 99);
     if (r < 25 && doc.CanUndo()) {
       doc.UndoStep(true);
       ++Walk.Undos;
@@ -176,9 +176,9 @@ void walkHistory(TDoc& doc, int Rounds, const std::function<void()>& Edit, TWalk
 }
 
 // A random position of the main text.
-TTextPos mainPos(TDoc& doc) {
-  const std::int32_t par = pick(0, doc.GetStoryLastPar(StoryMain));
-  return TTextPos{par, pick(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+TTextPos mainStoryPos(TDoc& doc) {
+  const std::int32_t par = pickBetween(0, doc.GetStoryLastPar(StoryMain));
+  return TTextPos{par, pickBetween(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
 }
 
 // One operation of the real workers on the document whose table holds notes
@@ -186,11 +186,11 @@ TTextPos mainPos(TDoc& doc) {
 // inserting rows, inserting a note. A refused one records nothing.
 void randomTableEdit(TDoc& doc) {
   doc.Selection->Clear();
-  const TTextPos at = mainPos(doc);
+  const TTextPos at = mainStoryPos(doc);
   MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, 0);
   const bool inTable = IsParInTable(doc, at.Par);
   try {
-    switch (pick(0, 5)) {
+    switch (pickBetween(0, 5)) {
       case 0: {
         TMemory m;
         m.AppendString(randomText());
@@ -199,7 +199,7 @@ void randomTableEdit(TDoc& doc) {
         break;
       }
       case 1: {
-        TTextPos end = mainPos(doc);
+        TTextPos end = mainStoryPos(doc);
         TTextPos start = at;
         if (CompareTextPos(end, start) < 0) std::swap(start, end);
         std::uint16_t flags = 0;
@@ -209,16 +209,16 @@ void randomTableEdit(TDoc& doc) {
       case 2:
       case 3:
         if (!inTable) break;
-        if (pick(0, 1)) {
-          auto mode = static_cast<std::uint8_t>(pick(dcShiftUp, dcTable));
+        if (pickBetween(0, 1)) {
+          auto mode = static_cast<std::uint8_t>(pickBetween(dcShiftUp, dcTable));
           doc.PerformOperation(okDeleteCells, {&mode});
         } else {
-          doc.PerformOperation(pick(0, 1) ? okRowsAbove : okRowsBelow, {});
+          doc.PerformOperation(pickBetween(0, 1) ? okRowsAbove : okRowsBelow, {});
         }
         break;
       default: {
         TInsertNote_Options options;
-        options.Story = static_cast<std::uint8_t>(pick(1, 2));
+        options.Story = static_cast<std::uint8_t>(pickBetween(1, 2));
         doc.PerformOperation(okInsertNote, {&options});
         break;
       }
@@ -235,7 +235,7 @@ class RandomHistory : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(RandomHistory, UndoAndRedoRestoreEveryState) {
   std::mt19937 engine(GetParam());
-  rng = &engine;
+  historyRng = &engine;
   SetOperationWorker(okInputContent, randomWorker);
   DocServices().GroupUndo = [] { return false; };
   TDoc doc(false);
@@ -247,7 +247,7 @@ TEST_P(RandomHistory, UndoAndRedoRestoreEveryState) {
   EXPECT_GT(walk.Redos, 100);
   SetOperationWorker(okInputContent, nullptr);
   DocServices() = TDocServices{};
-  rng = nullptr;
+  historyRng = nullptr;
 }
 
 // The same walk over a table holding notes and fields, edited by the real
@@ -255,7 +255,7 @@ TEST_P(RandomHistory, UndoAndRedoRestoreEveryState) {
 // keeps a live reference throughout.
 TEST_P(RandomHistory, TableEditsWithNotesRestoreEveryState) {
   std::mt19937 engine(GetParam());
-  rng = &engine;
+  historyRng = &engine;
   RegisterEditingWorkers();
   RegisterTableRowWorkers();
   RegisterTableRowsColumnsWorkers();
@@ -269,7 +269,7 @@ TEST_P(RandomHistory, TableEditsWithNotesRestoreEveryState) {
   EXPECT_GT(walk.Undos, 50);
   for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   DocServices() = TDocServices{};
-  rng = nullptr;
+  historyRng = nullptr;
 }
 
 // Typing as the document window types: one character an operation, marked
@@ -278,7 +278,7 @@ TEST_P(RandomHistory, TableEditsWithNotesRestoreEveryState) {
 // state and put the caret back where each character left it.
 TEST_P(RandomHistory, TypingUndoesAndRedoesThroughItsCompactForm) {
   std::mt19937 engine(GetParam());
-  rng = &engine;
+  historyRng = &engine;
   RegisterEditingWorkers();
   TDoc doc(false);
   Fill(doc, {"The quick brown fox", "jumps over", "the lazy dog"});
@@ -287,7 +287,7 @@ TEST_P(RandomHistory, TypingUndoesAndRedoesThroughItsCompactForm) {
   std::vector<TTextPos> carets{doc.Caret};  // carets[k]: after the operation at index k - 1
   std::int32_t undos = 0, redos = 0, compact = 0;
   for (int i = 0; i < 3000; ++i) {
-    const int r = pick(0, 99);
+    const int r = pickBetween(0, 99);
     if (r < 15 && doc.CanUndo()) {
       doc.UndoStep(true);
       ++undos;
@@ -299,11 +299,11 @@ TEST_P(RandomHistory, TypingUndoesAndRedoesThroughItsCompactForm) {
       ASSERT_EQ(doc.Caret.Offset, want.Offset) << "round " << i;
     } else {
       if (r < 35) {
-        const TTextPos at = randomPos(doc);
+        const TTextPos at = randomMainPos(doc);
         MoveCaretTo(doc, at.Par, at.Offset, 0, 0);
       }
       static const char typed[] = "abcdefgh xyz\r";
-      const char c = typed[pick(0, sizeof typed - 2)];
+      const char c = typed[pickBetween(0, sizeof typed - 2)];
       TMemory m;
       m.AppendByte(static_cast<std::uint8_t>(c));
       std::uint16_t flags = 0;
@@ -332,7 +332,7 @@ TEST_P(RandomHistory, TypingUndoesAndRedoesThroughItsCompactForm) {
   EXPECT_GT(redos, 30);  // typing drops the redo list and redo goes a typed run at a time
   for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   DocServices() = TDocServices{};
-  rng = nullptr;
+  historyRng = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory, ::testing::Values(20261214u, 7u, 99991u));

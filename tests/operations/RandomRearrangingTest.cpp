@@ -128,7 +128,7 @@ void randomSelection(TDoc& doc, std::mt19937& rng) {
   UpdateCurrentFormat(doc);
 }
 
-void randomOperation(TDoc& doc, std::mt19937& rng) {
+void randomRearrangement(TDoc& doc, std::mt19937& rng) {
   randomSelection(doc, rng);
   const std::int32_t n = doc.GetParCount();
   std::int32_t first = doc.Selection->GetItem(0)->StartPos.Par, last = doc.Selection->GetItem(0)->EndPos.Par;
@@ -214,7 +214,7 @@ TEST_F(RandomRearranging, RunsUndoneToTheStartGiveTheOriginal) {
     TDoc doc(false);
     build(doc, rng);
     const std::string original = DumpDocument(doc, true);
-    for (int step = 0; step < 12; ++step) randomOperation(doc, rng);
+    for (int step = 0; step < 12; ++step) randomRearrangement(doc, rng);
     EXPECT_GT(doc.History->Count, 0) << "seed " << seed;
     while (doc.CanUndo()) doc.UndoStep(true);
     ASSERT_EQ(DumpDocument(doc, true), original) << "seed " << seed;

@@ -39,7 +39,7 @@ TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t 
 
 TSection* section(TDoc& doc, std::int32_t i) { return doc.Sections->Get<TSection>(i); }
 
-void loadRtf(TDoc& doc, const std::string& body) {
+void loadSectionRtf(TDoc& doc, const std::string& body) {
   const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" + body + "\n}\n";
   TDocOpeningOptions o;
   o.FromMemory = 1;
@@ -132,7 +132,7 @@ TEST_F(SectionOperations, JoiningSectionsRemovesTheBreak) {
 // source's header, and no header text is lost or moved.
 TEST_F(SectionOperations, JoiningSectionsKeepsTheirHeaderTexts) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
+  loadSectionRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
   doc.UpdateSectionBounds();
   ASSERT_EQ(doc.Sections->Count, 2);
   const auto links = section(doc, 0)->HeadersFooters;
@@ -243,7 +243,7 @@ TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
 // that header of its own.
 TEST_F(SectionOperations, SameAsPreviousOnAndOff) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
+  loadSectionRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
   doc.UpdateSectionBounds();
   ASSERT_EQ(doc.Sections->Count, 2);
   TField* a = section(doc, 0)->HeadersFooters[hfOddHeader];

@@ -48,7 +48,7 @@ class TableOfContentsTest : public ::testing::Test {
 };
 
 // Headings 1-4 of the style sheet and a body text style.
-void loadRtf(TDoc& doc, const std::string& body) {
+void loadTocRtf(TDoc& doc, const std::string& body) {
   const std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}"
       "{\\s2 heading 2;}{\\s3 heading 3;}{\\s4 heading 4;}}" +
@@ -87,7 +87,7 @@ std::int32_t buildToc(TDoc& doc, TGenerateTOC_Options options, bool regenerate =
   return 1;
 }
 
-std::vector<std::string> texts(TDoc& doc, std::int32_t from, std::int32_t to) {
+std::vector<std::string> parTexts(TDoc& doc, std::int32_t from, std::int32_t to) {
   std::vector<std::string> out;
   for (std::int32_t p = from; p <= to; ++p) {
     std::string t = Text(doc, p);
@@ -124,7 +124,7 @@ std::int32_t pageOf(TDoc& doc, std::int32_t par) {
 
 TEST_F(TableOfContentsTest, EntriesFollowTheHeadingsWithTheirPages) {
   TDoc doc(false);
-  loadRtf(doc,
+  loadTocRtf(doc,
           "\\pard\\s0 Preface\\par"
           "\\pard\\s1 Intro\\par"
           "\\pard\\s0 body\\par"
@@ -139,7 +139,7 @@ TEST_F(TableOfContentsTest, EntriesFollowTheHeadingsWithTheirPages) {
   options.TabLeader = 1;
   ASSERT_EQ(buildToc(doc, options), 1);
   // The table opens at the caret; the text it stood before follows an empty paragraph.
-  EXPECT_EQ(texts(doc, 0, 3), (std::vector<std::string>{"Intro>1", "Details more end>1", "Last one>2", ""}));
+  EXPECT_EQ(parTexts(doc, 0, 3), (std::vector<std::string>{"Intro>1", "Details more end>1", "Last one>2", ""}));
   EXPECT_EQ(Text(doc, 4), "Preface");
   EXPECT_EQ(builtInId(doc, 0), bsToc1);
   EXPECT_EQ(builtInId(doc, 1), bsToc1 + 1);
@@ -171,14 +171,14 @@ TEST_F(TableOfContentsTest, EntriesFollowTheHeadingsWithTheirPages) {
 
 TEST_F(TableOfContentsTest, NothingBelowTheCaretChangesNothing) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard\\s1 Title\\par\\pard\\s0 body\\par\\pard\\s0 end\\par");
+  loadTocRtf(doc, "\\pard\\s1 Title\\par\\pard\\s0 body\\par\\pard\\s0 end\\par");
   doc.Caret = TTextPos{1, 2, 0, 0};
   EXPECT_EQ(buildToc(doc, TGenerateTOC_Options{}), 0);
 }
 
 TEST_F(TableOfContentsTest, ABookmarkedHeadingKeepsItsBookmarkAndAnotherTableLimitsTheScan) {
   TDoc doc(false);
-  loadRtf(doc,
+  loadTocRtf(doc,
           "\\pard\\s0 top\\par"
           "\\pard\\s1 {\\*\\bkmkstart mine}One{\\*\\bkmkend mine}\\par"
           "\\pard\\s0 middle\\par"
@@ -191,7 +191,7 @@ TEST_F(TableOfContentsTest, ABookmarkedHeadingKeepsItsBookmarkAndAnotherTableLim
   EXPECT_EQ(Text(doc, 2), "Two");
   doc.Caret = TTextPos{0, 0, 0, 0};
   ASSERT_EQ(buildToc(doc, options), 1);
-  EXPECT_EQ(texts(doc, 0, 1), (std::vector<std::string>{"One", ""}));
+  EXPECT_EQ(parTexts(doc, 0, 1), (std::vector<std::string>{"One", ""}));
   const std::vector<TField*> links = fieldsOf(doc, FieldKindCode, ftHyperlink);
   ASSERT_EQ(links.size(), 2u);
   std::u16string target, bookmark, tip;
@@ -203,12 +203,12 @@ TEST_F(TableOfContentsTest, ABookmarkedHeadingKeepsItsBookmarkAndAnotherTableLim
 
 TEST_F(TableOfContentsTest, RebuildingKeepsTheInstructionAndTakesNewHeadings) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard\\s0 top\\par\\pard\\s1 One\\par\\pard\\s2 Sub\\par\\pard\\s0 end\\par");
+  loadTocRtf(doc, "\\pard\\s0 top\\par\\pard\\s1 One\\par\\pard\\s2 Sub\\par\\pard\\s0 end\\par");
   doc.Caret = TTextPos{0, 0, 0, 0};
   TGenerateTOC_Options options;
   options.Levels = 1;
   ASSERT_EQ(buildToc(doc, options), 1);
-  EXPECT_EQ(texts(doc, 0, 1), (std::vector<std::string>{"One 1", ""}));
+  EXPECT_EQ(parTexts(doc, 0, 1), (std::vector<std::string>{"One 1", ""}));
   // Rebuilt with other options: the old instruction stands (one level, numbers after a space).
   doc.Caret = TTextPos{0, 1, 0, 0};
   TGenerateTOC_Options other;
@@ -220,7 +220,7 @@ TEST_F(TableOfContentsTest, RebuildingKeepsTheInstructionAndTakesNewHeadings) {
   std::u16string instruction;
   BuildTocInstruction(options, instruction);
   EXPECT_EQ(tocs[0]->Instruction, instruction);
-  EXPECT_EQ(texts(doc, 0, 2), (std::vector<std::string>{"One 1", "", "top"}));
+  EXPECT_EQ(parTexts(doc, 0, 2), (std::vector<std::string>{"One 1", "", "top"}));
   EXPECT_EQ(FindBookmark(doc, u"_Table_Of_Contents_2"), nullptr);
 }
 
@@ -316,7 +316,7 @@ TEST_F(TableOfContentsTest, HeaderAndFooterStylesGetTheTextWidthsStops) {
     return defaultTemplate;
   };
   TDoc doc(false);
-  loadRtf(doc, "\\paperw12240\\margl1800\\margr1440\\pard text\\par");
+  loadTocRtf(doc, "\\paperw12240\\margl1800\\margr1440\\pard text\\par");
   ASSERT_EQ(doc.Styles->IndexOfBuiltIn(bsHeader), -1);
   auto* op = new TOperation(&doc, 0);
   doc.BeginOperation(op);

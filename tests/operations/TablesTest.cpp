@@ -32,7 +32,7 @@ using namespace edittest;
 namespace {
 
 // Counts the messages instead of showing them.
-struct TCountingHost : TMessageBoxHost {
+struct TTableMessageCounter : TMessageBoxHost {
   std::vector<std::string> Shown;
   TModalResult RunMessageDialog() override {
     Shown.push_back(MessageRequest.Text);
@@ -94,7 +94,7 @@ class Tables : public ::testing::Test {
 
   static TTableRow& Row(TDoc& doc, std::int32_t par) { return *GetTableRow(doc, par); }
 
-  TCountingHost host;
+  TTableMessageCounter host;
   TMessageBoxHost* previousHost = nullptr;
 };
 

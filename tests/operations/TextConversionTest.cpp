@@ -19,7 +19,7 @@ using namespace edittest;
 
 namespace {
 
-struct TCountingHost : TMessageBoxHost {
+struct TConversionMessageCounter : TMessageBoxHost {
   std::vector<std::string> Shown;
   TModalResult RunMessageDialog() override {
     Shown.push_back(MessageRequest.Text);
@@ -60,7 +60,7 @@ class TextConversion : public ::testing::Test {
     return true;
   }
 
-  TCountingHost host;
+  TConversionMessageCounter host;
   TMessageBoxHost* previousHost = nullptr;
   std::int32_t savedEditFlags = 0;
 };

@@ -47,7 +47,7 @@ class TypingTest : public ::testing::Test {
   }
 };
 
-void loadRtf(TDoc& doc, const std::string& body) {
+void loadTypingRtf(TDoc& doc, const std::string& body) {
   const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
   ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
 }
@@ -167,7 +167,7 @@ TEST_F(TypingTest, OvertypeDeletesWithTheTextFlags) {
 
 TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
   TDoc doc(false);
-  loadRtf(doc, "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\snext0 heading 1;}}\\pard\\s1 Title\\par");
+  loadTypingRtf(doc, "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\snext0 heading 1;}}\\pard\\s1 Title\\par");
   ASSERT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 1);
   placeCaret(doc, 0, 5);
   expectReversible(doc, [&] { type(doc, "\r"); });
@@ -191,7 +191,7 @@ TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
   };
   for (const TCase& c : cases) {
     TDoc doc(false);
-    loadRtf(doc, std::string("{\\*\\listtable{\\list\\listid1{\\listlevel") + c.Level +
+    loadTypingRtf(doc, std::string("{\\*\\listtable{\\list\\listid1{\\listlevel") + c.Level +
                      "\\fi-360\\li720}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
                      "\\pard\\li100 Plain\\par\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720\\par");
     ASSERT_NE(doc.GetPar(2)->ParFormat.List, 0) << c.Name;
@@ -215,7 +215,7 @@ TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
 
 TEST_F(TypingTest, AReplacedRangeTakesTheFormatOfTheTextItReplaces) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard plain {\\b bold} tail\\par");
+  loadTypingRtf(doc, "\\pard plain {\\b bold} tail\\par");
   expectReversible(doc, [&] { replace(doc, TTextPos{0, 6, 0, 0}, TTextPos{0, 10, 0, 0}, "NEW"); });
   EXPECT_EQ(Text(doc, 0), "plain NEW tail");
   TCharFormat f, tail;
@@ -228,7 +228,7 @@ TEST_F(TypingTest, AReplacedRangeTakesTheFormatOfTheTextItReplaces) {
 
 TEST_F(TypingTest, FindAndReplaceKeepsTheFormatsOfTheReplacedParagraphs) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard\\qc one\\par\\pard\\qr two\\par\\pard three\\par");
+  loadTypingRtf(doc, "\\pard\\qc one\\par\\pard\\qr two\\par\\pard three\\par");
   doc.PushFlag(mfFindReplacing);
   expectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{1, 1, 0, 0}, "A\rB"); });
   doc.PopFlag();
@@ -243,7 +243,7 @@ TEST_F(TypingTest, ReplacingExactlyAHyperlinksTextDeactivatesTheLink) {
   deactivated = false;
   EditingServices().DeactivateHyperlink = [](TDoc&, const TTextPos&, const TTextPos&) { deactivated = true; };
   TDoc doc(false);
-  loadRtf(doc, "\\pard see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} here\\par");
+  loadTypingRtf(doc, "\\pard see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} here\\par");
   doc.UpdateFieldIndex();
   TField* link = nullptr;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
@@ -354,7 +354,7 @@ TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
     const HKL previous = ActivateKeyboardLayout(reinterpret_cast<HKL>(c.Layout), 0);
     ASSERT_NE(previous, nullptr);
     TDoc doc(false);
-    loadRtf(doc, "\\pard\\lang1033 some text\\par");
+    loadTypingRtf(doc, "\\pard\\lang1033 some text\\par");
     placeCaret(doc, 0, 4);
     TCharFormat before;
     doc.GetRawCharFormatAt(0, 3, before);
@@ -380,7 +380,7 @@ TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
 // that of the deleted note text.
 TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard\\fs24 ab{\\super\\chftn{\\footnote\\pard\\fs16{\\super\\chftn} The note.}}cd\\par");
+  loadTypingRtf(doc, "\\pard\\fs24 ab{\\super\\chftn{\\footnote\\pard\\fs16{\\super\\chftn} The note.}}cd\\par");
   ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
   TCharFormat replaced;
   doc.GetRawCharFormatAt(0, 1, replaced);
@@ -397,7 +397,7 @@ TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
 // that the typed text goes into every one of them.
 TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
   TDoc doc(false);
-  loadRtf(doc,
+  loadTypingRtf(doc,
           "\\pard Before\\par"
           "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row"
           "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell \\cell\\row"
@@ -442,7 +442,7 @@ TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadRtf(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
+    loadTypingRtf(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
                      "\\cell B1\\cell\\row\\pard After\\par");
     const std::int32_t last = c.Pars;
     ASSERT_TRUE(IsCellEndPar(doc, last));
@@ -477,7 +477,7 @@ TEST_F(TypingTest, TheCaretLanguage) {
       {"mixed selection from a cell", {2, 0, 0, 0}, {4, 2, 0, 0}, 1040},
   };
   TDoc doc(false);
-  loadRtf(doc,
+  loadTypingRtf(doc,
           "\\pard\\lang1031 Guten {\\lang1033 day} Tag\\par"
           "\\pard\\lang1036\\par"
           "\\trowd\\cellx3000\\pard\\intbl\\lang1040 Ciao\\cell\\row"
@@ -528,7 +528,7 @@ TEST_F(TypingTest, OvertypeReplacesOneCharacterWithSurrogatePairs) {
 // would, so a field after the typed text shows where the text now holds it.
 TEST_F(TypingTest, TheDumpShowsAFieldWhereTypingMovedIt) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard one {\\*\\bkmkstart mark}two{\\*\\bkmkend mark} three\\par");
+  loadTypingRtf(doc, "\\pard one {\\*\\bkmkstart mark}two{\\*\\bkmkend mark} three\\par");
   ASSERT_NE(DumpDocument(doc, ddEditState).find("field range=0:4-0:7 kind=1"), std::string::npos);
   placeCaret(doc, 0, 0);
   type(doc, "xy");
@@ -543,7 +543,7 @@ TEST_F(TypingTest, TheDumpShowsAFieldWhereTypingMovedIt) {
 // its own, and the index, rebuilt with no other field listed, still finds it.
 TEST_F(TypingTest, AMarkerPutBackByAReplacementStaysListed) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard one two\\par\\pard a{\\super\\chftn{\\footnote\\pard{\\super\\chftn} First.}}bc\\par"
+  loadTypingRtf(doc, "\\pard one two\\par\\pard a{\\super\\chftn{\\footnote\\pard{\\super\\chftn} First.}}bc\\par"
                "\\pard three\\par");
   placeCaret(doc, 1, 2);
   TPasteData data;
@@ -568,7 +568,7 @@ namespace {
 // (after "ld"), an Enter carries no bold into the paragraphs it starts.
 TEST_F(TypingTest, EnterInsideABoldWordCarriesTheTypingFormatOnlyOverItsOwnBreak) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard {\\b bo}ld\\par\\pard next\\par");
+  loadTypingRtf(doc, "\\pard {\\b bo}ld\\par\\pard next\\par");
   auto bold = [&](std::int32_t Par, std::int32_t Offset) {
     TCharFormat f;
     doc.GetRawCharFormatAt(Par, Offset, f);

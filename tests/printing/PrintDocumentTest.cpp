@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Messages are recorded and answered as the test says.
-class TRecordingHost : public TMessageBoxHost {
+class TPrintMessageHost : public TMessageBoxHost {
  public:
   std::vector<std::string> Texts;
   TModalResult Answer = mrOk;
@@ -44,7 +44,7 @@ class TRecordingHost : public TMessageBoxHost {
 class PrintDocumentTest : public ::testing::Test {
  protected:
   fs::path Dir = testsupport::TempDir("print-document");
-  TRecordingHost Host;
+  TPrintMessageHost Host;
   TMessageBoxHost* SavedHost = nullptr;
   std::uint8_t SavedFlags = 0;
   // The dialog's choices, applied to each job.

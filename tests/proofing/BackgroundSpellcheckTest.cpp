@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t English = 1033;
+constexpr std::int32_t CheckedLanguage = 1033;
 constexpr std::uint16_t asYouType = 0x80 | 0x100;
 
 std::int64_t fakeNow = 0;
@@ -73,12 +73,12 @@ TEST_F(BackgroundSpellcheck, MarksOfARange) {
     std::int32_t Lang;
     const char* Want;
   } cases[] = {
-      {"Thsi is wrng", English, "Thsi wrng"},
-      {"the the cat", English, "the"},         // doubled: the second word
-      {"the  the cat", English, "the"},        // two spaces too
-      {"the, the cat", English, ""},           // not across a comma
-      {"the\tthe cat", English, ""},           // nor a tab
-      {"12 12 cat", English, ""},              // numbers are not doubled words
+      {"Thsi is wrng", CheckedLanguage, "Thsi wrng"},
+      {"the the cat", CheckedLanguage, "the"},         // doubled: the second word
+      {"the  the cat", CheckedLanguage, "the"},        // two spaces too
+      {"the, the cat", CheckedLanguage, ""},           // not across a comma
+      {"the\tthe cat", CheckedLanguage, ""},           // nor a tab
+      {"12 12 cat", CheckedLanguage, ""},              // numbers are not doubled words
       {"a cat sat", 1031, "a/other cat/other sat/other"},  // no checker for the language
       {"a cat sat", 1024, ""},                 // no language: nothing drawn
   };
@@ -96,8 +96,8 @@ TEST_F(BackgroundSpellcheck, TheBackgroundCheckReachesItsFinalState) {
     std::int32_t Lang;
     int State;
   } cases[] = {
-      {{"the cat", "is a word"}, English, 2},
-      {{"the cat", "is a wrd"}, English, 4},
+      {{"the cat", "is a word"}, CheckedLanguage, 2},
+      {{"the cat", "is a wrd"}, CheckedLanguage, 4},
       {{"the cat", "is a word"}, 1024, 3},  // every word of no language
       {{"the cat", "is a word"}, 1031, 3},
   };
@@ -113,7 +113,7 @@ TEST_F(BackgroundSpellcheck, TheBackgroundCheckReachesItsFinalState) {
 TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   TTextDoc d;
   Show(d);
-  for (int i = 0; i < 200; ++i) d.Add(i == 150 ? "the cat is wrng" : "the cat is a word", TParEnd::Mark, StoryMain, English);
+  for (int i = 0; i < 200; ++i) d.Add(i == 150 ? "the cat is wrng" : "the cat is a word", TParEnd::Mark, StoryMain, CheckedLanguage);
   // Each reading of the clock takes a millisecond: a step ends after 10 ms.
   SpellcheckClock = [] { return fakeNow++; };
   RestartBackgroundSpellcheck(d.doc);
@@ -132,12 +132,12 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
 
 TEST_F(BackgroundSpellcheck, HiddenAndExcludedDocumentsAreNeverChecked) {
   TTextDoc hidden;
-  hidden.Add("wrng", TParEnd::Mark, StoryMain, English);
+  hidden.Add("wrng", TParEnd::Mark, StoryMain, CheckedLanguage);
   RestartBackgroundSpellcheck(hidden.doc);
   EXPECT_EQ(hidden.doc.SpellState, 1);
   TTextDoc excluded;
   Show(excluded);
-  excluded.Add("wrng", TParEnd::Mark, StoryMain, English);
+  excluded.Add("wrng", TParEnd::Mark, StoryMain, CheckedLanguage);
   excluded.doc.NoBackgroundSpellcheck = 1;
   RestartBackgroundSpellcheck(excluded.doc);
   EXPECT_EQ(excluded.doc.SpellState, 1);
@@ -146,7 +146,7 @@ TEST_F(BackgroundSpellcheck, HiddenAndExcludedDocumentsAreNeverChecked) {
 TEST_F(BackgroundSpellcheck, TheWordBeingTypedIsNotMarked) {
   TTextDoc d;
   Show(d);
-  d.Add("Thsi is wrn", TParEnd::Mark, StoryMain, English);
+  d.Add("Thsi is wrn", TParEnd::Mark, StoryMain, CheckedLanguage);
   d.doc.Caret = TTextPos{0, 11, 0, 0};
   SpellcheckCharacterTyped(d.doc, u'n');
   ASSERT_TRUE(d.doc.PendingWordSet);
@@ -167,7 +167,7 @@ TEST_F(BackgroundSpellcheck, TheWordBeingTypedIsNotMarked) {
 TEST_F(BackgroundSpellcheck, ASpaceChecksTheWordBeforeIt) {
   TTextDoc d;
   Show(d);
-  d.Add("a wrng ", TParEnd::Mark, StoryMain, English);
+  d.Add("a wrng ", TParEnd::Mark, StoryMain, CheckedLanguage);
   d.doc.Caret = TTextPos{0, 6, 0, 0};
   SpellcheckCharacterTyped(d.doc, u'g');
   d.doc.Caret = TTextPos{0, 7, 0, 0};
@@ -195,13 +195,13 @@ TEST_F(BackgroundSpellcheck, TypedWordsAreLearnedForCompletion) {
     FreeSpellcheckGlobals();
     TTextDoc d;
     Show(d);
-    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, CheckedLanguage);
     const auto end = static_cast<std::int32_t>(std::string(c.Text).size()) - 1;
     d.doc.Caret = TTextPos{0, end, 0, 0};
     SpellcheckCharacterTyped(d.doc, u'x');
     d.doc.Caret = TTextPos{0, end + 1, 0, 0};
     SpellcheckCharacterTyped(d.doc, u' ');
-    TSpellchecker* checker = GetSpellcheckManager().GetChecker(English, true);
+    TSpellchecker* checker = GetSpellcheckManager().GetChecker(CheckedLanguage, true);
     ASSERT_NE(checker, nullptr);
     std::vector<std::string> phrases;
     for (std::int32_t i = 0; i < checker->CompletionPhrases.Count; ++i) phrases.push_back(checker->CompletionPhrases.Get(i));
@@ -216,7 +216,7 @@ TEST_F(BackgroundSpellcheck, TypedWordsAreLearnedForCompletion) {
 TEST_F(BackgroundSpellcheck, ACaretLeavingThePendingWordChecksIt) {
   TTextDoc d;
   Show(d);
-  d.Add("a wrng cat", TParEnd::Mark, StoryMain, English);
+  d.Add("a wrng cat", TParEnd::Mark, StoryMain, CheckedLanguage);
   d.doc.Caret = TTextPos{0, 6, 0, 0};
   SpellcheckCharacterTyped(d.doc, u'g');
   d.doc.Caret = TTextPos{0, 4, 0, 0};
@@ -230,7 +230,7 @@ TEST_F(BackgroundSpellcheck, ACaretLeavingThePendingWordChecksIt) {
 
 TEST_F(BackgroundSpellcheck, EditsAndResetsDropTheMarks) {
   TTextDoc d;
-  d.Add("Thsi is wrng", TParEnd::Mark, StoryMain, English);
+  d.Add("Thsi is wrng", TParEnd::Mark, StoryMain, CheckedLanguage);
   ScanAll(d);
   EXPECT_EQ(Marks(d), "Thsi wrng");
   GetSpellcheckManager().ResetSpellcheck();
@@ -262,16 +262,16 @@ TEST_F(BackgroundSpellcheck, TheWordAtTheCaret) {
   TSpellcheckManager& manager = GetSpellcheckManager();
   for (const Case& c : cases) {
     TTextDoc d;
-    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, CheckedLanguage);
     d.doc.Caret = TTextPos{0, c.Caret, 0, 0};
     manager.CheckWordAtCaret(d.doc);
     EXPECT_EQ(manager.WordAtCaret.Word, c.Word) << c.Text;
     EXPECT_EQ(manager.WordAtCaret.IsMisspelt, c.Misspelt) << c.Text;
     EXPECT_EQ(manager.WordAtCaret.IsDoubled, c.Doubled) << c.Text;
   }
-  EXPECT_EQ(manager.WordAtCaret.Checker->Language, English);
+  EXPECT_EQ(manager.WordAtCaret.Checker->Language, CheckedLanguage);
   TTextDoc d;
-  d.Add("a wrng", TParEnd::Mark, StoryMain, English);
+  d.Add("a wrng", TParEnd::Mark, StoryMain, CheckedLanguage);
   d.doc.Caret = TTextPos{0, 4, 0, 0};
   manager.CheckWordAtCaret(d.doc);
   ASSERT_GT(manager.WordAtCaret.Suggestions.Count, 0);

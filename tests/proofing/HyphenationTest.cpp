@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::int32_t English = 9, German = 7;
+constexpr std::int32_t PrimaryEnglish = 9, PrimaryGerman = 7;
 
 TLangHyphData LangWith(std::int32_t Lang, std::vector<std::string> Patterns,
                        std::vector<std::pair<std::string, std::uint32_t>> Exceptions = {}) {
@@ -87,20 +87,20 @@ TEST(HyphenationSyllables, WorkedByHand) {
     const char* Word;
     const char* Expected;
   } cases[] = {
-      {English, "dog", "dog"},                  // three letters or fewer
-      {English, "water", "wa-ter"},
-      {English, "happen", "hap-pen"},
-      {English, "string", "string"},            // "st-ring": no break before the first vowel
-      {English, "fenster", "fens-ter"},         // one consonant goes with the next syllable
-      {German, "fenster", "fen-ster"},          // a consonant cluster goes with it
-      {German, "kinder", "kin-der"},
-      {German, "gardinen", "gar-di-nen"},
-      {German, "sprache", "sprache"},           // the cluster reaches the first letter
-      {English, "undertake", "un-der-take"},    // prefix, then the rest
-      {English, "under", "un-der"},             // no longer than "under": "un" fits
-      {English, "rewater", "re-wa-ter"},
-      {English, "reading", "re-ading"},
-      {German, "reading", "rea-ding"},          // no prefixes outside English
+      {PrimaryEnglish, "dog", "dog"},                  // three letters or fewer
+      {PrimaryEnglish, "water", "wa-ter"},
+      {PrimaryEnglish, "happen", "hap-pen"},
+      {PrimaryEnglish, "string", "string"},            // "st-ring": no break before the first vowel
+      {PrimaryEnglish, "fenster", "fens-ter"},         // one consonant goes with the next syllable
+      {PrimaryGerman, "fenster", "fen-ster"},          // a consonant cluster goes with it
+      {PrimaryGerman, "kinder", "kin-der"},
+      {PrimaryGerman, "gardinen", "gar-di-nen"},
+      {PrimaryGerman, "sprache", "sprache"},           // the cluster reaches the first letter
+      {PrimaryEnglish, "undertake", "un-der-take"},    // prefix, then the rest
+      {PrimaryEnglish, "under", "un-der"},             // no longer than "under": "un" fits
+      {PrimaryEnglish, "rewater", "re-wa-ter"},
+      {PrimaryEnglish, "reading", "re-ading"},
+      {PrimaryGerman, "reading", "rea-ding"},          // no prefixes outside English
   };
   for (const TCase& c : cases) {
     TLangHyphData data(c.Lang);
@@ -116,28 +116,28 @@ TEST(HyphenationPatterns, MoveOrVetoSyllableBreaks) {
     const char* Expected;
   } cases[] = {
       // No even value: the syllable pass stands; odd values add nothing.
-      {German, "kinder", {"i1n", "n3d", "e5r"}, "kin-der"},
-      {German, "dog", {"d1o", "o1g"}, "dog"},
+      {PrimaryGerman, "kinder", {"i1n", "n3d", "e5r"}, "kin-der"},
+      {PrimaryGerman, "dog", {"d1o", "o1g"}, "dog"},
       // d: an odd value after the gap moves the break right ...
-      {German, "fenster", {"n2s", "s5t"}, "fens-ter"},
+      {PrimaryGerman, "fenster", {"n2s", "s5t"}, "fens-ter"},
       // ... else it goes (i = 3 is too early to move left).
-      {German, "fenster", {"n2s"}, "fenster"},
+      {PrimaryGerman, "fenster", {"n2s"}, "fenster"},
       // a: an odd value one gap to the left takes it.
-      {German, "gardinen", {"i2n", "d5i"}, "gar-d-inen"},
+      {PrimaryGerman, "gardinen", {"i2n", "d5i"}, "gar-d-inen"},
       // d: no odd value near: left when that gap is not even.
-      {German, "gardinen", {"i2n", "r5d"}, "gar-d-inen"},
-      {German, "gardinen", {"i2n", "d2i"}, "gar-dinen"},
+      {PrimaryGerman, "gardinen", {"i2n", "r5d"}, "gar-d-inen"},
+      {PrimaryGerman, "gardinen", {"i2n", "d2i"}, "gar-dinen"},
       // c: English moves right over a consonant ...
-      {English, "happen", {"p2p"}, "happ-en"},
+      {PrimaryEnglish, "happen", {"p2p"}, "happ-en"},
       // ... not when the next gap is even; i = 3 cannot move left: removed.
-      {English, "happen", {"p2p", "p2e"}, "happen"},
+      {PrimaryEnglish, "happen", {"p2p", "p2e"}, "happen"},
       // A pattern counts at its first match only: "2ne" sets the gap
       // before the first "ne", not the one at the break.
-      {German, "nennen", {"2ne"}, "nen-nen"},
-      {German, "nennen", {"n2ne"}, "nennen"},
+      {PrimaryGerman, "nennen", {"2ne"}, "nen-nen"},
+      {PrimaryGerman, "nennen", {"n2ne"}, "nennen"},
       // "?" stands for any one letter.
-      {German, "gardinen", {"?2d"}, "gardi-nen"},
-      {German, "gardinen", {"d?2n"}, "gar-d-inen"},
+      {PrimaryGerman, "gardinen", {"?2d"}, "gardi-nen"},
+      {PrimaryGerman, "gardinen", {"d?2n"}, "gar-d-inen"},
   };
   for (const TCase& c : cases) {
     TLangHyphData data = LangWith(c.Lang, c.Patterns);
@@ -146,7 +146,7 @@ TEST(HyphenationPatterns, MoveOrVetoSyllableBreaks) {
 }
 
 TEST(HyphenationWords, UserWordsThenExceptionsThenPatterns) {
-  TLangHyphData data = LangWith(English, {"p2p"}, {{"abcdefgh", 0x12}, {"abcdefghi", 0x104}});
+  TLangHyphData data = LangWith(PrimaryEnglish, {"p2p"}, {{"abcdefgh", 0x12}, {"abcdefghi", 0x104}});
   data.SetUserWordsText("draught||Com-bi-na-tion||");
   EXPECT_EQ(HyphenateWith(data, "draught"), std::vector<std::int32_t>{});  // no hyphen: never
   EXPECT_EQ(HyphenateWith(data, "COMBINATION"), (std::vector<std::int32_t>{3, 5, 7}));
@@ -160,7 +160,7 @@ TEST(HyphenationWords, UserWordsThenExceptionsThenPatterns) {
   EXPECT_EQ(data.UserHyphKeys[0].first, "combination");
   EXPECT_EQ(data.UserHyphForms[0], "Com-bi-na-tion");
   // Without module data only the user's words count.
-  TLangHyphData userOnly(English);
+  TLangHyphData userOnly(PrimaryEnglish);
   userOnly.SetUserWordsText("hap-pen");
   EXPECT_EQ(HyphenateWith(userOnly, "happen"), std::vector<std::int32_t>{3});
   EXPECT_EQ(HyphenateWith(userOnly, "water"), std::vector<std::int32_t>{});
@@ -199,17 +199,17 @@ TEST(HyphenationModuleFile, BlocksReadBackWithTheirMasks) {
 }
 
 TEST_F(HyphenationFiles, ModuleLanguagesAndMessages) {
-  const std::string module = WriteHyphModule({{English, {{"p2p"}, {{"abcdefghi", 0x104}}}}, {German, {}}});
+  const std::string module = WriteHyphModule({{PrimaryEnglish, {{"p2p"}, {{"abcdefghi", 0x104}}}}, {PrimaryGerman, {}}});
   THyphManager manager(Write("Hyphenation.dat", module));
   ASSERT_TRUE(manager.Loaded);
-  TLangHyphData* english = manager.GetLangData(English | (1 << 10));  // United States
+  TLangHyphData* english = manager.GetLangData(PrimaryEnglish | (1 << 10));  // United States
   EXPECT_TRUE(english->HasModuleData);
-  EXPECT_EQ(manager.GetLangData(English | (2 << 10)), english);
+  EXPECT_EQ(manager.GetLangData(PrimaryEnglish | (2 << 10)), english);
   EXPECT_EQ(HyphenateWith(*english, "happen"), std::vector<std::int32_t>{4});
   EXPECT_EQ(HyphenateWith(*english, "abcdefghi"), (std::vector<std::int32_t>{2, 8}));
   EXPECT_TRUE(QueuedTexts().empty());
   // An empty block and a language without one: user words only, and a note.
-  EXPECT_FALSE(manager.GetLangData(German)->HasModuleData);
+  EXPECT_FALSE(manager.GetLangData(PrimaryGerman)->HasModuleData);
   EXPECT_FALSE(manager.GetLangData(12)->HasModuleData);
   const std::vector<std::string> texts = QueuedTexts();
   ASSERT_EQ(texts.size(), 2u);
@@ -221,7 +221,7 @@ TEST_F(HyphenationFiles, MissingWrongAndDamagedModules) {
   {
     THyphManager manager((Root / "absent.dat").string());
     EXPECT_FALSE(manager.Loaded);
-    EXPECT_FALSE(manager.GetLangData(English)->HasModuleData);
+    EXPECT_FALSE(manager.GetLangData(PrimaryEnglish)->HasModuleData);
     const std::vector<std::string> texts = QueuedTexts();
     ASSERT_EQ(texts.size(), 1u);  // not installed; no note per language
     EXPECT_NE(texts[0].find("not installed"), std::string::npos);
@@ -234,7 +234,7 @@ TEST_F(HyphenationFiles, MissingWrongAndDamagedModules) {
     EXPECT_EQ(QueuedMessageCount(), 0u);
   }
   {
-    std::string module = WriteHyphModule({{English, {{"p2p"}, {}}}});
+    std::string module = WriteHyphModule({{PrimaryEnglish, {{"p2p"}, {}}}});
     module[0] ^= 1;
     const std::string path = Write("wrong.dat", module);
     Messages.Texts.clear();
@@ -243,23 +243,23 @@ TEST_F(HyphenationFiles, MissingWrongAndDamagedModules) {
     ASSERT_EQ(Messages.Texts.size(), 1u);
     EXPECT_NE(Messages.Texts[0].find("of a wrong version"), std::string::npos);
     EXPECT_NE(Messages.Texts[0].find(path), std::string::npos);
-    EXPECT_FALSE(manager.GetLangData(English)->HasModuleData);
+    EXPECT_FALSE(manager.GetLangData(PrimaryEnglish)->HasModuleData);
   }
   {
     // A broken block counts as absent; the others stay usable.
-    std::string module = WriteHyphModule({{English, {{"p2p"}, {}}}, {German, {{"n2s"}, {}}}});
+    std::string module = WriteHyphModule({{PrimaryEnglish, {{"p2p"}, {}}}, {PrimaryGerman, {{"n2s"}, {}}}});
     std::vector<THyphDirEntry> dir;
     ASSERT_TRUE(ReadHyphModuleDirectory(module, dir));
     module[static_cast<std::size_t>(dir[0].Offset) + 3] ^= 0x55;
     THyphManager manager(Write("broken.dat", module));
     ASSERT_TRUE(manager.Loaded);
-    EXPECT_FALSE(manager.GetLangData(English)->HasModuleData);
-    EXPECT_TRUE(manager.GetLangData(German)->HasModuleData);
+    EXPECT_FALSE(manager.GetLangData(PrimaryEnglish)->HasModuleData);
+    EXPECT_TRUE(manager.GetLangData(PrimaryGerman)->HasModuleData);
   }
   {
     // Directory entries that point outside the blocks, and an oversized
     // directory.
-    std::string module = WriteHyphModule({{English, {{"p2p"}, {}}}});
+    std::string module = WriteHyphModule({{PrimaryEnglish, {{"p2p"}, {}}}});
     const std::size_t entry = module.size() - 16;
     module[entry + 8] = 0x7F;  // packed size beyond the file
     std::vector<THyphDirEntry> dir;
@@ -275,12 +275,12 @@ TEST_F(HyphenationFiles, MissingWrongAndDamagedModules) {
 }
 
 TEST_F(HyphenationFiles, UserWordsFromTheSettingsAndCarriedOver) {
-  UseSettings({{English, "hap-pen||draught"}, {German, "Fens-ter"}, {12, "ba-teau"}});
-  THyphManager manager(Write("Hyphenation.dat", WriteHyphModule({{English, {{"p2p"}, {}}}})));
-  TLangHyphData* english = manager.GetLangData(English);
+  UseSettings({{PrimaryEnglish, "hap-pen||draught"}, {PrimaryGerman, "Fens-ter"}, {12, "ba-teau"}});
+  THyphManager manager(Write("Hyphenation.dat", WriteHyphModule({{PrimaryEnglish, {{"p2p"}, {}}}})));
+  TLangHyphData* english = manager.GetLangData(PrimaryEnglish);
   EXPECT_EQ(HyphenateWith(*english, "happen"), std::vector<std::int32_t>{3});
   EXPECT_EQ(HyphenateWith(*english, "draught"), std::vector<std::int32_t>{});
-  EXPECT_EQ(HyphenateWith(*manager.GetLangData(German), "fenster"), std::vector<std::int32_t>{4});
+  EXPECT_EQ(HyphenateWith(*manager.GetLangData(PrimaryGerman), "fenster"), std::vector<std::int32_t>{4});
   ClearQueuedMessages();
   english->UserHyphForms.push_back("wa-ter");
   english->UserHyphKeys.emplace_back("water", 2);

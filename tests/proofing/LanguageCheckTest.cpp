@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr std::int32_t English = 1033, German = 1031, NoLanguage = 1024;
-std::int64_t fakeNow = 0;
+constexpr std::int32_t UsEnglish = 1033, StandardGerman = 1031, NoLanguage = 1024;
+std::int64_t fakeClockMs = 0;
 bool idle = true;
 
 class LanguageCheck : public ::testing::Test {
@@ -40,12 +40,12 @@ class LanguageCheck : public ::testing::Test {
     Options.Spellcheck.Flags2 = 0x80 | 0x100;
     TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "cat", "is", "on", "a", "mat", "and", "dog"});
     TSpellcheckFolder::Lexicon(folder.Shipped, "de.zlx",
-                               {"der", "die", "das", "Hund", "Katze", "ist", "auf", "einer", "Matte", "und"}, German);
+                               {"der", "die", "das", "Hund", "Katze", "ist", "auf", "einer", "Matte", "und"}, StandardGerman);
     folder.Definition("de.asc", "Language=1031", {"de.zlx"}, {}, true);
     folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
-    fakeNow = 100000;
+    fakeClockMs = 100000;
     idle = true;
-    SpellcheckClock = [] { return fakeNow; };
+    SpellcheckClock = [] { return fakeClockMs; };
     SpellcheckIdleFor = [](std::int32_t) { return idle; };
     SetOptionalMessageState(50, 0);
   }
@@ -77,7 +77,7 @@ class LanguageCheck : public ::testing::Test {
   void Run(int Steps = 2000) {
     RestartBackgroundSpellcheck(*doc);
     for (int i = 0; i < Steps && (doc->SpellState == 5 || doc->LanguageCheckWanted); ++i) {
-      fakeNow += 10;
+      fakeClockMs += 10;
       BackgroundSpellStep(*doc);
     }
   }
@@ -89,26 +89,26 @@ class LanguageCheck : public ::testing::Test {
 };
 
 TEST_F(LanguageCheck, GermanMarkedAsEnglishIsOfferedOnceAndRemarkedInOneStep) {
-  Fill(GermanText(), English, NoLanguage);
+  Fill(GermanText(), UsEnglish, NoLanguage);
   TScriptedMessages messages;
   messages.Answers = {mrYes};
   Run();
   EXPECT_EQ(doc->SpellState, 4);
   ASSERT_EQ(messages.Texts.size(), 1u);
   EXPECT_NE(messages.Texts[0].find("exclusively to the following language/dialect:\r\r" +
-                                   GetLangManager()->GetLanguageName(German)),
+                                   GetLangManager()->GetLanguageName(StandardGerman)),
             std::string::npos);
   EXPECT_TRUE(doc->LanguageCheckAsked);
   EXPECT_FALSE(doc->LanguageCheckWanted);
   // Text of no language keeps it; the rest and the default become German.
-  EXPECT_EQ(GetLanguageAt(*doc, 0, 3), German);
-  EXPECT_EQ(GetLanguageAt(*doc, 2, 10), German);
+  EXPECT_EQ(GetLanguageAt(*doc, 0, 3), StandardGerman);
+  EXPECT_EQ(GetLanguageAt(*doc, 2, 10), StandardGerman);
   EXPECT_EQ(GetLanguageAt(*doc, 3, 3), NoLanguage);
-  EXPECT_EQ(doc->DocCharFormat.Language, German);
+  EXPECT_EQ(doc->DocCharFormat.Language, StandardGerman);
   EXPECT_EQ(std::string(OperationNames[doc->GetOperation(doc->HistoryIndex)->UndoName]), "change default language");
   doc->UndoStep(true);
-  EXPECT_EQ(GetLanguageAt(*doc, 0, 3), English);
-  EXPECT_NE(doc->DocCharFormat.Language, German);
+  EXPECT_EQ(GetLanguageAt(*doc, 0, 3), UsEnglish);
+  EXPECT_NE(doc->DocCharFormat.Language, StandardGerman);
   // Asked once per document.
   Run();
   EXPECT_EQ(messages.Texts.size(), 1u);
@@ -121,11 +121,11 @@ TEST_F(LanguageCheck, WhenItIsNotAsked) {
     std::int32_t Lang;
     std::uint8_t Message50;
   } cases[] = {
-      {"English text marked English", {"the cat is on a mat and the dog is on a mat"}, English, 0},
-      {"fewer than ten misspellings", {"der Hund ist auf einer Matte"}, English, 0},
-      {"switched off with No", GermanText(), English, OptMsgSwitchedOff | mbNo},
+      {"English text marked English", {"the cat is on a mat and the dog is on a mat"}, UsEnglish, 0},
+      {"fewer than ten misspellings", {"der Hund ist auf einer Matte"}, UsEnglish, 0},
+      {"switched off with No", GermanText(), UsEnglish, OptMsgSwitchedOff | mbNo},
       // Only one checker fits the text's language: nothing else to measure.
-      {"German marked German", GermanText(), German, 0},
+      {"German marked German", GermanText(), StandardGerman, 0},
   };
   for (const Case& c : cases) {
     Fill(c.Pars, c.Lang);
@@ -139,7 +139,7 @@ TEST_F(LanguageCheck, WhenItIsNotAsked) {
 }
 
 TEST_F(LanguageCheck, WaitsForTheUserAndStopsWhenTheTextChanges) {
-  Fill(GermanText(), English);
+  Fill(GermanText(), UsEnglish);
   TScriptedMessages messages;
   messages.Answers = {mrYes};
   idle = false;
@@ -148,13 +148,13 @@ TEST_F(LanguageCheck, WaitsForTheUserAndStopsWhenTheTextChanges) {
   EXPECT_EQ(doc->LanguageCheckPar, LanguageCheckNotStarted);
   // A new pass (an edit) stops it; the pass's end decides again.
   RestartBackgroundSpellcheck(*doc);
-  fakeNow += 10;
+  fakeClockMs += 10;
   BackgroundSpellStep(*doc);
   EXPECT_TRUE(messages.Texts.empty());
   idle = true;
   Run();
   EXPECT_EQ(messages.Texts.size(), 1u);
-  EXPECT_EQ(GetLanguageAt(*doc, 1, 1), German);
+  EXPECT_EQ(GetLanguageAt(*doc, 1, 1), StandardGerman);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::int32_t English = 1033;
+constexpr std::int32_t AnalysedLanguage = 1033;
 
 class OverusedAnalysis : public ::testing::Test {
  protected:
@@ -44,7 +44,7 @@ class OverusedAnalysis : public ::testing::Test {
     edittest::Fill(doc, Pars);
     const std::int32_t last = doc.GetParCount() - 1;
     TCharFormat f = UnsetCharFormat;
-    f.Language = English;
+    f.Language = AnalysedLanguage;
     const TFragment all{TTextPos{0, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}};
     doc.BeginOperation(nullptr);
     ApplyCharFormat(doc, nullptr, &all, f, 1);
@@ -52,7 +52,7 @@ class OverusedAnalysis : public ::testing::Test {
     doc.ClearUndoHistory();
     doc.Caret = TTextPos{};
     SetSelection(doc, 0, 0, 0, 0, 0);
-    doc.CurrentCharFormat.Language = English;
+    doc.CurrentCharFormat.Language = AnalysedLanguage;
   }
   // The selected texts joined by "|".
   static std::string Selected(TDoc& doc) {
@@ -233,7 +233,7 @@ TEST_F(OverusedAnalysis, FrequencyReportFiltersSortsAndGroups) {
   EXPECT_EQ(Selected(doc), "walked|walks|walk|walking");
   // Alphabetical order.
   for (std::int32_t i = 1; i < report.Items.Count; ++i) {
-    TCompareLocaleScope scope(English);
+    TCompareLocaleScope scope(AnalysedLanguage);
     EXPECT_LE(LocaleCompareText(report.Items.Ref(i - 1), report.Items.Ref(i)), 0);
   }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t English = 1033;
+constexpr std::int32_t CompletionLanguage = 1033;
 
 class WordCompletion : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class WordCompletion : public ::testing::Test {
     TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx",
                                {"the", "a", "these", "power", "powder", "computer", "computers", "mouse", "mice"});
     folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
-    checker = GetSpellcheckManager().GetChecker(English, true);
+    checker = GetSpellcheckManager().GetChecker(CompletionLanguage, true);
     ASSERT_NE(checker, nullptr);
     for (auto [w, n] : std::initializer_list<std::pair<const char*, int>>{
              {"power", 1}, {"powder", 4}, {"powe", 9}, {"computer", 2}, {"computers", 1}, {"mouse", 1}})
@@ -41,7 +41,7 @@ class WordCompletion : public ::testing::Test {
   // The candidates for Text typed at a paragraph's end.
   std::vector<std::string> Offered(const std::string& Text) {
     TTextDoc d;
-    d.Add(Text, TParEnd::Mark, StoryMain, English);
+    d.Add(Text, TParEnd::Mark, StoryMain, CompletionLanguage);
     d.doc.Caret = TTextPos{0, static_cast<std::int32_t>(Text.size()), 0, 0};
     std::vector<std::string> out;
     if (SuggestCompletion(d.doc, false))
@@ -84,7 +84,7 @@ TEST_F(WordCompletion, InsideAWord) {
   };
   for (const Case& c : cases) {
     TTextDoc d;
-    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, CompletionLanguage);
     d.doc.Caret = TTextPos{0, c.Caret, 0, 0};
     EXPECT_EQ(SuggestCompletion(d.doc, false), c.Offers) << c.Text;
   }
@@ -112,7 +112,7 @@ TEST_F(WordCompletion, TakingACandidateCountsIt) {
 
 TEST_F(WordCompletion, NothingWithoutTheOptionOrWhileOverwriting) {
   TTextDoc d;
-  d.Add("a pow", TParEnd::Mark, StoryMain, English);
+  d.Add("a pow", TParEnd::Mark, StoryMain, CompletionLanguage);
   d.doc.Caret = TTextPos{0, 5, 0, 0};
   EXPECT_FALSE(SuggestCompletion(d.doc, true));
   Options.Edit.Flags &= ~0x1000;
@@ -166,15 +166,15 @@ TEST(WordCompletionGrouping, FormsOfAWordFollowEachOther) {
       {"walked", 0, 9}, {"water", 1, 8}, {"walking", 2, 7}, {"wall", 3, 6}, {"Walks", 4, 5}};
   FreeOverusedWordsData();
   std::vector<TCompletionCandidate> c = offered;
-  GroupByWordForms(c, English);
+  GroupByWordForms(c, CompletionLanguage);
   EXPECT_EQ(texts(c), texts(offered)) << "not before the data is loaded";
-  GetOverusedWordsData(English);
+  GetOverusedWordsData(CompletionLanguage);
   c = offered;
-  GroupByWordForms(c, English);
+  GroupByWordForms(c, CompletionLanguage);
   // "Walks" is of another case class.
   EXPECT_EQ(texts(c), (std::vector<std::string>{"walked", "walking", "water", "wall", "Walks"}));
   c.resize(2);
-  GroupByWordForms(c, English);
+  GroupByWordForms(c, CompletionLanguage);
   EXPECT_EQ(texts(c), (std::vector<std::string>{"walked", "walking"}));
   FreeOverusedWordsData();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int32_t English = 1033, French = 1036;
+constexpr std::int32_t EnglishId = 1033, FrenchId = 1036;
 
 class WordFinder : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class WordFinder : public ::testing::Test {
     TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx",
                                {"the", "cat", "well", "known", "word", "wrong", "this", "is", "page", "see", "here",
                                 "next", "tea", "time", "a", "house", "tea-time"});
-    TSpellcheckFolder::Lexicon(folder.Shipped, "fr.zlx", {"homme", "le", "la", "maison"}, French);
+    TSpellcheckFolder::Lexicon(folder.Shipped, "fr.zlx", {"homme", "le", "la", "maison"}, FrenchId);
     folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
     folder.Definition("fr.asc", "Language=1036", {"fr.zlx"}, {}, true);
   }
@@ -54,26 +54,26 @@ TEST_F(WordFinder, TheWordAroundAPosition) {
     std::int32_t Offset;
     const char* Want;
   } cases[] = {
-      {"a tea-time cat", English, 4, "tea-time"},         // a known compound is one word
-      {"a well-known cat", English, 4, "well"},           // else correct parts are checked apart
-      {"a wel-known cat", English, 3, "wel"},             // one wrong part: the part at the position
-      {"a wel-known cat", English, 8, "known"},
-      {"a wel-knwn cat", English, 8, "wel-knwn"},         // two wrong parts: whole
-      {"see e.g. here", English, 5, "e.g."},              // abbreviations keep their periods
-      {"see U.S.A. here", English, 5, "U.S.A."},
-      {"a wrod. next", English, 3, "wrod"},               // a sentence end loses the period
-      {"a word... next", English, 3, "word"},             // an ellipsis is no part of the word
-      {"a wrod... next", English, 3, "wrod"},
-      {"\"wrng\" here", English, 0, ""},                  // on the stripped quote: no word
-      {"\"wrng\" here", English, 2, "wrng"},
-      {"l'homme", French, 4, "homme"},                    // elision: the piece at the position
-      {"l'homme", French, 0, "l"},
-      {"l'homme", English, 4, "l'homme"},                 // English keeps the apostrophe inside
-      {"the cat(s) here", English, 5, "cat"},             // a bracketed plural stays apart
-      {"a tea,time here", English, 3, "tea,time"},        // joined across a comma
-      {"see xiv here", English, 5, "xiv"},                // a Roman numeral in plain text is a word
-      {"see 1234 here", English, 5, "1234"},
-      {"a -- b", English, 2, ""},                         // hyphens only: no word
+      {"a tea-time cat", EnglishId, 4, "tea-time"},         // a known compound is one word
+      {"a well-known cat", EnglishId, 4, "well"},           // else correct parts are checked apart
+      {"a wel-known cat", EnglishId, 3, "wel"},             // one wrong part: the part at the position
+      {"a wel-known cat", EnglishId, 8, "known"},
+      {"a wel-knwn cat", EnglishId, 8, "wel-knwn"},         // two wrong parts: whole
+      {"see e.g. here", EnglishId, 5, "e.g."},              // abbreviations keep their periods
+      {"see U.S.A. here", EnglishId, 5, "U.S.A."},
+      {"a wrod. next", EnglishId, 3, "wrod"},               // a sentence end loses the period
+      {"a word... next", EnglishId, 3, "word"},             // an ellipsis is no part of the word
+      {"a wrod... next", EnglishId, 3, "wrod"},
+      {"\"wrng\" here", EnglishId, 0, ""},                  // on the stripped quote: no word
+      {"\"wrng\" here", EnglishId, 2, "wrng"},
+      {"l'homme", FrenchId, 4, "homme"},                    // elision: the piece at the position
+      {"l'homme", FrenchId, 0, "l"},
+      {"l'homme", EnglishId, 4, "l'homme"},                 // English keeps the apostrophe inside
+      {"the cat(s) here", EnglishId, 5, "cat"},             // a bracketed plural stays apart
+      {"a tea,time here", EnglishId, 3, "tea,time"},        // joined across a comma
+      {"see xiv here", EnglishId, 5, "xiv"},                // a Roman numeral in plain text is a word
+      {"see 1234 here", EnglishId, 5, "1234"},
+      {"a -- b", EnglishId, 2, ""},                         // hyphens only: no word
   };
   for (const Case& c : cases) {
     TTextDoc d;
@@ -84,11 +84,11 @@ TEST_F(WordFinder, TheWordAroundAPosition) {
 
 TEST_F(WordFinder, CompoundJudgementsAreRemembered) {
   TTextDoc d;
-  d.Add("a wel-knwn well-known wel-known", TParEnd::Mark, StoryMain, English);
+  d.Add("a wel-knwn well-known wel-known", TParEnd::Mark, StoryMain, EnglishId);
   Find(d, 3);
   Find(d, 12);
   Find(d, 23);
-  TSpellchecker* checker = GetSpellcheckManager().GetChecker(English, true);
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(EnglishId, true);
   ASSERT_NE(checker, nullptr);
   EXPECT_GE(checker->WholeCompoundWords.IndexOf("wel-knwn"), 0);
   EXPECT_GE(checker->SplitCompoundWords.IndexOf("wel-known"), 0);
@@ -99,7 +99,7 @@ TEST_F(WordFinder, CompoundJudgementsAreRemembered) {
 
 TEST_F(WordFinder, TheWordBeingTypedIsNotSplit) {
   TTextDoc d;
-  d.Add("a wel-known", TParEnd::Mark, StoryMain, English);
+  d.Add("a wel-known", TParEnd::Mark, StoryMain, EnglishId);
   d.doc.TypingWord = 1;
   d.doc.Caret = TTextPos{0, 11, 0, 0};
   EXPECT_EQ(Find(d, 11), "wel-known");
@@ -125,7 +125,7 @@ TEST_F(WordFinder, FieldResults) {
   };
   for (const Case& c : cases) {
     TTextDoc d;
-    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, EnglishId);
     TField field{FieldKindCode};
     field.FieldType = c.FieldType;
     MakeFragment(0, c.From, 0, c.To, field.Range);
@@ -138,7 +138,7 @@ TEST_F(WordFinder, FieldResults) {
 TEST_F(WordFinder, AddressesAreLeftOutWhenAsked) {
   for (const char* text : {"see www.example.com here", "see bob@example.com here"}) {
     TTextDoc d;
-    d.Add(text, TParEnd::Mark, StoryMain, English);
+    d.Add(text, TParEnd::Mark, StoryMain, EnglishId);
     TSpellWordSpan w;
     Options.Spellcheck.Flags2 = soSkipAddresses;
     EXPECT_EQ(Find(d, 6, &w), std::string(text).substr(4, 15)) << text;

@@ -22,7 +22,7 @@ std::vector<std::string> Forms(const std::string& Word, std::int32_t Lang) {
   return out;
 }
 
-bool Has(const std::vector<std::string>& V, const std::string& S) { return std::find(V.begin(), V.end(), S) != V.end(); }
+bool Contains(const std::vector<std::string>& V, const std::string& S) { return std::find(V.begin(), V.end(), S) != V.end(); }
 
 }  // namespace
 
@@ -94,8 +94,8 @@ TEST(WordHelpers, HooksOfTheLowerLayers) {
 TEST(WordHelpers, WordForms) {
   const auto hopefully = Forms("Hopefully", 1033);
   EXPECT_EQ(hopefully.front(), "hopefully");
-  EXPECT_TRUE(Has(hopefully, "hopeful"));
-  EXPECT_TRUE(Has(hopefully, "hope"));
+  EXPECT_TRUE(Contains(hopefully, "hopeful"));
+  EXPECT_TRUE(Contains(hopefully, "hope"));
   // "cat" is too short; the word itself may come more than once.
   for (const std::string& f : Forms("cats", 1033)) EXPECT_EQ(f, "cats");
   EXPECT_EQ(Forms("hopefully", 1031), std::vector<std::string>{"hopefully"});  // no affix table
@@ -107,11 +107,11 @@ TEST(WordHelpers, WordForms) {
   } cases[] = {{"stopping", "stop"},   {"panicked", "panic"}, {"agreed", "agree"},  {"wolves", "wolf"},
                {"knives", "knife"},  {"abolition", "abolish"}, {"happiness", "happy"}, {"unhappy", "happy"},
                {"policemen", "policeman"}, {"photograph", "fotograf"}, {"countries", "country"}};
-  for (const Case& c : cases) EXPECT_TRUE(Has(Forms(c.Word, 1033), c.Form)) << c.Word << " -> " << c.Form;
-  EXPECT_TRUE(Has(Forms("amies", 1036), "amie"));
+  for (const Case& c : cases) EXPECT_TRUE(Contains(Forms(c.Word, 1033), c.Form)) << c.Word << " -> " << c.Form;
+  EXPECT_TRUE(Contains(Forms("amies", 1036), "amie"));
   // Without prefix stripping "unhappy" keeps its prefix.
   SkipPrefixStripping = true;
-  EXPECT_FALSE(Has(Forms("unhappy", 1033), "happy"));
+  EXPECT_FALSE(Contains(Forms("unhappy", 1033), "happy"));
   SkipPrefixStripping = false;
   // Every form carries the caller's object.
   TStringList list;

@@ -36,10 +36,10 @@ namespace {
 
 constexpr std::int32_t soundStatistics = 2160, soundMail = 2120;
 
-TDocumentSetHooks& hooks() { return DocumentSetHooks(); }
+TDocumentSetHooks& documentSetHooks() { return DocumentSetHooks(); }
 
 std::vector<TDoc*> selected() {
-  std::vector<TDoc*>* list = hooks().SelectedDocuments ? hooks().SelectedDocuments() : nullptr;
+  std::vector<TDoc*>* list = documentSetHooks().SelectedDocuments ? documentSetHooks().SelectedDocuments() : nullptr;
   return list ? *list : std::vector<TDoc*>{};
 }
 
@@ -49,7 +49,7 @@ std::vector<TDoc*> openDocuments() {
 }
 
 void refresh() {
-  if (hooks().RefreshDocBar) hooks().RefreshDocBar();
+  if (documentSetHooks().RefreshDocBar) documentSetHooks().RefreshDocBar();
 }
 
 bool isNew(const TDoc& Doc) { return Doc.FileName.empty() || Doc.Flag(mfNeverSaved); }
@@ -96,7 +96,7 @@ void saveSelectedAsProject() {
   for (TDoc* doc : docs)
     if (!doc->IsClippyBank && fileExists(doc->FileName)) listed.push_back(doc);
   TDoc* active = CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr;
-  if (hooks().WriteProjectFile) hooks().WriteProjectFile(name, listed, active);
+  if (documentSetHooks().WriteProjectFile) documentSetHooks().WriteProjectFile(name, listed, active);
 }
 
 }  // namespace
@@ -185,8 +185,8 @@ bool CombineDocuments(TCommandManager& Manager, const std::vector<TDoc*>& Docs) 
     std::u16string file, bookmark, tip;
     ParseHyperlinkInstruction(f->Instruction, file, bookmark, tip);
     const std::string name = linkedFile(file, folder);
-    if (name.empty() || !hooks().FindDocument) continue;
-    TDoc* linked = hooks().FindDocument(name);
+    if (name.empty() || !documentSetHooks().FindDocument) continue;
+    TDoc* linked = documentSetHooks().FindDocument(name);
     if (!linked || std::find(Docs.begin(), Docs.end(), linked) == Docs.end()) continue;
     std::u16string instruction;
     BuildHyperlinkInstruction(u"", bookmark, tip, instruction);
@@ -210,7 +210,7 @@ void PlugDocumentSetCommands(TCommandManager& Manager) {
   plug(
       CmdSelectAllDocuments,
       [](TCommandManager&) {
-        if (std::vector<TDoc*>* list = hooks().SelectedDocuments ? hooks().SelectedDocuments() : nullptr) {
+        if (std::vector<TDoc*>* list = documentSetHooks().SelectedDocuments ? documentSetHooks().SelectedDocuments() : nullptr) {
           *list = openDocuments();
           refresh();
         }
@@ -219,7 +219,7 @@ void PlugDocumentSetCommands(TCommandManager& Manager) {
   plug(
       CmdDeselectAllDocuments,
       [](TCommandManager&) {
-        if (std::vector<TDoc*>* list = hooks().SelectedDocuments ? hooks().SelectedDocuments() : nullptr) {
+        if (std::vector<TDoc*>* list = documentSetHooks().SelectedDocuments ? documentSetHooks().SelectedDocuments() : nullptr) {
           list->clear();
           refresh();
         }

@@ -29,21 +29,21 @@ namespace {
 
 constexpr std::uint8_t reasonNoSaveNeeded = 1;
 constexpr std::uint8_t reasonNoneNeedsSaving = 2;
-constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120,
+constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundSendMail = 2120,
                        soundPreview = 2100, soundPrint = 2080;
 constexpr TCommandId cmEndHeaderFooterEditing = 7200;
 // The "General" option bit: new documents are made from a template chosen first.
 constexpr std::uint8_t gfTemplatesWindow = 0x02;
 
-TFileCommandHooks& hooks() { return FileCommandHooks(); }
+TFileCommandHooks& fileHooks() { return FileCommandHooks(); }
 
 void playSound(std::int32_t event) {
-  if (hooks().PlaySoundEvent) hooks().PlaySoundEvent(event);
+  if (fileHooks().PlaySoundEvent) fileHooks().PlaySoundEvent(event);
 }
 
-std::vector<TDoc*> openDocuments() { return hooks().OpenDocuments ? hooks().OpenDocuments() : std::vector<TDoc*>{}; }
+std::vector<TDoc*> openDocumentList() { return fileHooks().OpenDocuments ? fileHooks().OpenDocuments() : std::vector<TDoc*>{}; }
 
-std::string currentProject() { return hooks().CurrentProject ? hooks().CurrentProject() : std::string(); }
+std::string currentProject() { return fileHooks().CurrentProject ? fileHooks().CurrentProject() : std::string(); }
 
 // A project as questions name it: no folder, no extension.
 std::string projectName(const std::string& file) {
@@ -55,7 +55,7 @@ std::string projectName(const std::string& file) {
 
 void OfferToCloseProject() {
   const std::string project = currentProject();
-  if (project.empty() || !openDocuments().empty()) return;
+  if (project.empty() || !openDocumentList().empty()) return;
   if (ShowMessageBox(FormatMessage("Would you like to close the active document project \"%s\"?", projectName(project)),
                      mkConfirmation, mbYesNo) == mrYes)
     CloseProject(true);
@@ -71,22 +71,22 @@ bool needsProject(TCommandManager& m, TCommandId) {
 
 // The project dialogs; Name is proposed and chosen.
 bool runProjectDialog(std::string& name, bool save) {
-  return hooks().RunProjectDialog && hooks().RunProjectDialog(name, save);
+  return fileHooks().RunProjectDialog && fileHooks().RunProjectDialog(name, save);
 }
 
 std::string newProjectName() {
-  std::string folder = hooks().InitialDocFolder ? hooks().InitialDocFolder() : std::string();
+  std::string folder = fileHooks().InitialDocFolder ? fileHooks().InitialDocFolder() : std::string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + "New project";
 }
 
 // Saves the documents that need it (the Didora Vozo aside) and writes the project.
 void saveProject() {
-  for (TDoc* doc : openDocuments()) {
+  for (TDoc* doc : openDocumentList()) {
     if (doc->IsClippyBank || !doc->NeedsSave()) continue;
     if (SaveCommand(*doc) != srSaved) return;
   }
-  if (hooks().WriteProject) hooks().WriteProject();
+  if (fileHooks().WriteProject) fileHooks().WriteProject();
 }
 
 bool needsTarget(TCommandManager& m, TCommandId) {
@@ -97,45 +97,45 @@ bool needsTarget(TCommandManager& m, TCommandId) {
 
 // The window's close query; without one, a modified document is never
 // closed unasked.
-bool mayClose(TDoc* doc) { return hooks().QueryClose ? hooks().QueryClose(doc) : !doc->Modified; }
+bool mayClose(TDoc* doc) { return fileHooks().QueryClose ? fileHooks().QueryClose(doc) : !doc->Modified; }
 
 void newDocument(std::int32_t format) {
-  if (hooks().NewDocument && hooks().NewDocument(format)) playSound(soundNew);
+  if (fileHooks().NewDocument && fileHooks().NewDocument(format)) playSound(soundNew);
 }
 
 // The template chooser, proposing the template used last; the chosen one is
 // remembered.
 bool chooseTemplate(std::string& name, const std::string& title) {
-  if (!hooks().ChooseTemplateFile) return false;
+  if (!fileHooks().ChooseTemplateFile) return false;
   name = Options.Internal.LastUsedDocTemplate;
-  if (!hooks().ChooseTemplateFile(name, title)) return false;
+  if (!fileHooks().ChooseTemplateFile(name, title)) return false;
   Options.Internal.LastUsedDocTemplate = name;
   return true;
 }
 
 void newFromTemplateCommand() {
-  if (hooks().CanOpenMore && !hooks().CanOpenMore()) return;
+  if (fileHooks().CanOpenMore && !fileHooks().CanOpenMore()) return;
   std::string name;
   if (!chooseTemplate(name, "Create Document From Template")) return;
-  if (hooks().NewDocumentFromTemplate && hooks().NewDocumentFromTemplate(name)) playSound(soundNew);
+  if (fileHooks().NewDocumentFromTemplate && fileHooks().NewDocumentFromTemplate(name)) playSound(soundNew);
 }
 
 void openTemplateCommand() {
-  if (hooks().CanOpenMore && !hooks().CanOpenMore()) return;
+  if (fileHooks().CanOpenMore && !fileHooks().CanOpenMore()) return;
   std::string name;
   if (!chooseTemplate(name, "Choose Document Template")) return;
-  if (hooks().OpenTemplate && hooks().OpenTemplate(name)) playSound(soundOpen);
+  if (fileHooks().OpenTemplate && fileHooks().OpenTemplate(name)) playSound(soundOpen);
 }
 
 void openDocumentCommand() {
-  if (hooks().CanOpenMore && !hooks().CanOpenMore()) return;
+  if (fileHooks().CanOpenMore && !fileHooks().CanOpenMore()) return;
   TOpenChoice choice;
-  if (!hooks().RunOpenDialog || !hooks().RunOpenDialog(choice)) return;
+  if (!fileHooks().RunOpenDialog || !fileHooks().RunOpenDialog(choice)) return;
   for (const std::string& file : choice.Files) {
-    if (hooks().CanOpenMore && !hooks().CanOpenMore()) break;
-    if (hooks().OpenDocument && hooks().OpenDocument(file, choice.Format, choice.ReadOnly)) playSound(soundOpen);
+    if (fileHooks().CanOpenMore && !fileHooks().CanOpenMore()) break;
+    if (fileHooks().OpenDocument && fileHooks().OpenDocument(file, choice.Format, choice.ReadOnly)) playSound(soundOpen);
   }
-  if (hooks().UpdateDocumentCaptions) hooks().UpdateDocumentCaptions();
+  if (fileHooks().UpdateDocumentCaptions) fileHooks().UpdateDocumentCaptions();
 }
 
 // Saved (or nothing to save): true.
@@ -150,7 +150,7 @@ void plug(TCommandManager& m, TCommandId first, TCommandId last, std::function<v
   TCommandHandler h;
   h.Execute = [run = std::move(run)](TCommandManager& mm, TCommandId id) {
     run(mm, id);
-    if (hooks().InvalidateUI) hooks().InvalidateUI();
+    if (fileHooks().InvalidateUI) fileHooks().InvalidateUI();
   };
   h.IsEnabled = std::move(enabled);
   m.Plug(first, last, h);
@@ -212,15 +212,15 @@ void resetWritingData(TDoc& Doc) {
 
 // The open documents and the loaded Didora Vozo, each once.
 std::vector<TDoc*> documentsWithWritingData() {
-  std::vector<TDoc*> docs = openDocuments();
-  if (hooks().LoadedClippyBank)
-    if (TDoc* bank = hooks().LoadedClippyBank(); bank && std::find(docs.begin(), docs.end(), bank) == docs.end())
+  std::vector<TDoc*> docs = openDocumentList();
+  if (fileHooks().LoadedClippyBank)
+    if (TDoc* bank = fileHooks().LoadedClippyBank(); bank && std::find(docs.begin(), docs.end(), bank) == docs.end())
       docs.push_back(bank);
   return docs;
 }
 
 void cleanList(TCommandManager& m, std::int32_t List, bool All) {
-  if (hooks().CleanFileList) hooks().CleanFileList(List, All);
+  if (fileHooks().CleanFileList) fileHooks().CleanFileList(List, All);
   m.SetFlags(cmfRecentChanged, true);
 }
 
@@ -273,12 +273,12 @@ TFileCommandHooks& FileCommandHooks() {
 
 bool SaveAllDocuments() {
   bool savedAny = false;
-  for (TDoc* doc : openDocuments()) {
+  for (TDoc* doc : openDocumentList()) {
     if (!doc->NeedsSave()) continue;
     if (SaveCommand(*doc) != srSaved) return false;
     savedAny = true;
   }
-  if (hooks().WriteProject) hooks().WriteProject();
+  if (fileHooks().WriteProject) fileHooks().WriteProject();
   if (savedAny) playSound(soundSave);
   return true;
 }
@@ -290,34 +290,34 @@ bool CloseProject(bool CloseDocuments) {
       FormatMessage("Would you like to save the active document project \"%s\" before closing?", projectName(project)),
       mkConfirmation, mbYesNoCancel);
   if (answer == mrCancel || answer == mrNone) return false;
-  if (answer == mrYes && (!SaveAllDocuments() || (hooks().WriteProject && !hooks().WriteProject()))) return false;
-  if (hooks().SetProject) hooks().SetProject({});
+  if (answer == mrYes && (!SaveAllDocuments() || (fileHooks().WriteProject && !fileHooks().WriteProject()))) return false;
+  if (fileHooks().SetProject) fileHooks().SetProject({});
   if (CloseDocuments) {
     // Each document is closed through its close query, which asks before
     // changes are dropped; the first refusal leaves it and those before it open.
-    std::vector<TDoc*> docs = openDocuments();
+    std::vector<TDoc*> docs = openDocumentList();
     for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
       if ((*it)->IsClippyBank) continue;
       if (!mayClose(*it)) break;
-      if (hooks().CloseDocument) hooks().CloseDocument(*it, true);
+      if (fileHooks().CloseDocument) fileHooks().CloseDocument(*it, true);
     }
   }
-  if (hooks().UpdateUI) hooks().UpdateUI();
+  if (fileHooks().UpdateUI) fileHooks().UpdateUI();
   return true;
 }
 
 bool CloseDocuments(TCommandManager& Manager, const std::vector<TDoc*>* List) {
-  std::vector<TDoc*> docs = List ? *List : openDocuments();
-  if (!List && hooks().CtrlDown && hooks().CtrlDown() && !(hooks().FromHotKey && hooks().FromHotKey())) {
+  std::vector<TDoc*> docs = List ? *List : openDocumentList();
+  if (!List && fileHooks().CtrlDown && fileHooks().CtrlDown() && !(fileHooks().FromHotKey && fileHooks().FromHotKey())) {
     TDoc* target = Manager.GetTargetDoc();
     docs.erase(std::remove(docs.begin(), docs.end(), target), docs.end());
   }
   for (TDoc* doc : docs)
     if (!mayClose(doc)) return false;
   for (auto it = docs.rbegin(); it != docs.rend(); ++it)
-    if (hooks().CloseDocument) hooks().CloseDocument(*it, true);
+    if (fileHooks().CloseDocument) fileHooks().CloseDocument(*it, true);
   playSound(soundClose);
-  if (hooks().UpdateUI) hooks().UpdateUI();
+  if (fileHooks().UpdateUI) fileHooks().UpdateUI();
   return true;
 }
 
@@ -353,7 +353,7 @@ void PlugFileCommands(TCommandManager& Manager) {
       [](TCommandManager& mm, TCommandId) {
         TDoc* doc = mm.GetTargetDoc();
         if (!doc || !mayClose(doc)) return;
-        if (hooks().CloseDocument) hooks().CloseDocument(doc, false);
+        if (fileHooks().CloseDocument) fileHooks().CloseDocument(doc, false);
         playSound(soundClose);
         OfferToCloseProject();
       },
@@ -366,9 +366,9 @@ void PlugFileCommands(TCommandManager& Manager) {
   plug(
       m, CmdExit, CmdExit,
       [](TCommandManager&, TCommandId) {
-        if (hooks().CloseMainWindow) hooks().CloseMainWindow();
+        if (fileHooks().CloseMainWindow) fileHooks().CloseMainWindow();
       },
-      [](TCommandManager&, TCommandId) { return !hooks().MainWindowEnabled || hooks().MainWindowEnabled(); });
+      [](TCommandManager&, TCommandId) { return !fileHooks().MainWindowEnabled || fileHooks().MainWindowEnabled(); });
 
   plug(
       m, CmdSaveDocument, CmdSaveDocument,
@@ -402,7 +402,7 @@ void PlugFileCommands(TCommandManager& Manager) {
   plug(
       m, CmdSaveAllDocuments, CmdSaveAllDocuments, [](TCommandManager&, TCommandId) { SaveAllDocuments(); },
       [](TCommandManager& mm, TCommandId) {
-        for (TDoc* doc : openDocuments())
+        for (TDoc* doc : openDocumentList())
           if (doc->NeedsSave()) return true;
         mm.SetDisabledReason(reasonNoneNeedsSaving);
         return false;
@@ -411,31 +411,31 @@ void PlugFileCommands(TCommandManager& Manager) {
   // Zip and e-mail: the target alone, or every open document.
   auto docsOf = [](TCommandManager& mm, TCommandId id) {
     const bool all = id == CmdSaveAllAsZip || id == CmdSendAllByMail || id == CmdSendAllZippedByMail;
-    return all ? openDocuments() : std::vector<TDoc*>{mm.GetTargetDoc()};
+    return all ? openDocumentList() : std::vector<TDoc*>{mm.GetTargetDoc()};
   };
   for (TCommandId id : {CmdSaveAsZip, CmdSaveAllAsZip})
     plug(
         m, id, id,
         [docsOf](TCommandManager& mm, TCommandId i) {
           const std::vector<TDoc*> docs = docsOf(mm, i);
-          if (hooks().ZipDocuments) hooks().ZipDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), false));
+          if (fileHooks().ZipDocuments) fileHooks().ZipDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), false));
         },
         needsTarget);
   for (TCommandId id : {CmdSendByMail, CmdSendAllByMail})
     plug(
         m, id, id,
         [docsOf](TCommandManager& mm, TCommandId i) {
-          playSound(soundMail);
-          if (hooks().SendDocumentsByMail) hooks().SendDocumentsByMail(docsOf(mm, i));
+          playSound(soundSendMail);
+          if (fileHooks().SendDocumentsByMail) fileHooks().SendDocumentsByMail(docsOf(mm, i));
         },
         needsTarget);
   for (TCommandId id : {CmdSendZippedByMail, CmdSendAllZippedByMail})
     plug(
         m, id, id,
         [docsOf](TCommandManager& mm, TCommandId i) {
-          playSound(soundMail);
+          playSound(soundSendMail);
           const std::vector<TDoc*> docs = docsOf(mm, i);
-          if (hooks().MailZippedDocuments) hooks().MailZippedDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), true));
+          if (fileHooks().MailZippedDocuments) fileHooks().MailZippedDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), true));
         },
         needsTarget);
 
@@ -446,14 +446,14 @@ void PlugFileCommands(TCommandManager& Manager) {
         std::string name = newProjectName();
         if (!runProjectDialog(name, true)) return;
         if (!currentProject().empty()) CloseProject(true);
-        if (currentProject().empty() && hooks().SetProject) hooks().SetProject(name);
+        if (currentProject().empty() && fileHooks().SetProject) fileHooks().SetProject(name);
       },
       always);
   plug(
       m, CmdOpenProject, CmdOpenProject,
       [](TCommandManager&, TCommandId) {
         std::string name;
-        if (runProjectDialog(name, false) && hooks().OpenFile) hooks().OpenFile(name);
+        if (runProjectDialog(name, false) && fileHooks().OpenFile) fileHooks().OpenFile(name);
       },
       always);
   plug(m, CmdSaveProject, CmdSaveProject, [](TCommandManager&, TCommandId) { saveProject(); }, needsProject);
@@ -463,7 +463,7 @@ void PlugFileCommands(TCommandManager& Manager) {
         const std::string current = currentProject();
         std::string name = current;
         if (!runProjectDialog(name, true) || name == current) return;
-        if (hooks().SetProject) hooks().SetProject(name);
+        if (fileHooks().SetProject) fileHooks().SetProject(name);
         saveProject();
       },
       needsProject);
@@ -490,7 +490,7 @@ void PlugFileCommands(TCommandManager& Manager) {
   plug(
       m, CmdClearClipboardHistory, CmdClearClipboardHistory,
       [](TCommandManager&, TCommandId) {
-        if (hooks().ClearClipboardHistory) hooks().ClearClipboardHistory();
+        if (fileHooks().ClearClipboardHistory) fileHooks().ClearClipboardHistory();
       },
       needsTarget);
 

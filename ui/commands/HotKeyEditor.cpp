@@ -14,7 +14,7 @@ THotKeyEditorHooks& HotKeyEditorHooks() {
 
 namespace {
 
-std::string Fill(std::string Pattern, const std::vector<std::string>& Values) {
+std::string fillPlaceholders(std::string Pattern, const std::vector<std::string>& Values) {
   std::size_t from = 0;
   for (const std::string& v : Values) {
     const auto at = Pattern.find("%s", from);
@@ -77,14 +77,14 @@ std::string THotKeyEditor::OwnerOf(THotKeyCode Key, const THotKeyTarget& Target,
     const std::string item = hooks.PaletteItemOfHotKey(Key);
     if (!item.empty()) {
       if (Take && hooks.RemovePaletteHotKey) hooks.RemovePaletteHotKey(Key);
-      return Fill("Format Palette item (%s)", {item});
+      return fillPlaceholders("Format Palette item (%s)", {item});
     }
   }
   std::int32_t code = 0;
   std::string font;
   if (const int line = Keys.FindHotKeySymbol(Key, code, font); line >= 0) {
     if (Take) Keys.SymbolHotKeys.erase(Keys.SymbolHotKeys.begin() + line);
-    return Fill("'%s' symbol #", {font}) + std::to_string(code);
+    return fillPlaceholders("'%s' symbol #", {font}) + std::to_string(code);
   }
   return {};
 }
@@ -97,14 +97,14 @@ bool THotKeyEditor::Assign(const THotKeyTarget& Target, THotKeyCode Key) {
     std::string prefixes;
     for (std::size_t i = 0; i < 3 && i < Keys.DefaultKeys.size(); ++i)
       prefixes += (i ? "\r" : "") + THotKeyManager::HotKeyToText(Keys.DefaultKeys[i]);
-    ShowInformation(Fill("The \"%s\" operation cannot be associated with\ra hot key containing any of the following "
+    ShowInformation(fillPlaceholders("The \"%s\" operation cannot be associated with\ra hot key containing any of the following "
                          "components:\r\r%s",
                          {name, prefixes}));
     return false;
   }
   const std::string keyText = THotKeyManager::HotKeyToText(Key);
   if (IsReservedHotKey(Key)) {
-    ShowInformation(Fill("The \"%s\" hot key is reserved. Please choose another hot key.", {keyText}));
+    ShowInformation(fillPlaceholders("The \"%s\" hot key is reserved. Please choose another hot key.", {keyText}));
     return false;
   }
   if (!TakeKeyAfterAsking(Key, Target, name)) return false;
@@ -121,7 +121,7 @@ bool THotKeyEditor::Assign(const THotKeyTarget& Target, THotKeyCode Key) {
 bool THotKeyEditor::TakeKeyAfterAsking(THotKeyCode Key, const THotKeyTarget& Target, const std::string& NewOwner) {
   const std::string owner = OwnerOf(Key, Target, false);
   if (owner.empty()) return true;
-  const std::string question = Fill(
+  const std::string question = fillPlaceholders(
       "The \"%s\" hot key is already assigned to the \"%s\" command.\rWould you like to reassign this hot key to "
       "the \"%s\" command?",
       {THotKeyManager::HotKeyToText(Key), owner, NewOwner});
@@ -204,14 +204,14 @@ std::vector<TAssignedHotKey> ListAssignedHotKeys(const THotKeyManager& Keys,
     try {
       const auto key = static_cast<THotKeyCode>(std::stoul(line.substr(second + 1)));
       const auto code = std::stol(line.substr(first + 1, second - first - 1));
-      add(THotKeyManager::HotKeyToText(key) + "\t" + Fill("'%s' symbol #", {line.substr(0, first)}) +
+      add(THotKeyManager::HotKeyToText(key) + "\t" + fillPlaceholders("'%s' symbol #", {line.substr(0, first)}) +
               std::to_string(code),
           true);
     } catch (const std::exception&) {
     }
   }
   for (const auto& [name, key] : PaletteItems)
-    if (key) add(THotKeyManager::HotKeyToText(key) + "\t" + Fill("Format Palette item (%s)", {name}), true);
+    if (key) add(THotKeyManager::HotKeyToText(key) + "\t" + fillPlaceholders("Format Palette item (%s)", {name}), true);
   std::sort(lines.begin(), lines.end(), [](const TAssignedHotKey& A, const TAssignedHotKey& B) { return A.Text < B.Text; });
   return lines;
 }

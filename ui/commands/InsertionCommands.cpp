@@ -38,7 +38,7 @@ constexpr std::int32_t ioQuietHorizontalLine = 0x08;
 constexpr std::uint8_t ftDateTypes[] = {ftCreateDate, ftSaveDate, ftPrintDate, ftDate, ftTime};
 
 const TEditCommandHooks& hooks() { return EditCommandHooks(); }
-TCommandRunners& runners() { return CommandRunners(); }
+TCommandRunners& insertionRunners() { return CommandRunners(); }
 
 std::int32_t caretLanguage(const TDoc& doc) {
   const std::int32_t lang = GetCaretLanguage(doc);
@@ -98,7 +98,7 @@ void autoCorrectInserted(TDoc& doc, std::size_t length) {
 void insertFieldCommand(TDoc& doc) {
   std::uint8_t type = 255;
   std::vector<std::u16string> texts(1);
-  if (!runners().ShowFieldDialog(doc, type, texts) || texts.empty()) return;
+  if (!insertionRunners().ShowFieldDialog(doc, type, texts) || texts.empty()) return;
   const std::u16string& instruction = texts.front();
   const std::int32_t before = doc.HistoryIndex;
   if (std::find(std::begin(ftDateTypes), std::end(ftDateTypes), type) != std::end(ftDateTypes)) {
@@ -137,7 +137,7 @@ std::int32_t horizontalLineLimit(TDoc& doc) {
 void insertHorizontalLine(TDoc& doc) {
   std::string props = Options.Internal.HRProps + "{\\sp{\\sn fHorizRule}{\\sv 1}}";
   if (!(Options.Internal.Flags & ioQuietHorizontalLine) &&
-      !runners().ShowHorizontalLineDialog(props, horizontalLineLimit(doc)))
+      !insertionRunners().ShowHorizontalLineDialog(props, horizontalLineLimit(doc)))
     return;
   TPasteData data;
   data.Kind = pkRtf;
@@ -196,9 +196,9 @@ void insertFileCommand(TDoc& doc) {
 // 5100: the addresses, each followed by a line feed and a return, with
 // another pair between two.
 void insertAddresses(TDoc& doc) {
-  if (!runners().EnsureAddressBooks()) return;
+  if (!insertionRunners().EnsureAddressBooks()) return;
   std::vector<std::u16string> addresses;
-  if (!runners().ShowEditAddressBookDialog(addresses) || addresses.empty()) return;
+  if (!insertionRunners().ShowEditAddressBookDialog(addresses) || addresses.empty()) return;
   std::u16string text;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (i > 0) text += u"\n\r";
@@ -215,7 +215,7 @@ void saveSelectionAs(TCommandManager& m, TDoc& doc) {
   m.SetFlags(cmfSavingSelection, true);
   m.CopyTableKind = IsWholeCellsFragment(doc, *doc.Selection) ? GetTableSelectionKind(doc) : 255;
   try {
-    runners().SaveSelectionAs(doc);
+    insertionRunners().SaveSelectionAs(doc);
   } catch (...) {
     m.SetFlags(cmfSavingSelection, false);
     m.CopyTableKind = 255;
@@ -317,11 +317,11 @@ void PlugInsertionCommands(TCommandManager& Manager) {
   TEditCommand dialogDate;
   dialogDate.Execute = [](TCommandManager&, TDoc* doc, TCommandId) {
     std::int32_t language = doc->DateTimeLanguage > 0 ? doc->DateTimeLanguage : caretLanguage(*doc);
-    if (!runners().ShowDateTimeDialog(language)) return;
+    if (!insertionRunners().ShowDateTimeDialog(language)) return;
     InsertDateTime(*doc, language, Options.DateTime.GetLangInfo(language)->LastDateFmt);
   };
   dialogDate.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) {
-    return RunnerReady(m, runners().ShowDateTimeDialog) && dateNeeds(m);
+    return RunnerReady(m, insertionRunners().ShowDateTimeDialog) && dateNeeds(m);
   };
   PlugEditCommand(Manager, CmdInsertDateTime, dialogDate);
 
@@ -333,14 +333,14 @@ void PlugInsertionCommands(TCommandManager& Manager) {
   PlugEditCommand(Manager, CmdInsertPageNumber, CmdInsertPageCount, pageField);
 
   TEditCommand symbol;
-  symbol.Execute = [](TCommandManager&, TDoc*, TCommandId) { runners().ShowSymbolsWindow(); };
-  symbol.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) { return RunnerReady(m, runners().ShowSymbolsWindow); };
+  symbol.Execute = [](TCommandManager&, TDoc*, TCommandId) { insertionRunners().ShowSymbolsWindow(); };
+  symbol.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) { return RunnerReady(m, insertionRunners().ShowSymbolsWindow); };
   PlugEditCommand(Manager, CmdInsertSymbol, symbol);
 
   TEditCommand line;
   line.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { insertHorizontalLine(*doc); };
   line.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) {
-    return (Options.Internal.Flags & ioQuietHorizontalLine) || RunnerReady(m, runners().ShowHorizontalLineDialog);
+    return (Options.Internal.Flags & ioQuietHorizontalLine) || RunnerReady(m, insertionRunners().ShowHorizontalLineDialog);
   };
   PlugEditCommand(Manager, CmdInsertHorizontalLine, line);
 
@@ -367,56 +367,56 @@ void PlugInsertionCommands(TCommandManager& Manager) {
   TEditCommand field;
   field.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { insertFieldCommand(*doc); };
   field.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) {
-    return RunnerReady(m, runners().ShowFieldDialog) && needsFieldInsertion(m);
+    return RunnerReady(m, insertionRunners().ShowFieldDialog) && needsFieldInsertion(m);
   };
   PlugEditCommand(Manager, CmdInsertField, field);
 
   TEditCommand addresses;
   addresses.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { insertAddresses(*doc); };
   addresses.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) {
-    return RunnerReady(m, runners().EnsureAddressBooks) && RunnerReady(m, runners().ShowEditAddressBookDialog);
+    return RunnerReady(m, insertionRunners().EnsureAddressBooks) && RunnerReady(m, insertionRunners().ShowEditAddressBookDialog);
   };
   PlugEditCommand(Manager, CmdInsertAddresses, addresses);
   TEditCommand books;
   books.Target = TEditTargetRule::Always;
   books.Execute = [](TCommandManager&, TDoc*, TCommandId) {
-    if (runners().ShowManageAddressBooks) runners().ShowManageAddressBooks();
+    if (insertionRunners().ShowManageAddressBooks) insertionRunners().ShowManageAddressBooks();
   };
   PlugEditCommand(Manager, CmdAddressBooks, books);
 
   TEditCommand find;
-  find.Execute = [](TCommandManager&, TDoc*, TCommandId id) { runners().ShowFindReplace(id - CmdFind); };
-  find.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) { return RunnerReady(m, runners().ShowFindReplace); };
+  find.Execute = [](TCommandManager&, TDoc*, TCommandId id) { insertionRunners().ShowFindReplace(id - CmdFind); };
+  find.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) { return RunnerReady(m, insertionRunners().ShowFindReplace); };
   PlugEditCommand(Manager, CmdFind, CmdReplace, find);
   TEditCommand findCommand;
-  findCommand.Execute = [](TCommandManager&, TDoc*, TCommandId id) { runners().RunFindReplaceCommand(id - CmdFindNext); };
+  findCommand.Execute = [](TCommandManager&, TDoc*, TCommandId id) { insertionRunners().RunFindReplaceCommand(id - CmdFindNext); };
   findCommand.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) {
-    return RunnerReady(m, runners().RunFindReplaceCommand);
+    return RunnerReady(m, insertionRunners().RunFindReplaceCommand);
   };
   PlugEditCommand(Manager, CmdFindNext, CmdFindCommandLast, findCommand);
 
   TEditCommand saveSelection;
   saveSelection.Execute = [](TCommandManager& m, TDoc* doc, TCommandId) { saveSelectionAs(m, *doc); };
   saveSelection.IsEnabled = [](TCommandManager& m, TDoc* doc, TCommandId) {
-    return RequireCopyableSelection(m, *doc) && RunnerReady(m, runners().SaveSelectionAs);
+    return RequireCopyableSelection(m, *doc) && RunnerReady(m, insertionRunners().SaveSelectionAs);
   };
   PlugEditCommand(Manager, CmdSaveSelectionAs, saveSelection);
   TEditCommand savePictures;
-  savePictures.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { runners().SavePicturesAs(*doc); };
+  savePictures.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { insertionRunners().SavePicturesAs(*doc); };
   savePictures.IsEnabled = [](TCommandManager& m, TDoc* doc, TCommandId) {
     // Without a picture there is nothing to save; no reason of its own fits.
     if (!FindObjectsInSelection(*doc, nullptr, nullptr, 1)) {
       m.SetDisabledReason(87);
       return false;
     }
-    return RunnerReady(m, runners().SavePicturesAs);
+    return RunnerReady(m, insertionRunners().SavePicturesAs);
   };
   PlugEditCommand(Manager, CmdSavePicturesAs, savePictures);
 
   TEditCommand calculate;
-  calculate.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { runners().CalculateExpression(*doc); };
+  calculate.Execute = [](TCommandManager&, TDoc* doc, TCommandId) { insertionRunners().CalculateExpression(*doc); };
   calculate.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId) {
-    return RunnerReady(m, runners().CalculateExpression);
+    return RunnerReady(m, insertionRunners().CalculateExpression);
   };
   PlugEditCommand(Manager, CmdCalculate, calculate);
 }

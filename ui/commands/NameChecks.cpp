@@ -19,7 +19,7 @@ TNameCheckHooks& NameCheckHooks() {
 
 namespace {
 
-std::string Fill(std::string_view Pattern, const std::string& Value) {
+std::string fillValue(std::string_view Pattern, const std::string& Value) {
   std::string out(Pattern);
   if (const auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, Value);
   return out;
@@ -89,7 +89,7 @@ bool IsReservedBookmarkName(const std::string& Name) {
   static const char* const reserved[] = {"_PictureBullets"};
   for (const char* r : reserved)
     if (Lower(Name) == Lower(r)) {
-      Refuse(Fill("\"%s\" is a reserved bookmark name. Please choose another name.", r));
+      Refuse(fillValue("\"%s\" is a reserved bookmark name. Please choose another name.", r));
       return true;
     }
   return false;
@@ -107,13 +107,13 @@ bool ValidateBookmarkName(TDoc* Doc, std::string& Name) {
   std::replace(Name.begin(), Name.end(), ' ', '_');
   for (const auto& [c, bytes] : Characters(Name))
     if (NotInBookmarkName(c))
-      return Refuse(Fill("Sorry but bookmark names cannot contain the following character:\r\r%s", bytes));
+      return Refuse(fillValue("Sorry but bookmark names cannot contain the following character:\r\r%s", bytes));
   if (std::isdigit(static_cast<unsigned char>(Name[0]))) return Refuse("Sorry but bookmark names must begin with a letter.");
   if (Doc) {
     if (NameCheckHooks().RefreshBookmarks) NameCheckHooks().RefreshBookmarks(*Doc);
     if (Doc->BookmarkNames.IndexOf(Name) >= 0) {
       if (NameCheckHooks().SelectBookmarkOnBoard) NameCheckHooks().SelectBookmarkOnBoard(Name);
-      return Refuse(Fill("Bookmark \"%s\" already exists. Please choose another name.", Name));
+      return Refuse(fillValue("Bookmark \"%s\" already exists. Please choose another name.", Name));
     }
   }
   return true;
@@ -124,7 +124,7 @@ bool ValidateClipName(const std::string& Name, const std::string& ClipFile, cons
   const auto characters = Characters(Name);
   if (characters.size() >= 129) return Refuse("The clip name is too long.");
   for (const auto& [c, bytes] : characters)
-    if (NotInClipName(c)) return Refuse(Fill("The clip name contains invalid character: \"%s\"", bytes));
+    if (NotInClipName(c)) return Refuse(fillValue("The clip name contains invalid character: \"%s\"", bytes));
   namespace fs = std::filesystem;
   const fs::path own(ClipFile);
   const std::string wanted = Lower(Name + own.extension().string());
@@ -133,7 +133,7 @@ bool ValidateClipName(const std::string& Name, const std::string& ClipFile, cons
     if (!it->is_regular_file(ec)) continue;
     if (Lower(it->path().filename().string()) != wanted) continue;
     if (fs::equivalent(it->path(), own, ec)) continue;  // the clip's own file
-    return Refuse(Fill("A clip with same name (\"%s\") is already present in the current clip folder. Please choose "
+    return Refuse(fillValue("A clip with same name (\"%s\") is already present in the current clip folder. Please choose "
                        "a different name.",
                        Name));
   }

@@ -50,7 +50,7 @@ constexpr std::uint8_t optMsgOpenSeveralLinks = 51;
 constexpr std::int32_t bookmarkNameLimit = 40;
 constexpr std::uint8_t undoNameDeleteText = 20;
 
-TCommandRunners& runners() { return CommandRunners(); }
+TCommandRunners& navigationRunners() { return CommandRunners(); }
 
 void invalidateUI() {
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
@@ -298,7 +298,7 @@ void BrowseCommand(TCommandManager& Manager, TDoc& Doc, bool Backward) {
     ~TFlag() { M.SetFlags(0x00000004, false); }
   } flag(Manager);
   const std::uint8_t kind = Options.Internal.NavObjType;
-  auto& r = runners();
+  auto& r = navigationRunners();
   switch (kind) {
     case bkFind:
       if (r.FindAgain && r.FindAgain(Doc, Backward)) {
@@ -625,7 +625,7 @@ void tocDialogCommand(TDoc& doc, bool modify) {
     if (atSelection(doc, faTablesOfContents).Count == 0) return;
     options = selectedTocOptions(doc);
   }
-  if (!runners().ShowTocDialog(options)) return;
+  if (!navigationRunners().ShowTocDialog(options)) return;
   keepTocOptions(options);
   std::uint8_t updateInPlace = modify ? 1 : 0;
   try {
@@ -704,7 +704,7 @@ void modifyFieldCommand(TDoc& doc) {
   std::uint8_t type = first->FieldType;
   std::vector<std::u16string> edited;
   for (std::int32_t i = 0; i < fields.Count; ++i) edited.push_back(argumentText(fields.Get<TField>(i)->Instruction));
-  if (!runners().ShowFieldDialog(doc, type, edited) || edited.size() != static_cast<std::size_t>(fields.Count)) return;
+  if (!navigationRunners().ShowFieldDialog(doc, type, edited) || edited.size() != static_cast<std::size_t>(fields.Count)) return;
   TWideStringList texts;
   for (const std::u16string& text : edited) texts.Add(text);
   doc.UndoNameOverride = unInsertField;
@@ -718,7 +718,7 @@ void newBookmarkCommand(TDoc& doc) {
   std::string name;
   MakeBookmarkName(doc, range, name);
   auto check = [&doc](std::string& n) { return ValidateBookmarkName(&doc, n); };
-  if (!runners().ShowStrEditDialog(name, "New bookmark", bookmarkNameLimit, check)) return;
+  if (!navigationRunners().ShowStrEditDialog(name, "New bookmark", bookmarkNameLimit, check)) return;
   std::replace(name.begin(), name.end(), ' ', '_');
   TField* made = nullptr;
   doc.PerformOperation(okAddBookmark, {&name, &made});
@@ -787,10 +787,10 @@ bool bookmarksExist(TCommandManager& m, TDoc& doc) { return hasBookmarks(doc) ||
 
 // 4530, 4532, 4536: exactly one bookmark selected on the Control Board.
 bool oneListedBookmark(TCommandManager& m, TDoc& doc) {
-  if (!bookmarksExist(m, doc) || !RunnerReady(m, runners().SelectedBookmarkCount) ||
-      !RunnerReady(m, runners().RunBookmarkListCommand))
+  if (!bookmarksExist(m, doc) || !RunnerReady(m, navigationRunners().SelectedBookmarkCount) ||
+      !RunnerReady(m, navigationRunners().RunBookmarkListCommand))
     return false;
-  const std::int32_t n = runners().SelectedBookmarkCount();
+  const std::int32_t n = navigationRunners().SelectedBookmarkCount();
   if (n > 1) return fail(m, reasonSeveralBookmarksListed);
   if (n < 1) return fail(m, reasonNoBookmarkListed);
   return true;
@@ -829,18 +829,18 @@ void PlugNavigationCommands(TCommandManager& Manager) {
             if (doc.ViewMode != vmPrintLayout) return fail(mm, ReasonNotPrintLayout);
             return true;
           case bkRepetition:
-          case bkOverlongSentence: return RunnerReady(mm, runners().StepOverusedWords);
+          case bkOverlongSentence: return RunnerReady(mm, navigationRunners().StepOverusedWords);
           default: return true;
         }
       });
   row(
-      m, 4227, [](TCommandManager&, TDoc& doc, TCommandId) { runners().ShowBrowseToolbar(doc); },
-      [](TCommandManager& mm, TDoc&, TCommandId) { return RunnerReady(mm, runners().ShowBrowseToolbar); });
+      m, 4227, [](TCommandManager&, TDoc& doc, TCommandId) { navigationRunners().ShowBrowseToolbar(doc); },
+      [](TCommandManager& mm, TDoc&, TCommandId) { return RunnerReady(mm, navigationRunners().ShowBrowseToolbar); });
   row(
       m, CmdBrowseKindFirst, CmdBrowseKindFirst + bkTable,
       [](TCommandManager&, TDoc&, TCommandId id) {
         Options.Internal.NavObjType = static_cast<std::uint8_t>(id - CmdBrowseKindFirst);
-        if (runners().HideBrowseToolbar) runners().HideBrowseToolbar();
+        if (navigationRunners().HideBrowseToolbar) navigationRunners().HideBrowseToolbar();
         invalidateUI();
       },
       nullptr,
@@ -850,31 +850,31 @@ void PlugNavigationCommands(TCommandManager& Manager) {
 
   // Going to places and bookmarks.
   row(
-      m, 4500, [](TCommandManager&, TDoc&, TCommandId) { runners().ShowGoToWindow(); },
-      [](TCommandManager& mm, TDoc&, TCommandId) { return RunnerReady(mm, runners().ShowGoToWindow); });
+      m, 4500, [](TCommandManager&, TDoc&, TCommandId) { navigationRunners().ShowGoToWindow(); },
+      [](TCommandManager& mm, TDoc&, TCommandId) { return RunnerReady(mm, navigationRunners().ShowGoToWindow); });
   row(
       m, 4510, 4511, [](TCommandManager&, TDoc& doc, TCommandId id) { goToAdjacentBookmark(doc, id == 4511); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) { return notInHeaderFooter(mm, doc) && bookmarksExist(mm, doc); });
   for (TCommandId id : {4530, 4532, 4536})
     row(
-        m, id, [](TCommandManager&, TDoc&, TCommandId i) { runners().RunBookmarkListCommand(i); },
+        m, id, [](TCommandManager&, TDoc&, TCommandId i) { navigationRunners().RunBookmarkListCommand(i); },
         [](TCommandManager& mm, TDoc& doc, TCommandId i) {
           return oneListedBookmark(mm, doc) && (i != 4536 || RequireSelection(mm, doc));
         });
   row(
-      m, 4533, [](TCommandManager&, TDoc&, TCommandId i) { runners().RunBookmarkListCommand(i); },
+      m, 4533, [](TCommandManager&, TDoc&, TCommandId i) { navigationRunners().RunBookmarkListCommand(i); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        if (!bookmarksExist(mm, doc) || !RunnerReady(mm, runners().SelectedBookmarkCount) ||
-            !RunnerReady(mm, runners().RunBookmarkListCommand))
+        if (!bookmarksExist(mm, doc) || !RunnerReady(mm, navigationRunners().SelectedBookmarkCount) ||
+            !RunnerReady(mm, navigationRunners().RunBookmarkListCommand))
           return false;
-        return runners().SelectedBookmarkCount() > 0 || fail(mm, reasonNoBookmarkListed);
+        return navigationRunners().SelectedBookmarkCount() > 0 || fail(mm, reasonNoBookmarkListed);
       });
   for (TCommandId id : {4531, 4537})
     row(
         m, id, [](TCommandManager&, TDoc& doc, TCommandId) { newBookmarkCommand(doc); },
         [](TCommandManager& mm, TDoc& doc, TCommandId) {
           return RequireNotRowEndsOnly(mm, doc) && notInHeaderFooter(mm, doc) &&
-                 RunnerReady(mm, runners().ShowStrEditDialog) && withOperation(mm, okAddBookmark);
+                 RunnerReady(mm, navigationRunners().ShowStrEditDialog) && withOperation(mm, okAddBookmark);
         });
   row(
       m, 4534, 4535,
@@ -893,17 +893,17 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         return (id == 4534) == byName ? csChecked : csUnchecked;
       });
   row(
-      m, 4538, [](TCommandManager&, TDoc& doc, TCommandId) { runners().ShowBookmarks(doc); },
+      m, 4538, [](TCommandManager&, TDoc& doc, TCommandId) { navigationRunners().ShowBookmarks(doc); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        return bookmarksExist(mm, doc) && RunnerReady(mm, runners().ShowBookmarks);
+        return bookmarksExist(mm, doc) && RunnerReady(mm, navigationRunners().ShowBookmarks);
       });
 
   // Hyperlinks.
   row(
-      m, 4540, 4541, [](TCommandManager&, TDoc& doc, TCommandId id) { runners().RunHyperlinkDialog(doc, id == 4541); },
+      m, 4540, 4541, [](TCommandManager&, TDoc& doc, TCommandId id) { navigationRunners().RunHyperlinkDialog(doc, id == 4541); },
       [](TCommandManager& mm, TDoc& doc, TCommandId id) {
         if (id == 4541 && atSelection(doc, faHyperlinks).Count != 1) return fail(mm, reasonSeveralHyperlinks);
-        return RunnerReady(mm, runners().RunHyperlinkDialog);
+        return RunnerReady(mm, navigationRunners().RunHyperlinkDialog);
       });
   row(
       m, 4545,
@@ -915,23 +915,23 @@ void PlugNavigationCommands(TCommandManager& Manager) {
                                 "respond slowly.\r\rDo you want to proceed?",
                                 mkConfirmation, optMsgOpenSeveralLinks) != mrYes)
           return;
-        for (std::int32_t i = 0; i < links.Count; ++i) runners().FollowHyperlink(doc, *links.Get<TField>(i));
+        for (std::int32_t i = 0; i < links.Count; ++i) navigationRunners().FollowHyperlink(doc, *links.Get<TField>(i));
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        return anyHyperlink(mm, doc) && RunnerReady(mm, runners().FollowHyperlink);
+        return anyHyperlink(mm, doc) && RunnerReady(mm, navigationRunners().FollowHyperlink);
       });
   row(
-      m, 4546, 4547, [](TCommandManager&, TDoc& doc, TCommandId id) { runners().GoHyperlinkHistory(doc, id == 4547); },
+      m, 4546, 4547, [](TCommandManager&, TDoc& doc, TCommandId id) { navigationRunners().GoHyperlinkHistory(doc, id == 4547); },
       [](TCommandManager& mm, TDoc& doc, TCommandId id) {
-        if (!RunnerReady(mm, runners().CanGoHyperlinkHistory) || !RunnerReady(mm, runners().GoHyperlinkHistory))
+        if (!RunnerReady(mm, navigationRunners().CanGoHyperlinkHistory) || !RunnerReady(mm, navigationRunners().GoHyperlinkHistory))
           return false;
-        return runners().CanGoHyperlinkHistory(doc, id == 4547) || fail(mm, reasonNoMoreHistory);
+        return navigationRunners().CanGoHyperlinkHistory(doc, id == 4547) || fail(mm, reasonNoMoreHistory);
       });
   {
     TEditCommand close;
     close.Target = TEditTargetRule::Always;
     close.Execute = [](TCommandManager&, TDoc* doc, TCommandId) {
-      if (doc && runners().CloseHyperlinkHistory) runners().CloseHyperlinkHistory(*doc);
+      if (doc && navigationRunners().CloseHyperlinkHistory) navigationRunners().CloseHyperlinkHistory(*doc);
     };
     PlugEditCommand(m, 4548, close);
   }
@@ -978,12 +978,12 @@ void PlugNavigationCommands(TCommandManager& Manager) {
       m, 4600, [](TCommandManager&, TDoc& doc, TCommandId) { tocDialogCommand(doc, false); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
         return RequireNotRowEndsOnly(mm, doc) && notInHeaderFooter(mm, doc) &&
-               RunnerReady(mm, runners().ShowTocDialog) && withOperation(mm, okTableOfContents);
+               RunnerReady(mm, navigationRunners().ShowTocDialog) && withOperation(mm, okTableOfContents);
       });
   row(
       m, 4601, [](TCommandManager&, TDoc& doc, TCommandId) { tocDialogCommand(doc, true); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        return aToc(mm, doc) && RunnerReady(mm, runners().ShowTocDialog) && withOperation(mm, okTableOfContents);
+        return aToc(mm, doc) && RunnerReady(mm, navigationRunners().ShowTocDialog) && withOperation(mm, okTableOfContents);
       });
   row(
       m, 4620,
@@ -1059,7 +1059,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
   row(
       m, 4930, [](TCommandManager&, TDoc& doc, TCommandId) { modifyFieldCommand(doc); },
       [](TCommandManager& mm, TDoc&, TCommandId) {
-        return RunnerReady(mm, runners().ShowFieldDialog) && withOperation(mm, okFieldFormats);
+        return RunnerReady(mm, navigationRunners().ShowFieldDialog) && withOperation(mm, okFieldFormats);
       });
   row(
       m, 5000, [](TCommandManager&, TDoc& doc, TCommandId) { refreshFields(doc); },
@@ -1072,7 +1072,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         [](TCommandManager&, TDoc& doc, TCommandId i) {
           TInsertNote_Options options;
           const std::int32_t before = doc.GetLastOperationSerial();
-          const int answer = runners().ShowNoteOptionsDialog(doc, i == 5050, options);
+          const int answer = navigationRunners().ShowNoteOptionsDialog(doc, i == 5050, options);
           if (answer != 0) return;
           // New note settings and the note undo as one step.
           const std::int32_t settings = doc.GetLastOperationSerial();
@@ -1081,7 +1081,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
             doc.GetOperation(doc.HistoryIndex)->Chained = 1;
         },
         [](TCommandManager& mm, TDoc& doc, TCommandId i) {
-          return notInHeaderFooter(mm, doc) && RunnerReady(mm, runners().ShowNoteOptionsDialog) &&
+          return notInHeaderFooter(mm, doc) && RunnerReady(mm, navigationRunners().ShowNoteOptionsDialog) &&
                  (i != 5050 || withOperation(mm, okInsertNote));
         });
   row(

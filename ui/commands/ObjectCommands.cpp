@@ -41,8 +41,8 @@ constexpr std::int32_t sectionsPage = 3;
 constexpr TCommandId cmNormalPointer = 700, cmShowControlBoard = 6500;
 constexpr TCommandId cmSelectPicture = 15045, cmSelectLine = 15115;
 
-TObjectCommandHooks& hooks() { return ObjectCommandHooks(); }
-TCommandRunners& runners() { return CommandRunners(); }
+TObjectCommandHooks& objectHooks() { return ObjectCommandHooks(); }
+TCommandRunners& objectRunners() { return CommandRunners(); }
 
 void playSound(std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); }
 
@@ -51,7 +51,7 @@ bool brushActive() {
   return h.State && h.State(TShellState::MouseTool) == MouseToolFormatBrush;
 }
 
-bool fail(TCommandManager& m, std::uint8_t reason) {
+bool disableWith(TCommandManager& m, std::uint8_t reason) {
   m.SetDisabledReason(reason);
   return false;
 }
@@ -126,7 +126,7 @@ std::vector<TDocObject*> collectObjects(const TDoc& doc, std::uint8_t kinds, std
 
 bool hasObjects(TCommandManager& m, TDoc& doc, std::uint8_t kinds) {
   if (!collectObjects(doc, kinds, nullptr, [](TDocObject*) { return true; }).empty()) return true;
-  return fail(m, reasonNoPicture);
+  return disableWith(m, reasonNoPicture);
 }
 
 // Makes Fragments the selection (a multiple selection when there are several).
@@ -201,9 +201,9 @@ struct TParamsCopies {
 
 void pictureFormat(TDoc& doc) {
   const std::vector<TDocObject*> pictures = collectObjects(doc, kindsPictures, nullptr);
-  if (pictures.empty() || !runners().PictureFormatDialog) return;
+  if (pictures.empty() || !objectRunners().PictureFormatDialog) return;
   TParamsCopies copies(pictures);
-  if (!runners().PictureFormatDialog(doc, pictures, copies.Items)) return;
+  if (!objectRunners().PictureFormatDialog(doc, pictures, copies.Items)) return;
   formatObjects(doc, pictures, copies.Items);
 }
 
@@ -214,7 +214,7 @@ std::int32_t textWidthOf(const TSection& s) {
 
 void horizontalLineFormat(TDoc& doc) {
   const std::vector<TDocObject*> lines = collectObjects(doc, kindsLines, nullptr);
-  if (lines.empty() || !runners().HorizontalLineDialog) return;
+  if (lines.empty() || !objectRunners().HorizontalLineDialog) return;
   std::int32_t width = 0;
   if (HasSelection(doc)) {
     TList* sections = doc.GetSectionsOfFragments(*doc.Selection);
@@ -224,7 +224,7 @@ void horizontalLineFormat(TDoc& doc) {
     width = textWidthOf(*s);
   }
   TParamsCopies copies(lines);
-  if (!runners().HorizontalLineDialog(*copies.Items[0], width)) return;
+  if (!objectRunners().HorizontalLineDialog(*copies.Items[0], width)) return;
   SetHorizontalLineDefaults(*copies.Items[0]);
   for (std::size_t i = 1; i < copies.Items.size(); ++i) copies.Items[i]->Assign(*copies.Items[0]);
   doc.UndoNameOverride = undoNameHorizontalLine;
@@ -236,8 +236,8 @@ bool canReduceColors(TCommandManager& m, TDoc& doc, TCommandId id) {
   const std::int32_t limit = 1 << (id - 15049);
   auto colorful = [limit](TDocObject* p) { return p->Image && p->Image->CountColors() > limit; };
   const std::vector<TDocObject*> pictures = collectObjects(doc, kindsPictures, nullptr, colorful);
-  if (pictures.empty()) return fail(m, reasonNoPicture);
-  if (!colorful(pictures.back())) return fail(m, reasonTooFewColors);
+  if (pictures.empty()) return disableWith(m, reasonNoPicture);
+  if (!colorful(pictures.back())) return disableWith(m, reasonTooFewColors);
   return OperationReady(m, okProcessPictures);
 }
 
@@ -251,7 +251,7 @@ TSection* sectionAt(TDoc& doc, std::int32_t index) {
 std::int32_t sectionCount(const TDoc& doc) { return doc.Sections ? doc.Sections->Count : 0; }
 
 std::int32_t highlightedSection(TDoc& doc) {
-  const std::int32_t i = hooks().HighlightedSection ? hooks().HighlightedSection(doc) : -1;
+  const std::int32_t i = objectHooks().HighlightedSection ? objectHooks().HighlightedSection(doc) : -1;
   return sectionAt(doc, i) ? i : -1;
 }
 
@@ -261,15 +261,15 @@ bool caretParEndsSection(const TDoc& doc) {
 }
 
 void noteSection(TDoc& doc, TSection* section) {
-  if (hooks().NoteSection) hooks().NoteSection(doc, section);
+  if (objectHooks().NoteSection) objectHooks().NoteSection(doc, section);
 }
 
 void leaveHeaderFooter(TDoc& doc) {
-  if (doc.EditedHeaderFooter && hooks().LeaveHeaderFooterEditing) hooks().LeaveHeaderFooterEditing(doc);
+  if (doc.EditedHeaderFooter && objectHooks().LeaveHeaderFooterEditing) objectHooks().LeaveHeaderFooterEditing(doc);
 }
 
 void focusWindow(TDoc& doc) {
-  if (hooks().FocusDocWindow) hooks().FocusDocWindow(doc);
+  if (objectHooks().FocusDocWindow) objectHooks().FocusDocWindow(doc);
 }
 
 void mergeSections(TDoc& doc, TSection* target, TSection* source) {
@@ -280,7 +280,7 @@ void changeBreak(TDoc& doc, TCommandId id) {
   std::int32_t par = doc.Caret.Par;
   std::uint8_t kind = static_cast<std::uint8_t>(id - 15650);
   doc.PerformOperation(okSectionBreak, {&par, &kind});
-  const bool sectionsShown = hooks().SectionsPageCurrent && hooks().SectionsPageCurrent();
+  const bool sectionsShown = objectHooks().SectionsPageCurrent && objectHooks().SectionsPageCurrent();
   if (sectionsShown) {
     const std::int32_t h = highlightedSection(doc);
     if (h >= 0) noteSection(doc, sectionAt(doc, h));
@@ -289,8 +289,8 @@ void changeBreak(TDoc& doc, TCommandId id) {
 
 void sectionProperties(TCommandManager& m, TDoc& doc) {
   noteSection(doc, doc.GetSectionOfPar(doc.Caret.Par));
-  if (!(hooks().ControlBoardVisible && hooks().ControlBoardVisible())) m.Execute(cmShowControlBoard);
-  if (hooks().ShowControlBoardPage) hooks().ShowControlBoardPage(sectionsPage);
+  if (!(objectHooks().ControlBoardVisible && objectHooks().ControlBoardVisible())) m.Execute(cmShowControlBoard);
+  if (objectHooks().ShowControlBoardPage) objectHooks().ShowControlBoardPage(sectionsPage);
 }
 
 // 15660, 15675: the caret goes to the highlighted section.
@@ -302,7 +302,7 @@ void goToSection(TDoc& doc, TCommandId id) {
   const TTextPos to = id == 15660 && inside ? doc.Caret : TTextPos{s->FirstPar, 0, 0, 0};
   SetSelection(doc, to.Par, to.Offset, to.Par, to.Offset, 0);
   MoveCaretTo(doc, to.Par, to.Offset, 0, LastLineHint);
-  if (hooks().ScrollCaretIntoView) hooks().ScrollCaretIntoView(doc);
+  if (objectHooks().ScrollCaretIntoView) objectHooks().ScrollCaretIntoView(doc);
   focusWindow(doc);
 }
 
@@ -349,11 +349,11 @@ void deleteSection(TDoc& doc) {
 }
 
 bool sectionsRule(TCommandManager& m, TDoc& doc, TCommandId id) {
-  if (sectionCount(doc) < 2) return fail(m, reasonOneSection);
+  if (sectionCount(doc) < 2) return disableWith(m, reasonOneSection);
   const std::int32_t h = highlightedSection(doc);
-  if (h < 0) return fail(m, reasonNoSectionHighlighted);
-  if (id == 15662 && h == 0) return fail(m, reasonFirstSection);
-  if (id == 15663 && h == sectionCount(doc) - 1) return fail(m, reasonLastSection);
+  if (h < 0) return disableWith(m, reasonNoSectionHighlighted);
+  if (id == 15662 && h == 0) return disableWith(m, reasonFirstSection);
+  if (id == 15663 && h == sectionCount(doc) - 1) return disableWith(m, reasonLastSection);
   return true;
 }
 
@@ -364,9 +364,9 @@ void pageNumberingFormat(TDoc& doc) {
   if (doc.EditedHeaderFooter && doc.Pages && doc.EditedPage >= 0 && doc.EditedPage < doc.Pages->Count)
     s = doc.GetSectionOfPage(doc.EditedPage);
   if (!s) s = doc.GetSectionOfPar(doc.Caret.Par);
-  if (!s || !runners().PageNumberingFormatDialog) return;
+  if (!s || !objectRunners().PageNumberingFormatDialog) return;
   std::int32_t settings[2] = {s->PageNumberFormat, s->PageNumberStart};
-  if (!runners().PageNumberingFormatDialog(settings[0], settings[1])) return;
+  if (!objectRunners().PageNumberingFormatDialog(settings[0], settings[1])) return;
   doc.PerformOperation(okPageNumbers, {settings});
 }
 
@@ -409,7 +409,7 @@ void plugFrame(TCommandManager& m, TCommandId first, TCommandId last, std::funct
   TCommandHandler h;
   h.Execute = [run = std::move(run)](TCommandManager& mm, TCommandId id) {
     if (TDoc* doc = mm.GetTargetDoc()) {
-      if (hooks().AccumulateEditingTime) hooks().AccumulateEditingTime(*doc);
+      if (objectHooks().AccumulateEditingTime) objectHooks().AccumulateEditingTime(*doc);
       doc->EndMultiOvertype();
     }
     run(mm, id);
@@ -428,37 +428,37 @@ void plugDoc(TCommandManager& m, TCommandId first, TCommandId last, TDocRun run,
       },
       [enabled = std::move(enabled)](TCommandManager& mm, TCommandId id) {
         TDoc* doc = mm.GetTargetDoc();
-        if (!doc) return fail(mm, ReasonNoDocument);
+        if (!doc) return disableWith(mm, ReasonNoDocument);
         return !enabled || enabled(mm, *doc, id);
       });
 }
 
 const TDocRun nothing = [](TCommandManager&, TDoc&, TCommandId) {};
 
-bool notInHeaderFooter(TCommandManager& m, const TDoc& doc) {
-  return doc.EditedHeaderFooter ? fail(m, reasonHeaderFooterEdited) : true;
+bool notEditingHeaderFooter(TCommandManager& m, const TDoc& doc) {
+  return doc.EditedHeaderFooter ? disableWith(m, reasonHeaderFooterEdited) : true;
 }
 
-bool brushOff(TCommandManager& m) { return brushActive() ? fail(m, ReasonFormatBrushOn) : true; }
+bool brushOff(TCommandManager& m) { return brushActive() ? disableWith(m, ReasonFormatBrushOn) : true; }
 
 bool paletteHasItems(TCommandManager& m) {
-  if (!RunnerReady(m, runners().FormatPaletteCount)) return false;
-  return runners().FormatPaletteCount() > 0 ? true : fail(m, reasonPaletteEmpty);
+  if (!RunnerReady(m, objectRunners().FormatPaletteCount)) return false;
+  return objectRunners().FormatPaletteCount() > 0 ? true : disableWith(m, reasonPaletteEmpty);
 }
 
 std::int32_t paletteHighlighted() {
-  return runners().FormatPaletteHighlighted ? runners().FormatPaletteHighlighted() : 0;
+  return objectRunners().FormatPaletteHighlighted ? objectRunners().FormatPaletteHighlighted() : 0;
 }
 
 void plugPictures(TCommandManager& m) {
   plugDoc(m, 15000, 15000, [](TCommandManager&, TDoc& doc, TCommandId) { pictureFormat(doc); },
           [](TCommandManager& mm, TDoc& doc, TCommandId) {
-            return hasObjects(mm, doc, kindsPictures) && RunnerReady(mm, runners().PictureFormatDialog) &&
+            return hasObjects(mm, doc, kindsPictures) && RunnerReady(mm, objectRunners().PictureFormatDialog) &&
                    OperationReady(mm, okFormatPictures);
           });
   plugDoc(m, 15110, 15110, [](TCommandManager&, TDoc& doc, TCommandId) { horizontalLineFormat(doc); },
           [](TCommandManager& mm, TDoc&, TCommandId) {
-            return RunnerReady(mm, runners().HorizontalLineDialog) && OperationReady(mm, okFormatPictures);
+            return RunnerReady(mm, objectRunners().HorizontalLineDialog) && OperationReady(mm, okFormatPictures);
           });
   plugDoc(m, cmSelectPicture, cmSelectPicture,
           [](TCommandManager&, TDoc& doc, TCommandId) { selectObjects(doc, kindsPictures); },
@@ -497,9 +497,9 @@ void plugPictures(TCommandManager& m) {
 
 void plugTemplatesBrushColumns(TCommandManager& m) {
   plugDoc(
-      m, 15500, 15500, [](TCommandManager&, TDoc& doc, TCommandId) { runners().ApplyTemplateDialog(doc); },
+      m, 15500, 15500, [](TCommandManager&, TDoc& doc, TCommandId) { objectRunners().ApplyTemplateDialog(doc); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        return notInHeaderFooter(mm, doc) && RunnerReady(mm, runners().ApplyTemplateDialog);
+        return notEditingHeaderFooter(mm, doc) && RunnerReady(mm, objectRunners().ApplyTemplateDialog);
       });
   plugDoc(
       m, cmApplyFormatBrush, cmApplyFormatBrush,
@@ -510,20 +510,20 @@ void plugTemplatesBrushColumns(TCommandManager& m) {
       },
       [](TCommandManager& mm, TDoc&, TCommandId) { return OperationReady(mm, okFormatBrush); });
   plugDoc(
-      m, 15600, 15600, [](TCommandManager&, TDoc& doc, TCommandId) { runners().ColumnsDialog(doc); },
+      m, 15600, 15600, [](TCommandManager&, TDoc& doc, TCommandId) { objectRunners().ColumnsDialog(doc); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        return notInHeaderFooter(mm, doc) && RunnerReady(mm, runners().ColumnsDialog);
+        return notEditingHeaderFooter(mm, doc) && RunnerReady(mm, objectRunners().ColumnsDialog);
       });
 }
 
 void plugSections(TCommandManager& m) {
   const TDocTest breakSelected = [](TCommandManager& mm, TDoc& doc, TCommandId) {
-    return caretParEndsSection(doc) ? true : fail(mm, reasonNoSectionBreak);
+    return caretParEndsSection(doc) ? true : disableWith(mm, reasonNoSectionBreak);
   };
   plugDoc(
       m, 15640, 15640,
       [](TCommandManager&, TDoc&, TCommandId id) {
-        if (hooks().DropDownToolbarMenu) hooks().DropDownToolbarMenu(id);
+        if (objectHooks().DropDownToolbarMenu) objectHooks().DropDownToolbarMenu(id);
       },
       breakSelected);
   plugDoc(
@@ -549,10 +549,10 @@ void plugSections(TCommandManager& m) {
             return breakSelected(mm, doc, id) && OperationReady(mm, okSectionBreak);
           });
   plugDoc(m, 15670, 15670, nothing,
-          [](TCommandManager& mm, TDoc& doc, TCommandId) { return notInHeaderFooter(mm, doc); });
+          [](TCommandManager& mm, TDoc& doc, TCommandId) { return notEditingHeaderFooter(mm, doc); });
 
   const TDocTest highlighted = [](TCommandManager& mm, TDoc& doc, TCommandId) {
-    return highlightedSection(doc) >= 0 ? true : fail(mm, reasonNoSectionHighlighted);
+    return highlightedSection(doc) >= 0 ? true : disableWith(mm, reasonNoSectionHighlighted);
   };
   for (TCommandId id : {15660, 15675})
     plugDoc(m, id, id, [](TCommandManager&, TDoc& doc, TCommandId i) { goToSection(doc, i); }, highlighted);
@@ -578,7 +578,7 @@ void plugSections(TCommandManager& m) {
 void plugPageNumbers(TCommandManager& m) {
   plugDoc(m, 15700, 15700, [](TCommandManager&, TDoc& doc, TCommandId) { pageNumberingFormat(doc); },
           [](TCommandManager& mm, TDoc&, TCommandId) {
-            return RunnerReady(mm, runners().PageNumberingFormatDialog) && OperationReady(mm, okPageNumbers);
+            return RunnerReady(mm, objectRunners().PageNumberingFormatDialog) && OperationReady(mm, okPageNumbers);
           });
   plugDoc(m, 15750, 15750, [](TCommandManager&, TDoc& doc, TCommandId) { doc.InsertPageNumbers(); },
           [](TCommandManager& mm, TDoc&, TCommandId) {
@@ -591,28 +591,28 @@ void plugPageNumbers(TCommandManager& m) {
 // The Format Palette commands are answered without a document.
 void plugPalette(TCommandManager& m) {
   plugFrame(
-      m, 15800, 15800, [](TCommandManager&, TCommandId) { runners().FormatPaletteAdd(); },
-      [](TCommandManager& mm, TCommandId) { return brushOff(mm) && RunnerReady(mm, runners().FormatPaletteAdd); });
+      m, 15800, 15800, [](TCommandManager&, TCommandId) { objectRunners().FormatPaletteAdd(); },
+      [](TCommandManager& mm, TCommandId) { return brushOff(mm) && RunnerReady(mm, objectRunners().FormatPaletteAdd); });
   plugFrame(
       m, 15810, 15810, [](TCommandManager&, TCommandId) {},
       [](TCommandManager& mm, TCommandId) { return brushOff(mm) && paletteHasItems(mm); });
   plugFrame(
-      m, 15811, 15814, [](TCommandManager&, TCommandId id) { runners().FormatPaletteEdit(id); },
+      m, 15811, 15814, [](TCommandManager&, TCommandId id) { objectRunners().FormatPaletteEdit(id); },
       [](TCommandManager& mm, TCommandId) {
-        if (!mm.GetTargetDoc()) return fail(mm, ReasonNoDocument);
-        return RunnerReady(mm, runners().FormatPaletteEdit);
+        if (!mm.GetTargetDoc()) return disableWith(mm, ReasonNoDocument);
+        return RunnerReady(mm, objectRunners().FormatPaletteEdit);
       });
   plugFrame(
-      m, 15820, 15820, [](TCommandManager&, TCommandId) { runners().FormatPaletteDelete(); },
+      m, 15820, 15820, [](TCommandManager&, TCommandId) { objectRunners().FormatPaletteDelete(); },
       [](TCommandManager& mm, TCommandId) {
-        return brushOff(mm) && paletteHasItems(mm) && RunnerReady(mm, runners().FormatPaletteDelete);
+        return brushOff(mm) && paletteHasItems(mm) && RunnerReady(mm, objectRunners().FormatPaletteDelete);
       });
   plugFrame(
-      m, 15825, 15825, [](TCommandManager&, TCommandId) { runners().FormatPaletteRestore(); },
+      m, 15825, 15825, [](TCommandManager&, TCommandId) { objectRunners().FormatPaletteRestore(); },
       [](TCommandManager& mm, TCommandId) {
-        if (!brushOff(mm) || !RunnerReady(mm, runners().FormatPaletteChanged)) return false;
-        if (!runners().FormatPaletteChanged()) return fail(mm, reasonDefaultPalette);
-        return RunnerReady(mm, runners().FormatPaletteRestore);
+        if (!brushOff(mm) || !RunnerReady(mm, objectRunners().FormatPaletteChanged)) return false;
+        if (!objectRunners().FormatPaletteChanged()) return disableWith(mm, reasonDefaultPalette);
+        return RunnerReady(mm, objectRunners().FormatPaletteRestore);
       });
   plugFrame(
       m, 15830, 15830,
@@ -620,15 +620,15 @@ void plugPalette(TCommandManager& m) {
         if (brushActive())
           mm.Execute(cmNormalPointer);
         else
-          runners().LoadFormatBrushFromPalette(paletteHighlighted());
+          objectRunners().LoadFormatBrushFromPalette(paletteHighlighted());
       },
       [](TCommandManager& mm, TCommandId) {
-        return paletteHasItems(mm) && RunnerReady(mm, runners().LoadFormatBrushFromPalette);
+        return paletteHasItems(mm) && RunnerReady(mm, objectRunners().LoadFormatBrushFromPalette);
       });
   plugFrame(
-      m, 15835, 15835, [](TCommandManager&, TCommandId) { runners().FormatPaletteApply(paletteHighlighted()); },
+      m, 15835, 15835, [](TCommandManager&, TCommandId) { objectRunners().FormatPaletteApply(paletteHighlighted()); },
       [](TCommandManager& mm, TCommandId) {
-        return brushOff(mm) && paletteHasItems(mm) && RunnerReady(mm, runners().FormatPaletteApply);
+        return brushOff(mm) && paletteHasItems(mm) && RunnerReady(mm, objectRunners().FormatPaletteApply);
       });
 }
 
@@ -636,11 +636,11 @@ void plugFormatting(TCommandManager& m) {
   plugDoc(
       m, 17000, 17002,
       [](TCommandManager&, TDoc& doc, TCommandId id) {
-        runners().SelectSimilarFormatting(doc, id != 17001, id != 17000);
+        objectRunners().SelectSimilarFormatting(doc, id != 17001, id != 17000);
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
-        if (IsAtRowEnd(doc)) return fail(mm, ReasonRowEndsOnly);
-        return RunnerReady(mm, runners().SelectSimilarFormatting);
+        if (IsAtRowEnd(doc)) return disableWith(mm, ReasonRowEndsOnly);
+        return RunnerReady(mm, objectRunners().SelectSimilarFormatting);
       });
   plugDoc(m, cmCompareFormatting, cmCompareFormatting,
           [](TCommandManager&, TDoc& doc, TCommandId) { compareFormatting(doc); }, nullptr);
@@ -654,8 +654,8 @@ TObjectCommandHooks& ObjectCommandHooks() {
 }
 
 void InvalidateCommandUI() {
-  if (hooks().InvalidateUI)
-    hooks().InvalidateUI();
+  if (objectHooks().InvalidateUI)
+    objectHooks().InvalidateUI();
   else if (DocServices().InvalidateUI)
     DocServices().InvalidateUI();
 }

@@ -28,7 +28,7 @@ namespace {
 constexpr std::int32_t eoNoInstances = 0x10000, eoInstancesExact = 0x20000, eoEnterSelectsInstances = 0x40000,
                        eoNoInstancePreviews = 0x80000;
 
-const TEditCommandHooks& hooks() { return EditCommandHooks(); }
+const TEditCommandHooks& selectionHooks() { return EditCommandHooks(); }
 
 std::int32_t parLength(const TDoc& doc, std::int32_t par) { return doc.GetPar(par)->GetLength(); }
 
@@ -41,7 +41,7 @@ void selectUnit(TDoc& doc, const TTextPos& start, const TTextPos& end) {
   SetSelection(doc, start.Par, start.Offset, end.Par, end.Offset, 0);
   doc.Caret = TTextPos{start.Par, start.Offset, 0, 0};
   doc.SelectionAnchor = doc.Caret;
-  if (hooks().ApplyMouseToolToSelection) hooks().ApplyMouseToolToSelection(doc);
+  if (selectionHooks().ApplyMouseToolToSelection) selectionHooks().ApplyMouseToolToSelection(doc);
 }
 
 void selectWord(TDoc& doc) {
@@ -122,7 +122,7 @@ void selectPage(TDoc& doc) {
   selectUnit(doc, start, end);
 }
 
-void selectSection(TDoc& doc) {
+void selectCaretSection(TDoc& doc) {
   TSection* section = doc.GetSectionOfPar(doc.Caret.Par);
   if (!section) return;
   selectUnit(doc, TTextPos{section->FirstPar, 0, 0, 0},
@@ -270,13 +270,13 @@ void toggleInstanceOption(TCommandId id) {
     case CmdHighlightInstances: {
       const bool wasOn = !(flags & eoNoInstances);
       flags ^= eoNoInstances;
-      if (hooks().RefreshOpenDocuments) hooks().RefreshOpenDocuments();
+      if (selectionHooks().RefreshOpenDocuments) selectionHooks().RefreshOpenDocuments();
       if (wasOn) ShowInformation(InstancesOffMessage);
       break;
     }
     case CmdInstancesExactMatch:
       flags ^= eoInstancesExact;
-      if (hooks().RefreshOpenDocuments) hooks().RefreshOpenDocuments();
+      if (selectionHooks().RefreshOpenDocuments) selectionHooks().RefreshOpenDocuments();
       break;
     case CmdEnterSelectsInstances: flags ^= eoEnterSelectsInstances; break;
     default: flags ^= eoNoInstancePreviews; break;
@@ -313,7 +313,7 @@ void PlugSelectionCommands(TCommandManager& Manager) {
     switch (id) {
       case CmdSelectAll:
         SelectAll(*doc);
-        if (hooks().ApplyMouseToolToSelection) hooks().ApplyMouseToolToSelection(*doc);
+        if (selectionHooks().ApplyMouseToolToSelection) selectionHooks().ApplyMouseToolToSelection(*doc);
         break;
       case CmdInvertSelection: InvertSelection(*doc); break;
       case CmdSelectWord: selectWord(*doc); break;
@@ -321,7 +321,7 @@ void PlugSelectionCommands(TCommandManager& Manager) {
       case CmdSelectSentence: selectSentence(*doc); break;
       case CmdSelectParagraph: selectParagraph(*doc); break;
       case CmdSelectPage: selectPage(*doc); break;
-      case CmdSelectSection: selectSection(*doc); break;
+      case CmdSelectSection: selectCaretSection(*doc); break;
       default: GoToLastEdit(*doc); break;  // 3820
     }
   };

@@ -56,7 +56,7 @@ void editStyleList(TParagraphFrame& F) {
   F.Doc.PerformOperation(okFormatStyles, {info});
 }
 
-void focusDocument() {
+void focusDocumentWindow() {
   if (CommandRunners().FocusDocumentWindow) CommandRunners().FocusDocumentWindow();
 }
 
@@ -90,7 +90,7 @@ void RunStyleCommand(TParagraphFrame& F) {
       TCommandParam param;
       param.Text = highlightedName();
       F.Manager.ExecuteWithParam(cmParamStyle, &param);
-      focusDocument();
+      focusDocumentWindow();
       return;
     }
     case 9620: r.SelectStyleInstances(false); return;

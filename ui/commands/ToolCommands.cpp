@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::uint8_t reasonNothingSelected = 7;
 constexpr std::uint8_t reasonDidoraVozo = 19;
-constexpr std::uint8_t reasonPrintPreview = 26;
+constexpr std::uint8_t reasonInPrintPreview = 26;
 constexpr std::uint8_t reasonNotEnglish = 30;
 constexpr std::uint8_t reasonNoThesaurus = 31;
 constexpr std::uint8_t reasonNoFile = 77;
@@ -50,8 +50,8 @@ constexpr std::uint32_t cmfSpellcheckForCommand = 0x10;
 constexpr std::uint8_t undoNameThesaurus = 61;
 constexpr std::uint8_t optMsgPowerTypeOff = 40, optMsgPowerTypeOn = 41;
 
-TToolCommandHooks& hooks() { return ToolCommandHooks(); }
-TCommandRunners& runners() { return CommandRunners(); }
+TToolCommandHooks& toolHooks() { return ToolCommandHooks(); }
+TCommandRunners& toolRunners() { return CommandRunners(); }
 
 void call(const std::function<void()>& f) {
   if (f) f();
@@ -77,22 +77,22 @@ std::string languageName(std::int32_t lang) { return GetLangManager()->GetLangua
 
 
 // An executor answers false when it ends without refreshing the interface.
-using TRun = std::function<bool(TCommandManager&, TCommandId)>;
+using TToolRun = std::function<bool(TCommandManager&, TCommandId)>;
 using TTest = std::function<bool(TCommandManager&, TCommandId)>;
 
-void plug(TCommandManager& m, TCommandId first, TCommandId last, TRun run, TTest enabled,
+void plugTool(TCommandManager& m, TCommandId first, TCommandId last, TToolRun run, TTest enabled,
           std::function<std::uint8_t(TCommandManager&, TCommandId)> check = nullptr) {
   TCommandHandler h;
   h.Execute = [run = std::move(run)](TCommandManager& mm, TCommandId id) {
-    if (run(mm, id)) call(hooks().InvalidateUI);
+    if (run(mm, id)) call(toolHooks().InvalidateUI);
   };
   h.IsEnabled = std::move(enabled);
   h.CheckState = std::move(check);
   m.Plug(first, last, h);
 }
 
-void plug(TCommandManager& m, TCommandId id, TRun run, TTest enabled) {
-  plug(m, id, id, std::move(run), std::move(enabled));
+void plugTool(TCommandManager& m, TCommandId id, TToolRun run, TTest enabled) {
+  plugTool(m, id, id, std::move(run), std::move(enabled));
 }
 
 // Enabled tests made of a target rule and the runners the command calls.
@@ -156,9 +156,9 @@ void ToggleMouseTool(TCommandManager& Manager, TCommandId Id) {
     std::int32_t& field = pressed == MouseToolHighlight ? brush.Highlight : brush.Color;
     if (field != FormatUnset) {
       field = FormatUnset;
-      call(hooks().UpdateUI);
+      call(toolHooks().UpdateUI);
       RepaintToolbars();
-      if (brushHoldsNothing()) call(hooks().ForgetBrushPaletteItem);
+      if (brushHoldsNothing()) call(toolHooks().ForgetBrushPaletteItem);
     }
     return;
   }
@@ -170,13 +170,13 @@ void ToggleMouseTool(TCommandManager& Manager, TCommandId Id) {
   const bool colourNow = (tool == MouseToolHighlight || tool == MouseToolFontColor) && doc && HasSelection(*doc);
   const std::int32_t applied = tool;
   if (colourNow) tool = MouseToolNormal;
-  if (hooks().SetMouseTool) hooks().SetMouseTool(tool);
+  if (toolHooks().SetMouseTool) toolHooks().SetMouseTool(tool);
   if (colourNow) applyColourTool(Manager, *doc, applied);
   // 5.
-  if (doc && hooks().RefreshCursor) hooks().RefreshCursor(*doc);
+  if (doc && toolHooks().RefreshCursor) toolHooks().RefreshCursor(*doc);
   // 6.
-  if (hooks().RememberMouseTool) hooks().RememberMouseTool(tool, doc && doc->PrintPreview);
-  call(hooks().InvalidateUI);
+  if (toolHooks().RememberMouseTool) toolHooks().RememberMouseTool(tool, doc && doc->PrintPreview);
+  call(toolHooks().InvalidateUI);
   if (current == MouseToolFormatBrush || tool == MouseToolFormatBrush) RepaintToolbars();
 }
 
@@ -201,14 +201,14 @@ namespace {
 // ---- spelling ---------------------------------------------------------------
 
 bool examinedWord(TDoc& doc, TExaminedWord& word) {
-  return runners().ExaminedWord && runners().ExaminedWord(doc, word);
+  return toolRunners().ExaminedWord && toolRunners().ExaminedWord(doc, word);
 }
 
 // 816, 817.
 void addToDictionaryCommand(TDoc& doc, bool edit) {
   TExaminedWord word;
   if (!examinedWord(doc, word)) return;
-  auto& r = runners();
+  auto& r = toolRunners();
   if (!r.HasCustomDictionary(word.Language)) {
     const std::string q = FormatMessage(
         "No custom dictionary is currently available for this language (%s). Would you like to create one?",
@@ -247,8 +247,8 @@ bool toggleSpellAsYouType() {
     edit = (edit & ~PowerTypeOnFlag) | PowerTypeOffWithSpellFlag;
   }
   Options.Spellcheck.Flags2 ^= SpellAsYouTypeFlag;
-  call(runners().ResetSpellcheck);
-  call(hooks().RelayoutAll);
+  call(toolRunners().ResetSpellcheck);
+  call(toolHooks().RelayoutAll);
   if (spellAsYouTypeOn() && !(edit & PowerTypeOnFlag) && (edit & PowerTypeOffWithSpellFlag)) {
     const std::string q =
         "Spellcheck-As-You-Type is now enabled. Would you like to also enable the Quillora Zovuv Avaz feature "
@@ -274,17 +274,17 @@ void noCheckerMessage(std::int32_t lang) {
 // 863.
 void powerTypeCommand(TDoc& doc) {
   const std::int32_t lang = GetCaretLanguage(doc);
-  if (!runners().HasChecker(lang)) {
+  if (!toolRunners().HasChecker(lang)) {
     noCheckerMessage(lang);
     return;
   }
-  if (runners().EditPowerTypeList(lang)) Options.Edit.Flags &= ~PowerTypeOffWithSpellFlag;
+  if (toolRunners().EditPowerTypeList(lang)) Options.Edit.Flags &= ~PowerTypeOffWithSpellFlag;
 }
 
 // 864: each selected fragment, last first.
 void addToPowerTypeCommand(TDoc& doc) {
   const std::int32_t lang = typingLanguage(doc);
-  if (!runners().HasChecker(lang)) {
+  if (!toolRunners().HasChecker(lang)) {
     noCheckerMessage(lang);
     return;
   }
@@ -301,7 +301,7 @@ void addToPowerTypeCommand(TDoc& doc) {
           static_cast<int>(powerTypeTextLimit - 1)));
       break;
     }
-    if (!text.empty()) runners().AddToPowerType(lang, text);
+    if (!text.empty()) toolRunners().AddToPowerType(lang, text);
   }
 }
 
@@ -310,10 +310,10 @@ void hyphenationCommand(TDoc& doc) {
   std::int32_t lang = typingLanguage(doc);
   if (lang == FormatUnset || lang == 0) lang = GetLanguageAt(doc, doc.Caret.Par, doc.Caret.Offset);
   THyphenationSettings settings = doc.Hyphenation;
-  switch (runners().ShowHyphenationOptionsDialog(settings, lang)) {
+  switch (toolRunners().ShowHyphenationOptionsDialog(settings, lang)) {
     case 0: doc.PerformOperation(okHyphenation, {&settings}); break;
     case 2:
-      if (runners().HyphenateManually) runners().HyphenateManually(doc, settings);
+      if (toolRunners().HyphenateManually) toolRunners().HyphenateManually(doc, settings);
       break;
     default: break;
   }
@@ -372,7 +372,7 @@ void thesaurusCommand(TDoc& doc) {
     }
   }
   std::string result;
-  if (!runners().ShowThesaurus(WideToUtf8(word), result, found) || !found) return;
+  if (!toolRunners().ShowThesaurus(WideToUtf8(word), result, found) || !found) return;
   const std::size_t first = result.find_first_not_of(" \t\r\n");
   const std::size_t last = result.find_last_not_of(" \t\r\n");
   std::u16string replacement =
@@ -398,7 +398,7 @@ void thesaurusCommand(TDoc& doc) {
 // 1260: false when it ended without a change.
 bool addToFavoritesCommand(TCommandManager& m, TDoc& doc) {
   std::string file = doc.FileName;
-  const std::string project = hooks().CurrentProjectFile ? hooks().CurrentProjectFile() : std::string();
+  const std::string project = toolHooks().CurrentProjectFile ? toolHooks().CurrentProjectFile() : std::string();
   if (!project.empty()) {
     std::string projectName = ExtractFileName(project);
     projectName.resize(projectName.size() - ExtractFileExt(projectName).size());
@@ -424,11 +424,11 @@ bool addToFavoritesCommand(TCommandManager& m, TDoc& doc) {
     }
   }
   std::vector<std::string> folders =
-      runners().GetFavoritesList ? runners().GetFavoritesList() : std::vector<std::string>{std::string()};
+      toolRunners().GetFavoritesList ? toolRunners().GetFavoritesList() : std::vector<std::string>{std::string()};
   std::string folder;
   if (folders.size() != 1) {
     std::sort(folders.begin(), folders.end());
-    if (!runners().ShowAddToFavoritesDialog || !runners().ShowAddToFavoritesDialog(folders, folder)) return false;
+    if (!toolRunners().ShowAddToFavoritesDialog || !toolRunners().ShowAddToFavoritesDialog(folders, folder)) return false;
   }
   TCommandParam param;
   param.Text = file;
@@ -439,7 +439,7 @@ bool addToFavoritesCommand(TCommandManager& m, TDoc& doc) {
 
 bool favouritesEnabled(TCommandManager& m, TCommandId) {
   if (!needsTarget(m)) return false;
-  if (hooks().CurrentProjectFile && !hooks().CurrentProjectFile().empty()) return true;
+  if (toolHooks().CurrentProjectFile && !toolHooks().CurrentProjectFile().empty()) return true;
   TDoc* doc = m.GetTargetDoc();
   if (doc->Flag(mfClipboardHistory)) {
     m.SetDisabledReason(reasonDidoraVozo);
@@ -456,7 +456,7 @@ bool favouritesEnabled(TCommandManager& m, TCommandId) {
 
 bool onMisspeltWord(TCommandManager& m, TCommandId) {
   if (!needsTarget(m)) return false;
-  auto& r = runners();
+  auto& r = toolRunners();
   if (!RunnerReady(m, r.IsOnMisspelledWord) || !RunnerReady(m, r.CheckWordAtCaret) ||
       !RunnerReady(m, r.ExaminedWord) || !RunnerReady(m, r.HasCustomDictionary) ||
       !RunnerReady(m, r.CreateCustomDictionary) || !RunnerReady(m, r.AddWordToDictionary))
@@ -480,7 +480,7 @@ bool oneLanguageSelection(TCommandManager& m, TCommandId) {
     m.SetDisabledReason(reasonMixedLanguages);
     return false;
   }
-  return RunnerReady(m, runners().HasChecker) && RunnerReady(m, runners().AddToPowerType);
+  return RunnerReady(m, toolRunners().HasChecker) && RunnerReady(m, toolRunners().AddToPowerType);
 }
 
 bool thesaurusEnabled(TCommandManager& m, TCommandId) {
@@ -490,7 +490,7 @@ bool thesaurusEnabled(TCommandManager& m, TCommandId) {
     m.SetDisabledReason(reasonNotEnglish);
     return false;
   }
-  if (runners().ShowThesaurus) return true;
+  if (toolRunners().ShowThesaurus) return true;
   m.SetDisabledReason(reasonNoThesaurus);
   return false;
 }
@@ -501,93 +501,93 @@ std::uint8_t checked(bool on) { return on ? csChecked : csUnchecked; }
 
 void PlugToolCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
-  auto& r = runners();
-  auto& h = hooks();
+  auto& r = toolRunners();
+  auto& h = toolHooks();
   const TTest always = [](TCommandManager&, TCommandId) { return true; };
 
-  plug(
+  plugTool(
       m, 600,
       [](TCommandManager& mm, TCommandId) {
         ShowStatistics(*mm.GetTargetDoc());
         return true;
       },
       [](TCommandManager& mm, TCommandId) { return needsTarget(mm); });
-  plug(
+  plugTool(
       m, 620,
       [](TCommandManager&, TCommandId) {
-        runners().RunQuickPersonalization(false);
+        toolRunners().RunQuickPersonalization(false);
         return true;
       },
       alwaysAnd(r.RunQuickPersonalization));
-  plug(
+  plugTool(
       m, 640,
       [](TCommandManager&, TCommandId) {
-        runners().ShowOptionsDialog(-1);
+        toolRunners().ShowOptionsDialog(-1);
         return true;
       },
       alwaysAnd(r.ShowOptionsDialog));
   for (const auto& [id, dialog] : {std::pair<TCommandId, const char*>{641, "Sounds"}, {644, "Status Bar"}})
-    plug(
+    plugTool(
         m, id,
         [dialog = std::string(dialog)](TCommandManager&, TCommandId) {
-          runners().ExecuteDialogClass(dialog);
+          toolRunners().ExecuteDialogClass(dialog);
           return true;
         },
         alwaysAnd(r.ExecuteDialogClass));
-  plug(
+  plugTool(
       m, 642,
       [](TCommandManager&, TCommandId) {
-        runners().RunHotKeysDialog();
+        toolRunners().RunHotKeysDialog();
         return true;
       },
       alwaysAnd(r.RunHotKeysDialog));
-  plug(
+  plugTool(
       m, 643,
       [](TCommandManager&, TCommandId) {
-        runners().ShowDocFormatsDialog();
-        call(hooks().UpdateUI);
+        toolRunners().ShowDocFormatsDialog();
+        call(toolHooks().UpdateUI);
         return true;
       },
       alwaysAnd(r.ShowDocFormatsDialog));
-  plug(
+  plugTool(
       m, 645, 646,
       [](TCommandManager&, TCommandId) {
-        runners().ShowCustomizeToolbars();
+        toolRunners().ShowCustomizeToolbars();
         return true;
       },
       alwaysAnd(r.ShowCustomizeToolbars));
-  plug(
+  plugTool(
       m, 647,
       [](TCommandManager&, TCommandId) {
-        if (!runners().RunFactorySettingsDialog()) return true;
+        if (!toolRunners().RunFactorySettingsDialog()) return true;
         // A document that refuses to close keeps the program running: nothing is queued.
-        if (!hooks().CloseMainWindow()) return true;
-        hooks().RunAfterExit(FactorySettingsArguments(hooks().SettingsIniFile ? hooks().SettingsIniFile() : ""));
+        if (!toolHooks().CloseMainWindow()) return true;
+        toolHooks().RunAfterExit(FactorySettingsArguments(toolHooks().SettingsIniFile ? toolHooks().SettingsIniFile() : ""));
         return true;
       },
       targetAnd(r.RunFactorySettingsDialog, h.CloseMainWindow, h.RunAfterExit));
-  plug(
+  plugTool(
       m, 650,
       [](TCommandManager&, TCommandId id) {
-        if (hooks().OnRemovableDrive && hooks().OnRemovableDrive()) {
+        if (toolHooks().OnRemovableDrive && toolHooks().OnRemovableDrive()) {
           ShowInformation(
               FormatMessage("The \"%s\" operation is not possible when Quillora is used on a removable drive.",
                             CommandTexts().GetCommandName(id, false, false, true)));
           return true;
         }
-        runners().ExecuteDialogClass("File Associations");
+        toolRunners().ExecuteDialogClass("File Associations");
         return true;
       },
       alwaysAnd(r.ExecuteDialogClass));
-  plug(
+  plugTool(
       m, 660,
       [](TCommandManager&, TCommandId) {
-        runners().RunInstallToDialog();
+        toolRunners().RunInstallToDialog();
         return true;
       },
       alwaysAnd(r.RunInstallToDialog));
 
-  plug(
+  plugTool(
       m, CmdMouseToolFirst, CmdMouseToolLast,
       [](TCommandManager& mm, TCommandId id) {
         ToggleMouseTool(mm, id);
@@ -598,92 +598,92 @@ void PlugToolCommands(TCommandManager& Manager) {
           mm.SetDisabledReason(ReasonFormatBrushOn);
           return false;
         }
-        return RunnerReady(mm, hooks().SetMouseTool);
+        return RunnerReady(mm, toolHooks().SetMouseTool);
       });
-  plug(
+  plugTool(
       m, 1200,
       [](TCommandManager&, TCommandId) {
-        runners().ShowEnvelopesDialog();
+        toolRunners().ShowEnvelopesDialog();
         return true;
       },
       alwaysAnd(r.ShowEnvelopesDialog));
-  plug(
+  plugTool(
       m, 890,
       [](TCommandManager&, TCommandId) {
-        runners().ShowOverusedWordsWindow();
+        toolRunners().ShowOverusedWordsWindow();
         return true;
       },
       targetAnd(r.ShowOverusedWordsWindow));
 
   // Spelling.
-  plug(
+  plugTool(
       m, 800,
       [](TCommandManager& mm, TCommandId) {
-        runners().Spellcheck(*mm.GetTargetDoc());
+        toolRunners().Spellcheck(*mm.GetTargetDoc());
         return true;
       },
       targetAnd(r.Spellcheck));
   // The pop-up's caption lines ("(no spelling suggestions)", "< no spellchecker for %s >").
-  plug(
+  plugTool(
       m, 810, 811, [](TCommandManager&, TCommandId) { return false; },
       [](TCommandManager& mm, TCommandId) {
         mm.SetDisabledReason(mm.GetTargetDoc() ? reasonNoMisspeltWord : ReasonNoDocument);
         return false;
       });
-  plug(
+  plugTool(
       m, 813,
       [](TCommandManager& mm, TCommandId) {
         TExaminedWord word;
-        if (examinedWord(*mm.GetTargetDoc(), word)) runners().IgnoreAll(word.Doubled ? word.DoubledWord : word.Word);
+        if (examinedWord(*mm.GetTargetDoc(), word)) toolRunners().IgnoreAll(word.Doubled ? word.DoubledWord : word.Word);
         return true;
       },
       targetAnd(r.ExaminedWord, r.IgnoreAll));
-  plug(
+  plugTool(
       m, 814,
       [](TCommandManager&, TCommandId) {
-        runners().ClearIgnoredWords();
-        call(runners().ResetSpellcheck);
+        toolRunners().ClearIgnoredWords();
+        call(toolRunners().ResetSpellcheck);
         return true;
       },
       targetAnd(r.ClearIgnoredWords));
-  plug(
+  plugTool(
       m, 816,
       [](TCommandManager& mm, TCommandId) {
         addToDictionaryCommand(*mm.GetTargetDoc(), false);
         return true;
       },
       onMisspeltWord);
-  plug(
+  plugTool(
       m, 817,
       [](TCommandManager& mm, TCommandId) {
         addToDictionaryCommand(*mm.GetTargetDoc(), true);
         return true;
       },
       targetAnd(r.ExaminedWord, r.HasCustomDictionary, r.CreateCustomDictionary, r.EditUserDictionary));
-  plug(
+  plugTool(
       m, 819,
       [](TCommandManager& mm, TCommandId) {
         TExaminedWord word;
-        if (examinedWord(*mm.GetTargetDoc(), word)) runners().ShowAutocorrectOptionsDialog(word.Language, word.Word);
+        if (examinedWord(*mm.GetTargetDoc(), word)) toolRunners().ShowAutocorrectOptionsDialog(word.Language, word.Word);
         return true;
       },
       targetAnd(r.ExaminedWord, r.ShowAutocorrectOptionsDialog));
-  plug(
+  plugTool(
       m, 822,
       [](TCommandManager& mm, TCommandId) {
         spellcheckFromWord(mm, *mm.GetTargetDoc());
         return true;
       },
       targetAnd(r.ExaminedWord, r.Spellcheck));
-  plug(
+  plugTool(
       m, 825, 825, [](TCommandManager&, TCommandId) { return toggleSpellAsYouType(); },
       [](TCommandManager& mm, TCommandId) { return needsTarget(mm); },
       [](TCommandManager&, TCommandId) { return checked(spellAsYouTypeOn()); });
-  plug(
+  plugTool(
       m, 828, 828,
       [](TCommandManager&, TCommandId) {
         Options.Spellcheck.Flags2 ^= SpellUnderlineFlag;
-        call(hooks().RelayoutAll);
+        call(toolHooks().RelayoutAll);
         return true;
       },
       [](TCommandManager& mm, TCommandId) {
@@ -692,14 +692,14 @@ void PlugToolCommands(TCommandManager& Manager) {
         return false;
       },
       [](TCommandManager&, TCommandId) { return checked((Options.Spellcheck.Flags2 & SpellUnderlineFlag) != 0); });
-  plug(
+  plugTool(
       m, 831,
       [](TCommandManager&, TCommandId) {
-        runners().ShowOptionsDialog(5);
+        toolRunners().ShowOptionsDialog(5);
         return true;
       },
       targetAnd(r.ShowOptionsDialog));
-  plug(
+  plugTool(
       m, 840,
       [](TCommandManager& mm, TCommandId) {
         TDoc& doc = *mm.GetTargetDoc();
@@ -710,61 +710,61 @@ void PlugToolCommands(TCommandManager& Manager) {
         return true;
       },
       targetAnd(r.ExaminedWord));
-  plug(
+  plugTool(
       m, 845,
       [](TCommandManager&, TCommandId) {
-        if (!hooks().NextMisspellingPending()) hooks().RequestNextMisspelling();
+        if (!toolHooks().NextMisspellingPending()) toolHooks().RequestNextMisspelling();
         return true;
       },
       [](TCommandManager& mm, TCommandId) {
         if (!needsTarget(mm)) return false;
         if (mm.GetTargetDoc()->PrintPreview) {
-          mm.SetDisabledReason(reasonPrintPreview);
+          mm.SetDisabledReason(reasonInPrintPreview);
           return false;
         }
-        return RunnerReady(mm, hooks().NextMisspellingPending) && RunnerReady(mm, hooks().RequestNextMisspelling);
+        return RunnerReady(mm, toolHooks().NextMisspellingPending) && RunnerReady(mm, toolHooks().RequestNextMisspelling);
       });
 
   // AutoCorrect, word completion, hyphenation, thesaurus.
-  plug(
+  plugTool(
       m, 850,
       [](TCommandManager& mm, TCommandId) {
-        runners().AutoCorrectCommand(*mm.GetTargetDoc());
+        toolRunners().AutoCorrectCommand(*mm.GetTargetDoc());
         return true;
       },
       targetAnd(r.AutoCorrectCommand));
-  plug(
+  plugTool(
       m, 860,
       [](TCommandManager& mm, TCommandId) {
-        runners().ShowAutocorrectOptionsDialog(typingLanguage(*mm.GetTargetDoc()), std::u16string());
+        toolRunners().ShowAutocorrectOptionsDialog(typingLanguage(*mm.GetTargetDoc()), std::u16string());
         return true;
       },
       targetAnd(r.ShowAutocorrectOptionsDialog));
-  plug(
+  plugTool(
       m, 863,
       [](TCommandManager& mm, TCommandId) {
         powerTypeCommand(*mm.GetTargetDoc());
         return true;
       },
       targetAnd(r.HasChecker, r.EditPowerTypeList));
-  plug(
+  plugTool(
       m, 864,
       [](TCommandManager& mm, TCommandId) {
         addToPowerTypeCommand(*mm.GetTargetDoc());
         return true;
       },
       oneLanguageSelection);
-  plug(
+  plugTool(
       m, 870,
       [](TCommandManager& mm, TCommandId) {
         hyphenationCommand(*mm.GetTargetDoc());
         return true;
       },
       [](TCommandManager& mm, TCommandId) {
-        return needsTarget(mm) && RunnerReady(mm, runners().ShowHyphenationOptionsDialog) &&
+        return needsTarget(mm) && RunnerReady(mm, toolRunners().ShowHyphenationOptionsDialog) &&
                OperationReady(mm, okHyphenation);
       });
-  plug(
+  plugTool(
       m, 875, 875,
       [](TCommandManager& mm, TCommandId) {
         TDoc& doc = *mm.GetTargetDoc();
@@ -774,7 +774,7 @@ void PlugToolCommands(TCommandManager& Manager) {
         return true;
       },
       [](TCommandManager& mm, TCommandId) { return needsTarget(mm) && OperationReady(mm, okHyphenation); });
-  plug(
+  plugTool(
       m, 880,
       [](TCommandManager& mm, TCommandId) {
         thesaurusCommand(*mm.GetTargetDoc());
@@ -783,14 +783,14 @@ void PlugToolCommands(TCommandManager& Manager) {
       thesaurusEnabled);
 
   // Favourites.
-  for (TCommandId id : {1245, 1250}) plug(m, id, [](TCommandManager&, TCommandId) { return false; }, always);
-  plug(
+  for (TCommandId id : {1245, 1250}) plugTool(m, id, [](TCommandManager&, TCommandId) { return false; }, always);
+  plugTool(
       m, 1260, [](TCommandManager& mm, TCommandId) { return addToFavoritesCommand(mm, *mm.GetTargetDoc()); },
       favouritesEnabled);
-  plug(
+  plugTool(
       m, 1270,
       [](TCommandManager&, TCommandId) {
-        runners().ShowOrganizeFavoritesDialog();
+        toolRunners().ShowOrganizeFavoritesDialog();
         return true;
       },
       alwaysAnd(r.ShowOrganizeFavoritesDialog));

@@ -42,7 +42,7 @@ constexpr std::uint16_t acWhileTyping = 0x0001;
 // Edit options: smart cut and paste.
 constexpr std::int32_t eoSmartCutPaste = 0x20;
 
-const TEditCommandHooks& hooks() { return EditCommandHooks(); }
+const TEditCommandHooks& typingHooks() { return EditCommandHooks(); }
 
 std::int32_t parLength(const TDoc& doc, std::int32_t par) { return doc.GetPar(par)->GetLength(); }
 
@@ -77,11 +77,11 @@ void autoCorrectTyped(TDoc& doc, std::uint8_t typed) {
   // A table line typed right under a table takes that table's columns.
   FitRowsAtCaretToRowAbove(doc);
   PlayEditSound(SoundAutoCorrect);
-  if (hooks().AutoCorrectActed) hooks().AutoCorrectActed();
+  if (typingHooks().AutoCorrectActed) typingHooks().AutoCorrectActed();
 }
 
 void keystrokeSound() {
-  if (hooks().KeystrokeSoundsOn && hooks().KeystrokeSoundsOn()) PlayEditSound(SoundKeystroke);
+  if (typingHooks().KeystrokeSoundsOn && typingHooks().KeystrokeSoundsOn()) PlayEditSound(SoundKeystroke);
 }
 
 bool caretAtTableStart(const TDoc& doc) {
@@ -192,8 +192,8 @@ void deleteCharacter(TDoc& doc, const TTextPos& start, const TTextPos& end) {
   const std::int32_t before = doc.HistoryIndex;
   doc.PerformOperation(okDeleteText, {nullptr, &s, &e, &flags});
   if (doc.Flag(mfCommitted) && doc.HistoryIndex > before) markSingleDeletion(*doc.GetOperation(doc.HistoryIndex), c);
-  if (doc.Flag(mfCommitted) && c >= 32 && !WordSeparators[c] && hooks().CheckWordAtCaretLater)
-    hooks().CheckWordAtCaretLater(doc);
+  if (doc.Flag(mfCommitted) && c >= 32 && !WordSeparators[c] && typingHooks().CheckWordAtCaretLater)
+    typingHooks().CheckWordAtCaretLater(doc);
   PlayEditSound(SoundDeletion);
 }
 
@@ -423,7 +423,7 @@ void PlugTypingCommands(TCommandManager& Manager) {
 
   TEditCommand overwrite;
   overwrite.Execute = [](TCommandManager&, TDoc*, TCommandId) {
-    if (hooks().ToggleOverwrite) hooks().ToggleOverwrite();
+    if (typingHooks().ToggleOverwrite) typingHooks().ToggleOverwrite();
     PlayEditSound(SoundToggleOverwrite);
   };
   PlugEditCommand(Manager, CmdToggleOverwrite, overwrite);

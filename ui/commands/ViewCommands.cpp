@@ -34,7 +34,7 @@ std::vector<TSavedPlacement>& FullScreenPlacements() {
 namespace {
 
 // Reasons of this range.
-constexpr std::uint8_t reasonNotPrintLayout = 3, reasonNothingSelected = 7, reasonAllVisible = 10,
+constexpr std::uint8_t reasonNotPrintLayout = 3, reasonNoSelection = 7, reasonAllVisible = 10,
                        reasonPreview = 26, reasonFullScreen = 27, reasonDraftWrapped = 28, reasonTwoDocuments = 29,
                        reasonFirstSection = 33, reasonNoHeadings1 = 59, reasonNoHeadings2 = 60, reasonNoHeadingsN = 61,
                        reasonCannotPromote = 62, reasonCannotDemote = 63, reasonNotEditingHeader = 92,
@@ -55,12 +55,12 @@ constexpr std::uint8_t optMsgSameAsPrevious = 20;
 constexpr const char* sameAsPreviousQuestion =
     "Do you want to remove this header/footer and use that of the previous section instead?";
 
-TViewCommandHooks& hooks() { return ViewCommandHooks(); }
-TCommandRunners& runners() { return CommandRunners(); }
+TViewCommandHooks& viewHooks() { return ViewCommandHooks(); }
+TCommandRunners& viewRunners() { return CommandRunners(); }
 TViewOptions& view() { return Options.View; }
 
 template <class F, class... A>
-void call(const F& f, A&&... a) {
+void callIfAny(const F& f, A&&... a) {
   if (f) f(std::forward<A>(a)...);
 }
 template <class R, class F, class... A>
@@ -70,11 +70,11 @@ R ask(const F& f, R Default, A&&... a) {
 
 std::uint8_t check(bool On) { return On ? csChecked : csUnchecked; }
 
-void updateUI() { call(hooks().UpdateUI); }
-void relayout() { call(hooks().RequestRelayout); }
-void rebuild() { call(hooks().RequestToolbarRebuild); }
-bool fullScreen() { return ask(hooks().FullScreen, false); }
-std::int32_t mouseTool() { return ask(hooks().MouseTool, 0); }
+void updateUI() { callIfAny(viewHooks().UpdateUI); }
+void relayout() { callIfAny(viewHooks().RequestRelayout); }
+void rebuild() { callIfAny(viewHooks().RequestToolbarRebuild); }
+bool fullScreen() { return ask(viewHooks().FullScreen, false); }
+std::int32_t currentMouseTool() { return ask(viewHooks().MouseTool, 0); }
 
 // ---- Enabled rules.
 
@@ -120,12 +120,12 @@ bool editingHeader(TCommandManager& M) {
 
 // ---- Plugging.
 
-using TRun = std::function<void(TCommandManager&, TCommandId)>;
+using TViewRun = std::function<void(TCommandManager&, TCommandId)>;
 using TTest = std::function<bool(TCommandManager&, TCommandId)>;
 using TCheck = std::function<bool(TCommandManager&, TCommandId)>;
 
 // Every command of the range ends with an interface update.
-void plug(TCommandManager& M, TCommandId First, TCommandId Last, TRun Run, TTest Test, TCheck Checked = nullptr) {
+void plugUpdating(TCommandManager& M, TCommandId First, TCommandId Last, TViewRun Run, TTest Test, TCheck Checked = nullptr) {
   TCommandHandler h;
   h.Execute = [Run = std::move(Run)](TCommandManager& m, TCommandId id) {
     if (Run) Run(m, id);
@@ -137,8 +137,8 @@ void plug(TCommandManager& M, TCommandId First, TCommandId Last, TRun Run, TTest
   };
   M.Plug(First, Last, h);
 }
-void plug(TCommandManager& M, TCommandId Id, TRun Run, TTest Test, TCheck Checked = nullptr) {
-  plug(M, Id, Id, std::move(Run), std::move(Test), std::move(Checked));
+void plugUpdating(TCommandManager& M, TCommandId Id, TViewRun Run, TTest Test, TCheck Checked = nullptr) {
+  plugUpdating(M, Id, Id, std::move(Run), std::move(Test), std::move(Checked));
 }
 
 // ---- View options and window elements.
@@ -148,8 +148,8 @@ void toggleViewFlag(std::uint16_t Flag) { view().Flags ^= Flag; }
 // After a flag that changes what the text shows: the document alone when its
 // window is maximized, else every document.
 void refreshAfterViewFlag(TDoc* Doc) {
-  if (Doc && ask(hooks().WindowState, std::uint8_t{0}, Doc) == 2) call(hooks().RepaintDocument, Doc);
-  else call(hooks().RelayoutAll);
+  if (Doc && ask(viewHooks().WindowState, std::uint8_t{0}, Doc) == 2) callIfAny(viewHooks().RepaintDocument, Doc);
+  else callIfAny(viewHooks().RelayoutAll);
 }
 
 // The bars choice of the document's mode: print preview keeps its own.
@@ -160,7 +160,7 @@ TBarsChoice& barsOf(const TDoc* Doc) {
 void setScrollBars(TDoc* Doc, std::uint8_t Mode) {
   view().ScrollBars = Mode;
   barsOf(Doc).ScrollBars = Mode;
-  call(hooks().RelayoutAll);
+  callIfAny(viewHooks().RelayoutAll);
 }
 
 bool horizontalBarEnabled(TCommandManager& M, TCommandId) {
@@ -170,8 +170,8 @@ bool horizontalBarEnabled(TCommandManager& M, TCommandId) {
     M.SetDisabledReason(ReasonPageFitsWindow);
     return false;
   }
-  if (doc->ZoomMode == zmFixed && hooks().WidestPage && hooks().ViewWidth &&
-      hooks().ViewWidth(doc) >= hooks().WidestPage(doc) + 20) {
+  if (doc->ZoomMode == zmFixed && viewHooks().WidestPage && viewHooks().ViewWidth &&
+      viewHooks().ViewWidth(doc) >= viewHooks().WidestPage(doc) + 20) {
     M.SetDisabledReason(ReasonPageFitsWindow);
     return false;
   }
@@ -181,8 +181,8 @@ bool horizontalBarEnabled(TCommandManager& M, TCommandId) {
 // 8110: white space shown or hidden, each document keeping its last visible page where it was.
 void toggleWhiteSpace() {
   toggleViewFlag(vfWhiteSpaceHidden);
-  call(hooks().SuspendRelayout, true);
-  for (TDoc* doc : ask(hooks().OpenDocuments, std::vector<TDoc*>{})) {
+  callIfAny(viewHooks().SuspendRelayout, true);
+  for (TDoc* doc : ask(viewHooks().OpenDocuments, std::vector<TDoc*>{})) {
     std::int32_t page = -1, offset = 0;
     if (doc->Pages && doc->Pages->Count > 0) {
       for (std::int32_t i = 0; i < doc->Pages->Count; ++i) {
@@ -197,13 +197,13 @@ void toggleWhiteSpace() {
       PaginateRange(*doc, 0, page);
       if (page < doc->Pages->Count) doc->ScrollToY(doc->Pages->Get<TPage>(page)->PixelBounds.Top - offset);
     }
-    call(hooks().RepaintDocument, doc);
+    callIfAny(viewHooks().RepaintDocument, doc);
   }
-  call(hooks().SuspendRelayout, false);
+  callIfAny(viewHooks().SuspendRelayout, false);
 }
 
 void plugViewOptions(TCommandManager& M) {
-  plug(
+  plugUpdating(
       M, 6000,
       [](TCommandManager& m, TCommandId) {
         toggleViewFlag(vfSpecialSymbols);
@@ -211,7 +211,7 @@ void plugViewOptions(TCommandManager& M) {
       },
       [](TCommandManager& m, TCommandId) { return notInPreview(m); },
       [](TCommandManager&, TCommandId) { return (view().Flags & vfSpecialSymbols) != 0; });
-  plug(
+  plugUpdating(
       M, 6020,
       [](TCommandManager& m, TCommandId) {
         toggleViewFlag(vfMarginBorders);
@@ -219,35 +219,35 @@ void plugViewOptions(TCommandManager& M) {
       },
       [](TCommandManager& m, TCommandId) { return notInPreview(m) && printLayout(m); },
       [](TCommandManager&, TCommandId) { return (view().Flags & vfMarginBorders) != 0; });
-  plug(
+  plugUpdating(
       M, 6060,
       [](TCommandManager& m, TCommandId) {
         view().Ruler = view().Ruler ? 0 : 1;
         barsOf(m.GetTargetDoc()).Ruler = view().Ruler;
-        call(hooks().RelayoutAll);
+        callIfAny(viewHooks().RelayoutAll);
       },
       [](TCommandManager& m, TCommandId) { return notDraftWrapped(m) && fullScreenAllows(m, fsRulers); },
       [](TCommandManager&, TCommandId) { return view().Ruler != 0; });
-  plug(
+  plugUpdating(
       M, 6065,
       [](TCommandManager& m, TCommandId) {
         view().VerRuler = view().VerRuler ? 0 : 1;
         barsOf(m.GetTargetDoc()).VerRuler = view().VerRuler;
-        call(hooks().RelayoutAll);
+        callIfAny(viewHooks().RelayoutAll);
       },
       [](TCommandManager& m, TCommandId) {
         return notDraftWrapped(m) && fullScreenAllows(m, fsRulers) && printLayout(m);
       },
       [](TCommandManager&, TCommandId) { return view().VerRuler != 0; });
   // The horizontal bar is bit 1 of the mode, the vertical bar bit 2.
-  plug(
+  plugUpdating(
       M, 6080, [](TCommandManager& m, TCommandId) { setScrollBars(m.GetTargetDoc(), view().ScrollBars ^ 1); },
       horizontalBarEnabled, [](TCommandManager&, TCommandId) { return (view().ScrollBars & 1) != 0; });
-  plug(
+  plugUpdating(
       M, 6081, [](TCommandManager& m, TCommandId) { setScrollBars(m.GetTargetDoc(), view().ScrollBars ^ 2); },
       [](TCommandManager& m, TCommandId) { return needDoc(m) && fullScreenAllows(m, fsScrollBars); },
       [](TCommandManager&, TCommandId) { return (view().ScrollBars & 2) != 0; });
-  plug(
+  plugUpdating(
       M, 6140,
       [](TCommandManager& m, TCommandId) {
         view().StatusBar = view().StatusBar ? 0 : 1;
@@ -257,7 +257,7 @@ void plugViewOptions(TCommandManager& M) {
       },
       [](TCommandManager& m, TCommandId) { return fullScreenAllows(m, fsStatusBar); },
       [](TCommandManager&, TCommandId) { return view().StatusBar != 0; });
-  plug(
+  plugUpdating(
       M, 8110, [](TCommandManager&, TCommandId) { toggleWhiteSpace(); },
       [](TCommandManager& m, TCommandId) { return notInPreview(m); },
       [](TCommandManager&, TCommandId) { return (view().Flags & vfWhiteSpaceHidden) != 0; });
@@ -277,17 +277,17 @@ bool toolbarsShownEnabled(TCommandManager& M) {
 }
 
 void plugToolbars(TCommandManager& M) {
-  plug(
+  plugUpdating(
       M, 6070, 6072,
       [](TCommandManager&, TCommandId id) {
         const std::uint8_t old = view().Toolbars;
-        if ((old == 2 || id == 6072) && ask(hooks().BandVisible, false)) call(hooks().RepaintBand);
+        if ((old == 2 || id == 6072) && ask(viewHooks().BandVisible, false)) callIfAny(viewHooks().RepaintBand);
         view().Toolbars = static_cast<std::uint8_t>(id - 6070);
         relayout();
       },
       [](TCommandManager& m, TCommandId) { return fullScreenAllows(m, fsToolbars); },
       [](TCommandManager&, TCommandId id) { return view().Toolbars == id - 6070; });
-  plug(
+  plugUpdating(
       M, 6075, 6077,
       [](TCommandManager&, TCommandId id) {
         view().ToolbarAlign = static_cast<std::uint8_t>(id - 6075);
@@ -296,11 +296,11 @@ void plugToolbars(TCommandManager& M) {
       },
       [](TCommandManager& m, TCommandId) { return toolbarsShownEnabled(m) && view().ToolbarStyle == 0; },
       [](TCommandManager&, TCommandId id) { return GetToolbarAlign() == id - 6075; });
-  plug(
+  plugUpdating(
       M, 6078, 6079,
       [](TCommandManager&, TCommandId id) {
         view().ToolbarStyle = static_cast<std::uint8_t>(id - 6078);
-        call(hooks().ApplyToolbarLayout);
+        callIfAny(viewHooks().ApplyToolbarLayout);
       },
       [](TCommandManager& m, TCommandId) { return toolbarsShownEnabled(m); },
       [](TCommandManager&, TCommandId id) { return view().ToolbarStyle == id - 6078; });
@@ -310,7 +310,7 @@ void plugToolbars(TCommandManager& M) {
 
 bool docBarEnabled(TCommandManager& M) {
   if (!needDoc(M)) return false;
-  if ((view().Flags & vfDocBarOnlyWithTwo) && ask(hooks().OpenDocuments, std::vector<TDoc*>{}).size() < 2) {
+  if ((view().Flags & vfDocBarOnlyWithTwo) && ask(viewHooks().OpenDocuments, std::vector<TDoc*>{}).size() < 2) {
     M.SetDisabledReason(reasonTwoDocuments);
     return false;
   }
@@ -324,11 +324,11 @@ bool docBarShownEnabled(TCommandManager& M) {
 }
 
 void plugDocBar(TCommandManager& M) {
-  plug(
+  plugUpdating(
       M, 6100, [](TCommandManager&, TCommandId) { view().DocBar = view().DocBar ? 0 : 1; },
       [](TCommandManager& m, TCommandId) { return docBarEnabled(m); },
       [](TCommandManager&, TCommandId) { return view().DocBar != 0; });
-  plug(
+  plugUpdating(
       M, 6120, 6124,
       [](TCommandManager&, TCommandId id) {
         view().DocBarAlign = static_cast<std::uint8_t>(id - 6120);
@@ -337,7 +337,7 @@ void plugDocBar(TCommandManager& M) {
       },
       [](TCommandManager& m, TCommandId) { return docBarShownEnabled(m); },
       [](TCommandManager&, TCommandId id) { return view().DocBarAlign == id - 6120; });
-  plug(
+  plugUpdating(
       M, 6131,
       [](TCommandManager&, TCommandId) {
         toggleViewFlag(vfDocBarExtensions);
@@ -345,16 +345,16 @@ void plugDocBar(TCommandManager& M) {
       },
       [](TCommandManager& m, TCommandId) { return docBarShownEnabled(m); },
       [](TCommandManager&, TCommandId) { return (view().Flags & vfDocBarExtensions) != 0; });
-  plug(
+  plugUpdating(
       M, 6132,
       [](TCommandManager&, TCommandId) {
         toggleViewFlag(vfDocBarSorted);
         relayout();
-        call(hooks().RequestDocBarRebuild);
+        callIfAny(viewHooks().RequestDocBarRebuild);
       },
       [](TCommandManager& m, TCommandId) { return docBarShownEnabled(m); },
       [](TCommandManager&, TCommandId) { return (view().Flags & vfDocBarSorted) != 0; });
-  plug(
+  plugUpdating(
       M, 6133,
       [](TCommandManager&, TCommandId) {
         toggleViewFlag(vfDocBarVertical);
@@ -378,37 +378,37 @@ void zoomTo(TCommandManager& M, std::int32_t Percent, std::uint8_t Mode) {
 
 void plugZoom(TCommandManager& M) {
   const TTest doc = [](TCommandManager& m, TCommandId) { return needDoc(m); };
-  plug(
+  plugUpdating(
       M, 6160,
       [](TCommandManager& m, TCommandId) {
-        const bool band = ask(hooks().BandVisible, false) || view().Toolbars == 2;
-        if (band && ask(hooks().DropDownZoomBox, false)) return;
-        if (m.IsEnabled(6200)) runners().ShowZoomDialog();
+        const bool band = ask(viewHooks().BandVisible, false) || view().Toolbars == 2;
+        if (band && ask(viewHooks().DropDownZoomBox, false)) return;
+        if (m.IsEnabled(6200)) viewRunners().ShowZoomDialog();
       },
       doc);
-  plug(
+  plugUpdating(
       M, 6170, [](TCommandManager& m, TCommandId) { zoomTo(m, 0, zmPageWidth); },
       [](TCommandManager& m, TCommandId) { return printLayout(m); },
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ZoomMode == zmPageWidth; });
-  plug(
+  plugUpdating(
       M, 6171, [](TCommandManager& m, TCommandId) { zoomTo(m, 0, zmTextWidth); },
       [](TCommandManager& m, TCommandId) { return notDraftWrapped(m); },
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ZoomMode == zmTextWidth; });
-  plug(
+  plugUpdating(
       M, 6172, [](TCommandManager& m, TCommandId) { zoomTo(m, 0, zmWholePage); },
       [](TCommandManager& m, TCommandId) { return printLayout(m); },
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ZoomMode == zmWholePage; });
-  plug(
+  plugUpdating(
       M, 6173, [](TCommandManager& m, TCommandId) { zoomTo(m, 0, zmTwoPages); },
       [](TCommandManager& m, TCommandId) { return printLayout(m); },
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ZoomMode == zmTwoPages; });
-  plug(
+  plugUpdating(
       M, 6174, [](TCommandManager& m, TCommandId) { zoomTo(m, 100, zmFixed); }, doc,
       [](TCommandManager& m, TCommandId) {
         TDoc* d = m.GetTargetDoc();
         return d && d->ZoomMode == zmFixed && d->Zoom == 100;
       });
-  plug(
+  plugUpdating(
       M, 6195, 6196,
       [](TCommandManager& m, TCommandId id) {
         // The centre of the view keeps its place.
@@ -424,9 +424,9 @@ void plugZoom(TCommandManager& M) {
         m.ExecuteWithParam(cmParamZoomStep, &p);
       },
       doc);
-  plug(
-      M, 6200, [](TCommandManager&, TCommandId) { runners().ShowZoomDialog(); },
-      [](TCommandManager& m, TCommandId) { return needDoc(m) && RunnerReady(m, runners().ShowZoomDialog); });
+  plugUpdating(
+      M, 6200, [](TCommandManager&, TCommandId) { viewRunners().ShowZoomDialog(); },
+      [](TCommandManager& m, TCommandId) { return needDoc(m) && RunnerReady(m, viewRunners().ShowZoomDialog); });
 }
 
 // ---- Panes.
@@ -439,12 +439,12 @@ bool pageOn(std::int32_t Page) { return (view().DisabledControlBoardPages & (1u 
 // goes off brings page 0 back.
 void toggleControlBoardPage(std::int32_t Page) {
   const std::uint16_t bit = static_cast<std::uint16_t>(1u << Page);
-  const bool board = static_cast<bool>(runners().ControlBoardRelayout);
+  const bool board = static_cast<bool>(viewRunners().ControlBoardRelayout);
   if (!pageOn(Page)) {
     view().DisabledControlBoardPages &= static_cast<std::uint16_t>(~bit);
     if (board) {
-      runners().ControlBoardRelayout();
-      call(runners().ControlBoardShowPage, Page);
+      viewRunners().ControlBoardRelayout();
+      callIfAny(viewRunners().ControlBoardShowPage, Page);
     } else {
       view().ControlBoardTab = static_cast<std::uint8_t>(Page);
     }
@@ -452,23 +452,23 @@ void toggleControlBoardPage(std::int32_t Page) {
   }
   view().DisabledControlBoardPages |= bit;
   if ((view().DisabledControlBoardPages & 0x3FF) == 0x3FF) view().DisabledControlBoardPages &= ~1u;
-  call(runners().ControlBoardRelayout);
+  callIfAny(viewRunners().ControlBoardRelayout);
   if (!pageOn(view().ControlBoardTab)) {
     for (std::int32_t p = 0; p < controlBoardPages; ++p)
       if (pageOn(p)) {
         view().ControlBoardTab = static_cast<std::uint8_t>(p);
-        call(runners().ControlBoardShowPage, p);
+        callIfAny(viewRunners().ControlBoardShowPage, p);
         break;
       }
   } else if (view().ControlBoard) {
-    call(runners().ControlBoardRepaintPage);
+    callIfAny(viewRunners().ControlBoardRepaintPage);
   }
 }
 
 // The document map's commands on its headings: a document shown, headings listed.
 bool docMapHeadings(TCommandManager& M) {
-  if (!needDoc(M) || !RunnerReady(M, runners().DocMapHeadingCount)) return false;
-  const std::int32_t count = runners().DocMapHeadingCount();
+  if (!needDoc(M) || !RunnerReady(M, viewRunners().DocMapHeadingCount)) return false;
+  const std::int32_t count = viewRunners().DocMapHeadingCount();
   if (count < 0) {
     M.SetDisabledReason(NotAvailableReason);
     return false;
@@ -481,107 +481,107 @@ bool docMapHeadings(TCommandManager& M) {
 
 void plugPanes(TCommandManager& M) {
   const TTest doc = [](TCommandManager& m, TCommandId) { return needDoc(m); };
-  plug(
+  plugUpdating(
       M, 6400,
       [](TCommandManager&, TCommandId) {
-        if (ask(hooks().ClippyBankShown, false)) call(hooks().CloseClippyBank);
-        else call(hooks().ShowClippyBank);
+        if (ask(viewHooks().ClippyBankShown, false)) callIfAny(viewHooks().CloseClippyBank);
+        else callIfAny(viewHooks().ShowClippyBank);
       },
-      [](TCommandManager& m, TCommandId) { return RunnerReady(m, hooks().ShowClippyBank); },
-      [](TCommandManager&, TCommandId) { return ask(hooks().ClippyBankShown, false); });
-  plug(
+      [](TCommandManager& m, TCommandId) { return RunnerReady(m, viewHooks().ShowClippyBank); },
+      [](TCommandManager&, TCommandId) { return ask(viewHooks().ClippyBankShown, false); });
+  plugUpdating(
       M, 6470, 6479, [](TCommandManager&, TCommandId id) { toggleControlBoardPage(id - 6470); },
       [](TCommandManager& m, TCommandId) { return notInPreview(m) && fullScreenAllows(m, fsControlBoard); },
       [](TCommandManager&, TCommandId id) { return pageOn(id - 6470); });
-  plug(
+  plugUpdating(
       M, 6500,
       [](TCommandManager& m, TCommandId) {
         view().ControlBoard = view().ControlBoard ? 0 : 1;
         if (!view().ControlBoard) {
-          call(hooks().FocusDocument, m.GetTargetDoc());
-          if (mouseTool() == mouseToolPickFormat) m.Execute(700);
+          callIfAny(viewHooks().FocusDocument, m.GetTargetDoc());
+          if (currentMouseTool() == mouseToolPickFormat) m.Execute(700);
         }
       },
       [](TCommandManager& m, TCommandId) { return notInPreview(m) && fullScreenAllows(m, fsControlBoard); },
       [](TCommandManager&, TCommandId) { return view().ControlBoard != 0; });
-  plug(
+  plugUpdating(
       M, 6505, 6506,
       [](TCommandManager&, TCommandId id) { view().ControlBoardAlign = static_cast<std::uint8_t>(id == 6505 ? 3 : 4); },
       [](TCommandManager& m, TCommandId) { return view().ControlBoard != 0 && nestedEnabled(m, 6500); },
       [](TCommandManager&, TCommandId id) { return (view().ControlBoardAlign == 4) == (id == 6506); });
-  plug(
+  plugUpdating(
       M, 6510, [](TCommandManager&, TCommandId) { toggleViewFlag(vfHoverPreviews); }, doc,
       [](TCommandManager&, TCommandId) { return (view().Flags & vfHoverPreviews) != 0; });
-  plug(
+  plugUpdating(
       M, 6520, 6528,
       [](TCommandManager&, TCommandId id) {
         view().DocMap_Lvls = id - 6520;
-        call(runners().DocMapRebuild);
+        callIfAny(viewRunners().DocMapRebuild);
       },
       doc, [](TCommandManager&, TCommandId id) { return view().DocMap_Lvls == id - 6520; });
-  plug(
-      M, 6550, 6551, [](TCommandManager&, TCommandId id) { runners().DocMapExpandAll(id == 6550); },
+  plugUpdating(
+      M, 6550, 6551, [](TCommandManager&, TCommandId id) { viewRunners().DocMapExpandAll(id == 6550); },
       [](TCommandManager& m, TCommandId) {
-        if (!docMapHeadings(m) || !RunnerReady(m, runners().DocMapExpandAll)) return false;
+        if (!docMapHeadings(m) || !RunnerReady(m, viewRunners().DocMapExpandAll)) return false;
         if (view().DocMap_Lvls > 0) return true;
         m.SetDisabledReason(reasonNoHeadings1);
         return false;
       });
-  plug(
+  plugUpdating(
       M, 6560, 6564,
       [](TCommandManager&, TCommandId id) {
         view().DocMap_FntSize = static_cast<std::uint8_t>(id - 6560);
-        call(runners().DocMapUpdateLayout);
+        callIfAny(viewRunners().DocMapUpdateLayout);
       },
       doc, [](TCommandManager&, TCommandId id) { return view().DocMap_FntSize == id - 6560; });
-  plug(
-      M, 6570, 6571, [](TCommandManager&, TCommandId id) { runners().DocMapDeleteHeadings(id == 6571); },
+  plugUpdating(
+      M, 6570, 6571, [](TCommandManager&, TCommandId id) { viewRunners().DocMapDeleteHeadings(id == 6571); },
       [](TCommandManager& m, TCommandId) {
-        return docMapHeadings(m) && RunnerReady(m, runners().DocMapDeleteHeadings);
+        return docMapHeadings(m) && RunnerReady(m, viewRunners().DocMapDeleteHeadings);
       });
-  plug(
-      M, 6575, [](TCommandManager&, TCommandId) { runners().DocMapConvertToBodyText(); },
+  plugUpdating(
+      M, 6575, [](TCommandManager&, TCommandId) { viewRunners().DocMapConvertToBodyText(); },
       [](TCommandManager& m, TCommandId) {
-        return docMapHeadings(m) && RunnerReady(m, runners().DocMapConvertToBodyText);
+        return docMapHeadings(m) && RunnerReady(m, viewRunners().DocMapConvertToBodyText);
       });
-  plug(
-      M, 6580, 6581, [](TCommandManager&, TCommandId id) { runners().DocMapSelectHeadings(id == 6581); },
+  plugUpdating(
+      M, 6580, 6581, [](TCommandManager&, TCommandId id) { viewRunners().DocMapSelectHeadings(id == 6581); },
       [](TCommandManager& m, TCommandId) {
-        return docMapHeadings(m) && RunnerReady(m, runners().DocMapSelectHeadings);
+        return docMapHeadings(m) && RunnerReady(m, viewRunners().DocMapSelectHeadings);
       });
   // The enabled test computes the shifted levels that the command applies.
-  plug(
-      M, 6582, 6583, [](TCommandManager&, TCommandId) { runners().DocMapApplyLevels(); },
+  plugUpdating(
+      M, 6582, 6583, [](TCommandManager&, TCommandId) { viewRunners().DocMapApplyLevels(); },
       [](TCommandManager& m, TCommandId id) {
-        if (!docMapHeadings(m) || !RunnerReady(m, runners().DocMapCanShiftLevels) ||
-            !RunnerReady(m, runners().DocMapApplyLevels))
+        if (!docMapHeadings(m) || !RunnerReady(m, viewRunners().DocMapCanShiftLevels) ||
+            !RunnerReady(m, viewRunners().DocMapApplyLevels))
           return false;
-        if (runners().DocMapCanShiftLevels(id == 6582 ? -1 : 1)) return true;
+        if (viewRunners().DocMapCanShiftLevels(id == 6582 ? -1 : 1)) return true;
         m.SetDisabledReason(id == 6582 ? reasonCannotPromote : reasonCannotDemote);
         return false;
       });
-  plug(
-      M, 6585, [](TCommandManager&, TCommandId) { runners().DocMapCopyOutline(); },
-      [](TCommandManager& m, TCommandId) { return needDoc(m) && RunnerReady(m, runners().DocMapCopyOutline); });
-  plug(
-      M, 6590, 6591, [](TCommandManager&, TCommandId id) { call(runners().HyperlinkBoxCommand, id); }, doc);
+  plugUpdating(
+      M, 6585, [](TCommandManager&, TCommandId) { viewRunners().DocMapCopyOutline(); },
+      [](TCommandManager& m, TCommandId) { return needDoc(m) && RunnerReady(m, viewRunners().DocMapCopyOutline); });
+  plugUpdating(
+      M, 6590, 6591, [](TCommandManager&, TCommandId id) { callIfAny(viewRunners().HyperlinkBoxCommand, id); }, doc);
 }
 
 // ---- Full screen.
 
 void saveSideBySide(TDoc*& First, TDoc*& Second) {
-  TSideBySideState* s = ask(hooks().SideBySide, static_cast<TSideBySideState*>(nullptr));
+  TSideBySideState* s = ask(viewHooks().SideBySide, static_cast<TSideBySideState*>(nullptr));
   if (!s || !s->First) return;
   First = s->First;
   Second = s->Second;
-  call(hooks().SetSideBySide, nullptr, nullptr);
+  callIfAny(viewHooks().SetSideBySide, nullptr, nullptr);
 }
 
 void toggleFullScreen(TCommandManager& M) {
-  call(hooks().PlaySoundEvent, soundFullScreen);
-  call(hooks().CloseToolbarOverflows);
-  const std::vector<TDoc*> windows = ask(hooks().DocumentWindows, std::vector<TDoc*>{});
-  for (TDoc* doc : windows) call(hooks().RelayoutView, doc);
+  callIfAny(viewHooks().PlaySoundEvent, soundFullScreen);
+  callIfAny(viewHooks().CloseToolbarOverflows);
+  const std::vector<TDoc*> windows = ask(viewHooks().DocumentWindows, std::vector<TDoc*>{});
+  for (TDoc* doc : windows) callIfAny(viewHooks().RelayoutView, doc);
   const bool starting = !fullScreen();
   const bool animation = GetWindowAnimation();
   DisableWindowAnimation();
@@ -596,16 +596,16 @@ void toggleFullScreen(TCommandManager& M) {
       p.Doc = doc;
       p.Serial = doc->Serial;
       p.Placement.length = sizeof p.Placement;
-      if (ask(hooks().GetPlacement, false, doc, p.Placement)) saved.push_back(p);
+      if (ask(viewHooks().GetPlacement, false, doc, p.Placement)) saved.push_back(p);
     }
   }
-  call(hooks().SuspendRelayout, true);
+  callIfAny(viewHooks().SuspendRelayout, true);
   // A single maximized window stays maximized across the main window's change.
-  const bool singleMaximized = windows.size() == 1 && ask(hooks().WindowState, std::uint8_t{0}, windows[0]) == 2;
-  if (singleMaximized) call(hooks().SetWindowState, windows[0], std::uint8_t{0});
-  call(hooks().SetMainWindowFullScreen, starting);
-  if (singleMaximized) call(hooks().SetWindowState, windows[0], std::uint8_t{2});
-  const std::vector<TDoc*> open = ask(hooks().OpenDocuments, std::vector<TDoc*>{});
+  const bool singleMaximized = windows.size() == 1 && ask(viewHooks().WindowState, std::uint8_t{0}, windows[0]) == 2;
+  if (singleMaximized) callIfAny(viewHooks().SetWindowState, windows[0], std::uint8_t{0});
+  callIfAny(viewHooks().SetMainWindowFullScreen, starting);
+  if (singleMaximized) callIfAny(viewHooks().SetWindowState, windows[0], std::uint8_t{2});
+  const std::vector<TDoc*> open = ask(viewHooks().OpenDocuments, std::vector<TDoc*>{});
   auto stillOpen = [&open](const TSavedPlacement& P) {
     for (TDoc* d : open)
       if (d == P.Doc && d->Serial == P.Serial) return true;
@@ -613,26 +613,26 @@ void toggleFullScreen(TCommandManager& M) {
   };
   if (starting) {
     if (sideFirst) {
-      call(hooks().RequestSideBySide, sideFirst, sideSecond);
+      callIfAny(viewHooks().RequestSideBySide, sideFirst, sideSecond);
     } else if (TDoc* doc = M.GetTargetDoc()) {
-      call(hooks().SetWindowState, doc, std::uint8_t{2});
+      callIfAny(viewHooks().SetWindowState, doc, std::uint8_t{2});
     }
   } else {
     for (const TSavedPlacement& p : FullScreenPlacements())
-      if (stillOpen(p)) call(hooks().SetPlacement, p.Doc, p.Placement);
-    TSideBySideState* s = ask(hooks().SideBySide, static_cast<TSideBySideState*>(nullptr));
-    if (s && s->First) call(hooks().RequestSideBySide, s->First, s->Second);
-    else if (TDoc* doc = M.GetTargetDoc()) call(hooks().ActivateDocument, doc);
+      if (stillOpen(p)) callIfAny(viewHooks().SetPlacement, p.Doc, p.Placement);
+    TSideBySideState* s = ask(viewHooks().SideBySide, static_cast<TSideBySideState*>(nullptr));
+    if (s && s->First) callIfAny(viewHooks().RequestSideBySide, s->First, s->Second);
+    else if (TDoc* doc = M.GetTargetDoc()) callIfAny(viewHooks().ActivateDocument, doc);
   }
-  call(hooks().SuspendRelayout, false);
-  call(hooks().ActivateApplication);
+  callIfAny(viewHooks().SuspendRelayout, false);
+  callIfAny(viewHooks().ActivateApplication);
   if (animation) RestoreWindowAnimation();
-  if (starting && !(view().FS_GUI & fsControlBoard) && mouseTool() == mouseToolPickFormat) M.Execute(700);
+  if (starting && !(view().FS_GUI & fsControlBoard) && currentMouseTool() == mouseToolPickFormat) M.Execute(700);
   rebuild();
   relayout();
   updateUI();
-  call(hooks().RepaintBand);
-  call(hooks().RepaintMainWindow);
+  callIfAny(viewHooks().RepaintBand);
+  callIfAny(viewHooks().RepaintMainWindow);
 }
 
 // ---- Header and footer editing.
@@ -696,11 +696,11 @@ void showNeighbourHeaderFooter(TDoc& Doc, std::int32_t Step) {
 }
 
 void plugHeaderFooter(TCommandManager& M) {
-  plug(
+  plugUpdating(
       M, 7200, [](TCommandManager& m, TCommandId) { toggleHeaderFooter(m); },
       [](TCommandManager& m, TCommandId) { return needDoc(m); },
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->EditedHeaderFooter; });
-  plug(
+  plugUpdating(
       M, 7340,
       [](TCommandManager& m, TCommandId) {
         TDoc* doc = m.GetTargetDoc();
@@ -723,7 +723,7 @@ void plugHeaderFooter(TCommandManager& M) {
         TDoc* doc = m.GetTargetDoc();
         return doc && fromPreviousSection(*doc);
       });
-  plug(
+  plugUpdating(
       M, 7350,
       [](TCommandManager& m, TCommandId) {
         TDoc* doc = m.GetTargetDoc();
@@ -733,19 +733,19 @@ void plugHeaderFooter(TCommandManager& M) {
         if (other) doc->EditHeaderFooter(other, doc->EditedPage);
       },
       [](TCommandManager& m, TCommandId) { return editingHeader(m); });
-  plug(
+  plugUpdating(
       M, 7400, 7401,
       [](TCommandManager& m, TCommandId id) { showNeighbourHeaderFooter(*m.GetTargetDoc(), id == 7400 ? -1 : 1); },
       [](TCommandManager& m, TCommandId) { return editingHeader(m); });
-  plug(
+  plugUpdating(
       M, 7410, [](TCommandManager& m, TCommandId) { toggleHeaderFooter(m); },
       [](TCommandManager& m, TCommandId) { return editingHeader(m); });
-  plug(
+  plugUpdating(
       M, 7300,
       [](TCommandManager& m, TCommandId) {
         TDoc* doc = m.GetTargetDoc();
         doc->BodyTextHidden = !doc->BodyTextHidden;
-        call(hooks().RepaintDocument, doc);
+        callIfAny(viewHooks().RepaintDocument, doc);
       },
       [](TCommandManager& m, TCommandId) { return editingHeader(m); },
       [](TCommandManager& m, TCommandId) {
@@ -786,22 +786,22 @@ void toggleSpotlight(TDoc& Doc) {
       Doc.ScrollToY(origin.Y - half);
     }
   }
-  call(hooks().RepaintDocument, &Doc);
+  callIfAny(viewHooks().RepaintDocument, &Doc);
 }
 
 bool spotlightSettings() {
   if (!(view().Spotlight & spotAskFirst)) return true;
-  return runners().ShowSpotlightDialog && runners().ShowSpotlightDialog();
+  return viewRunners().ShowSpotlightDialog && viewRunners().ShowSpotlightDialog();
 }
 
 void plugViews(TCommandManager& M) {
-  plug(
+  plugUpdating(
       M, 8050, [](TCommandManager& m, TCommandId) { ScrollToNextFragment(*m.GetTargetDoc()); },
       [](TCommandManager& m, TCommandId) {
         if (!needDoc(m)) return false;
         TDoc* doc = m.GetTargetDoc();
         if (!HasSelection(*doc)) {
-          m.SetDisabledReason(reasonNothingSelected);
+          m.SetDisabledReason(reasonNoSelection);
           return false;
         }
         if (!selectionEdgesVisible(*doc)) return true;
@@ -809,22 +809,22 @@ void plugViews(TCommandManager& M) {
         return false;
       });
   const TTest views = [](TCommandManager& m, TCommandId) { return notInPreview(m); };
-  plug(
+  plugUpdating(
       M, 8100, [](TCommandManager& m, TCommandId) { setViewMode(m, vmDraft); }, views,
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ViewMode == vmDraft; });
-  plug(
+  plugUpdating(
       M, 8101, [](TCommandManager& m, TCommandId) { setViewMode(m, vmPrintLayout); }, views,
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ViewMode == vmPrintLayout; });
-  plug(
+  plugUpdating(
       M, 8102, [](TCommandManager& m, TCommandId) { setViewMode(m, vmDraftWrapped); }, views,
       [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->ViewMode == vmDraftWrapped; });
-  plug(
+  plugUpdating(
       M, 8120,
       [](TCommandManager& m, TCommandId) {
         if (spotlightSettings()) toggleSpotlight(*m.GetTargetDoc());
       },
       views, [](TCommandManager& m, TCommandId) { return m.GetTargetDoc() && m.GetTargetDoc()->SpotlightOn; });
-  plug(
+  plugUpdating(
       M, 8122,
       [](TCommandManager& m, TCommandId) {
         if (spotlightSettings()) toggleSpotlight(*m.GetTargetDoc());
@@ -835,18 +835,18 @@ void plugViews(TCommandManager& M) {
         m.SetDisabledReason(doc ? reasonSpotlightOff : ReasonNoDocument);
         return false;
       });
-  plug(
+  plugUpdating(
       M, 8121,
       [](TCommandManager&, TCommandId) {
-        if (!runners().ShowSpotlightDialog()) return;
-        for (TDoc* doc : ask(hooks().OpenDocuments, std::vector<TDoc*>{})) {
+        if (!viewRunners().ShowSpotlightDialog()) return;
+        for (TDoc* doc : ask(viewHooks().OpenDocuments, std::vector<TDoc*>{})) {
           if (!doc->SpotlightOn) continue;
           ArrangePages(*doc);
           doc->RequestSpotlightUpdate();
-          call(hooks().RepaintDocument, doc);
+          callIfAny(viewHooks().RepaintDocument, doc);
         }
       },
-      [](TCommandManager& m, TCommandId) { return RunnerReady(m, runners().ShowSpotlightDialog); });
+      [](TCommandManager& m, TCommandId) { return RunnerReady(m, viewRunners().ShowSpotlightDialog); });
 }
 
 }  // namespace
@@ -854,13 +854,13 @@ void plugViews(TCommandManager& M) {
 void PlugViewCommands(TCommandManager& Manager) {
   // Ids without a row of their own are enabled with a document and do
   // nothing but the interface update.
-  plug(Manager, 6000, 8999, nullptr, [](TCommandManager& m, TCommandId) { return needDoc(m); });
+  plugUpdating(Manager, 6000, 8999, nullptr, [](TCommandManager& m, TCommandId) { return needDoc(m); });
   plugViewOptions(Manager);
   plugToolbars(Manager);
   plugDocBar(Manager);
   plugZoom(Manager);
   plugPanes(Manager);
-  plug(
+  plugUpdating(
       Manager, 7000, [](TCommandManager& m, TCommandId) { toggleFullScreen(m); }, nullptr,
       [](TCommandManager&, TCommandId) { return fullScreen(); });
   plugHeaderFooter(Manager);

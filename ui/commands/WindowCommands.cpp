@@ -16,30 +16,30 @@
 
 namespace {
 
-constexpr std::uint8_t reasonTwoDocuments = 29, reasonNothingToMinimize = 84, reasonNothingMinimized = 85,
+constexpr std::uint8_t reasonNeedsTwoDocuments = 29, reasonNothingToMinimize = 84, reasonNothingMinimized = 85,
                        reasonNoSuchDocument = 104;
 constexpr std::uint8_t stNormal = 0, stMinimized = 1;
 constexpr std::int32_t activateHelpContext = 35000;
 constexpr const char* activateCaption = "Activate Window";
 constexpr const char* sideBySideCaption = "View Side by Side With ...";
 
-TViewCommandHooks& hooks() { return ViewCommandHooks(); }
+TViewCommandHooks& windowHooks() { return ViewCommandHooks(); }
 
 template <class F, class... A>
-void call(const F& f, A&&... a) {
+void callIfSet(const F& f, A&&... a) {
   if (f) f(std::forward<A>(a)...);
 }
 
-std::vector<TDoc*> openDocuments() { return hooks().OpenDocuments ? hooks().OpenDocuments() : std::vector<TDoc*>{}; }
-std::vector<TDoc*> windows() { return hooks().DocumentWindows ? hooks().DocumentWindows() : std::vector<TDoc*>{}; }
-std::uint8_t stateOf(TDoc* Doc) { return hooks().WindowState ? hooks().WindowState(Doc) : stNormal; }
-TSideBySideState* sideBySide() { return hooks().SideBySide ? hooks().SideBySide() : nullptr; }
+std::vector<TDoc*> openDocuments() { return windowHooks().OpenDocuments ? windowHooks().OpenDocuments() : std::vector<TDoc*>{}; }
+std::vector<TDoc*> windows() { return windowHooks().DocumentWindows ? windowHooks().DocumentWindows() : std::vector<TDoc*>{}; }
+std::uint8_t stateOf(TDoc* Doc) { return windowHooks().WindowState ? windowHooks().WindowState(Doc) : stNormal; }
+TSideBySideState* sideBySide() { return windowHooks().SideBySide ? windowHooks().SideBySide() : nullptr; }
 bool sideBySideOn() {
   const TSideBySideState* s = sideBySide();
   return s && s->First && s->Second;
 }
 
-bool needDoc(TCommandManager& M) {
+bool needTargetDoc(TCommandManager& M) {
   if (M.GetTargetDoc()) return true;
   M.SetDisabledReason(ReasonNoDocument);
   return false;
@@ -68,7 +68,7 @@ bool anyWindowNotMinimized() {
 bool anyMinimizedByMinimizeAll() {
   for (TDoc* doc : windows()) {
     std::uint8_t before = 0;
-    if (hooks().MinimizeAllMark && hooks().MinimizeAllMark(doc, before)) return true;
+    if (windowHooks().MinimizeAllMark && windowHooks().MinimizeAllMark(doc, before)) return true;
   }
   return false;
 }
@@ -80,11 +80,11 @@ void minimizeAllDocuments() {
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     const std::uint8_t state = stateOf(*it);
     if (state == stMinimized) continue;
-    call(hooks().SetMinimizeAllMark, *it, true, state);
+    callIfSet(windowHooks().SetMinimizeAllMark, *it, true, state);
     list.push_back(*it);
   }
-  for (auto it = list.rbegin(); it != list.rend(); ++it) call(hooks().SetWindowState, *it, stMinimized);
-  if (!list.empty()) call(hooks().UpdateUI);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) callIfSet(windowHooks().SetWindowState, *it, stMinimized);
+  if (!list.empty()) callIfSet(windowHooks().UpdateUI);
 }
 
 void undoMinimizeAll() {
@@ -93,17 +93,17 @@ void undoMinimizeAll() {
   std::vector<std::pair<TDoc*, std::uint8_t>> list;
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     std::uint8_t before = 0;
-    if (!hooks().MinimizeAllMark || !hooks().MinimizeAllMark(*it, before)) continue;
+    if (!windowHooks().MinimizeAllMark || !windowHooks().MinimizeAllMark(*it, before)) continue;
     if (stateOf(*it) != before) list.emplace_back(*it, before);
-    call(hooks().SetMinimizeAllMark, *it, false, before);
+    callIfSet(windowHooks().SetMinimizeAllMark, *it, false, before);
   }
-  for (auto it = list.rbegin(); it != list.rend(); ++it) call(hooks().SetWindowState, it->first, it->second);
-  if (!list.empty()) call(hooks().UpdateUI);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) callIfSet(windowHooks().SetWindowState, it->first, it->second);
+  if (!list.empty()) callIfSet(windowHooks().UpdateUI);
 }
 
 void toggleSideBySide(TCommandManager& M) {
   if (sideBySideOn()) {
-    call(hooks().SetSideBySide, nullptr, nullptr);
+    callIfSet(windowHooks().SetSideBySide, nullptr, nullptr);
     return;
   }
   TDoc* doc = M.GetTargetDoc();
@@ -116,12 +116,12 @@ void toggleSideBySide(TCommandManager& M) {
     other = CommandRunners().ShowDocumentListDialog(sideBySideCaption, doc, 0);
   }
   if (!other || other == doc) return;
-  call(hooks().SetSideBySide, doc, other);
+  callIfSet(windowHooks().SetSideBySide, doc, other);
 }
 
 void rearrangeSideBySide() {
   const TSideBySideState* s = sideBySide();
-  call(hooks().SetSideBySide, s ? s->First : nullptr, s ? s->Second : nullptr);
+  callIfSet(windowHooks().SetSideBySide, s ? s->First : nullptr, s ? s->Second : nullptr);
 }
 
 void toggleSyncScrolling() {
@@ -131,7 +131,7 @@ void toggleSyncScrolling() {
     s->First->SyncOffset = s->Second->ViewOrigin.Y - s->First->ViewOrigin.Y;
     s->Second->SyncOffset = -s->First->SyncOffset;
   }
-  call(hooks().InvalidateUI);
+  callIfSet(windowHooks().InvalidateUI);
 }
 
 void swapSideBySideWindows() {
@@ -139,11 +139,11 @@ void swapSideBySideWindows() {
   TSideBySideState* s = sideBySide();
   WINDOWPLACEMENT first{}, second{};
   first.length = second.length = sizeof(WINDOWPLACEMENT);
-  const bool placed = hooks().GetPlacement && hooks().GetPlacement(s->First, first) &&
-                      hooks().GetPlacement(s->Second, second);
+  const bool placed = windowHooks().GetPlacement && windowHooks().GetPlacement(s->First, first) &&
+                      windowHooks().GetPlacement(s->Second, second);
   if (placed) {
-    call(hooks().SetPlacement, s->First, second);
-    call(hooks().SetPlacement, s->Second, first);
+    callIfSet(windowHooks().SetPlacement, s->First, second);
+    callIfSet(windowHooks().SetPlacement, s->Second, first);
   }
   std::swap(s->First, s->Second);
   std::swap(s->States[0], s->States[1]);
@@ -152,10 +152,10 @@ void swapSideBySideWindows() {
   std::swap(s->ZoomKinds[0], s->ZoomKinds[1]);
 }
 
-using TRun = std::function<void(TCommandManager&, TCommandId)>;
+using TWindowRun = std::function<void(TCommandManager&, TCommandId)>;
 using TTest = std::function<bool(TCommandManager&, TCommandId)>;
 
-void plug(TCommandManager& M, TCommandId First, TCommandId Last, TRun Run, TTest Test,
+void plugWindowCommand(TCommandManager& M, TCommandId First, TCommandId Last, TWindowRun Run, TTest Test,
           std::function<bool()> Checked = nullptr) {
   TCommandHandler h;
   h.Execute = std::move(Run);
@@ -187,86 +187,86 @@ void SyncSideBySideScroll(TDoc& Doc) {
 
 void PlugWindowCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
-  const TTest doc = [](TCommandManager& mm, TCommandId) { return needDoc(mm); };
+  const TTest doc = [](TCommandManager& mm, TCommandId) { return needTargetDoc(mm); };
   // Ids without a row of their own: enabled with a document, nothing to do.
-  plug(m, 90000, 92999, nullptr, doc);
-  plug(m, 90000, 90000, [](TCommandManager&, TCommandId) { call(hooks().Cascade); }, doc);
-  plug(m, 90020, 90020, [](TCommandManager&, TCommandId) { call(hooks().Tile, MDITILE_HORIZONTAL); }, doc);
-  plug(m, 90040, 90040, [](TCommandManager&, TCommandId) { call(hooks().Tile, MDITILE_VERTICAL); }, doc);
-  plug(m, 90060, 90060, [](TCommandManager&, TCommandId) { minimizeAllDocuments(); },
+  plugWindowCommand(m, 90000, 92999, nullptr, doc);
+  plugWindowCommand(m, 90000, 90000, [](TCommandManager&, TCommandId) { callIfSet(windowHooks().Cascade); }, doc);
+  plugWindowCommand(m, 90020, 90020, [](TCommandManager&, TCommandId) { callIfSet(windowHooks().Tile, MDITILE_HORIZONTAL); }, doc);
+  plugWindowCommand(m, 90040, 90040, [](TCommandManager&, TCommandId) { callIfSet(windowHooks().Tile, MDITILE_VERTICAL); }, doc);
+  plugWindowCommand(m, 90060, 90060, [](TCommandManager&, TCommandId) { minimizeAllDocuments(); },
        [](TCommandManager& mm, TCommandId) {
          if (anyWindowNotMinimized()) return true;
          mm.SetDisabledReason(reasonNothingToMinimize);
          return false;
        });
-  plug(m, 90080, 90080, [](TCommandManager&, TCommandId) { undoMinimizeAll(); },
+  plugWindowCommand(m, 90080, 90080, [](TCommandManager&, TCommandId) { undoMinimizeAll(); },
        [](TCommandManager& mm, TCommandId) {
          if (anyMinimizedByMinimizeAll()) return true;
          mm.SetDisabledReason(reasonNothingMinimized);
          return false;
        });
-  plug(
+  plugWindowCommand(
       m, 90100, 90100,
       [](TCommandManager&, TCommandId) {
         if (TDoc* chosen = CommandRunners().ShowDocumentListDialog(activateCaption, nullptr, activateHelpContext))
-          call(hooks().ActivateDocument, chosen);
+          callIfSet(windowHooks().ActivateDocument, chosen);
       },
       [](TCommandManager& mm, TCommandId) {
-        return needDoc(mm) && RunnerReady(mm, CommandRunners().ShowDocumentListDialog);
+        return needTargetDoc(mm) && RunnerReady(mm, CommandRunners().ShowDocumentListDialog);
       });
-  plug(
+  plugWindowCommand(
       m, 90105, 90113,
       [](TCommandManager&, TCommandId id) {
         const std::vector<TDoc*> open = openDocuments();
         const std::size_t n = static_cast<std::size_t>(id - 90105);
-        if (n < open.size()) call(hooks().ActivateDocument, open[n]);
+        if (n < open.size()) callIfSet(windowHooks().ActivateDocument, open[n]);
       },
       [](TCommandManager& mm, TCommandId id) {
         if (static_cast<std::size_t>(id - 90105) < openDocuments().size()) return true;
         mm.SetDisabledReason(reasonNoSuchDocument);
         return false;
       });
-  plug(
+  plugWindowCommand(
       m, 90160, 90162,
       [](TCommandManager& mm, TCommandId id) {
         const TNoAnimation noAnimation;
-        call(hooks().SetWindowState, mm.GetTargetDoc(), static_cast<std::uint8_t>(id - 90160));
+        callIfSet(windowHooks().SetWindowState, mm.GetTargetDoc(), static_cast<std::uint8_t>(id - 90160));
       },
       [](TCommandManager& mm, TCommandId id) {
-        if (!needDoc(mm)) return false;
+        if (!needTargetDoc(mm)) return false;
         if (stateOf(mm.GetTargetDoc()) != id - 90160) return true;
         if (id == 90161) mm.SetDisabledReason(reasonNothingToMinimize);
         return false;
       });
-  plug(
+  plugWindowCommand(
       m, 90400, 90400, [](TCommandManager& mm, TCommandId) { toggleSideBySide(mm); },
       [](TCommandManager& mm, TCommandId) {
         const std::size_t open = openDocuments().size();
         if (open < 2) {
-          mm.SetDisabledReason(reasonTwoDocuments);
+          mm.SetDisabledReason(reasonNeedsTwoDocuments);
           return false;
         }
         // With more than two the list dialog chooses the partner.
         return open == 2 || sideBySideOn() || RunnerReady(mm, CommandRunners().ShowDocumentListDialog);
       },
       sideBySideOn);
-  plug(m, 90401, 90401, [](TCommandManager&, TCommandId) { toggleSyncScrolling(); }, doc,
+  plugWindowCommand(m, 90401, 90401, [](TCommandManager&, TCommandId) { toggleSyncScrolling(); }, doc,
        [] { return (Options.Internal.Flags & InternalSyncScrolling) != 0; });
-  plug(
+  plugWindowCommand(
       m, 90402, 90402,
       [](TCommandManager&, TCommandId) {
         Options.Internal.Flags |= InternalTileHorizontally;
         rearrangeSideBySide();
       },
       doc, [] { return (Options.Internal.Flags & InternalTileHorizontally) != 0; });
-  plug(
+  plugWindowCommand(
       m, 90403, 90403,
       [](TCommandManager&, TCommandId) {
         Options.Internal.Flags &= ~InternalTileHorizontally;
         rearrangeSideBySide();
       },
       doc, [] { return (Options.Internal.Flags & InternalTileHorizontally) == 0; });
-  plug(m, 90405, 90405, [](TCommandManager&, TCommandId) { rearrangeSideBySide(); }, doc);
-  plug(m, 90406, 90406, [](TCommandManager&, TCommandId) { swapSideBySideWindows(); }, doc);
-  plug(m, 90407, 90407, [](TCommandManager& mm, TCommandId) { toggleSideBySide(mm); }, doc);
+  plugWindowCommand(m, 90405, 90405, [](TCommandManager&, TCommandId) { rearrangeSideBySide(); }, doc);
+  plugWindowCommand(m, 90406, 90406, [](TCommandManager&, TCommandId) { swapSideBySideWindows(); }, doc);
+  plugWindowCommand(m, 90407, 90407, [](TCommandManager& mm, TCommandId) { toggleSideBySide(mm); }, doc);
 }

@@ -80,7 +80,7 @@ constexpr std::uint32_t EditEnterSelectsInstances = 0x40000;
 
 bool runsOperation(std::uint8_t Kind) { return GetOperationWorker(Kind) != nullptr; }
 
-void playSound(std::int32_t Event) {
+void playKeySound(std::int32_t Event) {
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(Event);
 }
 
@@ -219,7 +219,7 @@ bool TDocForm::NavigationKey(std::uint32_t Key, std::uint8_t Shift) {
     // Not for an auto-repeat: the warning sounds once for a held key.
     if (!(KeyDownCount > 1)) {
       if (DocFormHooks().KeystrokeSoundOn && DocFormHooks().KeystrokeSoundOn())
-        playSound(Key == VK_CAPITAL ? 12420 : 12430);
+        playKeySound(Key == VK_CAPITAL ? 12420 : 12430);
       State |= Key == VK_CAPITAL ? dwsCapsLockDown : dwsNumLockDown;
     }
   } else if (extend && !alt && (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) &&

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr std::int32_t UnsetGoal = static_cast<std::int32_t>(0x80000000u);
-constexpr std::int32_t MaxLine = 0x7FFFFFFF;
+constexpr std::int32_t UnsetGoalX = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t LastPossibleLine = 0x7FFFFFFF;
 
 // Selection units of a mouse selection.
 constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, suWord = 4, suCell = 5, suColumn = 6,
@@ -76,7 +76,7 @@ TFragment lineRange(TDoc& Doc, const TDocHitInfo& Hit) {
 }
 
 TFragment paragraphRange(TDoc& Doc, std::int32_t Par) {
-  return TFragment{TTextPos{Par, 0, 0, 0}, TTextPos{Par, Doc.GetPar(Par)->GetLength(), 0, MaxLine}};
+  return TFragment{TTextPos{Par, 0, 0, 0}, TTextPos{Par, Doc.GetPar(Par)->GetLength(), 0, LastPossibleLine}};
 }
 
 // The cells of the table of Par that overlap its cell's span, as one range
@@ -160,7 +160,7 @@ void TDocForm::ExtendSelectionTo(TTextPos Pos) {
     TTextPos& last = backwards ? a : p;
     TTextPos f = first, l = last;
     if (f.Offset >= d.GetPar(f.Par)->GetLength() - 1 && f.Par + 1 < d.GetParCount()) f = TTextPos{f.Par + 1, 0, 0, 0};
-    if (l.Offset == 0 && l.Par > 0) l = TTextPos{l.Par - 1, d.GetPar(l.Par - 1)->GetLength() - 1, 0, MaxLine};
+    if (l.Offset == 0 && l.Par > 0) l = TTextPos{l.Par - 1, d.GetPar(l.Par - 1)->GetLength() - 1, 0, LastPossibleLine};
     if (CompareTextPos(f, l) <= 0) {
       first = f;
       last = l;
@@ -339,7 +339,7 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   const bool plain = keys == MK_LBUTTON, shiftClick = keys == (MK_LBUTTON | MK_SHIFT),
              ctrlClick = keys == (MK_LBUTTON | MK_CONTROL);
   const bool alt = GetKeyState(VK_MENU) < 0;
-  GoalX = UnsetGoal;
+  GoalX = UnsetGoalX;
   PageKeyRect = RECT{0, 0, 0, 0};
   auto startTracking = [&] {
     State |= dwsMouseSelect;
@@ -463,7 +463,7 @@ void TDocForm::SelectTableZone(const TDocHitInfo& Hit, bool Triple) {
   TDoc& d = *Doc;
   const std::int32_t par = static_cast<TCellBox*>(Hit.Cell)->CellRange.StartPos.Par;
   if (!IsParInTable(d, par)) return;
-  GoalX = UnsetGoal;
+  GoalX = UnsetGoalX;
   PageKeyRect = RECT{0, 0, 0, 0};
   if (Triple && (Hit.OnColumnSelectZone || Hit.OnRowSelectZone)) {
     SelectAll(d);
@@ -563,7 +563,7 @@ void TDocForm::CtrlClickTableZone(const TDocHitInfo& Hit, bool Triple) {
   TDoc& d = *Doc;
   const std::int32_t par = static_cast<TCellBox*>(Hit.Cell)->CellRange.StartPos.Par;
   if (!IsParInTable(d, par)) return;
-  GoalX = UnsetGoal;
+  GoalX = UnsetGoalX;
   PageKeyRect = RECT{0, 0, 0, 0};
   RememberSelection(d);
   const bool wholeTable = Triple && Hit.OnCellSelectZone;
@@ -702,7 +702,7 @@ bool TDocForm::JumpBetweenNoteAndReference(const TDocHitInfo& Hit) {
   if (!reference) return false;
   TFragment range;
   d.GetFieldRange(reference, range);
-  MoveCaretTo(d, range.EndPos.Par, range.EndPos.Offset, PlaceCaretCollapse, MaxLine);
+  MoveCaretTo(d, range.EndPos.Par, range.EndPos.Offset, PlaceCaretCollapse, LastPossibleLine);
   ScrollCaretIntoView(d, 1);
   return true;
 }
@@ -742,7 +742,7 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
   if (hit.Pos.Par == HitNone && DoubleClickHeaderFooter(hit, p)) return;
   if (hit.Cell && (hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone)) {
     if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
-    GoalX = UnsetGoal;
+    GoalX = UnsetGoalX;
     PageKeyRect = RECT{0, 0, 0, 0};
     const std::int32_t par = static_cast<TCellBox*>(hit.Cell)->CellRange.StartPos.Par;
     if (!IsParInTable(d, par)) return;
@@ -779,7 +779,7 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
     return;
   }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
-  GoalX = UnsetGoal;
+  GoalX = UnsetGoalX;
   PageKeyRect = RECT{0, 0, 0, 0};
   if (hit.LeftOfText && hit.OnListLabel && tool == mtNone) {
     // A list label: every item of its level in its list.
@@ -918,7 +918,7 @@ void TDocForm::MouseSelectMove(POINT P) {
   ExtendByUnit(hit);
   Doc->PopFlag();
   if (cursor != 0 && ReadCursor() != cursor) SetCursor(cursor);
-  GoalX = UnsetGoal;
+  GoalX = UnsetGoalX;
   PageKeyRect = RECT{0, 0, 0, 0};
 }
 

@@ -63,7 +63,7 @@ void fill(TCanvas& C, const RECT& R, TColor Color) {
   C.FillRect(R);
 }
 
-std::int32_t toPixels(std::int32_t Twips, std::int32_t Ppi) { return MulDiv(Twips, Ppi, 1440); }
+std::int32_t twipsToPixels(std::int32_t Twips, std::int32_t Ppi) { return MulDiv(Twips, Ppi, 1440); }
 
 // A tab stop's glyph with its hot spot at X: a stem 2 pixels wide from Top
 // down Height pixels and, but for a bar tab, a foot along its bottom two
@@ -78,7 +78,7 @@ void drawTabGlyph(TCanvas& C, std::int32_t X, std::int32_t Top, std::int32_t Hei
   if (k == rtkDecimal) fill(C, RECT{right - 2, Top + 1, right, Top + 3}, Color);
 }
 
-void playSound(std::int32_t Event) {
+void playRulerSound(std::int32_t Event) {
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(Event);
 }
 
@@ -122,22 +122,22 @@ TRulerGeometry ComputeRulerGeometry(const TRulerState& S, bool Vertical, std::in
     g.PageEnd = S.PageBottom;
     if (S.HideWhiteSpace && !S.PrintPreview) {
       // Pages without their white space: the band is the text, no margins.
-      g.PageStart += toPixels(100, ZoomedPpi);
-      g.PageEnd -= toPixels(100, ZoomedPpi);
+      g.PageStart += twipsToPixels(100, ZoomedPpi);
+      g.PageEnd -= twipsToPixels(100, ZoomedPpi);
       g.TextStart = g.LeadEnd = g.PageStart;
       g.TextEnd = g.TrailStart = g.PageEnd;
       g.LabelsBack = false;
       return g;
     }
     if (S.HeaderFooter == 1) {
-      g.TextStart = g.PageStart + toPixels(S.HeaderDistance, ZoomedPpi);
-      g.TextEnd = g.PageStart + toPixels(std::max(S.TopMargin, S.HeaderDistance), ZoomedPpi);
+      g.TextStart = g.PageStart + twipsToPixels(S.HeaderDistance, ZoomedPpi);
+      g.TextEnd = g.PageStart + twipsToPixels(std::max(S.TopMargin, S.HeaderDistance), ZoomedPpi);
     } else if (S.HeaderFooter == 2) {
-      g.TextStart = g.PageEnd - toPixels(std::max(S.BottomMargin, S.FooterDistance), ZoomedPpi);
-      g.TextEnd = g.PageEnd - toPixels(S.FooterDistance, ZoomedPpi);
+      g.TextStart = g.PageEnd - twipsToPixels(std::max(S.BottomMargin, S.FooterDistance), ZoomedPpi);
+      g.TextEnd = g.PageEnd - twipsToPixels(S.FooterDistance, ZoomedPpi);
     } else {
-      g.TextStart = g.PageStart + toPixels(S.TopMargin, ZoomedPpi);
-      g.TextEnd = g.PageEnd - toPixels(S.BottomMargin, ZoomedPpi);
+      g.TextStart = g.PageStart + twipsToPixels(S.TopMargin, ZoomedPpi);
+      g.TextEnd = g.PageEnd - twipsToPixels(S.BottomMargin, ZoomedPpi);
     }
     zones();
     return g;
@@ -147,10 +147,10 @@ TRulerGeometry ComputeRulerGeometry(const TRulerState& S, bool Vertical, std::in
   // The draft views lay the text out after their own left area, not after
   // the page's margin.
   const bool print = S.ViewMode == vmPrintLayout;
-  const std::int32_t lead = toPixels(print ? S.LeftMargin : S.DraftMargin, ZoomedPpi);
+  const std::int32_t lead = twipsToPixels(print ? S.LeftMargin : S.DraftMargin, ZoomedPpi);
   g.TextStart = g.PageStart + lead;
-  if (S.ViewMode == vmDraft) g.PageEnd = g.PageStart + 2 * lead + toPixels(S.TextWidth, ZoomedPpi);
-  g.TextEnd = print ? g.PageEnd - toPixels(S.RightMargin, ZoomedPpi) : g.TextStart + toPixels(S.TextWidth, ZoomedPpi);
+  if (S.ViewMode == vmDraft) g.PageEnd = g.PageStart + 2 * lead + twipsToPixels(S.TextWidth, ZoomedPpi);
+  g.TextEnd = print ? g.PageEnd - twipsToPixels(S.RightMargin, ZoomedPpi) : g.TextStart + twipsToPixels(S.TextWidth, ZoomedPpi);
   g.Margins = print;
   g.LabelsBack = g.Margins;
   zones();
@@ -185,7 +185,7 @@ std::int32_t& TRuler::TabKind() {
 void TRuler::RepaintAllRulers() {
   for (TRuler* r : allRulers())
     if (!r->Vertical && r->Visible) r->Invalidate();
-  playSound(sndTabKind);
+  playRulerSound(sndTabKind);
 }
 
 void TRuler::Dispatch(TMessage& Message) {
@@ -355,7 +355,7 @@ TRulerState TRuler::TakeSnapshot() const {
         GetColumnExtent(sf, pp, i, c);
         s.ColumnWidths.push_back(c.Width);
         if (i + 1 < n) s.ColumnGaps.push_back(c.Gap);
-        if (caretX >= r.Left + toPixels(p.LeftMargin + c.X, s.PixelsPerInch)) index = i;
+        if (caretX >= r.Left + twipsToPixels(p.LeftMargin + c.X, s.PixelsPerInch)) index = i;
       }
       s.ColumnIndex = d.EditedHeaderFooter ? -1 : index;
       if (index >= 0) {
@@ -494,8 +494,8 @@ void TRuler::Render(TCanvas& c) {
 
   // The cell edges of the row at the caret.
   for (std::size_t i = 0; i + 1 < Shown.CellEdges.size(); i += 2) {
-    const std::int32_t l = g.TextStart + toPixels(Shown.CellEdges[i], ppi);
-    const std::int32_t r = std::max(l + 1, g.TextStart + toPixels(Shown.CellEdges[i + 1], ppi));
+    const std::int32_t l = g.TextStart + twipsToPixels(Shown.CellEdges[i], ppi);
+    const std::int32_t r = std::max(l + 1, g.TextStart + twipsToPixels(Shown.CellEdges[i + 1], ppi));
     fill(c, band(l, r, inset), MarginColor);
   }
   // The gaps between text columns: edge strips, the centre handle and grips.
@@ -548,12 +548,12 @@ void TRuler::Render(TCanvas& c) {
       lastTab = std::max(lastTab, RulerTabPosition(Shown.Tabs[i]));
     }
     if (PreviewShown && Drag.Mode == 0)
-      tabGlyph(places.IndentOrigin + toPixels(PreviewPos, ppi), TabKind(), DimmedColor);
+      tabGlyph(places.IndentOrigin + twipsToPixels(PreviewPos, ppi), TabKind(), DimmedColor);
     // Default tab marks after the last stop, when they are far enough apart.
-    if (Shown.DefaultTab > 0 && toPixels(Shown.DefaultTab, ppi) >= 10) {
+    if (Shown.DefaultTab > 0 && twipsToPixels(Shown.DefaultTab, ppi) >= 10) {
       for (std::int32_t t = (lastTab / Shown.DefaultTab + 1) * Shown.DefaultTab; t <= Shown.ColumnWidth;
            t += Shown.DefaultTab) {
-        const std::int32_t x = places.IndentOrigin + toPixels(t, ppi);
+        const std::int32_t x = places.IndentOrigin + twipsToPixels(t, ppi);
         fill(c, RECT{x, thick - 3, x + 1, thick - 1}, MarkerColor);
       }
     }
@@ -650,7 +650,7 @@ void TRuler::ButtonDown(std::int32_t X, std::int32_t Y) {
       record.DefaultTab = Form->Doc->DefaultTabWidth;
       record.TabTable = TabTableOfStops(click.Stops);
       Form->Doc->PerformOperation(okTabs, {&record});
-      playSound(sndTabChanged);
+      playRulerSound(sndTabChanged);
       UpdateFromDoc();
       return;
     }
@@ -724,11 +724,11 @@ void TRuler::MouseMoveTo(std::int32_t X, std::int32_t Y) {
       const std::int32_t v = DragMarginTo(Shown, Drag.Kind, Drag.Start, Drag.Current, lead ? moved : -moved);
       if (v != Drag.Current) {
         Drag.Current = v;
-        playSound(sndMargin);
+        playRulerSound(sndMargin);
         SetMarginValue(Shown, Drag.Kind, v);
         Invalidate();
       }
-      const std::int32_t px = toPixels(Drag.Current - Drag.Start, Shown.PixelsPerInch);
+      const std::int32_t px = twipsToPixels(Drag.Current - Drag.Start, Shown.PixelsPerInch);
       ShowDragLine(Drag.PressAt - Drag.Grab + (lead ? px : -px));
       break;
     }
@@ -736,7 +736,7 @@ void TRuler::MouseMoveTo(std::int32_t X, std::int32_t Y) {
       const TIndents now = DragIndentTo(Shown, Drag.Kind, Drag.Indents, PixelsToTwips(at - places.IndentOrigin));
       if (!(now == Drag.Indents)) {
         Drag.Indents = now;
-        playSound(sndIndent);
+        playRulerSound(sndIndent);
         Shown.LeftIndent = Shown.FallbackLeft = now.Left;
         Shown.FirstIndent = Shown.FallbackFirst = now.First;
         Shown.RightIndent = Shown.FallbackRight = now.Right;
@@ -757,13 +757,13 @@ void TRuler::MouseMoveTo(std::int32_t X, std::int32_t Y) {
         Drag.TabRemoved = false;
         if (!taken && pos != Drag.TabPos) {
           Drag.TabPos = pos;
-          playSound(sndTabMoved);
+          playRulerSound(sndTabMoved);
         }
         const std::int32_t old = Shown.Tabs[static_cast<std::size_t>(Drag.TabIndex)];
         Shown.Tabs[static_cast<std::size_t>(Drag.TabIndex)] =
             MakeRulerTab(Drag.TabPos, RulerTabKind(old), 0);
         Invalidate();
-        ShowDragLine(places.IndentOrigin + toPixels(Drag.TabPos, Shown.PixelsPerInch));
+        ShowDragLine(places.IndentOrigin + twipsToPixels(Drag.TabPos, Shown.PixelsPerInch));
       } else if (inside) {
         // Not on the ruler's positive side: the stop stays where it was last.
       } else {
@@ -789,7 +789,7 @@ void TRuler::MouseMoveTo(std::int32_t X, std::int32_t Y) {
       }
       if (!(now == Drag.Columns)) {
         Drag.Columns = now;
-        playSound(sndMargin);
+        playRulerSound(sndMargin);
         Shown.ColumnWidths = now.Widths;
         Shown.ColumnGaps = now.Gaps;
         Invalidate();
@@ -894,7 +894,7 @@ void TRuler::ApplyDrag() {
       record.TabTable = TabTableOfStops(stops);
       endMarks();
       d.PerformOperation(okTabs, {&record});
-      playSound(sndTabChanged);
+      playRulerSound(sndTabChanged);
       return;
     }
     case 4:

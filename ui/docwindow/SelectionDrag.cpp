@@ -24,7 +24,7 @@ namespace {
 
 // Cursor indexes of the program's cursor table.
 constexpr std::int32_t curArrow = 1, curDragText = 8, curCaret = 9, curSelectLine = 11, curDupText = 12,
-                       curBrushCaret = 13, curHand = 17, curFist = 18, curMagnifier = 19, curLinkHand = 20,
+                       curBrushCaret = 13, cursorHand = 17, cursorFist = 18, curMagnifier = 19, curLinkHand = 20,
                        curHighlighterCaret = 21, curFontColorCaret = 25, curFormatPick = 29, curSelectListItem = 42,
                        curNote = 43, curShowWhiteSpace = 44, curHideWhiteSpace = 45, curSelectCell = 46,
                        curSelectColumn = 50, curOutsideSpotlight = 57;
@@ -161,7 +161,7 @@ void TDocForm::ChooseCursor(POINT P, std::uint32_t Keys) {
     const std::int32_t column = sideways && dx > 16 ? 2 : sideways && dx < -16 ? 0 : 1;
     cursor = 30 + 3 * row + column;
   } else if (tool == mtHandTool) {
-    cursor = (State & dwsPanning) ? curFist : curHand;
+    cursor = (State & dwsPanning) ? cursorFist : cursorHand;
   } else if (tool == mtMagnifierTool) {
     cursor = curMagnifier;
   } else {

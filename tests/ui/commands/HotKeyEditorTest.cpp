@@ -14,7 +14,7 @@
 
 namespace {
 
-struct TAnsweringHost : TMessageBoxHost {
+struct TEditorAnsweringHost : TMessageBoxHost {
   std::vector<std::string> Texts;
   TModalResult Answer = mrYes;
   TModalResult RunMessageDialog() override {
@@ -26,15 +26,15 @@ struct TAnsweringHost : TMessageBoxHost {
 struct THotKeyEditorTest : ::testing::Test {
   TCommandManager commands;
   THotKeyManager keys{commands};
-  TAnsweringHost host;
+  TEditorAnsweringHost host;
   TMessageBoxHost* previous = nullptr;
   void SetUp() override { previous = SetMessageBoxHost(&host); }
   void TearDown() override { SetMessageBoxHost(previous); }
   static THotKeyTarget Command(TCommandId Id) { return THotKeyTarget{Id, -1, ""}; }
 };
 
-constexpr THotKeyCode F1 = MakeHotKey(0, VK_F1);
-constexpr THotKeyCode CtrlB = MakeHotKey(hkCtrl, 'B');
+constexpr THotKeyCode KeyF1 = MakeHotKey(0, VK_F1);
+constexpr THotKeyCode KeyCtrlB = MakeHotKey(hkCtrl, 'B');
 
 TEST_F(THotKeyEditorTest, RefusedKeys) {
   THotKeyEditor editor(keys);
@@ -51,22 +51,22 @@ TEST_F(THotKeyEditorTest, RefusedKeys) {
 }
 
 TEST_F(THotKeyEditorTest, ReassignAfterTheQuestionAndRestoreTakesItBack) {
-  ASSERT_EQ(keys.CommandOfHotKey(F1), 100000);
+  ASSERT_EQ(keys.CommandOfHotKey(KeyF1), 100000);
   THotKeyEditor editor(keys);
   host.Answer = mrNo;
-  EXPECT_FALSE(editor.Assign(Command(12120), F1));
-  EXPECT_EQ(keys.CommandOfHotKey(F1), 100000);
+  EXPECT_FALSE(editor.Assign(Command(12120), KeyF1));
+  EXPECT_EQ(keys.CommandOfHotKey(KeyF1), 100000);
 
   host.Answer = mrYes;
-  EXPECT_TRUE(editor.Assign(Command(12120), F1));
+  EXPECT_TRUE(editor.Assign(Command(12120), KeyF1));
   EXPECT_NE(host.Texts.back().find("is already assigned to"), std::string::npos);
   EXPECT_TRUE(keys.GetCommandHotKeys(100000).empty());
-  EXPECT_EQ(keys.CommandOfHotKey(F1), 12120);
+  EXPECT_EQ(keys.CommandOfHotKey(KeyF1), 12120);
 
   editor.RestoreOriginal(Command(100000));
-  EXPECT_EQ(keys.CommandOfHotKey(F1), 100000);
+  EXPECT_EQ(keys.CommandOfHotKey(KeyF1), 100000);
   const auto bold = keys.GetCommandHotKeys(12120);
-  EXPECT_EQ(std::count(bold.begin(), bold.end(), F1), 0);
+  EXPECT_EQ(std::count(bold.begin(), bold.end(), KeyF1), 0);
 }
 
 TEST_F(THotKeyEditorTest, AParameterKeepsOneKey) {
@@ -85,8 +85,8 @@ TEST_F(THotKeyEditorTest, CancelUndoesEverythingAlsoTakenSymbolKeys) {
   const THotKeyCode symbolKey = MakeHotKey(hkCtrl | hkAlt, 'Q');
   keys.SymbolHotKeys = {"Symbol\t169\t" + std::to_string(symbolKey)};
   THotKeyEditor editor(keys);
-  editor.Remove(Command(12120), CtrlB);
-  EXPECT_TRUE(keys.GetCommandHotKeys(12120).empty() || keys.GetCommandHotKeys(12120)[0] != CtrlB);
+  editor.Remove(Command(12120), KeyCtrlB);
+  EXPECT_TRUE(keys.GetCommandHotKeys(12120).empty() || keys.GetCommandHotKeys(12120)[0] != KeyCtrlB);
   EXPECT_TRUE(editor.Assign(Command(12140), symbolKey));
   EXPECT_TRUE(keys.SymbolHotKeys.empty());
   editor.Cancel();
@@ -129,7 +129,7 @@ TEST_F(THotKeyEditorTest, AssignedListMarksWhatIsNotTheDefault) {
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->Text, THotKeyManager::HotKeyToText(extra) + "\t" + bold);
   EXPECT_TRUE(added->Marked);
-  const auto* own = find(THotKeyManager::HotKeyToText(CtrlB) + "\t");
+  const auto* own = find(THotKeyManager::HotKeyToText(KeyCtrlB) + "\t");
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(own->Marked);
   const auto* symbol = find(THotKeyManager::HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'Q')) + "\t");

@@ -9,10 +9,10 @@
 
 namespace {
 
-std::vector<std::string> corrections;
-void recordCorrection(TDoc&, TOperationArgs& Args) {
+std::vector<std::string> completedWords;
+void recordCompletion(TDoc&, TOperationArgs& Args) {
   const TTextPos* at = static_cast<const TTextPos*>(Args.Arg(1));
-  corrections.push_back(std::string(1, static_cast<char>(Args.Byte(0))) + "@" + std::to_string(at->Offset));
+  completedWords.push_back(std::string(1, static_cast<char>(Args.Byte(0))) + "@" + std::to_string(at->Offset));
 }
 
 class WordCompletionTest : public EditingWindowTest {
@@ -45,7 +45,7 @@ class WordCompletionTest : public EditingWindowTest {
   void TearDown() override {
     WordCompletion() = TWordCompletion{};
     SetOperationWorker(okAutoCorrectKey, nullptr);
-    corrections.clear();
+    completedWords.clear();
     Options.Autocorrect.Flags = SavedAutocorrect;
     EditingWindowTest::TearDown();
   }
@@ -128,26 +128,26 @@ TEST_F(WordCompletionTest, EnterReplacesTheTypedWordByTheSuggestionInOneUndoStep
 }
 
 TEST_F(WordCompletionTest, AutoCorrectLooksAtTheFirstWordTheSuggestionEnds) {
-  SetOperationWorker(okAutoCorrectKey, recordCorrection);
+  SetOperationWorker(okAutoCorrectKey, recordCompletion);
   Options.Autocorrect.Flags |= 0x1;
   OpenText({"hel"});
   Caret(0, 3);
   Shown = true;
   Highlighted = 1;
   Key(XKB_KEY_Return);
-  EXPECT_EQ(corrections, std::vector<std::string>{" @6"});
+  EXPECT_EQ(completedWords, std::vector<std::string>{" @6"});
   EXPECT_EQ(Pos(), "0:11") << "the caret is put back after the suggestion";
   // A one-word suggestion ends no word.
   Key(XKB_KEY_space);
   Key(XKB_KEY_h);
   Key(XKB_KEY_e);
-  corrections.clear();
+  completedWords.clear();
   WordStart = 12;
   Shown = true;
   Highlighted = 2;
   Key(XKB_KEY_Return);
   EXPECT_EQ(Wide(0), u"hello world help");
-  EXPECT_TRUE(corrections.empty());
+  EXPECT_TRUE(completedWords.empty());
 }
 
 TEST_F(WordCompletionTest, EscHidesThePopUpBeforeAnythingElse) {

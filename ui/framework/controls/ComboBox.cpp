@@ -18,7 +18,7 @@ namespace {
 // as only one list is open at a time).
 bool restoringSelection = false;
 
-LRESULT send(TComboBox* C, UINT Msg, WPARAM W = 0, LPARAM L = 0) { return SendMessageA(C->GetHandle(), Msg, W, L); }
+LRESULT sendToCombo(TComboBox* C, UINT Msg, WPARAM W = 0, LPARAM L = 0) { return SendMessageA(C->GetHandle(), Msg, W, L); }
 
 bool navigationKeyHeld() {
   for (int key : {VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT})
@@ -30,49 +30,49 @@ bool navigationKeyHeld() {
 
 // ---- TComboBoxStrings ---------------------------------------------------------------------------
 
-std::int32_t TComboBoxStrings::GetCount() const { return static_cast<std::int32_t>(send(ComboBox, CB_GETCOUNT)); }
+std::int32_t TComboBoxStrings::GetCount() const { return static_cast<std::int32_t>(sendToCombo(ComboBox, CB_GETCOUNT)); }
 
 std::string TComboBoxStrings::Get(std::int32_t Index) const {
   // Read at the item's real length.
-  LRESULT n = send(ComboBox, CB_GETLBTEXTLEN, static_cast<WPARAM>(Index));
+  LRESULT n = sendToCombo(ComboBox, CB_GETLBTEXTLEN, static_cast<WPARAM>(Index));
   if (n < 0) throw EQuilloraError("List index out of bounds (" + std::to_string(Index) + ")");
   std::string s(static_cast<std::size_t>(n) + 1, '\0');
-  n = send(ComboBox, CB_GETLBTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(s.data()));
+  n = sendToCombo(ComboBox, CB_GETLBTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(s.data()));
   s.resize(static_cast<std::size_t>(std::max<LRESULT>(n, 0)));
   return s;
 }
 
 TStringObject TComboBoxStrings::GetObject(std::int32_t Index) const {
-  return reinterpret_cast<TStringObject>(send(ComboBox, CB_GETITEMDATA, static_cast<WPARAM>(Index)));
+  return reinterpret_cast<TStringObject>(sendToCombo(ComboBox, CB_GETITEMDATA, static_cast<WPARAM>(Index)));
 }
 
 void TComboBoxStrings::PutObject(std::int32_t Index, TStringObject Obj) {
-  send(ComboBox, CB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(Obj));
+  sendToCombo(ComboBox, CB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(Obj));
 }
 
 std::int32_t TComboBoxStrings::Add(const std::string& S) {
-  LRESULT i = send(ComboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
+  LRESULT i = sendToCombo(ComboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
   if (i < 0) throw EQuilloraError("Unable to insert a line");
   return static_cast<std::int32_t>(i);
 }
 
 void TComboBoxStrings::Insert(std::int32_t Index, const std::string& S) {
-  if (send(ComboBox, CB_INSERTSTRING, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(S.c_str())) < 0)
+  if (sendToCombo(ComboBox, CB_INSERTSTRING, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(S.c_str())) < 0)
     throw EQuilloraError("Unable to insert a line");
 }
 
-void TComboBoxStrings::Delete(std::int32_t Index) { send(ComboBox, CB_DELETESTRING, static_cast<WPARAM>(Index)); }
+void TComboBoxStrings::Delete(std::int32_t Index) { sendToCombo(ComboBox, CB_DELETESTRING, static_cast<WPARAM>(Index)); }
 
 void TComboBoxStrings::Clear() {
   // The edit text stays.
   const std::string text = ComboBox->GetText();
-  send(ComboBox, CB_RESETCONTENT);
+  sendToCombo(ComboBox, CB_RESETCONTENT);
   ComboBox->SetText(text);
   ComboBox->Update();
 }
 
 void TComboBoxStrings::SetUpdateState(bool Updating) {
-  send(ComboBox, WM_SETREDRAW, Updating ? 0 : 1);
+  sendToCombo(ComboBox, WM_SETREDRAW, Updating ? 0 : 1);
   if (!Updating) ComboBox->Invalidate();
 }
 
@@ -194,15 +194,15 @@ void TComboBox::Clear() {
   Items->Clear();
 }
 
-bool TComboBox::GetDroppedDown() { return send(this, CB_GETDROPPEDSTATE) != 0; }
-void TComboBox::SetDroppedDown(bool Value) { send(this, CB_SHOWDROPDOWN, Value ? 1 : 0); }
-std::int32_t TComboBox::GetItemIndex() { return static_cast<std::int32_t>(send(this, CB_GETCURSEL)); }
-void TComboBox::SetItemIndex(std::int32_t Value) { send(this, CB_SETCURSEL, static_cast<WPARAM>(Value)); }
+bool TComboBox::GetDroppedDown() { return sendToCombo(this, CB_GETDROPPEDSTATE) != 0; }
+void TComboBox::SetDroppedDown(bool Value) { sendToCombo(this, CB_SHOWDROPDOWN, Value ? 1 : 0); }
+std::int32_t TComboBox::GetItemIndex() { return static_cast<std::int32_t>(sendToCombo(this, CB_GETCURSEL)); }
+void TComboBox::SetItemIndex(std::int32_t Value) { sendToCombo(this, CB_SETCURSEL, static_cast<WPARAM>(Value)); }
 
 void TComboBox::SetSelLength(std::int32_t Value) {
   DWORD start = 0;
-  send(this, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), 0);
-  send(this, CB_SETEDITSEL, 0, MAKELPARAM(start, start + Value));
+  sendToCombo(this, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), 0);
+  sendToCombo(this, CB_SETEDITSEL, 0, MAKELPARAM(start, start + Value));
 }
 
 void TComboBox::SetSelText(const std::string& Value) {
@@ -256,7 +256,7 @@ void TComboBox::DropDown() {
   if (count > DropDownCount) width += GetSystemMetrics(SM_CYHSCROLL);
   width = std::max(width, Width);
   DroppedWidth = width;
-  send(this, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width));
+  sendToCombo(this, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width));
   if (OnDropDown) OnDropDown(this);
 }
 

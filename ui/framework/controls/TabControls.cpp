@@ -13,17 +13,17 @@
 namespace {
 
 template <class T>
-TComponent* make(TComponent* Owner) {
+TComponent* newComponent(TComponent* Owner) {
   return new T(Owner);
 }
 
-std::vector<TPropInfo> published(std::initializer_list<const char*> Names) {
+std::vector<TPropInfo> publishedProperties(std::initializer_list<const char*> Names) {
   std::vector<TPropInfo> out;
   for (const char* n : Names) out.push_back(PublishedProperty(n));
   return out;
 }
 
-LRESULT send(TWinControl* Control, UINT Msg, WPARAM W = 0, LPARAM L = 0) {
+LRESULT sendTo(TWinControl* Control, UINT Msg, WPARAM W = 0, LPARAM L = 0) {
   return SendMessageA(Control->GetHandle(), Msg, W, L);
 }
 
@@ -43,7 +43,7 @@ std::string TTabStrings::Get(std::int32_t Index) const {
     item.mask = TCIF_TEXT;
     item.pszText = buffer.data();
     item.cchTextMax = size;
-    if (!send(TabControl, TCM_GETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
+    if (!sendTo(TabControl, TCM_GETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
       throw EQuilloraError("Tab index out of bounds (" + std::to_string(Index) + ")");
     const std::size_t length = std::strlen(buffer.data());
     if (length + 1 < static_cast<std::size_t>(size) || size >= LargestTextBuffer)
@@ -51,12 +51,12 @@ std::string TTabStrings::Get(std::int32_t Index) const {
   }
 }
 
-std::int32_t TTabStrings::GetCount() const { return static_cast<std::int32_t>(send(TabControl, TCM_GETITEMCOUNT)); }
+std::int32_t TTabStrings::GetCount() const { return static_cast<std::int32_t>(sendTo(TabControl, TCM_GETITEMCOUNT)); }
 
 TStringObject TTabStrings::GetObject(std::int32_t Index) const {
   TCITEMA item{};
   item.mask = TCIF_PARAM;
-  if (!send(TabControl, TCM_GETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item))) return nullptr;
+  if (!sendTo(TabControl, TCM_GETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item))) return nullptr;
   return reinterpret_cast<TStringObject>(item.lParam);
 }
 
@@ -64,14 +64,14 @@ void TTabStrings::PutObject(std::int32_t Index, TStringObject Obj) {
   TCITEMA item{};
   item.mask = TCIF_PARAM;
   item.lParam = reinterpret_cast<LPARAM>(Obj);
-  send(TabControl, TCM_SETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+  sendTo(TabControl, TCM_SETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
 }
 
 void TTabStrings::Put(std::int32_t Index, const std::string& S) {
   TCITEMA item{};
   item.mask = TCIF_TEXT;
   item.pszText = const_cast<char*>(S.c_str());
-  if (!send(TabControl, TCM_SETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
+  if (!sendTo(TabControl, TCM_SETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
     throw EQuilloraError("Tab index out of bounds (" + std::to_string(Index) + ")");
   TabControl->TabsChanged();
 }
@@ -80,25 +80,25 @@ void TTabStrings::Insert(std::int32_t Index, const std::string& S) {
   TCITEMA item{};
   item.mask = TCIF_TEXT;
   item.pszText = const_cast<char*>(S.c_str());
-  if (send(TabControl, TCM_INSERTITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)) < 0)
+  if (sendTo(TabControl, TCM_INSERTITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)) < 0)
     throw EQuilloraError("Failed to insert tab");
   TabControl->TabsChanged();
 }
 
 void TTabStrings::Delete(std::int32_t Index) {
-  if (!send(TabControl, TCM_DELETEITEM, static_cast<WPARAM>(Index)))
+  if (!sendTo(TabControl, TCM_DELETEITEM, static_cast<WPARAM>(Index)))
     throw EQuilloraError("Failed to delete tab (" + std::to_string(Index) + ")");
   TabControl->TabsChanged();
 }
 
 void TTabStrings::Clear() {
-  send(TabControl, TCM_DELETEALLITEMS);
+  sendTo(TabControl, TCM_DELETEALLITEMS);
   TabControl->TabsChanged();
 }
 
 void TTabStrings::SetUpdateState(bool Updating) {
   TabControl->Updating = Updating;
-  send(TabControl, WM_SETREDRAW, Updating ? 0 : 1);
+  sendTo(TabControl, WM_SETREDRAW, Updating ? 0 : 1);
   if (!Updating) {
     TabControl->Invalidate();
     TabControl->TabsChanged();
@@ -109,7 +109,7 @@ void TTabStrings::SetUpdateState(bool Updating) {
 
 const TClassInfo& TTabControl::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TTabControl", &TWinControl::StaticClass(), make<TTabControl>, {}};
+    TClassInfo i{"TTabControl", &TWinControl::StaticClass(), newComponent<TTabControl>, {}};
     TPropInfo tabs;
     tabs.Name = "Tabs";
     tabs.Kind = TPropKind::String;
@@ -133,9 +133,9 @@ TTabControl::TTabControl(TComponent* AOwner)
 
 TTabControl::~TTabControl() = default;
 
-std::int32_t TTabControl::GetTabIndex() { return static_cast<std::int32_t>(send(this, TCM_GETCURSEL)); }
+std::int32_t TTabControl::GetTabIndex() { return static_cast<std::int32_t>(sendTo(this, TCM_GETCURSEL)); }
 
-void TTabControl::SetTabIndex(std::int32_t Value) { send(this, TCM_SETCURSEL, static_cast<WPARAM>(Value)); }
+void TTabControl::SetTabIndex(std::int32_t Value) { sendTo(this, TCM_SETCURSEL, static_cast<WPARAM>(Value)); }
 
 void TTabControl::Change() {
   if (OnChange) OnChange(this);
@@ -218,7 +218,7 @@ void TTabControl::Dispatch(TMessage& M) {
 
 const TClassInfo& TTabSheet::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TTabSheet", &TWinControl::StaticClass(), make<TTabSheet>, published({"Caption"})};
+    TClassInfo i{"TTabSheet", &TWinControl::StaticClass(), newComponent<TTabSheet>, publishedProperties({"Caption"})};
     TPropInfo index;
     index.Name = "PageIndex";
     index.ReadInt = [](TObject* o) { return static_cast<TTabSheet*>(o)->ReadPageIndex(); };
@@ -318,7 +318,7 @@ void TTabSheet::Dispatch(TMessage& M) {
 
 const TClassInfo& TPageControl::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TPageControl", &TTabControl::StaticClass(), make<TPageControl>, {HiddenProperty("Tabs")}};
+    TClassInfo i{"TPageControl", &TTabControl::StaticClass(), newComponent<TPageControl>, {HiddenProperty("Tabs")}};
     TPropInfo active;
     active.Name = "ActivePage";
     active.Kind = TPropKind::Component;

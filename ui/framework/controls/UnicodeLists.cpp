@@ -32,7 +32,7 @@ void refill(TWinControl* Control, TStrings& Items, const TWideStringList& List, 
 }
 
 template <class T>
-TComponent* make(TComponent* Owner) {
+TComponent* createComponent(TComponent* Owner) {
   return new T(Owner);
 }
 
@@ -41,7 +41,7 @@ TComponent* make(TComponent* Owner) {
 // ---- TComboBoxW -------------------------------------------------------------------------------
 
 const TClassInfo& TComboBoxW::StaticClass() {
-  static const TClassInfo info{"TComboBoxW", &TComboBox::StaticClass(), make<TComboBoxW>, {}};
+  static const TClassInfo info{"TComboBoxW", &TComboBox::StaticClass(), createComponent<TComboBoxW>, {}};
   return info;
 }
 
@@ -100,7 +100,7 @@ void TComboBoxW::SetItemsW(const TWideStringList& List) {
 // ---- TListBoxW --------------------------------------------------------------------------------
 
 const TClassInfo& TListBoxW::StaticClass() {
-  static const TClassInfo info{"TListBoxW", &TListBox::StaticClass(), make<TListBoxW>, {}};
+  static const TClassInfo info{"TListBoxW", &TListBox::StaticClass(), createComponent<TListBoxW>, {}};
   return info;
 }
 
@@ -137,7 +137,7 @@ std::u16string TListBoxW::GetItemW(std::int32_t Index) {
 // ---- TLabelW ------------------------------------------------------------------------------------
 
 const TClassInfo& TLabelW::StaticClass() {
-  static const TClassInfo info{"TLabelW", &TLabel::StaticClass(), make<TLabelW>, {}};
+  static const TClassInfo info{"TLabelW", &TLabel::StaticClass(), createComponent<TLabelW>, {}};
   return info;
 }
 
