@@ -133,11 +133,6 @@ function(quillora_unity_batches target)
   endif()
   # The batches include their sources from the root.
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
-  # gcc warns of a class deriving from a type in an anonymous namespace
-  # (a test fixture) only where that type comes from an included file, which
-  # in a batch every source is; compiled by itself the file draws no warning.
-  set_source_files_properties(${batches} TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
 endfunction()
 
 # Writes one batch, leaving an unchanged file untouched (so that a new
