@@ -319,7 +319,7 @@ void TControlBoard::UpdateAppearance() {
   for (std::int32_t p = 0; p < BoardPageCount; ++p)
     if (pageOn(p)) ids.push_back(FirstPageCommand + p);
   const TSelectorRows rows = ComputeSelectorRows(W, B, S, static_cast<std::int32_t>(ids.size()));
-  Selector->BuildButtons(ids, 0, 0, 0, NoRowLimit, rows.WrapWidth);
+  Selector->BuildButtons(ids, 0, 0, 0, NoBarRowLimit, rows.WrapWidth);
   // 6.
   for (TPanel* host : Hosts)
     if (host) host->SetColor(panelColor());

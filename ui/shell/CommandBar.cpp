@@ -591,9 +591,9 @@ void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t 
     TCommandBar* bar = OverflowForm->Bar;
     if (Layout.OverflowStart >= 0) {
       const std::int32_t w2 = BandAtTop ? Width : settings.DefaultToolbarWidth(Index, false);
-      bar->BuildButtons(ids_, Layout.OverflowStart, 0, Index, NoRowLimit, w2);
+      bar->BuildButtons(ids_, Layout.OverflowStart, 0, Index, NoBarRowLimit, w2);
     } else if (!bar->Items.empty() && Index != DocumentBarToolbar) {
-      bar->BuildButtons(ids_, static_cast<std::int32_t>(ids_.size()), 0, Index, NoRowLimit, Width);
+      bar->BuildButtons(ids_, static_cast<std::int32_t>(ids_.size()), 0, Index, NoBarRowLimit, Width);
     }
   }
   RowCount = Layout.RowCount;

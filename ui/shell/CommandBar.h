@@ -193,7 +193,7 @@ class TCommandBar : public TCustomControl {
   // The controls made by the last BuildButtons, in item order.
   std::vector<TControl*> Items;
 
-  // Replaces every control: Ids from Start, Rows (NoRowLimit for none) of Width.
+  // Replaces every control: Ids from Start, Rows (NoBarRowLimit for none) of Width.
   void BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t Start, std::int32_t Flags, std::int32_t Index,
                     std::int32_t Rows, std::int32_t Width);
   void UpdateButtons();

@@ -78,7 +78,7 @@ TBarLayout LayoutBarItems(const TBarLayoutRequest& R) {
     break;
   }
   out.RowCount = consumed ? row + 1 : row;
-  const std::int32_t rows = R.IsOverflowBar || R.Rows == NoRowLimit ? out.RowCount : R.Rows;
+  const std::int32_t rows = R.IsOverflowBar || R.Rows == NoBarRowLimit ? out.RowCount : R.Rows;
   out.Height = (R.IsOverflowBar && (R.BandAtTop || rows == 0) ? 0 : s + 1) + rows * (b + s) + (rows > 0 ? 1 : 0);
   return out;
 }

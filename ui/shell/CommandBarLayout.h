@@ -14,7 +14,7 @@
 // button, -2 starts a new row.
 constexpr TCommandId EmptySlotId = -1;
 constexpr TCommandId NewRowId = -2;
-constexpr std::int32_t NoRowLimit = INT_MAX;
+constexpr std::int32_t NoBarRowLimit = INT_MAX;
 
 enum class TBarItemKind : std::uint8_t { Button, Separator, RowBreak, ComboBox, Arrow };
 
@@ -33,7 +33,7 @@ struct TBarLayoutRequest {
   const std::vector<TCommandId>* Ids = nullptr;
   std::int32_t Start = 0;
   bool Palette = false;  // the customize dialog's list of available commands
-  std::int32_t Rows = NoRowLimit;
+  std::int32_t Rows = NoBarRowLimit;
   std::int32_t Width = 0;
   bool HasOverflow = false;
   bool IsOverflowBar = false;

@@ -116,7 +116,7 @@ TFloatingToolbar::TFloatingToolbar(TComponent* AOwner, std::uint8_t AKind) : TFo
   Toolbar->Align = alClient;
   Toolbar->SetBounds(0, 0, client.cx, client.cy);
   Toolbar->SetParent(this);
-  Toolbar->BuildButtons(ids, 0, 0, 0, NoRowLimit, client.cx);
+  Toolbar->BuildButtons(ids, 0, 0, 0, NoBarRowLimit, client.cx);
 }
 
 TFloatingToolbar::~TFloatingToolbar() {

@@ -136,7 +136,7 @@ TEST_F(FrameworkTest, WideTwinsKeepTrueTextsWithTheirObjects) {
   label->SetTextW(u"\u00C5ngstr\u00F6m \u0416");
   EXPECT_EQ(label->GetTextW(), u"\u00C5ngstr\u00F6m \u0416");
   // Re-created, the label keeps its true text.
-  label->WriteAlignment(taCenter);
+  label->WriteAlignment(taCenterJustify);
   EXPECT_EQ(label->GetTextW(), u"\u00C5ngstr\u00F6m \u0416");
   form->Free();
 }

@@ -59,7 +59,7 @@ TEST(CommandBarLayoutTest, ItemsFillRowsAndTheRestGoesToTheOverflow) {
 
   // The overflow bar takes the rest at the same width in as many rows as it
   // needs, from y = 0 in a top band.
-  TBarLayoutRequest rest = Request(ids, NoRowLimit, 100);
+  TBarLayoutRequest rest = Request(ids, NoBarRowLimit, 100);
   rest.Start = l.OverflowStart;
   rest.IsOverflowBar = true;
   const TBarLayout o = LayoutBarItems(rest);
@@ -105,7 +105,7 @@ TEST(CommandBarLayoutTest, RowsAlwaysTakeOneItemAndSpecialIdsShapeThem) {
 
   // An empty list uses no rows.
   const std::vector<TCommandId> none;
-  TBarLayoutRequest empty = Request(none, NoRowLimit, 100);
+  TBarLayoutRequest empty = Request(none, NoBarRowLimit, 100);
   empty.IsOverflowBar = true;
   l = LayoutBarItems(empty);
   EXPECT_EQ(l.RowCount, 0);

@@ -55,7 +55,7 @@ TEST_F(ShellTest, DropsFromThePaletteAndWithinTheToolbarEditItsList) {
   TCommandBar* bar = band->Toolbars[0];
   auto* palette = new TCommandBar(GetMainForm());
   palette->SetParent(GetMainForm());
-  palette->BuildButtons({702, 12500}, 0, bfPalette, 0, NoRowLimit, 400);
+  palette->BuildButtons({702, 12500}, 0, bfPalette, 0, NoBarRowLimit, 400);
   session.Palette = palette;
 
   TToolbarSettings& layout = CurrentToolbarSettings();
@@ -178,7 +178,7 @@ TEST_F(ShellTest, APaletteBoxIsAsWideAsTheCommandsName) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   auto* palette = new TCommandBar(GetMainForm());
   palette->SetParent(GetMainForm());
-  palette->BuildButtons({212100, 209050}, 0, bfPalette, 0, NoRowLimit, 600);
+  palette->BuildButtons({212100, 209050}, 0, bfPalette, 0, NoBarRowLimit, 600);
   for (TControl* c : palette->Items) {
     auto* box = dynamic_cast<TComboBox*>(c);
     ASSERT_NE(box, nullptr);

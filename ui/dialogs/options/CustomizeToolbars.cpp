@@ -474,7 +474,7 @@ void TCustomizeToolbarsForm::Refresh() {
       const std::int32_t i = CategoryCmbBx->GetItemIndex();
       category = i >= 0 ? static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(CategoryCmbBx->Items->GetObject(i))) : 0;
     }
-    Strip->BuildButtons(AvailableToolbarCommands(s, customized, category, hasGlyph), 0, bfPalette, 0, NoRowLimit,
+    Strip->BuildButtons(AvailableToolbarCommands(s, customized, category, hasGlyph), 0, bfPalette, 0, NoBarRowLimit,
                         Strip->Width);
     AvailableLbl->Show();
     Strip->Show();

@@ -129,7 +129,7 @@ TGUIColorPal::TGUIColorPal(TComponent* AOwner) : TCustomControl(AOwner) {
     auto* label = new TLabel(this);
     label->SetParent(this);
     label->WriteAutoSize(false);
-    label->WriteAlignment(taCenter);
+    label->WriteAlignment(taCenterJustify);
     label->Font->WriteStyle(fsBold);
     label->Font->WriteSize(10);
     label->SetText(names[c]);

@@ -78,7 +78,7 @@ class TPanel : public TCustomControl {
   std::int32_t BevelWidth = 1;
   std::int32_t BorderWidth = 0;
   TBorderStyle BorderStyle = 0;
-  TAlignment Alignment = taCenter;
+  TAlignment Alignment = taCenterJustify;
 
   void FillWindowParams(TCreateParams& Params) override;
   void AlignChildren(TControl* Control, RECT& Rect) override;

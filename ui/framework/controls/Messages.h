@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/ui/Keys.h"
 #include "platform/window/WinUser.h"
 
 // A message as the window procedure receives it, with the answer.
@@ -80,11 +81,7 @@ constexpr UINT cnCtlColorStatic = cnBase + WM_CTLCOLORSTATIC;  // 0xBD38
 // Mouse buttons and the shift state.
 enum TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 using TShiftState = std::uint8_t;
-constexpr TShiftState ssShift = 0x01;
-constexpr TShiftState ssAlt = 0x02;
-constexpr TShiftState ssCtrl = 0x04;
-constexpr TShiftState ssLeft = 0x08;
-constexpr TShiftState ssRight = 0x10;
+// ssShift, ssAlt, ssCtrl, ssLeft and ssRight come from core/ui/Keys.h.
 constexpr TShiftState ssMiddle = 0x20;
 constexpr TShiftState ssDouble = 0x40;
 

@@ -961,7 +961,7 @@ void TLabel::FillWindowParams(TCreateParams& P) {
   switch (Alignment) {
     case taLeftJustify: P.Style |= SS_LEFT; break;
     case taRightJustify: P.Style |= SS_RIGHT; break;
-    case taCenter: P.Style |= SS_CENTER; break;
+    case taCenterJustify: P.Style |= SS_CENTER; break;
   }
 }
 

@@ -273,7 +273,7 @@ class TScrollBar : public TWinControl {
 
 // ---- label and group box -----------------------------------------------------------------
 
-enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenterJustify = 2 };
 
 class TLabel : public TWinControl {
   QUILLORA_COMPONENT_CLASS()

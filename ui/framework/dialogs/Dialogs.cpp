@@ -324,9 +324,9 @@ bool TOpenDialog::RunFileDialog(BOOL (*Func)(OPENFILENAMEW*)) {
       Files.Add(!pieces[i].empty() && pieces[i].front() == '/' ? pieces[i] : folder + pieces[i]);
   }
   FileName = Files.Get(0);
-  Options = static_cast<TOpenOptions>(Options & ~(OpenOption(ofExtensionDifferent) | OpenOption(ofReadOnly)));
+  Options = static_cast<TOpenOptions>(Options & ~(OpenOption(ofExtensionDifferent) | OpenOption(ofOpenReadOnly)));
   if (ofn.Flags & OFN_EXTENSIONDIFFERENT) Options |= OpenOption(ofExtensionDifferent);
-  if (ofn.Flags & OFN_READONLY) Options |= OpenOption(ofReadOnly);
+  if (ofn.Flags & OFN_READONLY) Options |= OpenOption(ofOpenReadOnly);
   FilterIndex = static_cast<std::int32_t>(ofn.nFilterIndex);
   return true;
 }

@@ -42,7 +42,7 @@ class TCommonDialog : public TComponent {
 };
 
 enum TOpenOption : std::uint8_t {
-  ofReadOnly,
+  ofOpenReadOnly,
   ofOverwritePrompt,
   ofHideReadOnly,
   ofNoChangeDir,
