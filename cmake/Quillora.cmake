@@ -124,6 +124,12 @@ function(quillora_unity_batches target)
   quillora_unity_write("${out_dir}" "${folder}" ${n} "${text}" batch)
   list(APPEND batches "${batch}")
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+  # A batch includes its sources like headers: GCC's warning on a class with a
+  # base in an anonymous namespace "defined in a header" (every TEST_F of a
+  # fixture in one) would fire for them, though each source is in one batch only.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   # The batches include their sources from the root.
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
 endfunction()
