@@ -160,7 +160,8 @@ std::int32_t pageShowing(TDoc& Doc, const TField* Field) {
 void heading(std::int32_t C, std::string& T) {
   T += T.empty() ? "\r" : "\r\r\021\r";
   T += hyperLink(C, std::string(1, sectionCategoryExpanded(C) ? '\006' : '\007'));
-  T += std::string("\f\005\002") + decimal(C) + "\003" + sectionCategoryNames[C] + (sectionCategoryExpanded(C) ? ":" : "") + "\f\005";
+  T += std::string("\f\005\002") + decimal(C) + "\003" + sectionCategoryNames[C] +
+       (sectionCategoryExpanded(C) ? ":" : "") + "\f\005";
 }
 
 const char* const bottomNoteBefore =
@@ -315,7 +316,8 @@ void headersBody(TDoc& Doc, std::int32_t I, std::string& T) {
                                           "document pages:\r";
       for (int k : kindOrder)
         if (s->HeadersFooters[static_cast<std::size_t>(k)])
-          T += "\r" + HeaderFooterName(k) + ". " + hyperLink(17 + 4 * k, "View") + " or " + hyperLink(19 + 4 * k, "Delete");
+          T += "\r" + HeaderFooterName(k) + ". " + hyperLink(17 + 4 * k, "View") + " or " +
+               hyperLink(19 + 4 * k, "Delete");
     }
   }
   T += "\r\r" + checkBox(41, s->PageParams.FacingPages != 0) +
@@ -645,8 +647,8 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
     Doc.ClearRedoHistory();
     SetHighlightedSection(Doc, s);
     std::string m = "this " + word(K) + " cannot be created because currently no page of the required type belongs to "
-                    "Section " + decimal(i + 1) + ".\rPlease create the required page type for Section " + decimal(i + 1) +
-                    ", and try again.";
+                    "Section " + decimal(i + 1) +
+                    ".\rPlease create the required page type for Section " + decimal(i + 1) + ", and try again.";
     m[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(m[0])));
     ShowInformation(m);
     return;
@@ -888,7 +890,8 @@ void RefreshSectionPage(TSectionPanel& Page) {
     Page.List->Items->BeginUpdate();
     if (changed) {
       Page.List->Items->Clear();
-      for (std::int32_t i = 0; i < count; ++i) Page.List->Items->AddObject("Section " + decimal(i + 1), sectionAt(*doc, i));
+      for (std::int32_t i = 0; i < count; ++i)
+        Page.List->Items->AddObject("Section " + decimal(i + 1), sectionAt(*doc, i));
     }
     Page.List->WriteItemIndex(row);
     Page.List->SetTopIndex(state.TopIndex);

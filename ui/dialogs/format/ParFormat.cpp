@@ -280,7 +280,8 @@ void TParFormatForm::FIChanged(TObject*) {
   TParFormat& f = Format;
   const std::int32_t kind = FICmbBx->GetItemIndex();
   auto restoreLeft = [&] {
-    if (!isFormatUnset(f.FirstIndent) && f.FirstIndent < 0 && !isFormatUnset(f.LeftIndent)) f.LeftIndent += f.FirstIndent;
+    if (!isFormatUnset(f.FirstIndent) && f.FirstIndent < 0 && !isFormatUnset(f.LeftIndent))
+      f.LeftIndent += f.FirstIndent;
   };
   bool changed = false;
   if (FIUpDnEdt->GetText().empty()) {
@@ -361,8 +362,10 @@ void TParFormatForm::DlgFormManagerSetDataToControls(TObject*) {
                                                                                 : -1);
   const std::int32_t left = shownLeft();
   number(LIUpDnEdt, isFormatUnset(left), isFormatUnset(left) ? 0 : TwipsToUnits100(left, unit));
-  number(RIUpDnEdt, isFormatUnset(f.RightIndent), isFormatUnset(f.RightIndent) ? 0 : TwipsToUnits100(f.RightIndent, unit));
-  if (may(FICmbBx)) FICmbBx->SetItemIndex(isFormatUnset(f.FirstIndent) ? -1 : f.FirstIndent == 0 ? 0 : f.FirstIndent > 0 ? 1 : 2);
+  number(RIUpDnEdt, isFormatUnset(f.RightIndent),
+         isFormatUnset(f.RightIndent) ? 0 : TwipsToUnits100(f.RightIndent, unit));
+  if (may(FICmbBx))
+    FICmbBx->SetItemIndex(isFormatUnset(f.FirstIndent) ? -1 : f.FirstIndent == 0 ? 0 : f.FirstIndent > 0 ? 1 : 2);
   number(FIUpDnEdt, isFormatUnset(f.FirstIndent) || f.FirstIndent == 0,
          isFormatUnset(f.FirstIndent) ? 0 : TwipsToUnits100(std::abs(f.FirstIndent), unit));
 
@@ -425,7 +428,8 @@ void TParFormatForm::SetUndefined(TControl* C) {
   else if (C == LineSpacingCmbBx) field = pfLineMultiple;
   else if (C == LineSpacingValUpDnEdt) field = pfLineSpacing;
   if (field < 0) return;
-  if (field == pfFirstIndent && FICmbBx->GetItemIndex() == 2 && !isFormatUnset(f.LeftIndent) && !isFormatUnset(f.FirstIndent))
+  if (field == pfFirstIndent && FICmbBx->GetItemIndex() == 2 && !isFormatUnset(f.LeftIndent) &&
+      !isFormatUnset(f.FirstIndent))
     f.LeftIndent += f.FirstIndent;
   if (field == pfLineMultiple) f.LineSpacing = FormatUnset;
   f.Field(field) = FormatUnset;

@@ -147,15 +147,15 @@ bool TStyleListWork::DeleteStyle(std::int32_t Index, bool Quiet) {
     for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
     TModalResult answer = mrYes;
     if (!Quiet)
-      answer = ShowMessageBox(fillPlaceholders("The following styles are based on the \"%s\" style:\r\r\r%s\r\r\rClick \"Yes\" to "
-                                   "delete \"%s\" with all its derivatives.\r\rClick \"No\" to delete \"%s\" alone.",
-                                   {name, joined, name, name}),
-                              mkConfirmation, mbYesNoCancel);
+      answer = ShowMessageBox(
+          fillPlaceholders("The following styles are based on the \"%s\" style:\r\r\r%s\r\r\rClick \"Yes\" to "
+                           "delete \"%s\" with all its derivatives.\r\rClick \"No\" to delete \"%s\" alone.",
+                           {name, joined, name, name}),
+          mkConfirmation, mbYesNoCancel);
     if (answer != mrYes && answer != mrNo) return false;
     withDerived = answer == mrYes;
-  } else if (!Quiet &&
-             ShowMessageBox(fillPlaceholders("Are you sure that you want to delete style \"%s\"?", {name}), mkConfirmation,
-                            mbYesNo) != mrYes) {
+  } else if (!Quiet && ShowMessageBox(fillPlaceholders("Are you sure that you want to delete style \"%s\"?", {name}),
+                                      mkConfirmation, mbYesNo) != mrYes) {
     return false;
   }
   std::vector<std::int32_t> doomed{Index};
@@ -226,7 +226,8 @@ std::int32_t TStyleListWork::Check(std::int32_t& Rename) const {
       if (i == j) continue;
       const TStyle* b = styles.GetStyle(j);
       if (LocaleCompareText(a->DisplayName, b->DisplayName) == 0) {
-        ShowInformation(fillPlaceholders("The style list contains several styles with the same \"%s\" name. Duplicate names are "
+        ShowInformation(
+            fillPlaceholders("The style list contains several styles with the same \"%s\" name. Duplicate names are "
                              "not allowed. Please rename style(s).",
                              {b->DisplayName}));
         Rename = j;

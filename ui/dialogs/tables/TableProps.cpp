@@ -599,7 +599,8 @@ void TTablePropsForm::loadWidth(TUpDownEdit* Edit, TComboBox* Combo, const std::
 
 void TTablePropsForm::loadCellPage() {
   auto at = [this](const TCellRef& c) -> const TRowData& { return EditedRows.Rows[static_cast<std::size_t>(c.Row)]; };
-  const std::int32_t align = common(selected, [&](const TCellRef& c) { return CellValue(at(c), c.Cell, tcVertAlign); }, mixed);
+  const std::int32_t align = common(
+      selected, [&](const TCellRef& c) { return CellValue(at(c), c.Cell, tcVertAlign); }, mixed);
   CellTAlignRadBtn->WriteChecked(align == 0);
   CellCAlignRadBtn->WriteChecked(align == 1);
   CellBAlignRadBtn->WriteChecked(align == 2);
@@ -617,7 +618,8 @@ void TTablePropsForm::loadCellPage() {
       {CellLMarginEdt, tcPadLeft}, {CellTMarginEdt, tcPadTop}, {CellRMarginEdt, tcPadRight}, {CellBMarginEdt, tcPadBottom}};
   for (auto [edit, field] : edits) {
     edit->WriteEnabled(own && !selected.empty());
-    const std::int32_t v = common(selected, [&, f = field](const TCellRef& c) { return CellValue(at(c), c.Cell, f); }, mixed);
+    const std::int32_t v = common(
+        selected, [&, f = field](const TCellRef& c) { return CellValue(at(c), c.Cell, f); }, mixed);
     if (own && v != mixed) edit->WriteValue(TwipsToUnits100(v, unit));
     else edit->SetText("");
   }
@@ -734,7 +736,8 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
     for (TRowData& r : EditedRows.Rows) Change(r);
   };
   auto cells = [this](const std::function<void(std::int32_t&, int)>& Change, int Field) {
-    for (const TCellRef& c : selected) Change(CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, Field), Field);
+    for (const TCellRef& c : selected)
+      Change(CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, Field), Field);
   };
   auto twipsOf = [this](TUpDownEdit* e, std::int32_t& Twips) {
     if (e->GetText().empty() || !e->IsValid()) return false;
@@ -833,7 +836,8 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
       r[trBackground] = autoColor;
     }
     for (const TCellRef& c : target)
-      CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcBackground) = static_cast<std::int32_t>(color);
+      CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcBackground) =
+          static_cast<std::int32_t>(color);
   }
   Refresh(Sender);
 }

@@ -220,7 +220,8 @@ bool MatchElement(TSearchContext& c, TToken& e, TSearchPos pos, bool inContext) 
       e.Max == TokenUnbounded && !FormatOnlySearch && e.Count >= std::max(1, e.Min)) {
     const TSearchPos start = TokenStart(e);
     const TSearchPos scan = c.ScanPos;
-    if (start == scan || (scan.Offset >= ParTextLength(c, scan.Par) && start == TSearchPos{scan.Par + 1, 0})) return false;
+    if (start == scan || (scan.Offset >= ParTextLength(c, scan.Par) && start == TSearchPos{scan.Par + 1, 0}))
+      return false;
   }
   if (!HasMatched(e)) SetStart(e, pos);
   TSearchPos p = pos;
