@@ -11,22 +11,11 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/forms/DlgButtons.h"
+#include "ui/panels/PanelCommon.h"
 
 namespace {
 
 constexpr TCommandId cmSortBookmarksByName = 4534, cmSortBookmarksByLocation = 4535;
-
-std::u16string wide(const std::string& S) {
-  std::u16string out;
-  Utf8ToWide(S, out);
-  return out;
-}
-
-std::string utf8(const std::u16string& S) {
-  std::string out;
-  WideToUtf8(S, out);
-  return out;
-}
 
 }  // namespace
 

@@ -28,31 +28,15 @@
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
 namespace {
 
 constexpr std::int32_t bookmarksPage = 1, bookmarkNameLength = 40;
-constexpr std::uint32_t hoverPreviews = 0x200;
 constexpr TCommandId cmDeleteBookmark = 4533;
-constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
 const char16_t* const noBookmarks = u"<No bookmark in document>";
-
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
-
-std::u16string wide(const std::string& S) {
-  std::u16string out;
-  Utf8ToWide(S, out);
-  return out;
-}
-
-std::string utf8(const std::u16string& S) {
-  std::string out;
-  WideToUtf8(S, out);
-  return out;
-}
 
 bool startsWithFolded(const std::u16string& Text, const std::u16string& Prefix) {
   return Prefix.size() <= Text.size() && LocaleCompareTextW(Text.substr(0, Prefix.size()), Prefix) == 0;
@@ -68,18 +52,6 @@ std::int32_t bestPrefixRow(const std::vector<std::u16string>& Names, const std::
 std::map<const TDoc*, TBookmarkPageState>& pageStates() {
   static std::map<const TDoc*, TBookmarkPageState> states;
   return states;
-}
-
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
-
-void updateUIWhenMarked() {
-  if (TMainForm* main = GetMainForm(); main && main->UIDirty) main->UpdateUI();
-}
-
-void focusDocument(TDoc& Doc) {
-  if (Doc.Form && Doc.Form->CanFocus()) Doc.Form->SetFocus();
 }
 
 bool isLinkToBookmark(const TField& F, const std::u16string& Bookmark) {

@@ -27,6 +27,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/panels/BoardPages.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/ClipLibPanel.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/docwindow/DocForm.h"
@@ -59,8 +60,6 @@ bool pageOn(std::int32_t Page) {
   return Page > 15 || (view().DisabledControlBoardPages & (1u << Page)) == 0;
 }
 
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
 TColor lineColor() { return static_cast<TColor>(ToolbarAppearance().HighlightFrame); }
 
 std::int32_t screenHalf() { return ToolbarScreenWidth() / 2; }

@@ -28,19 +28,13 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/DocMapUnit.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
 namespace {
 
 constexpr std::int32_t cursorMoveDrag = 8, cursorLevelDrag = 41;
-
-std::int32_t shownLevels() { return std::clamp<std::int32_t>(Options.View.DocMap_Lvls, 0, 8); }
-
-std::int32_t outlineLevel(const TPar& P) {
-  const std::int32_t level = P.ParFormat.OutlineLevel;
-  return level >= 0 && level <= 8 ? level : 9;
-}
 
 // The built-in heading number (1-9) of a paragraph's style, 0 for none.
 std::int32_t headingNumber(const TDoc& Doc, const TPar& P) {
@@ -53,20 +47,16 @@ std::int32_t headingNumber(const TDoc& Doc, const TPar& P) {
 bool endsBody(const TDoc& Doc, std::int32_t Par) {
   const TPar& p = *Doc.GetPar(Par);
   const std::int32_t heading = headingNumber(Doc, p);
-  return (heading > 0 && heading - 1 <= shownLevels()) || outlineLevel(p) <= shownLevels();
+  return (heading > 0 && heading - 1 <= DocMapShownLevels()) || DocMapOutlineLevel(p) <= DocMapShownLevels();
 }
 
 // A move block ends at any built-in heading as well.
 bool endsBlock(const TDoc& Doc, std::int32_t Par) {
   const TPar& p = *Doc.GetPar(Par);
-  return headingNumber(Doc, p) > 0 || outlineLevel(p) <= shownLevels();
+  return headingNumber(Doc, p) > 0 || DocMapOutlineLevel(p) <= DocMapShownLevels();
 }
 
 std::int32_t mainLastPar(const TDoc& Doc) { return std::min(Doc.GetStoryLastPar(StoryMain), Doc.GetParCount() - 1); }
-
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
 
 // Runs Steps as one operation that keeps the caret and the selection.
 bool keepingCaret(TDoc& Doc, std::uint8_t UndoName, const std::function<void()>& Steps) {
@@ -195,7 +185,7 @@ bool TDocMap::CanShiftLevels(std::int32_t Delta) {
     TDocMapItem& it = (*Items)[*i];
     const std::int32_t level = it.Level + Delta;
     if (!keep) it.NewLevel = level;
-    if (level < 0 || level > shownLevels()) return false;
+    if (level < 0 || level > DocMapShownLevels()) return false;
   }
   return true;
 }
@@ -244,7 +234,7 @@ void TDocMap::DragStart(std::int32_t X, std::int32_t Y, std::int32_t& Cursor) {
     DragKind = 0;
     DropRow = DocMapNone;
     Cursor = cursorMoveDrag;
-  } else if (dx >= threshold && shownLevels() > 0) {
+  } else if (dx >= threshold && DocMapShownLevels() > 0) {
     levelDragStart(X, Y);
     Cursor = cursorLevelDrag;
   }
@@ -261,7 +251,7 @@ void TDocMap::levelDragStart(std::int32_t, std::int32_t Y) {
   for (std::int32_t i : items) {
     const std::int32_t level = (*Items)[i].Level;
     smallest = std::min(smallest, level);
-    room = std::min(room, level <= shownLevels() ? shownLevels() - level : 8 - level);
+    room = std::min(room, level <= DocMapShownLevels() ? DocMapShownLevels() - level : 8 - level);
     if (std::find(Rows.begin(), Rows.end(), i) != Rows.end()) {
       low = std::min(low, level);
       high = std::max(high, level);
@@ -293,7 +283,7 @@ void TDocMap::DragMove(std::int32_t X, std::int32_t Y) {
     for (std::int32_t i : items) {
       const std::int32_t level = (*Items)[i].Level;
       smallest = std::min(smallest, level);
-      room = std::min(room, level <= shownLevels() ? shownLevels() - level : 8 - level);
+      room = std::min(room, level <= DocMapShownLevels() ? DocMapShownLevels() - level : 8 - level);
     }
     if (items.empty()) smallest = room = 0;
     d = std::clamp(d, -smallest * indent, room * indent);

@@ -31,6 +31,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapGeometry.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
@@ -41,31 +42,13 @@ const char16_t* const NoHeadingText = u"<No heading in document>";
 namespace {
 
 constexpr std::int32_t docMapPage = 0, maxHeadingText = 128;
-constexpr std::uint32_t hoverPreviews = 0x200;
-constexpr std::int32_t soundCopy = 2320, cmLeaveHeaderFooter = 7200;
+constexpr std::int32_t soundCopy = 2320;
 constexpr std::int32_t cursorArrow = 1, cursorHand = 20;
-constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
 const char16_t* const textlessHeading = u"_textless heading_";
 
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
 const TDocMapGeometry& geo() { return DocMapGeometry(); }
-std::int32_t shownLevels() { return std::clamp<std::int32_t>(Options.View.DocMap_Lvls, 0, 8); }
-
-void updateUIWhenMarked() {
-  if (TMainForm* main = GetMainForm(); main && main->UIDirty) main->UpdateUI();
-}
-
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
 
 bool isBlank(char16_t C) { return C == u' ' || C == u'\t'; }
-
-std::int32_t outlineLevel(const TPar& P) {
-  const std::int32_t level = P.ParFormat.OutlineLevel;
-  return level >= 0 && level <= 8 ? level : 9;
-}
 
 std::int32_t hThickness() { return GetSystemMetrics(SM_CYHSCROLL); }
 std::int32_t vThickness() { return GetSystemMetrics(SM_CXVSCROLL); }
@@ -95,6 +78,13 @@ std::u16string DocMapItemText(const std::u16string& Text) {
   return out.empty() ? textlessHeading : out;
 }
 
+std::int32_t DocMapShownLevels() { return std::clamp<std::int32_t>(Options.View.DocMap_Lvls, 0, 8); }
+
+std::int32_t DocMapOutlineLevel(const TPar& P) {
+  const std::int32_t level = P.ParFormat.OutlineLevel;
+  return level >= 0 && level <= 8 ? level : 9;
+}
+
 std::int32_t DocMapFontSize(std::int32_t Step) {
   static constexpr std::int32_t sizes[5] = {16, 14, 11, 9, 8};
   return sizes[std::clamp(Step, 0, 4)];
@@ -106,7 +96,7 @@ bool BuildDocMapItems(TDoc& Doc) {
   const std::int32_t last = std::min(Doc.GetStoryLastPar(StoryMain), Doc.GetParCount() - 1);
   for (std::int32_t i = 0; i <= last; ++i) {
     TPar* p = Doc.GetPar(i);
-    const std::int32_t level = outlineLevel(*p);
+    const std::int32_t level = DocMapOutlineLevel(*p);
     if (level == 9) continue;
     TDocMapItem item;
     std::u16string text;
@@ -254,7 +244,7 @@ std::int32_t TDocMap::ShownLevel(std::int32_t Item) const {
 }
 
 bool TDocMap::HasExpandBox(std::int32_t Item) const {
-  const std::int32_t own = ShownLevel(Item), levels = shownLevels();
+  const std::int32_t own = ShownLevel(Item), levels = DocMapShownLevels();
   for (std::int32_t i = Item + 1; i < Items->Count(); ++i) {
     const std::int32_t l = ShownLevel(i);
     if (l <= own) return false;
@@ -271,7 +261,7 @@ void TDocMap::UpdateLayout(std::int32_t CurrentIndex) {
   Rows.clear();
   if (!Items) return;
   TDocMapItems& items = *Items;
-  const std::int32_t count = items.Count(), levels = shownLevels();
+  const std::int32_t count = items.Count(), levels = DocMapShownLevels();
   // 2. The outermost collapsed ancestor of the requested item.
   std::int32_t c = std::min(CurrentIndex, count - 1);
   if (c >= 0 && items[c].Level > 0) {
@@ -779,7 +769,7 @@ void RefreshDocMapPage(TDocMap& Map) {
   const std::int32_t reference = DocMapReferencePar(*doc);
   const bool changed = BuildDocMapItems(*doc);
   TDocMapItems* list = GetDocMapItems(*doc);
-  const std::int32_t current = list->FindCurrentItem(reference, shownLevels());
+  const std::int32_t current = list->FindCurrentItem(reference, DocMapShownLevels());
   if (changed || Map.Items != list) {
     Map.Items = list;
     Map.UpdateLayout(current);
@@ -849,7 +839,7 @@ void RegisterDocMapPage() {
     } else if (doc) {
       BuildDocMapItems(*doc);
       const TDocMapItems* items = GetDocMapItems(*doc);
-      CopyDocMapOutline(DocMapOutlineText(items, DocMapRows(*items, shownLevels())));
+      CopyDocMapOutline(DocMapOutlineText(items, DocMapRows(*items, DocMapShownLevels())));
     }
   };
   r.DocMapDeleteHeadings = [](bool WithBody) {

@@ -25,6 +25,7 @@
 
 class TCompoundFragment;
 class TDoc;
+class TPar;
 class TScrollBarEx;
 struct THintInfo;
 
@@ -43,6 +44,11 @@ bool BuildDocMapItems(TDoc& Doc);
 // paragraph of the caret's page while headers or footers are edited; for a
 // note, the paragraph of its reference.
 std::int32_t DocMapReferencePar(TDoc& Doc);
+
+// The heading levels the map shows ("DocMap_Lvls", kept to 0-8).
+std::int32_t DocMapShownLevels();
+// A paragraph's outline level 0-8, or 9 for body text.
+std::int32_t DocMapOutlineLevel(const TPar& P);
 
 // The items a map shows as rows: those of the levels shown (Levels 0-8),
 // without the descendants of collapsed items.

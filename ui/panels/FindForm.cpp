@@ -28,6 +28,7 @@
 #include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/widgets/Menus.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/panels/find/Pattern.h"
 #include "ui/shell/CommandBar.h"
@@ -65,17 +66,9 @@ constexpr std::size_t MaxSelectionForBox = 64;
 const std::vector<TCommandId> FindFormatIds{12001, 9001, 9301, 12441};
 const std::vector<TCommandId> ReplaceFormatIds{12002, 9002, 9302, 12442};
 
-std::string utf8(const std::u16string& S) {
-  std::string out;
-  WideToUtf8(S, out);
-  return out;
-}
-
 bool textsEqual(const std::u16string& a, const std::u16string& b, bool exact) {
   return exact ? a == b : LocaleCompareTextW(a, b) == 0;
 }
-
-TDoc* activeDoc() { return CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr; }
 
 }  // namespace
 

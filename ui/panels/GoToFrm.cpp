@@ -28,6 +28,7 @@
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/ToolWindows.h"
 
 TGoToForm* GoToForm = nullptr;
@@ -43,9 +44,7 @@ constexpr std::int32_t InternalBookmarksByName = 0x20000;
 // "Header & Footer": leaves header and footer editing.
 constexpr TCommandId CmdHeaderFooter = 7200;
 
-TDoc* activeDoc() { return CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr; }
-
-TTextPos at(std::int32_t par, std::int32_t offset) {
+TTextPos positionAt(std::int32_t par, std::int32_t offset) {
   TTextPos p;
   p.Par = par;
   p.Offset = offset;
@@ -74,12 +73,12 @@ const TStringList& bookmarkList(const TDoc& doc) {
 // A page's first line of the text (Par -1: none).
 TTextPos pageStart(TDoc& doc, std::int32_t page) {
   if (TLine* line = doc.Pages->Get<TPage>(page)->FindFirstLine(StoriesBody)) {
-    TTextPos p = at(line->Par->Index, line->FirstChar);
+    TTextPos p = positionAt(line->Par->Index, line->FirstChar);
     p.Page = page;
     p.Line = line->Index;
     return p;
   }
-  return at(-1, 0);
+  return positionAt(-1, 0);
 }
 
 }  // namespace
@@ -117,13 +116,13 @@ void CollectGoToTargets(TDoc& Doc, std::int32_t Kind, TGoToTargets& T) {
     case gkSection:
       for (std::int32_t i = 0; i < Doc.Sections->Count; ++i) {
         const TSection* s = Doc.Sections->Get<TSection>(i);
-        if (inRange(range, s->FirstPar)) T.Items.push_back(at(s->FirstPar, 0));
+        if (inRange(range, s->FirstPar)) T.Items.push_back(positionAt(s->FirstPar, 0));
       }
       caret.Offset = 0;
       break;
     case gkParagraph:
       for (std::int32_t par = range.StartPos.Par; par <= range.EndPos.Par; ++par)
-        if (hasContent(Doc, par)) T.Items.push_back(at(par, 0));
+        if (hasContent(Doc, par)) T.Items.push_back(positionAt(par, 0));
       caret.Offset = 0;
       break;
     case gkLine: {
@@ -132,7 +131,7 @@ void CollectGoToTargets(TDoc& Doc, std::int32_t Kind, TGoToTargets& T) {
         TPooledList lines(Doc.Pages->Get<TPage>(i)->CollectLines(StoriesBody));
         for (std::int32_t k = 0; k < lines->Count; ++k) {
           const TLine* line = lines->Get<TLine>(k);
-          if (inRange(range, line->Par->Index)) T.Items.push_back(at(line->Par->Index, line->FirstChar));
+          if (inRange(range, line->Par->Index)) T.Items.push_back(positionAt(line->Par->Index, line->FirstChar));
         }
       }
       break;
@@ -161,7 +160,7 @@ void CollectGoToTargets(TDoc& Doc, std::int32_t Kind, TGoToTargets& T) {
         if (!IsParInTable(Doc, par)) continue;
         TFragment table;
         GetTableRange(Doc, par, table);
-        T.Items.push_back(at(table.StartPos.Par, 0));
+        T.Items.push_back(positionAt(table.StartPos.Par, 0));
         par = std::max(par, table.EndPos.Par);
       }
       caret.Offset = 0;

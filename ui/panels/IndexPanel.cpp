@@ -21,19 +21,15 @@
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
 namespace {
 
 constexpr std::int32_t indexPage = 2;
-constexpr std::uint32_t hoverPreviews = 0x200;
-constexpr TCommandId cmLeaveHeaderFooter = 7200, cmDeleteEntry = 5310;
-constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
+constexpr TCommandId cmDeleteEntry = 5310;
 const char16_t* const noEntries = u"<No index entries in document>";
-
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
 
 std::u16string utf16(const std::string& S) {
   std::u16string out;
@@ -55,22 +51,14 @@ std::u16string shown(std::u16string Text) {
   return Text;
 }
 
-std::map<const TDoc*, TIndexPageState>& pageStates() {
+std::map<const TDoc*, TIndexPageState>& indexPageStates() {
   static std::map<const TDoc*, TIndexPageState> states;
   return states;
 }
 
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
-
-void focusDocument(TDoc& Doc) {
-  if (Doc.Form && Doc.Form->CanFocus()) Doc.Form->SetFocus();
-}
-
 }  // namespace
 
-TIndexPageState& IndexPageState(const TDoc& Doc) { return pageStates()[&Doc]; }
+TIndexPageState& IndexPageState(const TDoc& Doc) { return indexPageStates()[&Doc]; }
 
 std::u16string IndexEntryLine(std::u16string_view Instruction) {
   TXEOptions xe;

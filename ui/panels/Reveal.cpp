@@ -33,6 +33,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/panels/StylePanel.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -41,19 +42,9 @@
 namespace {
 
 constexpr std::int32_t revealPage = 6;
-constexpr std::uint32_t hoverPreviews = 0x200;
 constexpr std::int32_t formatWithoutSelection = 0x80;
-constexpr std::int32_t handCursor = 20;
-constexpr TCommandId cmStyle = 9300, cmExpandAll = 6590;
+constexpr TCommandId cmStyle = 9300;
 constexpr std::int32_t helpFontFormat = 9000, helpParagraphFormat = 10000, helpLanguage = 16000;
-constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
-
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
-
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
 
 TCompoundFragment* compound(const TFragmentSet& Set) {
   TCompoundFragment* c = AllocCompoundFragment();

@@ -33,7 +33,7 @@ struct TPageState {
   std::int32_t FirstLine = 0;
 };
 
-std::map<const TDoc*, TPageState>& pageStates() {
+std::map<const TDoc*, TPageState>& revealPageStates() {
   static std::map<const TDoc*, TPageState> states;
   return states;
 }
@@ -123,7 +123,7 @@ std::string includes(std::int32_t Scope) {
 }
 
 // One entry of a revealed table as the report lists it.
-struct TLine {
+struct TReportLine {
   std::int32_t Property = 0, Value = 0, Pair = FormatUnset, LastStyle = -1;
   const TCompoundFragment* Places = nullptr;
   std::string Description;
@@ -265,14 +265,14 @@ class TReportBuilder {
         wrote = true;
       }
     }
-    std::vector<TLine> lines = varying(T);
+    std::vector<TReportLine> lines = varying(T);
     if (!lines.empty()) {
       if (wrote) t_ += "\r";
       t_ += includes(scope_);
     }
     bool shade = true;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const TLine& l = lines[i];
+      const TReportLine& l = lines[i];
       if (i > 0) {
         if (l.Property == lines[i - 1].Property) {
           t_ += "\r";
@@ -297,18 +297,18 @@ class TReportBuilder {
   }
 
   // Entries that do not cover the scope, by field and value (faces by name).
-  std::vector<TLine> varying(int T) const {
-    std::vector<TLine> lines;
+  std::vector<TReportLine> varying(int T) const {
+    std::vector<TReportLine> lines;
     const TRevealedFormatting& tab = table(T);
     for (std::int32_t i = 0; i < tab.Count(); ++i) {
       const auto& e = tab.Entry(i);
       if (T == RevealCharTable && (e.Property == cfLanguage || e.Property == cfCharStyle)) continue;
       if (T == RevealParTable && (e.Property == pfStyleIndex || e.Property == pfInTable)) continue;
       if (countOf(T, e.Property) == 1 && !directOnly_) continue;
-      TLine l{e.Property, e.Value, e.Pair, e.LastStyle, e.Places, lineDescription(T, e)};
+      TReportLine l{e.Property, e.Value, e.Pair, e.LastStyle, e.Places, lineDescription(T, e)};
       lines.push_back(l);
     }
-    std::stable_sort(lines.begin(), lines.end(), [&](const TLine& A, const TLine& B) {
+    std::stable_sort(lines.begin(), lines.end(), [&](const TReportLine& A, const TReportLine& B) {
       if (A.Property != B.Property) return A.Property < B.Property;
       if (T == RevealCharTable && A.Property == cfFont) return A.Description < B.Description;
       return A.Value < B.Value;
@@ -345,7 +345,7 @@ class TReportBuilder {
   void directBody(bool Font) {
     const int T = Font ? RevealCharTable : RevealParTable;
     if (scope_ == RevealAtCaret) {
-      std::vector<TLine> lines = varying(T);
+      std::vector<TReportLine> lines = varying(T);
       if (!lines.empty()) {
         t_ += "\rThere is the following direct formatting at current cursor position:\r\r";
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -365,12 +365,12 @@ class TReportBuilder {
       return;
     }
     bool block = false;
-    const std::vector<TLine> all = varying(T);
+    const std::vector<TReportLine> all = varying(T);
     for (const auto& [style, pars] : usedStyles()) {
       // Lines whose first fragment ends in a paragraph of the style; lines
       // of the same places merged.
-      std::vector<std::pair<TFragmentSet, TLine>> lines;
-      for (const TLine& l : all) {
+      std::vector<std::pair<TFragmentSet, TReportLine>> lines;
+      for (const TReportLine& l : all) {
         if (styleAtEnd(*l.Places->GetItem(0)) != style) continue;
         const TFragmentSet set = setOf(*l.Places);
         auto at = std::find_if(lines.begin(), lines.end(), [&](const auto& x) { return sameSet(x.first, set); });
@@ -653,9 +653,9 @@ std::int32_t TRevealText::AddSet(TFragmentSet Set) {
   return static_cast<std::int32_t>(Sets.size()) - 1;
 }
 
-std::vector<std::string>& RevealExpandedKeys(const TDoc& Doc) { return pageStates()[&Doc].Expanded; }
-std::int32_t& RevealFirstLine(const TDoc& Doc) { return pageStates()[&Doc].FirstLine; }
-void ForgetRevealState(const TDoc& Doc) { pageStates().erase(&Doc); }
+std::vector<std::string>& RevealExpandedKeys(const TDoc& Doc) { return revealPageStates()[&Doc].Expanded; }
+std::int32_t& RevealFirstLine(const TDoc& Doc) { return revealPageStates()[&Doc].FirstLine; }
+void ForgetRevealState(const TDoc& Doc) { revealPageStates().erase(&Doc); }
 
 std::int32_t RevealScopeOf(const TDoc& Doc) {
   if (Options.Internal.Flags & InternalRevealWholeScope) {

@@ -49,6 +49,7 @@
 #include "ui/framework/widgets/Menus.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
@@ -57,56 +58,42 @@
 namespace {
 
 constexpr std::int32_t sectionsPage = 3;
-constexpr std::uint32_t hoverPreviews = 0x200;
-constexpr std::int32_t handCursor = 20;
-constexpr TCommandId cmLeaveHeaderFooter = 7200, cmGoToSection = 15660, cmColumns = 15600, cmPageNumbering = 15700,
-                     cmSectionDoubleClick = 15675, cmExpandAll = 6590, cmShowWhiteSpace = 8110;
+constexpr TCommandId cmGoToSection = 15660, cmColumns = 15600, cmPageNumbering = 15700, cmSectionDoubleClick = 15675,
+                     cmShowWhiteSpace = 8110;
 constexpr std::uint8_t unFormatSectionsName = 42;
-constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
 constexpr std::int32_t whiteSpaceHidden = 0x8;
 // "Would you like to preview the contents of this header in a separate window?"
 constexpr std::uint8_t optMsgHeaderPreview = 44;
 
-const char* const categoryNames[] = {"Breaks", "Page Settings", "Column Settings", "Page Numbering",
+const char* const sectionCategoryNames[] = {"Breaks", "Page Settings", "Column Settings", "Page Numbering",
                                      "Headers/Footers", "Footnotes/Endnotes"};
 const char* const breakNames[] = {"continuous section break", "next page section break", "even page section break",
                                   "odd page section break"};
 // The order the header and footer kinds are listed in.
 constexpr int kindOrder[] = {hfOddHeader, hfOddFooter, hfEvenHeader, hfEvenFooter, hfFirstHeader, hfFirstFooter};
 
-struct TPageState {
+struct TSectionsPageState {
   const TSection* Highlighted = nullptr;
   std::int32_t TopIndex = 0;
   std::int32_t FirstLine = 0;
 };
 
-std::map<const TDoc*, TPageState>& pageStates() {
-  static std::map<const TDoc*, TPageState> states;
+std::map<const TDoc*, TSectionsPageState>& sectionsPageStates() {
+  static std::map<const TDoc*, TSectionsPageState> states;
   return states;
 }
 
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
-
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
-
-void focusDocument(TDoc& Doc) {
-  if (Doc.Form && Doc.Form->CanFocus()) Doc.Form->SetFocus();
-}
-
-std::string num(std::int64_t V) { return std::to_string(V); }
-std::string link(std::int32_t Id, const std::string& Text) {
-  return std::string("\001\002") + num(Id) + "\003" + Text + "\001";
+std::string decimal(std::int64_t V) { return std::to_string(V); }
+std::string hyperLink(std::int32_t Id, const std::string& Text) {
+  return std::string("\001\002") + decimal(Id) + "\003" + Text + "\001";
 }
 // A link whose first shown letter is made upper case.
 std::string capitalLink(std::int32_t Id, std::string Text) {
   if (!Text.empty()) Text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[0])));
-  return link(Id, Text);
+  return hyperLink(Id, Text);
 }
-std::string checkBox(std::int32_t Id, bool On) { return link(Id, std::string(1, On ? '\011' : '\010')); }
-std::string sectionLink(std::int32_t Index) { return link(44 + Index, "Section " + num(Index + 1)); }
+std::string checkBox(std::int32_t Id, bool On) { return hyperLink(Id, std::string(1, On ? '\011' : '\010')); }
+std::string sectionLink(std::int32_t Index) { return hyperLink(44 + Index, "Section " + decimal(Index + 1)); }
 
 std::int32_t sectionCount(const TDoc& Doc) { return Doc.Sections ? Doc.Sections->Count : 0; }
 TSection* sectionAt(const TDoc& Doc, std::int32_t I) {
@@ -121,7 +108,7 @@ std::int32_t indexOf(const TDoc& Doc, const TSection* S) {
 bool isHeaderKind(std::int32_t K) { return K == hfEvenHeader || K == hfOddHeader || K == hfFirstHeader; }
 std::string word(std::int32_t K) { return isHeaderKind(K) ? "header" : "footer"; }
 
-bool categoryExpanded(std::int32_t C) { return (Options.Internal.SectMan_PropCategories >> C) & 1; }
+bool sectionCategoryExpanded(std::int32_t C) { return (Options.Internal.SectMan_PropCategories >> C) & 1; }
 
 std::string units(std::int32_t Twips) {
   const std::uint8_t unit = Options.General.Measurements;
@@ -172,8 +159,9 @@ std::int32_t pageShowing(TDoc& Doc, const TField* Field) {
 
 void heading(std::int32_t C, std::string& T) {
   T += T.empty() ? "\r" : "\r\r\021\r";
-  T += link(C, std::string(1, categoryExpanded(C) ? '\006' : '\007'));
-  T += std::string("\f\005\002") + num(C) + "\003" + categoryNames[C] + (categoryExpanded(C) ? ":" : "") + "\f\005";
+  T += hyperLink(C, std::string(1, sectionCategoryExpanded(C) ? '\006' : '\007'));
+  T += std::string("\f\005\002") + decimal(C) + "\003" + sectionCategoryNames[C] +
+       (sectionCategoryExpanded(C) ? ":" : "") + "\f\005";
 }
 
 const char* const bottomNoteBefore =
@@ -201,7 +189,7 @@ void breaksBody(TDoc& Doc, std::int32_t I, std::string& T) {
     const TSection* previous = sectionAt(Doc, I - 1);
     T += "\r" + capitalLink(6, breakNames[std::min<int>(previous->SectFormat.BreakKind, 3)]) + " before.";
     if (previous->FootnotesMovedBreak)
-      T += "\r\r" + replaceAll(bottomNoteBefore, {link(43 + I, "Section " + num(I)), num(I + 1)});
+      T += "\r\r" + replaceAll(bottomNoteBefore, {hyperLink(43 + I, "Section " + decimal(I)), decimal(I + 1)});
   }
   if (I < sectionCount(Doc) - 1) {
     T += "\r" + capitalLink(7, breakNames[std::min<int>(s->SectFormat.BreakKind, 3)]) + " after.";
@@ -209,7 +197,7 @@ void breaksBody(TDoc& Doc, std::int32_t I, std::string& T) {
       T += "\r\r" + replaceAll("\fNote:\f Section %d includes bottom-aligned footnotes on its last page. To avoid "
                                "mixing footnotes from different sections on the same page, %s will start on a new "
                                "page despite the fact that a continuous section break precedes it.",
-                               {num(I + 1), link(45 + I, "Section " + num(I + 2))});
+                               {decimal(I + 1), hyperLink(45 + I, "Section " + decimal(I + 2))});
   }
 }
 
@@ -222,14 +210,14 @@ void pageBody(TDoc& Doc, std::int32_t I, std::string& T) {
   if (size == PaperSizeCount - 1 || size < 0) paper = "custom, " + units(p.PageWidth) + " x " + units(p.PageHeight) + u;
   else GetPaperSizeName(size, false, paper);
   T += "\rPaper format: " + paper + ", " + (p.Landscape ? "landscape orientation" : "portrait orientation") + ". " +
-       link(9, "Change...");
+       hyperLink(9, "Change...");
   T += "\r\rMargins: left " + units(p.LeftMargin) + u + ", top " + units(p.TopMargin) + u + ", right " +
        units(p.RightMargin) + u + ", bottom " + units(p.BottomMargin) + u + ", header " + units(p.HeaderDistance) + u +
-       ", footer " + units(p.FooterDistance) + u + ". " + link(10, "Change...");
+       ", footer " + units(p.FooterDistance) + u + ". " + hyperLink(10, "Change...");
   if (breakBeforeContinuous(Doc, I)) {
     const std::int32_t pageSection = std::max(0, indexOf(Doc, Doc.GetPageSection(s->FirstPar)));
-    const std::string S = sectionLink(pageSection), n = num(I + 1);
-    const std::string change = link(6, "Click here to change break type.");
+    const std::string S = sectionLink(pageSection), n = decimal(I + 1);
+    const std::string change = hyperLink(6, "Click here to change break type.");
     if (pageSection == I - 1)
       T += "\r\r" + replaceAll("\fNote:\f The above settings are those of Section %d. Even so, the pages of Section %d "
                                "currently display with the margins and page format of %s. This is because Section %d "
@@ -243,7 +231,7 @@ void pageBody(TDoc& Doc, std::int32_t I, std::string& T) {
                                "is separated from %s by a series of \fContinuous\f Section Breaks. If you want the "
                                "Section %d pages to display with their own individual settings, you need to change "
                                "the \ftype\f of section break separating Section %d from %s.\r%s",
-                               {n, n, S, n, S, n, n, link(43 + I, "Section " + num(I)), change});
+                               {n, n, S, n, S, n, n, hyperLink(43 + I, "Section " + decimal(I)), change});
   }
   T += "\r\r" + checkBox(11, p.MirrorMargins != 0) + "Mirror margins in all the document sections";
 }
@@ -251,12 +239,12 @@ void pageBody(TDoc& Doc, std::int32_t I, std::string& T) {
 void columnsBody(const TSection& S, std::string& T) {
   const TSectFormat& f = S.SectFormat;
   if (f.ColumnCount <= 1) {
-    T += "\r1 column. " + link(8, "Change...");
+    T += "\r1 column. " + hyperLink(8, "Change...");
     return;
   }
-  T += "\r" + num(f.ColumnCount) + " columns; " +
+  T += "\r" + decimal(f.ColumnCount) + " columns; " +
        (f.EqualColumns ? "equal column width" : "columns can have different widths") +
-       (f.LineBetween ? "; line between columns" : "") + ". " + link(8, "Change...");
+       (f.LineBetween ? "; line between columns" : "") + ". " + hyperLink(8, "Change...");
 }
 
 void numberingBody(const TSection& S, std::string& T) {
@@ -273,7 +261,7 @@ void numberingBody(const TSection& S, std::string& T) {
     FormatPageNumber(S.PageNumberStart, S.PageNumberFormat, text);
     start = "numbering starts at " + text;
   }
-  T += "\rDefault number format: " + numbers + "; " + start + ". " + link(15, "Change...");
+  T += "\rDefault number format: " + numbers + "; " + start + ". " + hyperLink(15, "Change...");
 }
 
 std::string pagesOf(std::int32_t K) {
@@ -293,10 +281,10 @@ void headersBody(TDoc& Doc, std::int32_t I, std::string& T) {
       const TField* own = s->HeadersFooters[static_cast<std::size_t>(k)];
       T += "\r";
       if (own && isBlank(*own)) {
-        if (I > 0) T += "Blank " + name + ". " + link(b + 1, VE) + " or " + link(b + 3, "Delete");
-        else T += "No own " + name + ". " + link(b, "Create");
+        if (I > 0) T += "Blank " + name + ". " + hyperLink(b + 1, VE) + " or " + hyperLink(b + 3, "Delete");
+        else T += "No own " + name + ". " + hyperLink(b, "Create");
       } else if (own) {
-        T += name + ". " + link(b + 1, VE) + " or " + link(b + 3, "Delete");
+        T += name + ". " + hyperLink(b + 1, VE) + " or " + hyperLink(b + 3, "Delete");
         if (Doc.ViewMode == vmPrintLayout) {
           PaginateIfNeeded(Doc);
           if (!pageShows(Doc, own))
@@ -306,29 +294,30 @@ void headersBody(TDoc& Doc, std::int32_t I, std::string& T) {
         const std::int32_t h = I > 0 ? ownerBack(Doc, I - 1, k) : -1;
         const TField* found = h >= 0 ? sectionAt(Doc, h)->HeadersFooters[static_cast<std::size_t>(k)] : nullptr;
         if (h < 0 || (h == 0 && found && isBlank(*found))) {
-          T += "No own " + name + ". " + link(b, "Create");
+          T += "No own " + name + ". " + hyperLink(b, "Create");
         } else {
           const bool first = k == hfFirstHeader || k == hfFirstFooter;
-          T += "Section " + num(I + 1) + " has no defined individual " + name + ". The " + pagesOf(k) +
-               " of Section " + num(I + 1) + (first ? " is" : " are") + " currently using the " + name + " of " +
-               sectionLink(h) + ". " + link(b + 2, "Create own " + name + " for Section " + num(I + 1)) + ".";
+          T += "Section " + decimal(I + 1) + " has no defined individual " + name + ". The " + pagesOf(k) +
+               " of Section " + decimal(I + 1) + (first ? " is" : " are") + " currently using the " + name + " of " +
+               sectionLink(h) + ". " + hyperLink(b + 2, "Create own " + name + " for Section " + decimal(I + 1)) + ".";
         }
       }
     }
     T += "\r\r" + checkBox(40, s->PageParams.TitlePage != 0) + "Different header and footer on the first page of Section " +
-         num(I + 1);
+         decimal(I + 1);
   } else {
-    T += "\rThe document pages of Section " + num(I + 1) +
-         " use headers and footers of previous section because Section " + num(I + 1) +
+    T += "\rThe document pages of Section " + decimal(I + 1) +
+         " use headers and footers of previous section because Section " + decimal(I + 1) +
          " is separated from previous section by a \fContinuous\f Section Break.";
     bool any = false;
     for (int k : kindOrder) any = any || s->HeadersFooters[static_cast<std::size_t>(k)];
     if (any) {
-      T += " But Section " + num(I + 1) + " still has its own headers/footers that are not used by any of the "
+      T += " But Section " + decimal(I + 1) + " still has its own headers/footers that are not used by any of the "
                                           "document pages:\r";
       for (int k : kindOrder)
         if (s->HeadersFooters[static_cast<std::size_t>(k)])
-          T += "\r" + HeaderFooterName(k) + ". " + link(17 + 4 * k, "View") + " or " + link(19 + 4 * k, "Delete");
+          T += "\r" + HeaderFooterName(k) + ". " + hyperLink(17 + 4 * k, "View") + " or " +
+               hyperLink(19 + 4 * k, "Delete");
     }
   }
   T += "\r\r" + checkBox(41, s->PageParams.FacingPages != 0) +
@@ -355,13 +344,13 @@ void notesBody(TDoc& Doc, const TSection& S, std::string& T) {
                                                    : "numbering continues from previous section";
   T += std::string("\rFootnote location: ") + (f.Position == npBottomOfPage ? "bottom of page" : "below text") +
        "; number format: " + noteNumbers(f.NumberingStyle) + "; footnote numbering starts at: " + start + "; " +
-       restart + ". " + link(42, "Change...");
+       restart + ". " + hyperLink(42, "Change...");
   FormatNoteNumber(e.StartNumber, e.NumberingStyle, start);
   T += std::string("\r\rEndnote location: ") + (e.Position == npEndOfDocument ? "end of document" : "end of section") +
        "; number format: " + noteNumbers(e.NumberingStyle) + "; endnote numbering starts at: " + start + "; " +
        (e.Restart == nrEachSection ? "numbering restarts with each new section"
                                    : "numbering continues from previous section") +
-       ". " + link(43, "Change...");
+       ". " + hyperLink(43, "Change...");
   T += "\r\r" + checkBox(12, S.NoEndnotesHere != 0) + "Suppress endnotes";
   T += "\r\r" + checkBox(13, (Doc.NoteSeparator & 1) != 0) + "Footnote separators in all the document sections";
   T += "\r\r" + checkBox(14, (Doc.NoteSeparator & 2) != 0) + "Endnote separators in all the document sections";
@@ -457,8 +446,8 @@ std::string HeaderFooterName(std::int32_t Kind) {
   return Kind >= 0 && Kind < HeaderFooterCount ? names[Kind] : "";
 }
 
-std::int32_t HighlightedSectionOf(TDoc& Doc) { return indexOf(Doc, pageStates()[&Doc].Highlighted); }
-void SetHighlightedSection(TDoc& Doc, const TSection* Section) { pageStates()[&Doc].Highlighted = Section; }
+std::int32_t HighlightedSectionOf(TDoc& Doc) { return indexOf(Doc, sectionsPageStates()[&Doc].Highlighted); }
+void SetHighlightedSection(TDoc& Doc, const TSection* Section) { sectionsPageStates()[&Doc].Highlighted = Section; }
 
 std::string BuildSectionText(TDoc& Doc, std::int32_t I) {
   std::string t;
@@ -466,7 +455,7 @@ std::string BuildSectionText(TDoc& Doc, std::int32_t I) {
   if (!s) return t;
   for (std::int32_t c = sectionCount(Doc) > 1 ? 0 : 1; c <= 5; ++c) {
     heading(c, t);
-    if (!categoryExpanded(c)) continue;
+    if (!sectionCategoryExpanded(c)) continue;
     switch (c) {
       case 0: breaksBody(Doc, I, t); break;
       case 1: pageBody(Doc, I, t); break;
@@ -490,7 +479,7 @@ std::string SectionLinkHint(std::int32_t Id) {
       default: return "Click to delete " + w;
     }
   }
-  if (Id >= 44) return "Click to highlight Section " + num(Id - 44 + 1);
+  if (Id >= 44) return "Click to highlight Section " + decimal(Id - 44 + 1);
   switch (Id) {
     case 6: case 7: return "Click to change break type";
     case 8: return "Click to change column settings of highlighted section";
@@ -570,7 +559,7 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
   // 2.
   if (A == 0 && (K == hfFirstHeader || K == hfFirstFooter) && !s->PageParams.TitlePage) {
     const std::string q = "You need to activate \"Different header and footer on the first page of Section " +
-                          num(i + 1) + "\" before a First Page " + word(K) +
+                          decimal(i + 1) + "\" before a First Page " + word(K) +
                           " can be created.\r\rWould you like Quillora to activate this option for you?";
     if (ShowMessageBox(q, mkConfirmation, mbYesNo) != mrYes) return;
     SectionLinkAction(Doc, 40);
@@ -658,8 +647,8 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
     Doc.ClearRedoHistory();
     SetHighlightedSection(Doc, s);
     std::string m = "this " + word(K) + " cannot be created because currently no page of the required type belongs to "
-                    "Section " + num(i + 1) + ".\rPlease create the required page type for Section " + num(i + 1) +
-                    ", and try again.";
+                    "Section " + decimal(i + 1) +
+                    ".\rPlease create the required page type for Section " + decimal(i + 1) + ", and try again.";
     m[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(m[0])));
     ShowInformation(m);
     return;
@@ -668,7 +657,7 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
     const std::string why =
         "Currently, none of the document pages use this " + word(K) +
         ". Accordingly, it cannot be viewed or edited in the document window.\r\rTo view or edit this " + word(K) +
-        " in the document window, please create the appropriate pages for Section " + num(i + 1) +
+        " in the document window, please create the appropriate pages for Section " + decimal(i + 1) +
         ", and try again. You might also need to adjust the settings at the bottom of the \"Section properties\" box.";
     if (isBlank(*own)) {
       ShowInformation(why);
@@ -831,7 +820,7 @@ void TSectionPanel::Layout(std::int32_t W, std::int32_t H) {
   const std::int32_t line = std::max(1, Box->GetLineHeight());
   const std::int32_t lines = std::max(0, (H - top - m - 8) / line);
   Box->SetBounds(m, top, std::max(0, W - 2 * m), lines * line + 8);
-  if (TDoc* doc = GetActiveDoc()) Box->FormatText(0, &pageStates()[doc].FirstLine);
+  if (TDoc* doc = GetActiveDoc()) Box->FormatText(0, &sectionsPageStates()[doc].FirstLine);
 }
 
 void TSectionPanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
@@ -842,7 +831,7 @@ void TSectionPanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   c->Font->WriteColor(!List->Enabled ? clGrayText : selected ? static_cast<TColor>(0x00FFFFFF) : textColor());
   if (Index >= 0 && Index < List->Items->GetCount()) c->TextRect(R, R.left + 2, R.top + 1, List->Items->Get(Index));
   if (TDoc* doc = GetActiveDoc()) {
-    TPageState& state = pageStates()[doc];
+    TSectionsPageState& state = sectionsPageStates()[doc];
     state.TopIndex = List->GetTopIndex();
     const std::int32_t row = List->ReadItemIndex();
     if (row >= 0) state.Highlighted = sectionAt(*doc, row);
@@ -870,7 +859,7 @@ void RefreshSectionPage(TSectionPanel& Page) {
   TDoc* doc = GetActiveDoc();
   if (!doc || LocationPreviewState(*doc)) return;
   doc->UpdateSectionBounds();
-  TPageState& state = pageStates()[doc];
+  TSectionsPageState& state = sectionsPageStates()[doc];
   // 2.
   const std::int32_t count = sectionCount(*doc);
   bool changed = Page.List->Items->GetCount() != count;
@@ -901,7 +890,8 @@ void RefreshSectionPage(TSectionPanel& Page) {
     Page.List->Items->BeginUpdate();
     if (changed) {
       Page.List->Items->Clear();
-      for (std::int32_t i = 0; i < count; ++i) Page.List->Items->AddObject("Section " + num(i + 1), sectionAt(*doc, i));
+      for (std::int32_t i = 0; i < count; ++i)
+        Page.List->Items->AddObject("Section " + decimal(i + 1), sectionAt(*doc, i));
     }
     Page.List->WriteItemIndex(row);
     Page.List->SetTopIndex(state.TopIndex);

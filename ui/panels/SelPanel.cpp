@@ -21,6 +21,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
@@ -30,12 +31,6 @@ constexpr std::int32_t selectionPage = 7;
 // Paragraph ends as spaces, and placeholders for what has no text.
 constexpr std::uint8_t placeholderText = 9;
 constexpr std::int32_t rowTextLimit = 100;
-constexpr std::uint32_t hoverPreviews = 0x200;
-constexpr TCommandId cmLeaveHeaderFooter = 7200;
-constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
-
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
 
 bool blank(char16_t C) { return C == u' ' || C == u'\t' || C == 0xA0; }
 

@@ -16,20 +16,9 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/forms/DlgButtons.h"
+#include "ui/panels/PanelCommon.h"
 
 namespace {
-
-std::u16string wide(const std::string& S) {
-  std::u16string out;
-  Utf8ToWide(S, out);
-  return out;
-}
-
-std::string utf8(const std::u16string& S) {
-  std::string out;
-  WideToUtf8(S, out);
-  return out;
-}
 
 }  // namespace
 

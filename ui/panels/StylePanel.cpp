@@ -27,6 +27,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/PanelCommon.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
@@ -39,8 +40,6 @@ constexpr std::uint32_t cmfStylePageScroll = 0x100000;
 constexpr TCommandId cmApplyHighlightedStyle = 9615;
 constexpr std::uint8_t byteFlagStyleRefresh = 38;
 
-TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
-TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
 TColor schemeColor(int Index) { return static_cast<TColor>(Options.Colors.Scheme.GetColor(Index)); }
 
 std::int32_t& internalFlags() { return Options.Internal.Flags; }
@@ -60,20 +59,16 @@ void collectExpanded(const TTreeNodeEx& Node, const TStyleList& Styles, std::vec
   }
 }
 
-void invalidateUI() {
-  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
-}
-
 void requestScroll() { CommandManager().SetFlags(cmfStylePageScroll, true); }
 
-std::map<const TDoc*, TStylePageState>& pageStates() {
+std::map<const TDoc*, TStylePageState>& stylePageStates() {
   static std::map<const TDoc*, TStylePageState> states;
   return states;
 }
 
 }  // namespace
 
-TStylePageState& StylePageState(const TDoc& Doc) { return pageStates()[&Doc]; }
+TStylePageState& StylePageState(const TDoc& Doc) { return stylePageStates()[&Doc]; }
 
 std::string StyleHighlightOf(const TDoc& Doc) {
   return Doc.StylesPanelData.GetCount() > 0 ? Doc.StylesPanelData.Get(0) : std::string();

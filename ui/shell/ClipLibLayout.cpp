@@ -7,15 +7,6 @@
 #include "core/ui/Scaling.h"
 #include "core/graphics/Graphics.h"
 
-namespace {
-
-std::int32_t dpiScaled(std::int32_t N) {
-  const std::int32_t ppi = ScreenPixelsPerInch();
-  return ppi > 0 ? N * ppi / 96 : N;
-}
-
-}  // namespace
-
 TClipLibLayout PlanClipLibLayout(const TClipLibLayoutInput& In) {
   TClipLibLayout out;
   const std::int32_t l = ScaleUI(2), c = GetCheckBoxHeight();
@@ -64,7 +55,7 @@ std::string FitClipName(const std::string& Name, std::int32_t MaxWidth,
 bool ClipNameNeedsHint(std::int32_t NameWidth, std::int32_t ListWidth, bool ScrollBarShown, std::int32_t ScrollBarWidth) {
   std::int32_t room = ListWidth - 4;
   if (ScrollBarShown) room -= ScrollBarWidth;
-  return NameWidth + dpiScaled(3 + 3 + 16) >= room;
+  return NameWidth + ClipLibScaled(3 + 3 + 16) >= room;
 }
 
 bool ClipDragStarts(POINT Down, POINT Now, std::uint32_t Keys, bool DragDropOption) {
@@ -96,4 +87,9 @@ std::int32_t PlaceClipPreviewContent(const RECT& Content, std::int32_t PageWidth
   const std::int32_t left = Content.left, right = PageWidth - Content.right;
   if (std::abs(left - right) <= 3) return (ImageWidth - width) / 2;
   return left < right ? 0 : ImageWidth - width;
+}
+
+std::int32_t ClipLibScaled(std::int32_t N) {
+  const std::int32_t ppi = ScreenPixelsPerInch();
+  return ppi > 0 ? N * ppi / 96 : N;
 }

@@ -10,6 +10,9 @@
 
 #include "platform/window/WinUser.h"
 
+// N pixels of the clip library's 96 dpi design in the screen's pixels.
+std::int32_t ClipLibScaled(std::int32_t N);
+
 struct TClipLibLayoutInput {
   std::int32_t Width = 0, Height = 0;
   bool FolderSelected = false;  // the library has a folder to show

@@ -10,6 +10,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
+#include "ui/shell/ClipLibLayout.h"
 #include "ui/shell/FileNames.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/nls/CodePages.h"
@@ -28,18 +29,13 @@
 
 namespace {
 
-constexpr std::int32_t cmdInsertClip = 5200, cmdDeleteClip = 5205;
+constexpr std::int32_t cmdDeleteClip = 5205;
 constexpr std::int32_t edDragDrop = 0x1;
 constexpr std::uint8_t clThumbnails = 0x1, clShowPreview = 0x2;
 constexpr std::int32_t sndDragStart = 10000;
 constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
 const char* const NoClips = "(No clips in this folder)";
 const char* const NoPreview = "(None)";
-
-std::int32_t dpiScaled(std::int32_t N) {
-  const std::int32_t ppi = ScreenPixelsPerInch();
-  return ppi > 0 ? N * ppi / 96 : N;
-}
 
 std::string withoutExtension(const std::string& Path) { return std::filesystem::path(Path).stem().string(); }
 
@@ -103,7 +99,7 @@ const TClassInfo& TClipListBox::StaticClass() {
 
 TClipListBox::TClipListBox(TComponent* AOwner) : TListBoxEx(AOwner) {
   Style = lbOwnerDrawFixed;
-  Tag = cmdInsertClip;
+  Tag = CmdInsertClip;
 }
 
 void TClipListBox::Dispatch(TMessage& M) {
@@ -160,7 +156,7 @@ TClipLibPanel::TClipLibPanel(TComponent* AOwner) : TCustomControl(AOwner) {
   List->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { DrawClipItem(i, r, s); };
   List->OnClick = [this](TObject* s) { ListClick(s); };
   List->OnDblClick = [](TObject*) {
-    if (ClipLibPanelHooks().RunCommand) ClipLibPanelHooks().RunCommand(cmdInsertClip);
+    if (ClipLibPanelHooks().RunCommand) ClipLibPanelHooks().RunCommand(CmdInsertClip);
   };
   List->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ListMouseDown(s, b, sh, x, y); };
   List->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ListMouseMove(s, sh, x, y); };
@@ -179,8 +175,8 @@ TClipLibPanel::TClipLibPanel(TComponent* AOwner) : TCustomControl(AOwner) {
   PreviewButton->Hint = "Preview";
   PreviewButton->Flat = false;
   PreviewButton->ImageIndex = std::max(0, GetCommandImageIndex(FirstExtraToolbarImage + 24));
-  PreviewButton->GlyphWidth = dpiScaled(20);
-  PreviewButton->GlyphHeight = dpiScaled(19);
+  PreviewButton->GlyphWidth = ClipLibScaled(20);
+  PreviewButton->GlyphHeight = ClipLibScaled(19);
   PreviewButton->OnClick = [this](TObject*) { PreviewClick(); };
   PreviewScroller = new TScrollBox(this);
   PreviewScroller->SetParent(PreviewPanel);
@@ -330,7 +326,7 @@ void TClipLibPanel::Layout(std::int32_t AWidth, std::int32_t AHeight) {
     const std::int32_t w = Planned.PreviewPanel.right - Planned.PreviewPanel.left;
     const std::int32_t h = Planned.PreviewPanel.bottom - Planned.PreviewPanel.top;
     const std::int32_t c = GetCheckBoxHeight();
-    const std::int32_t button = dpiScaled(22);
+    const std::int32_t button = ClipLibScaled(22);
     ShowPreviewBox->SetBounds(0, 0, captionWidth(*ShowPreviewBox->Font, "Show preview") + 2 * c, c);
     PreviewButton->SetBounds(w - button, 0, button, button);
     const std::int32_t top = std::max(button, ShowPreviewBox->Height) + 1;
@@ -467,7 +463,7 @@ void TClipLibPanel::DrawClipItem(std::int32_t Index, RECT R, TOwnerDrawState Sta
     c->Font->WriteColor(clGrayText);
     SetBkMode(c->DeviceContext(), TRANSPARENT);
     const std::int32_t th = c->MeasureText(NoClips).cy;
-    c->TextOut(R.left + dpiScaled(3), R.top + (R.bottom - R.top - th) / 2, NoClips);
+    c->TextOut(R.left + ClipLibScaled(3), R.top + (R.bottom - R.top - th) / 2, NoClips);
     return;
   }
   if (Index < 0 || Index >= static_cast<std::int32_t>(Paths.size())) return;
@@ -493,11 +489,11 @@ void TClipLibPanel::DrawClipItem(std::int32_t Index, RECT R, TOwnerDrawState Sta
   c->Brush->WriteColor(selected ? clHighlight : List->Color);
   c->FillRect(R);
   c->Font->WriteColor(selected ? clHighlightText : (List->Enabled ? panelTextColor() : clGrayText));
-  const std::int32_t icon = dpiScaled(16);
+  const std::int32_t icon = ClipLibScaled(16);
   if (HICON h = IconOf(path))
-    DrawIconEx(c->DeviceContext(), R.left + dpiScaled(3), R.top + (R.bottom - R.top - icon) / 2, h, icon, icon, 0,
+    DrawIconEx(c->DeviceContext(), R.left + ClipLibScaled(3), R.top + (R.bottom - R.top - icon) / 2, h, icon, icon, 0,
                nullptr, DI_NORMAL);
-  const std::int32_t x = R.left + dpiScaled(3 + 16 + 3);
+  const std::int32_t x = R.left + ClipLibScaled(3 + 16 + 3);
   const std::string name =
       FitClipName(withoutExtension(path), R.right - x - 2, [c](const std::string& s) { return c->MeasureTextWidth(s); });
   SetBkMode(c->DeviceContext(), TRANSPARENT);

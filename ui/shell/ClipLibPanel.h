@@ -25,6 +25,9 @@ class TScrollBox;
 class TTreeViewEx;
 class TCommandBarButton;
 
+// "Insert clip": inserts the highlighted clip into the active document.
+constexpr std::int32_t CmdInsertClip = 5200;
+
 // The clip list: owner-drawn, Delete runs "Delete clip", double click "Insert clip".
 class TClipListBox : public TListBoxEx {
   QUILLORA_COMPONENT_CLASS()

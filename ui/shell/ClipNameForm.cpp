@@ -25,6 +25,7 @@
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
+#include "ui/shell/ClipLibLayout.h"
 #include "ui/shell/ClipLibPanel.h"
 #include "ui/shell/ClipLibrary.h"
 #include "ui/shell/ClipNamePopup.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr TCommandId cmdInsertClip = 5200;
 constexpr std::int32_t edSmartCutPaste = 0x20;
 const char* const OpenFolderLabel = "Press Enter to open highlighted folder:";
 const char* const InsertClipLabel = "Press Enter to insert highlighted clip:";
@@ -45,11 +45,6 @@ TReplaceClipFileNameForm* popup = nullptr;
 bool popupShown = false;
 // A preview window opened from the pop-up is showing: the pop-up stays.
 bool previewShowing = false;
-
-std::int32_t dpiScaled(std::int32_t N) {
-  const std::int32_t ppi = ScreenPixelsPerInch();
-  return ppi > 0 ? N * ppi / 96 : N;
-}
 
 bool isFolderEntry(const std::string& E) { return !E.empty() && E.back() == '/'; }
 
@@ -115,7 +110,7 @@ void insertClip(TDoc& Doc, const std::string& Clip, bool Replace, TTextPos Start
   Options.ClipLib.RecentClip = Clip;
   Options.Edit.Flags &= ~static_cast<std::uint32_t>(edSmartCutPaste);
   try {
-    runOnDoc(Doc, cmdInsertClip);
+    runOnDoc(Doc, CmdInsertClip);
   } catch (...) {
     Options.Edit.Flags |= smart;
     Options.ClipLib.RecentClip = saved;
@@ -167,8 +162,8 @@ TReplaceClipFileNameForm::TReplaceClipFileNameForm(TComponent* AOwner) : TShadow
   PreviewBtn->Hint = "Preview";
   PreviewBtn->Framed = true;
   PreviewBtn->ImageIndex = std::max(0, GetCommandImageIndex(FirstExtraToolbarImage + 24));
-  PreviewBtn->GlyphWidth = dpiScaled(20);
-  PreviewBtn->GlyphHeight = dpiScaled(19);
+  PreviewBtn->GlyphWidth = ClipLibScaled(20);
+  PreviewBtn->GlyphHeight = ClipLibScaled(19);
   PreviewBtn->OnClick = [this](TObject*) { Preview(); };
 }
 
@@ -185,9 +180,9 @@ void TReplaceClipFileNameForm::SetEntries(std::vector<std::string> NewEntries, b
   MainLbl->SetText(Folders ? OpenFolderLabel : InsertClipLabel);
   MainLbl->AdjustBounds();
   const std::int32_t margin = ScaleUI(4);
-  MainLbl->SetBounds(margin, ScaleUI(2) + dpiScaled(13) / 2 - MainLbl->Height / 2 + ScaleUI(2), MainLbl->Width,
+  MainLbl->SetBounds(margin, ScaleUI(2) + ClipLibScaled(13) / 2 - MainLbl->Height / 2 + ScaleUI(2), MainLbl->Width,
                      MainLbl->Height);
-  std::int32_t button = dpiScaled(26);
+  std::int32_t button = ClipLibScaled(26);
   if ((button & 1) != (PreviewBtn->GlyphWidth & 1)) ++button;
   const std::int32_t buttonLeft = MainLbl->Left + MainLbl->Width + ScaleUI(10);
   PreviewBtn->SetBounds(buttonLeft, ScaleUI(2), button, button);
@@ -247,7 +242,7 @@ void TReplaceClipFileNameForm::DrawEntry(std::int32_t Index, RECT R, std::uint16
   c->FillRect(R);
   c->Font->WriteColor(highlighted ? clHighlightText : clWindowText);
   if (isFolderEntry(entry)) {
-    const std::int32_t icon = dpiScaled(16);
+    const std::int32_t icon = ClipLibScaled(16);
     SHFILEINFOW info{};
     const std::u16string wide = Utf8ToWide(entry.substr(0, entry.size() - 1));
     if (SHGetFileInfoW(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) &&

@@ -79,7 +79,7 @@ void invertRect(TCanvas& C, std::int32_t L, std::int32_t T, std::int32_t R, std:
 }
 
 // The drag-and-drop option of the editing options.
-constexpr std::int32_t edDragDrop = 0x1;
+constexpr std::int32_t dragDropOption = 0x1;
 constexpr std::uintptr_t DragActivateTimer = 13;
 constexpr UINT DragActivateMs = 1000;
 constexpr CLIPFORMAT FileListFormat = 15;
@@ -158,7 +158,7 @@ class TDocBarDropTarget final : public IDropTarget {
     return doc;
   }
   DWORD effect(DWORD Keys) const {
-    if (!(Options.Edit.Flags & edDragDrop) || !(Allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE)))
+    if (!(Options.Edit.Flags & dragDropOption) || !(Allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE)))
       return DROPEFFECT_NONE;
     const bool ctrlAlone = (Keys & MK_CONTROL) && !(Keys & MK_SHIFT);
     return (Allowed & DROPEFFECT_MOVE) && !ctrlAlone ? DROPEFFECT_MOVE : DROPEFFECT_COPY;

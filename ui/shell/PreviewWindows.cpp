@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::uint8_t windowMaximized = 2;
 
-std::int32_t paletteColor(int Index) {
+std::int32_t activePaletteColor(int Index) {
   const TColorPalette* p = GetColorManager()->ActivePalette;
   return p ? p->Entries[Index].Color : 0xFFFFFF;
 }
@@ -125,7 +125,7 @@ void TDocPreviewForm::PaintWindow(HDC DC) {
   bitmap.Width = w;
   bitmap.Height = h;
   bitmap.AllocateBits();
-  bitmap.FillRect(RECT{0, 0, w, h}, paletteColor(scInterpageSpace));
+  bitmap.FillRect(RECT{0, 0, w, h}, activePaletteColor(scInterpageSpace));
   Doc.ViewOrigin = {ScrollX, ScrollY};
   PaintDocument(Doc, bitmap.DC, nullptr);
   GdiFlush();
@@ -311,7 +311,7 @@ void TImagePreviewForm::Dispatch(TMessage& M) {
 void ShowDocPreview(TDoc& Doc) {
   auto* form = new TDocPreviewForm(nullptr, Doc);
   try {
-    form->Color = static_cast<TColor>(paletteColor(scPageBackground));
+    form->Color = static_cast<TColor>(activePaletteColor(scPageBackground));
     RECT work{};
     GetWorkArea(work);
     form->SetBounds(work.left, work.top, work.right - work.left, work.bottom - work.top);

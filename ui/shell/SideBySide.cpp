@@ -54,7 +54,7 @@ void repaint(TDoc* Doc) {
   RedrawWindow(Doc->Form->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-void invalidateUI() {
+void requestUIUpdate() {
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
 
@@ -87,7 +87,7 @@ void TDocDispatcher::SetSideBySide(TDoc* Doc, TDoc* Other) {
       if (isOpen(active)) ActivateDocument(active);
     }
     s = TSideBySideState{};
-    invalidateUI();
+    requestUIUpdate();
     return;
   }
   // 1. The pair, Other in Doc's view.
@@ -136,5 +136,5 @@ void TDocDispatcher::SetSideBySide(TDoc* Doc, TDoc* Other) {
   s.Arranged = true;
   repaint(Doc);
   repaint(Other);
-  invalidateUI();
+  requestUIUpdate();
 }

@@ -52,14 +52,14 @@ namespace {
 
 TColor interfaceColor(int Index) { return static_cast<TColor>(Options.Colors.Scheme.GetColor(Index)); }
 
-bool brushActive() {
+bool formatBrushActive() {
   return CommandHooks().State && CommandHooks().State(TShellState::MouseTool) == 2;
 }
 
 // The character format the previews follow: the brush's while it is the
 // tool, else the selection's.
 TCharFormat currentFormat(TDoc* Doc) {
-  if (brushActive() && CommandHooks().BrushCharFormat)
+  if (formatBrushActive() && CommandHooks().BrushCharFormat)
     if (const TCharFormat* f = CommandHooks().BrushCharFormat()) return *f;
   if (!Doc) return UnsetCharFormat;
   UpdateCurrentFormat(*Doc);

@@ -67,7 +67,7 @@ std::string realFolder(const std::string& Folder) {
   return ec ? std::string() : p.string();
 }
 
-bool hasDotDot(const fs::path& P) {
+bool hasParentFolderPart(const fs::path& P) {
   for (const fs::path& part : P)
     if (part == "..") return true;
   return false;
@@ -77,7 +77,7 @@ bool hasDotDot(const fs::path& P) {
 // regular file there, is reached through a link or climbs with "..".
 fs::path insideFolder(const std::string& File, const std::string& Root) {
   const fs::path p(File);
-  if (!p.is_absolute() || hasDotDot(p) || Root.empty()) return {};
+  if (!p.is_absolute() || hasParentFolderPart(p) || Root.empty()) return {};
   std::error_code ec;
   const fs::file_status own = fs::symlink_status(p, ec);
   if (ec || !fs::is_regular_file(own)) return {};
@@ -86,7 +86,7 @@ fs::path insideFolder(const std::string& File, const std::string& Root) {
   // The path as written must be the real one (up to the root's own links):
   // a link on the way could lead anywhere.
   const fs::path relative = real.lexically_relative(Root);
-  if (relative.empty() || hasDotDot(relative) || relative.is_absolute()) return {};
+  if (relative.empty() || hasParentFolderPart(relative) || relative.is_absolute()) return {};
   return relative;
 }
 

@@ -87,6 +87,9 @@ inline std::string Decode(const std::string& T) {
   return out + "\n";
 }
 
+// Whether a text holds Part.
+inline bool has(const std::string& T, const std::string& Part) { return T.find(Part) != std::string::npos; }
+
 inline void Expect(const std::string& Text, const std::string& Name) {
   const std::string decoded = Decode(Text);
   std::ofstream(testsupport::TempDir("golden-markup") / Name, std::ios::binary) << decoded;

@@ -75,7 +75,7 @@ std::vector<TLink> linksWithId(const std::string& T, std::int32_t Id) {
   return out;
 }
 
-bool has(const std::string& T, const std::string& Part) { return T.find(Part) != std::string::npos; }
+using goldenmarkup::has;
 
 class RevealPageTest : public ShellTest {
  protected:

@@ -41,7 +41,7 @@ bool hasId(const std::string& T, int Id) {
   const auto ids = linkIds(T);
   return std::find(ids.begin(), ids.end(), Id) != ids.end();
 }
-bool has(const std::string& T, const std::string& Part) { return T.find(Part) != std::string::npos; }
+using goldenmarkup::has;
 
 class SectionsPageTest : public ShellTest {
  protected:

@@ -32,12 +32,6 @@ namespace {
 
 UINT fmt(const char* Name) { return RegisterClipboardFormatA(Name); }
 
-void addRange(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar, std::int32_t EndOffset) {
-  TFragment f;
-  MakeFragment(StartPar, StartOffset, EndPar, EndOffset, f);
-  Doc.Selection->Insert(Doc.Selection->GetCount(), f);
-}
-
 std::uint64_t field(const std::string& CfHtml, const std::string& Name) {
   const std::size_t at = CfHtml.find(Name + ":");
   EXPECT_NE(at, std::string::npos) << Name;

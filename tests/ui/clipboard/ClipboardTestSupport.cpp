@@ -6,6 +6,7 @@
 
 #include "core/settings/Options.h"
 #include "core/ui/Folders.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Selection.h"
 #include "files/LoadDriver.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -128,6 +129,12 @@ void ClipboardTest::RestartManager() {
   SetClipboardManager(nullptr);
   Manager = std::make_unique<TClipboardManager>(Window);
   SetClipboardManager(Manager.get());
+}
+
+void addRange(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar, std::int32_t EndOffset) {
+  TFragment f;
+  MakeFragment(StartPar, StartOffset, EndPar, EndOffset, f);
+  Doc.Selection->Insert(Doc.Selection->GetCount(), f);
 }
 
 }  // namespace cliptest

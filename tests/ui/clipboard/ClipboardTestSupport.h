@@ -34,6 +34,8 @@ struct TRecordingHost : TMessageBoxHost {
 extern const char* const RedPngHex;
 extern const char* const GreenPngHex;
 std::string hexBytes(const char* Hex);
+// Adds a range to Doc's selection.
+void addRange(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar, std::int32_t EndOffset);
 // RTF text of a whole document (a body is wrapped).
 std::string Rtf(const std::string& Body);
 

@@ -35,12 +35,6 @@ using namespace cliptest;
 
 namespace {
 
-void addRange(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar, std::int32_t EndOffset) {
-  TFragment f;
-  MakeFragment(StartPar, StartOffset, EndPar, EndOffset, f);
-  Doc.Selection->Insert(Doc.Selection->GetCount(), f);
-}
-
 // The Didora Vozo's paragraphs as text.
 std::vector<std::string> bankText() {
   TDoc* bank = ClippyBankDocument(true);

@@ -12,6 +12,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/ui/dialogs/RecordingHost.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/dialogs/format/FntFormat.h"
@@ -27,15 +28,6 @@
 namespace {
 
 constexpr std::int32_t White = 0xFFFFFF;
-
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class FontFormatDialog : public ::testing::Test {
  protected:

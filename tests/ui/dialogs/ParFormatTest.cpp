@@ -12,6 +12,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/ui/dialogs/RecordingHost.h"
 #include "ui/dialogs/format/ParFormat.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -20,15 +21,6 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 
 namespace {
-
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class ParFormatDialog : public ::testing::Test {
  protected:

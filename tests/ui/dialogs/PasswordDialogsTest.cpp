@@ -13,6 +13,7 @@
 #include "files/Encryption.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/ui/dialogs/RecordingHost.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
@@ -21,15 +22,6 @@
 #include "ui/framework/forms/DlgButtons.h"
 
 namespace {
-
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class PasswordDialogs : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "core/ui/Scaling.h"
 #include "document/model/Formats.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/ui/dialogs/RecordingHost.h"
 #include "ui/dialogs/format/EditTabFrm.h"
 #include "ui/dialogs/format/EditTabStopFrm.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -27,15 +28,6 @@ constexpr std::int32_t Left = 0, Center = 1, Right = 2, Decimal = 3, Bar = 4;
 std::int32_t stop(std::int32_t Position, std::int32_t Alignment, std::int32_t Leader) {
   return PackTabStop(Position, Alignment, Leader);
 }
-
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class TabsDialog : public ::testing::Test {
  protected:

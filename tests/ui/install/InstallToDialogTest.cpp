@@ -44,7 +44,7 @@ class TAnsweringHost : public TMessageBoxHost {
   }
 };
 
-void write(const fs::path& Path, const std::string& Bytes = "x") {
+void writeFile(const fs::path& Path, const std::string& Bytes = "x") {
   fs::create_directories(Path.parent_path());
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
@@ -174,12 +174,12 @@ TEST_F(InstallToDialog, TheStickTakenOutAndPluggedInAgain) {
 // what the uninstaller removes; the new copy is started to take the settings.
 TEST_F(InstallToDialog, APortableCopyInstallsItselfOnTheComputer) {
   const fs::path app = fs::path(Stick) / "app", data = app / "Quillora";
-  write(app / "quillora", "program");
-  write(data / "Hyphenation.dat", "hyph");
-  write(data / "Spellcheck/mine.tlx", "pear\n");
-  write(data / "Normal.rtf", "{\\rtf1}");
-  write(data / "Quillora.ini", "[x]");
-  write(data / "scratch.tmp", "t");
+  writeFile(app / "quillora", "program");
+  writeFile(data / "Hyphenation.dat", "hyph");
+  writeFile(data / "Spellcheck/mine.tlx", "pear\n");
+  writeFile(data / "Normal.rtf", "{\\rtf1}");
+  writeFile(data / "Quillora.ini", "[x]");
+  writeFile(data / "scratch.tmp", "t");
   SetProgramInstallFolder(app.string());
   SetPortableInstallation(true, data.string() + "/");
   TInstallToForm* f = Open(true);
@@ -214,11 +214,11 @@ TEST_F(InstallToDialog, APortableCopyInstallsItselfOnTheComputer) {
 // A file that cannot be written is asked about; Ignore goes on to the end.
 TEST_F(InstallToDialog, IgnoreOnAFileThatCannotBeWrittenGoesOn) {
   const fs::path app = fs::path(Stick) / "app", data = app / "Quillora";
-  write(app / "quillora", "program");
-  write(data / "Normal.rtf", "{\\rtf1}");
-  write(data / "Other.rtf", "{\\rtf1}");
+  writeFile(app / "quillora", "program");
+  writeFile(data / "Normal.rtf", "{\\rtf1}");
+  writeFile(data / "Other.rtf", "{\\rtf1}");
   // A folder with something in it stands where Normal.rtf would go.
-  write(fs::path(Fixed) / "home/Quillora/Normal.rtf/inside");
+  writeFile(fs::path(Fixed) / "home/Quillora/Normal.rtf/inside");
   SetProgramInstallFolder(app.string());
   SetPortableInstallation(true, data.string() + "/");
   TInstallToForm* f = Open(true);
@@ -261,7 +261,7 @@ TEST_F(InstallToDialog, ClosingWhileCopyingAsksAndAbortStops) {
 
 TEST_F(InstallToDialog, AFolderThatCannotBeMadeKeepsTheDialogOnItsPage) {
   TInstallToForm* f = Open(false);
-  write(fs::path(Stick) / "file");
+  writeFile(fs::path(Stick) / "file");
   f->DestDirEdt->SetText(Stick + "/file/sub");
   f->DlgButtonClick(Install(f));
   EXPECT_EQ(f->Worker, nullptr);

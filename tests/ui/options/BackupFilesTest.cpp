@@ -15,6 +15,7 @@
 #include "files/Backups.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/options/AnsweringHost.h"
 #include "ui/dialogs/options/BackupFilesFrm.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/GraphicControls.h"
@@ -25,16 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
 
 class BackupFiles : public ::testing::Test {
  protected:

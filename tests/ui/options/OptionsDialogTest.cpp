@@ -16,6 +16,7 @@
 #include "files/FileServices.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/options/AnsweringHost.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/options/OptEdFrm.h"
@@ -28,16 +29,6 @@
 #include "ui/shell/ColorPalette.h"
 
 namespace {
-
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
 
 class OptionsDialog : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/shell/Shell.h"
 #include "platform/window/SingleInstance.h"
+#include "tests/ui/options/AnsweringHost.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/options/FactorySettings.h"
@@ -35,16 +36,6 @@
 #include "ui/shell/Instance.h"
 
 namespace {
-
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
 
 class Restart : public ::testing::Test {
  protected:

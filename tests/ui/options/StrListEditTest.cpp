@@ -16,6 +16,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/files/Files.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/options/AnsweringHost.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/GraphicControls.h"
@@ -27,16 +28,6 @@
 namespace {
 
 // Answers every message with Answer and keeps their texts.
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
-
 // Runs Step once the modal loop of the next dialog is running.
 class TModalDriver {
  public:

@@ -23,7 +23,7 @@
 
 namespace {
 
-class TAnsweringHost : public TMessageBoxHost {
+class TOkHost : public TMessageBoxHost {
  public:
   std::vector<std::string> Texts;
   TModalResult RunMessageDialog() override {
@@ -48,7 +48,7 @@ class SubDialogs : public ::testing::Test {
     SetMessageBoxHost(Previous);
     DoneControlsModule();
   }
-  TAnsweringHost Host;
+  TOkHost Host;
   TMessageBoxHost* Previous = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/shell/RedPng.h"
 #include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -27,14 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A 4 x 4 red PNG.
-const unsigned char redPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00, 0x00, 0x26, 0x93, 0x09, 0x29, 0x00, 0x00, 0x00,
-    0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x47, 0x0c, 0xc4, 0x71, 0x00, 0xae,
-    0x93, 0x0f, 0xf1, 0xd0, 0x5f, 0x23, 0x9e, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
-    0x82};
 
 class ClipLibPanelTest : public ::testing::Test {
  protected:
@@ -84,7 +77,7 @@ class ClipLibPanelTest : public ::testing::Test {
   }
   void WritePng(const fs::path& File) {
     fs::create_directories(File.parent_path());
-    std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(redPng), sizeof(redPng));
+    std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(RedPng), sizeof(RedPng));
   }
   // Selects the tree node of a top folder by its name.
   void SelectFolder(const std::string& Name) {

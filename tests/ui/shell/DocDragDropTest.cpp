@@ -28,6 +28,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/UndoCommands.h"
 #include "ui/docwindow/DocDragDrop.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/framework/forms/App.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr TCommandId cmdUndo = 3840, cmdRedo = 3860, cmdPaste = 3360;
+constexpr TCommandId cmdPaste = 3360;
 
 class DocDragDropTest : public ShellTest {
  protected:
@@ -139,12 +140,12 @@ TEST_F(DocDragDropTest, AMoveDeletesTheSourceAndUndoesAsOneStepCtrlCopies) {
 
   // One undo in the target takes back both halves; one redo makes both again.
   CommandManager().PushTargetDoc(b);
-  CommandManager().Execute(cmdUndo);
+  CommandManager().Execute(CmdUndo);
   CommandManager().PopTargetDoc();
   EXPECT_EQ(Text(a), "Alpha beta gamma");
   EXPECT_EQ(Text(b), "One two three");
   CommandManager().PushTargetDoc(a);
-  CommandManager().Execute(cmdRedo);
+  CommandManager().Execute(CmdRedo);
   CommandManager().PopTargetDoc();
   EXPECT_EQ(Text(a), "Alpha gamma");
   EXPECT_EQ(Text(b), "One beta two three");
@@ -249,7 +250,7 @@ TEST_F(DocDragDropTest, DropsFromOtherProgramsGoInAtTheDropPoint) {
     EXPECT_EQ(Text(b), c.Expected);
     // Each drop is one undo step.
     CommandManager().PushTargetDoc(b);
-    CommandManager().Execute(cmdUndo);
+    CommandManager().Execute(CmdUndo);
     CommandManager().PopTargetDoc();
     EXPECT_EQ(b->HistoryIndex, history);
     EXPECT_EQ(Text(b), "One two three");
@@ -293,7 +294,7 @@ TEST_F(DocDragDropTest, DroppedFilesAreInsertedOrLinkedAndNeverMoved) {
   const std::vector<TClipboardItem> two{
       {"text/uri-list", "file://" + note.string() + "\r\nfile://" + other.string() + "\r\n"}};
   CommandManager().PushTargetDoc(b);
-  CommandManager().Execute(cmdUndo);
+  CommandManager().Execute(CmdUndo);
   CommandManager().PopTargetDoc();
   ASSERT_EQ(Text(b), "One two three");
   const std::int32_t history = b->HistoryIndex;
@@ -310,7 +311,7 @@ TEST_F(DocDragDropTest, DroppedFilesAreInsertedOrLinkedAndNeverMoved) {
   EXPECT_NE(links[0].find(u"note.txt"), std::u16string::npos);
   EXPECT_NE(links[1].find(u"other.txt"), std::u16string::npos);
   CommandManager().PushTargetDoc(b);
-  CommandManager().Execute(cmdUndo);
+  CommandManager().Execute(CmdUndo);
   CommandManager().PopTargetDoc();
   EXPECT_EQ(b->HistoryIndex, history);
   EXPECT_EQ(Text(b), "One two three");
@@ -353,7 +354,7 @@ TEST_F(DocDragDropTest, ALinkDraggedFromABrowserBecomesAHyperlinkToItsAddress) {
     ParseHyperlinkInstruction(link->Instruction, target, bookmark, tip);
     EXPECT_EQ(target, std::u16string(c.Url.begin(), c.Url.end())) << c.Name;
     CommandManager().PushTargetDoc(b);
-    CommandManager().Execute(cmdUndo);
+    CommandManager().Execute(CmdUndo);
     CommandManager().PopTargetDoc();
     EXPECT_EQ(Text(b), "One two three") << c.Name << ": one undo step";
   }

@@ -8,7 +8,7 @@
 #include "ui/commands/MenuBinding.h"
 #include "ui/shell/MainMenus.h"
 
-using namespace cmdtest;
+using cmdtest::TCommandTest;
 
 namespace {
 

@@ -28,9 +28,9 @@ namespace {
 constexpr std::int32_t English = 1033;
 
 // Runs Step once the modal loop of the next dialog is running.
-class TModalDriver {
+class TFormDriver {
  public:
-  explicit TModalDriver(std::function<void(TForm&)> AStep) : Step(std::move(AStep)) {
+  explicit TFormDriver(std::function<void(TForm&)> AStep) : Step(std::move(AStep)) {
     Window = new TForm(nullptr);
     Window->WindowProc = [this, old = Window->WindowProc](TMessage& M) {
       if (M.Msg == WM_TIMER && App->ActiveForm && App->ActiveForm != Window) {
@@ -42,7 +42,7 @@ class TModalDriver {
     };
     SetTimer(Window->GetHandle(), 1, 10, nullptr);
   }
-  ~TModalDriver() { Window->Free(); }
+  ~TFormDriver() { Window->Free(); }
 
  private:
   std::function<void(TForm&)> Step;
@@ -83,7 +83,7 @@ TEST_F(WordListEditors, AUserDictionaryTakesTheEditedWordsOnOk) {
     StrLstEditInitialText = u"Zebrafish";
     std::string caption;
     std::vector<std::string> rows;
-    TModalDriver driver([&](TForm& Form) {
+    TFormDriver driver([&](TForm& Form) {
       auto& editor = dynamic_cast<TStrLstEditForm&>(Form);
       caption = editor.GetText();
       editor.AddBtnClick(editor.AddBtn);  // the word given to the editor
@@ -109,7 +109,7 @@ TEST_F(WordListEditors, ZovuvAvazListKeepsCountsAndCancelRestoresTheOptions) {
   for (bool ok : {false, true}) {
     Checker().PowerTypeCollectsWords = true;
     std::string caption;
-    TModalDriver driver([&](TForm& Form) {
+    TFormDriver driver([&](TForm& Form) {
       auto& editor = dynamic_cast<TStrLstEditForm&>(Form);
       caption = editor.GetText();
       EXPECT_EQ(editor.EntryEdt->ReadMaxLength(), 63u);

@@ -21,7 +21,7 @@ using namespace dlgtest;
 namespace {
 
 constexpr TCommandId InsertField = 3630, ModifyField = 4930;
-constexpr std::int32_t RowPageCount = 15, RowNoteRef = 24;
+constexpr std::int32_t RowPageCount = 15, NoteRefRow = 24;
 
 class FieldDialog : public TDialogTest {
  protected:
@@ -74,7 +74,7 @@ TEST_F(FieldDialog, ANoteReferenceBookmarksTheNotesMark) {
   Caret(0, 0);
   TModalDriver driver([](TForm& F) {
     auto& form = fieldForm(F);
-    chooseRow(form, RowNoteRef);
+    chooseRow(form, NoteRefRow);
     ASSERT_EQ(form.FootnoteLstBx->Items->GetCount(), 1);
     EXPECT_EQ(form.FootnoteLstBx->Items->Get(0).rfind("A rather long note text ...", 0), 0u)
         << form.FootnoteLstBx->Items->Get(0);
@@ -121,7 +121,7 @@ TEST_F(FieldDialog, TheDateStyleAndNoteReferenceRowsLookAsReviewed) {
     const char* Image;
   } cases[] = {{RowDate, "field-dialog-date.png"},
                {RowStyleRef, "field-dialog-style-reference.png"},
-               {RowNoteRef, "field-dialog-note-reference.png"}};
+               {NoteRefRow, "field-dialog-note-reference.png"}};
   for (const auto& c : cases) {
     TModalDriver driver([&](TForm& F) {
       chooseRow(fieldForm(F), c.Row);

@@ -17,7 +17,7 @@ using namespace dlgtest;
 namespace {
 
 // Normal <- Heading 1 <- Sub <- SubSub, Normal <- Other.
-const char* const Sheet =
+const char* const BasedOnSheet =
     "{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 heading 1;}{\\s2\\sbasedon1 Sub;}{\\s3\\sbasedon2 SubSub;}"
     "{\\s4\\sbasedon0 Other;}}\\pard\\s2 a\\par\\pard\\s3 b";
 
@@ -32,7 +32,7 @@ class StyleListWork : public TDialogTest {
     work.reset();
     info.reset();
     host.Shown.clear();
-    Open(Sheet);
+    Open(BasedOnSheet);
     info = std::make_unique<TFormatStyleListInfo>();
     info->NewStyles = new TStyleList(doc.get());
     info->NewStyles->Refs = &doc->Refs;

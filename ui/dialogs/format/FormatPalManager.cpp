@@ -65,7 +65,7 @@ TFormatPalManager* thePage = nullptr;
 
 TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
 TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
-TColor schemeColor(int Index) { return static_cast<TColor>(Options.Colors.Scheme.GetColor(Index)); }
+TColor optionsSchemeColor(int Index) { return static_cast<TColor>(Options.Colors.Scheme.GetColor(Index)); }
 
 void invalidateUI() {
   if (TMainForm* main = GetMainForm()) main->InvalidateUI();
@@ -315,7 +315,7 @@ void TFormatPalManager::UpdateColors() {
   Caption->Font->WriteColor(textColor());
   Descriptions->SetColor(panelColor());
   Descriptions->Font->WriteColor(textColor());
-  List->SetColor(schemeColor(scPageBackground));
+  List->SetColor(optionsSchemeColor(scPageBackground));
 }
 
 void TFormatPalManager::Layout() {
@@ -372,7 +372,7 @@ void TFormatPalManager::drawRow(std::int32_t Index, const RECT& Row, bool Marked
     RowSurface->Height = Row.bottom;
     RowSurface->AllocateBits();
   }
-  RowSurface->FillRect(Row, static_cast<std::int32_t>(schemeColor(scPageBackground)));
+  RowSurface->FillRect(Row, static_cast<std::int32_t>(optionsSchemeColor(scPageBackground)));
   std::int32_t width = 0;
   GetFormatPalette().DrawItem(Index, RowSurface.get(), width, 1, false, Marked, Selected, Row);
 }
@@ -465,7 +465,7 @@ void FillFormatBrushMenu(TMenuItem* Root) {
       surface.Width = row.right;
       surface.Height = row.bottom;
       surface.AllocateBits();
-      surface.FillRect(row, static_cast<std::int32_t>(schemeColor(scPageBackground)));
+      surface.FillRect(row, static_cast<std::int32_t>(optionsSchemeColor(scPageBackground)));
       std::int32_t width = 0;
       p.DrawItem(i, &surface, width, 1, true, brushOn() && p.IsInFormatBrush(i), Selected, row);
       BitBlt(Canvas->DeviceContext(), R.left, R.top, row.right, row.bottom, surface.DC, 0, 0, SRCCOPY);

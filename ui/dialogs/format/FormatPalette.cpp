@@ -39,7 +39,6 @@ namespace {
 
 const char* const ValueName = "FormatPalette";
 constexpr std::size_t MaxNameLength = 255;
-constexpr std::uint8_t symbolCharset = 2;
 
 // The store's root for a scope.
 class TRootScope {
@@ -211,7 +210,7 @@ void TFormatPalette::DrawItem(std::int32_t I, TServiceBitmap* Surface, std::int3
     if (item->CharFormat.Field(f) != FormatUnset) format.Field(f) = item->CharFormat.Field(f);
   if (fonts) {
     const TRegFont* face = fonts->GetFont(format.Font);
-    if (!face || face->Charset == symbolCharset) format.Font = fonts->ArialFont;
+    if (!face || face->Charset == SYMBOL_CHARSET) format.Font = fonts->ArialFont;
   }
   format.Size = std::clamp(format.Size, 8, 28);
   format.Language = FormatUnset;

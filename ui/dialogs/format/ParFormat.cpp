@@ -27,7 +27,7 @@ constexpr std::int32_t DefaultFirstLine = 720;
 const char* const DefaultParagraphQuestion =
     "Do you want the current paragraph settings to become the default paragraph settings?";
 
-bool isUnset(std::int32_t V) { return V == FormatUnset; }
+bool isFormatUnset(std::int32_t V) { return V == FormatUnset; }
 
 bool sameText(const std::string& A, const char* B) {
   std::string a = A;
@@ -144,7 +144,7 @@ void TParFormatForm::Setup(const TParFormat& AFormat, const TPageParams& APage, 
   const std::pair<TCheckBox*, int> boxes[] = {
       {KeepWithNextChkBx, pfKeepWithNext}, {KeepIntactChkBx, pfKeepTogether}, {PageBreakChkBx, pfPageBreakBefore},
       {WidowOrphanChkBx, pfWidowControl},  {DontHyphChkBx, pfNoHyphenation},  {ContextSpaceChkBx, pfContextualSpacing}};
-  for (auto [box, field] : boxes) box->AllowGrayed = undefined || isUnset(Format.Field(field));
+  for (auto [box, field] : boxes) box->AllowGrayed = undefined || isFormatUnset(Format.Field(field));
   if (undefined)
     for (TControl* c : std::initializer_list<TControl*>{AlignCmbBx, OutlineLvlCmbBx, LIUpDnEdt, RIUpDnEdt, FIUpDnEdt,
                                                         FICmbBx, SpaceBeforeUpDnEdt, SpaceAfterUpDnEdt,
@@ -159,8 +159,8 @@ void TParFormatForm::Setup(const TParFormat& AFormat, const TPageParams& APage, 
 
 std::int32_t TParFormatForm::shownLeft() const {
   const TParFormat& f = Format;
-  if (isUnset(f.LeftIndent)) return FormatUnset;
-  return !isUnset(f.FirstIndent) && f.FirstIndent < 0 ? f.LeftIndent + f.FirstIndent : f.LeftIndent;
+  if (isFormatUnset(f.LeftIndent)) return FormatUnset;
+  return !isFormatUnset(f.FirstIndent) && f.FirstIndent < 0 ? f.LeftIndent + f.FirstIndent : f.LeftIndent;
 }
 
 void TParFormatForm::ControlChange(TObject* Sender) {
@@ -184,7 +184,7 @@ void TParFormatForm::readIndent(TUpDownEdit* Edit) {
   }
   if (!FormManager->IsEditValid(Edit) || !Edit->IsValid()) return;
   const std::int32_t twips = Units100ToTwips(Edit->ReadValue(), unit);
-  if (Edit == LIUpDnEdt && !isUnset(f.FirstIndent) && f.FirstIndent < 0) field = twips - f.FirstIndent;
+  if (Edit == LIUpDnEdt && !isFormatUnset(f.FirstIndent) && f.FirstIndent < 0) field = twips - f.FirstIndent;
   else field = twips;
 }
 
@@ -256,7 +256,7 @@ void TParFormatForm::FICmbBxChange(TObject*) {
   if (!FormManager->Active && !FormManager->ChangingControl) return;
   TParFormat& f = Format;
   // The first line starts from where "Left" shows it.
-  if (!isUnset(f.FirstIndent) && !isUnset(f.LeftIndent) && f.FirstIndent < 0) f.LeftIndent += f.FirstIndent;
+  if (!isFormatUnset(f.FirstIndent) && !isFormatUnset(f.LeftIndent) && f.FirstIndent < 0) f.LeftIndent += f.FirstIndent;
   std::int32_t magnitude = DefaultFirstLine;
   if (!FIUpDnEdt->GetText().empty() && FIUpDnEdt->IsValid() && FIUpDnEdt->ReadValue() != 0)
     magnitude = std::abs(Units100ToTwips(FIUpDnEdt->ReadValue(), unit));
@@ -265,7 +265,7 @@ void TParFormatForm::FICmbBxChange(TObject*) {
     case 1: f.FirstIndent = magnitude; break;
     case 2:
       f.FirstIndent = -magnitude;
-      if (!isUnset(f.LeftIndent)) f.LeftIndent -= f.FirstIndent;
+      if (!isFormatUnset(f.LeftIndent)) f.LeftIndent -= f.FirstIndent;
       break;
     default:
       if (Options & pfoUndefined) f.FirstIndent = FormatUnset;
@@ -280,7 +280,8 @@ void TParFormatForm::FIChanged(TObject*) {
   TParFormat& f = Format;
   const std::int32_t kind = FICmbBx->GetItemIndex();
   auto restoreLeft = [&] {
-    if (!isUnset(f.FirstIndent) && f.FirstIndent < 0 && !isUnset(f.LeftIndent)) f.LeftIndent += f.FirstIndent;
+    if (!isFormatUnset(f.FirstIndent) && f.FirstIndent < 0 && !isFormatUnset(f.LeftIndent))
+      f.LeftIndent += f.FirstIndent;
   };
   bool changed = false;
   if (FIUpDnEdt->GetText().empty()) {
@@ -293,7 +294,7 @@ void TParFormatForm::FIChanged(TObject*) {
     if (kind == 2) {
       restoreLeft();
       f.FirstIndent = -twips;
-      if (!isUnset(f.LeftIndent)) f.LeftIndent += twips;
+      if (!isFormatUnset(f.LeftIndent)) f.LeftIndent += twips;
     } else {
       f.FirstIndent = twips;
     }
@@ -354,29 +355,31 @@ void TParFormatForm::DlgFormManagerSetDataToControls(TObject*) {
     Edit->CheckRange = range;
   };
 
-  if (may(AlignCmbBx)) AlignCmbBx->SetItemIndex(isUnset(f.Alignment) || f.Alignment > 3 ? -1 : f.Alignment);
+  if (may(AlignCmbBx)) AlignCmbBx->SetItemIndex(isFormatUnset(f.Alignment) || f.Alignment > 3 ? -1 : f.Alignment);
   if (may(OutlineLvlCmbBx))
     OutlineLvlCmbBx->SetItemIndex(f.OutlineLevel == 9 ? 0
                                   : f.OutlineLevel >= 0 && f.OutlineLevel <= 8 ? f.OutlineLevel + 1
                                                                                 : -1);
   const std::int32_t left = shownLeft();
-  number(LIUpDnEdt, isUnset(left), isUnset(left) ? 0 : TwipsToUnits100(left, unit));
-  number(RIUpDnEdt, isUnset(f.RightIndent), isUnset(f.RightIndent) ? 0 : TwipsToUnits100(f.RightIndent, unit));
-  if (may(FICmbBx)) FICmbBx->SetItemIndex(isUnset(f.FirstIndent) ? -1 : f.FirstIndent == 0 ? 0 : f.FirstIndent > 0 ? 1 : 2);
-  number(FIUpDnEdt, isUnset(f.FirstIndent) || f.FirstIndent == 0,
-         isUnset(f.FirstIndent) ? 0 : TwipsToUnits100(std::abs(f.FirstIndent), unit));
+  number(LIUpDnEdt, isFormatUnset(left), isFormatUnset(left) ? 0 : TwipsToUnits100(left, unit));
+  number(RIUpDnEdt, isFormatUnset(f.RightIndent),
+         isFormatUnset(f.RightIndent) ? 0 : TwipsToUnits100(f.RightIndent, unit));
+  if (may(FICmbBx))
+    FICmbBx->SetItemIndex(isFormatUnset(f.FirstIndent) ? -1 : f.FirstIndent == 0 ? 0 : f.FirstIndent > 0 ? 1 : 2);
+  number(FIUpDnEdt, isFormatUnset(f.FirstIndent) || f.FirstIndent == 0,
+         isFormatUnset(f.FirstIndent) ? 0 : TwipsToUnits100(std::abs(f.FirstIndent), unit));
 
   for (auto [edit, value] : {std::pair{SpaceBeforeUpDnEdt, f.SpaceBefore}, std::pair{SpaceAfterUpDnEdt, f.SpaceAfter}}) {
     if (!may(edit)) continue;
     if (value == AutoSpace) {
       if (!sameText(edit->GetText(), "auto")) edit->SetText("Auto");
     } else {
-      number(edit, isUnset(value), isUnset(value) ? 0 : TwipsToPt100(value));
+      number(edit, isFormatUnset(value), isFormatUnset(value) ? 0 : TwipsToPt100(value));
     }
   }
 
   // Line spacing: the kind and, where it needs one, the value.
-  if (isUnset(f.LineSpacing) || isUnset(f.LineMultiple)) {
+  if (isFormatUnset(f.LineSpacing) || isFormatUnset(f.LineMultiple)) {
     if (may(LineSpacingCmbBx)) LineSpacingCmbBx->SetItemIndex(-1);
     setLineSpacingMode(true);
     number(LineSpacingValUpDnEdt, true, 0);
@@ -398,7 +401,7 @@ void TParFormatForm::DlgFormManagerSetDataToControls(TObject*) {
   }
 
   auto check = [&](TCheckBox* Box, std::int32_t Value) {
-    if (may(Box)) Box->WriteState(isUnset(Value) ? cbGrayed : Value == 1 ? cbChecked : cbUnchecked);
+    if (may(Box)) Box->WriteState(isFormatUnset(Value) ? cbGrayed : Value == 1 ? cbChecked : cbUnchecked);
   };
   check(KeepWithNextChkBx, f.KeepWithNext);
   check(KeepIntactChkBx, f.KeepTogether);
@@ -425,7 +428,8 @@ void TParFormatForm::SetUndefined(TControl* C) {
   else if (C == LineSpacingCmbBx) field = pfLineMultiple;
   else if (C == LineSpacingValUpDnEdt) field = pfLineSpacing;
   if (field < 0) return;
-  if (field == pfFirstIndent && FICmbBx->GetItemIndex() == 2 && !isUnset(f.LeftIndent) && !isUnset(f.FirstIndent))
+  if (field == pfFirstIndent && FICmbBx->GetItemIndex() == 2 && !isFormatUnset(f.LeftIndent) &&
+      !isFormatUnset(f.FirstIndent))
     f.LeftIndent += f.FirstIndent;
   if (field == pfLineMultiple) f.LineSpacing = FormatUnset;
   f.Field(field) = FormatUnset;
@@ -468,7 +472,7 @@ void TParFormatForm::DefBtnClick(TObject*) {
 void TParFormatForm::TabBtnClick(TObject*) {
   TTabSettings settings;
   settings.DefaultTab = DefaultTab;
-  settings.TabTable = isUnset(Format.TabTable) ? -1 : Format.TabTable;
+  settings.TabTable = isFormatUnset(Format.TabTable) ? -1 : Format.TabTable;
   if (!ShowTabsDialog(settings, ProgramTabManager(), FormatUnset, tdoNoDefaultTab)) return;
   Format.TabTable = settings.TabTable;
 }

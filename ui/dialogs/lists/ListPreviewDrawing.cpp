@@ -119,7 +119,7 @@ void setPlainFont(TCanvas& C, const char* Name, std::int32_t Size, TFontStyles S
   C.Font->WriteStyle(Style);
 }
 
-const TDocObject* pictureOf(const TDoc& Doc, const TListLevel& Level) {
+const TDocObject* drawablePictureOf(const TDoc& Doc, const TListLevel& Level) {
   if (!Level.PictureBullet) return nullptr;
   auto* object = dynamic_cast<TDocObject*>(Doc.Refs.Get(Level.PictureBullet));
   return object && object->Params && object->Params->Width > 0 && object->Params->Height > 0 ? object : nullptr;
@@ -229,7 +229,7 @@ void DrawListPreview(const TAutoList* List, std::int32_t HighlightLevel, TDoc& D
     for (std::int32_t k = 0; k < L; ++k) {
       setLabelFont(c, formats[static_cast<std::size_t>(k)]);
       lineH = std::max(lineH, c.LineHeight());
-      if (const TDocObject* p = pictureOf(Doc, list.LevelDefs[static_cast<std::size_t>(k)]))
+      if (const TDocObject* p = drawablePictureOf(Doc, list.LevelDefs[static_cast<std::size_t>(k)]))
         lineH = std::max(lineH, static_cast<std::int32_t>(pictureSize(k, *p).cy));
     }
     const TListPreviewRows rows = LayoutListPreviewRows(H, lineH, RowCount, simple, HighlightLevel);
@@ -245,7 +245,7 @@ void DrawListPreview(const TAutoList* List, std::int32_t HighlightLevel, TDoc& D
       for (std::int32_t k = 0; k < L; ++k) {
         const TListLevel& level = list.LevelDefs[static_cast<std::size_t>(k)];
         std::int32_t x = 14 + px(level.LevelParFormat.LeftIndent) + px(level.LevelParFormat.FirstIndent);
-        if (const TDocObject* p = pictureOf(Doc, level)) {
+        if (const TDocObject* p = drawablePictureOf(Doc, level)) {
           x += pictureSize(k, *p).cx;
         } else {
           setLabelFont(c, formats[static_cast<std::size_t>(k)]);
@@ -273,7 +273,7 @@ void DrawListPreview(const TAutoList* List, std::int32_t HighlightLevel, TDoc& D
       const std::u16string label = ListPreviewLabel(Doc, list, j, caps(k));
       setLabelFont(c, formats[static_cast<std::size_t>(k)]);
       std::int32_t textH = c.LineHeight();
-      const TDocObject* picture = pictureOf(Doc, level);
+      const TDocObject* picture = drawablePictureOf(Doc, level);
       SIZE ps{0, 0};
       if (picture) {
         ps = pictureSize(k, *picture);

@@ -25,7 +25,7 @@ std::string fileNamePart(const std::string& Path) {
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-TStringObject asObject(std::int32_t Value) {
+TStringObject objectOfValue(std::int32_t Value) {
   return reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(Value));
 }
 
@@ -108,7 +108,7 @@ void TImportStylesForm::SrcStyleLstLstBxClick(TObject*) {
   for (std::int32_t i = 0; i < Source->Styles->Count(); ++i) names.emplace_back(Source->Styles->GetStyle(i)->DisplayName, i);
   std::sort(names.begin(), names.end(),
             [](const auto& A, const auto& B) { return LocaleCompareText(A.first, B.first) < 0; });
-  for (const auto& [name, i] : names) StylesToImportLstBx->Items->AddObject(name, asObject(i));
+  for (const auto& [name, i] : names) StylesToImportLstBx->Items->AddObject(name, objectOfValue(i));
 }
 
 void TImportStylesForm::DlgButtonClick(TObject* Sender) {

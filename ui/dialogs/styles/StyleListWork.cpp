@@ -15,7 +15,7 @@
 namespace {
 
 // Pattern with each "%s" replaced by the next value.
-std::string fill(std::string Pattern, const std::vector<std::string>& Values) {
+std::string fillPlaceholders(std::string Pattern, const std::vector<std::string>& Values) {
   std::size_t from = 0;
   for (const std::string& v : Values) {
     const std::size_t at = Pattern.find("%s", from);
@@ -133,7 +133,7 @@ bool TStyleListWork::DeleteStyle(std::int32_t Index, bool Quiet) {
   if (!style) return false;
   const std::string name = style->DisplayName;
   if (style->BuiltInId == bsNormal) {
-    if (!Quiet) ShowInformation(fill("Style \"%s\" is the default style and cannot be deleted.", {name}));
+    if (!Quiet) ShowInformation(fillPlaceholders("Style \"%s\" is the default style and cannot be deleted.", {name}));
     return false;
   }
   const std::vector<std::int32_t> derived = derivedOf(styles, Index);
@@ -147,15 +147,15 @@ bool TStyleListWork::DeleteStyle(std::int32_t Index, bool Quiet) {
     for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
     TModalResult answer = mrYes;
     if (!Quiet)
-      answer = ShowMessageBox(fill("The following styles are based on the \"%s\" style:\r\r\r%s\r\r\rClick \"Yes\" to "
-                                   "delete \"%s\" with all its derivatives.\r\rClick \"No\" to delete \"%s\" alone.",
-                                   {name, joined, name, name}),
-                              mkConfirmation, mbYesNoCancel);
+      answer = ShowMessageBox(
+          fillPlaceholders("The following styles are based on the \"%s\" style:\r\r\r%s\r\r\rClick \"Yes\" to "
+                           "delete \"%s\" with all its derivatives.\r\rClick \"No\" to delete \"%s\" alone.",
+                           {name, joined, name, name}),
+          mkConfirmation, mbYesNoCancel);
     if (answer != mrYes && answer != mrNo) return false;
     withDerived = answer == mrYes;
-  } else if (!Quiet &&
-             ShowMessageBox(fill("Are you sure that you want to delete style \"%s\"?", {name}), mkConfirmation,
-                            mbYesNo) != mrYes) {
+  } else if (!Quiet && ShowMessageBox(fillPlaceholders("Are you sure that you want to delete style \"%s\"?", {name}),
+                                      mkConfirmation, mbYesNo) != mrYes) {
     return false;
   }
   std::vector<std::int32_t> doomed{Index};
@@ -226,7 +226,8 @@ std::int32_t TStyleListWork::Check(std::int32_t& Rename) const {
       if (i == j) continue;
       const TStyle* b = styles.GetStyle(j);
       if (LocaleCompareText(a->DisplayName, b->DisplayName) == 0) {
-        ShowInformation(fill("The style list contains several styles with the same \"%s\" name. Duplicate names are "
+        ShowInformation(
+            fillPlaceholders("The style list contains several styles with the same \"%s\" name. Duplicate names are "
                              "not allowed. Please rename style(s).",
                              {b->DisplayName}));
         Rename = j;
@@ -234,7 +235,7 @@ std::int32_t TStyleListWork::Check(std::int32_t& Rename) const {
       }
       if (a->HotKey != 0 && a->HotKey == b->HotKey && a->Name != b->Name) {
         const TModalResult answer =
-            ShowMessageBox(fill("Styles \"%s\" and \"%s\" have same hot key (%s).",
+            ShowMessageBox(fillPlaceholders("Styles \"%s\" and \"%s\" have same hot key (%s).",
                                 {a->DisplayName, b->DisplayName, THotKeyManager::HotKeyToText(a->HotKey)}),
                            mkWarning, MsgButton(mbIgnore) | MsgButton(mbCancel));
         return answer == mrIgnore ? 0 : 2;

@@ -23,9 +23,7 @@
 
 namespace {
 
-constexpr std::int32_t separatorParagraphs = 2, separatorTab = 9, separatorComma = 44, separatorHyphen = '-';
 constexpr std::int32_t maxColumns = 63, maxInsertRows = 16384, maxConvertRows = 2147483647;
-const char* const noSeparatorMessage = "Please specify character to separate cells.";
 const char* const restoreQuestion = "Do you want to revert to the built-in default properties for new tables?";
 
 // The selected text as paragraph ranges: the first and last paragraph, the
@@ -52,7 +50,7 @@ TSelectedText selectedText(const TDoc& doc) {
 
 bool isSeparatorChar(std::uint8_t c, std::int32_t separator) {
   if (c == separator) return true;
-  return separator == separatorHyphen && (c == scNonBreakingHyphen || c == scEmDash || c == scEnDash);
+  return separator == SeparatorHyphen && (c == scNonBreakingHyphen || c == scEmDash || c == scEnDash);
 }
 
 }  // namespace
@@ -77,20 +75,20 @@ std::int32_t CountSeparatorInSelection(const TDoc& Doc, std::int32_t Par, std::i
 
 std::int32_t GuessTextSeparator(const TDoc& Doc) {
   const TSelectedText t = selectedText(Doc);
-  if (t.Last < t.First) return separatorParagraphs;
-  for (const std::int32_t candidate : {separatorTab, separatorComma, separatorHyphen}) {
+  if (t.Last < t.First) return SeparatorParagraphs;
+  for (const std::int32_t candidate : {SeparatorTab, SeparatorComma, SeparatorHyphen}) {
     const std::int32_t first = CountSeparatorInSelection(Doc, t.First, candidate);
     bool same = first > 0;
     for (std::int32_t par = t.First + 1; same && par <= t.Last; ++par)
       same = CountSeparatorInSelection(Doc, par, candidate) == first;
     if (same) return candidate;
   }
-  return separatorParagraphs;
+  return SeparatorParagraphs;
 }
 
 std::int32_t ProposeTextColumns(const TDoc& Doc, std::int32_t Separator) {
   const TSelectedText t = selectedText(Doc);
-  if (Separator == separatorParagraphs || t.Last < t.First) return 1;
+  if (Separator == SeparatorParagraphs || t.Last < t.First) return 1;
   std::int32_t fewest = maxColumns;
   for (std::int32_t par = t.First; par <= t.Last; ++par)
     fewest = std::min(fewest, CountSeparatorInSelection(Doc, par, Separator) + 1);
@@ -178,11 +176,11 @@ void TInsTableForm::LayoutPanels() {
 void TInsTableForm::checkSeparator(std::int32_t Separator) {
   TRadioButton* button = ParRadBtn;
   Suppress = true;
-  if (Separator == separatorTab) {
+  if (Separator == SeparatorTab) {
     button = TabRadBtn;
-  } else if (Separator == separatorComma) {
+  } else if (Separator == SeparatorComma) {
     button = CommaRadBtn;
-  } else if (Separator != separatorParagraphs) {
+  } else if (Separator != SeparatorParagraphs) {
     button = OtherRadBtn;
     OtherEdt->SetText(std::string(1, static_cast<char>(Separator)));
   }
@@ -192,13 +190,13 @@ void TInsTableForm::checkSeparator(std::int32_t Separator) {
 }
 
 std::int32_t TInsTableForm::Separator() const {
-  if (TabRadBtn->ReadChecked()) return separatorTab;
-  if (CommaRadBtn->ReadChecked()) return separatorComma;
+  if (TabRadBtn->ReadChecked()) return SeparatorTab;
+  if (CommaRadBtn->ReadChecked()) return SeparatorComma;
   if (OtherRadBtn->ReadChecked()) {
     const std::int32_t c = SeparatorOfText(OtherEdt->GetText());
     if (c != 0) return c;
   }
-  return separatorParagraphs;
+  return SeparatorParagraphs;
 }
 
 void TInsTableForm::ControlChange(TObject* Sender) {
@@ -215,7 +213,7 @@ void TInsTableForm::ControlChange(TObject* Sender) {
   Suppress = true;
   if (!fromColumns) {
     ColEdt->WriteValue(ProposeTextColumns(*Doc, separator));
-  } else if (separator == separatorParagraphs) {
+  } else if (separator == SeparatorParagraphs) {
     const std::int32_t columns = std::max(1, ColEdt->ReadValue());
     rows = (paragraphs + columns - 1) / columns;
   }
@@ -257,7 +255,7 @@ void TInsTableForm::DlgButtonClick(TObject* Sender) {
   }
   if (Mode == 1 && OtherRadBtn->ReadChecked() && OtherEdt->GetText().empty()) {
     ModalResult = 0;
-    ShowInformation(noSeparatorMessage);
+    ShowInformation(NoSeparatorMessage);
     if (OtherEdt->CanFocus()) OtherEdt->SetFocus();
     return;
   }

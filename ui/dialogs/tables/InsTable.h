@@ -19,6 +19,12 @@ class TSpeedButton;
 class TUpDownEdit;
 struct TInsertTableChoice;
 
+// The separators between the cells of a row as text: paragraph ends, tab,
+// comma, hyphen; any other value is that character.
+constexpr std::int32_t SeparatorParagraphs = 2, SeparatorTab = 9, SeparatorComma = 44, SeparatorHyphen = '-';
+// Shown when "Other" is chosen with no character in its box.
+inline constexpr const char* NoSeparatorMessage = "Please specify character to separate cells.";
+
 // The selected paragraphs a conversion turns into rows (a selection ending
 // at the start of a paragraph ends with the one before).
 std::int32_t CountSelectedParagraphs(const TDoc& Doc);

@@ -72,13 +72,6 @@ TCopiedBorders& copied() {
   return c;
 }
 
-std::int32_t& cellValue(TRowData& row, std::int32_t cell, int item) {
-  return row[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellValue(const TRowData& row, std::int32_t cell, int item) {
-  return row[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellCount(const TRowData& row) { return std::clamp(row[trCellCount], 0, MaxRowCells); }
 
 bool realBorder(const TCellBorder& b) {
   return b.Style != NoBorderStyle && b.Style != MixedBorderStyle && b.Style != BoundaryUnset && b.Width > 0;
@@ -348,7 +341,7 @@ void TTablePropsForm::readSelection() {
     if (IsRowEndPar(doc, par)) continue;
     const std::int32_t row = rowIndexOf(GetTableRow(doc, par));
     const std::int32_t cell = GetCellNumber(doc, par);
-    if (row < 0 || cell < 0 || cell >= cellCount(EditedRows.Rows[static_cast<std::size_t>(row)])) continue;
+    if (row < 0 || cell < 0 || cell >= RowCellCount(EditedRows.Rows[static_cast<std::size_t>(row)])) continue;
     if (seen.insert({row, cell}).second) selected.push_back(TCellRef{row, cell});
   }
   for (TTableRow* row : GetTouchedRows(doc).Rows) {
@@ -371,7 +364,7 @@ void TTablePropsForm::readSelection() {
 std::vector<TCellRef> TTablePropsForm::allCells() const {
   std::vector<TCellRef> cells;
   for (std::size_t r = 0; r < EditedRows.Rows.size(); ++r)
-    for (std::int32_t c = 0; c < cellCount(EditedRows.Rows[r]); ++c)
+    for (std::int32_t c = 0; c < RowCellCount(EditedRows.Rows[r]); ++c)
       cells.push_back(TCellRef{static_cast<std::int32_t>(r), c});
   return cells;
 }
@@ -383,7 +376,7 @@ std::vector<TCellRef> TTablePropsForm::withMerges(std::vector<TCellRef> Cells) c
   for (std::size_t i = 0; i < n; ++i) {
     const TCellRef c = Cells[i];
     const TRowData& row = EditedRows.Rows[static_cast<std::size_t>(c.Row)];
-    if (cellValue(row, c.Cell, tcMerge) != cmMergedFirst) continue;
+    if (CellValue(row, c.Cell, tcMerge) != cmMergedFirst) continue;
     const std::int32_t left = CellLeft(row, c.Cell), right = CellRight(row, c.Cell);
     std::int32_t number = EditedRows.Numbers[static_cast<std::size_t>(c.Row)];
     for (bool more = true; more;) {
@@ -393,8 +386,8 @@ std::vector<TCellRef> TTablePropsForm::withMerges(std::vector<TCellRef> Cells) c
       if (it == EditedRows.Numbers.end()) break;
       const auto r = static_cast<std::int32_t>(it - EditedRows.Numbers.begin());
       const TRowData& below = EditedRows.Rows[static_cast<std::size_t>(r)];
-      for (std::int32_t k = 0; k < cellCount(below); ++k)
-        if (cellValue(below, k, tcMerge) == cmMergedContinue && IsNearlyEqual(CellLeft(below, k), left) &&
+      for (std::int32_t k = 0; k < RowCellCount(below); ++k)
+        if (CellValue(below, k, tcMerge) == cmMergedContinue && IsNearlyEqual(CellLeft(below, k), left) &&
             IsNearlyEqual(CellRight(below, k), right)) {
           const TCellRef ref{r, k};
           if (std::find(Cells.begin(), Cells.end(), ref) == Cells.end()) Cells.push_back(ref);
@@ -421,7 +414,7 @@ std::vector<TCellRef> TTablePropsForm::columnCells() const {
   std::vector<TCellRef> cells;
   for (const TCellRef& c : allCells()) {
     const TRowData& row = EditedRows.Rows[static_cast<std::size_t>(c.Row)];
-    if (cellValue(row, c.Cell, tcMerge) == cmMergedContinue) continue;
+    if (CellValue(row, c.Cell, tcMerge) == cmMergedContinue) continue;
     for (std::int32_t s : currentSpans) {
       const TColumnSpan& span = spans[static_cast<std::size_t>(s)];
       if (IsNearlyEqual(CellLeft(row, c.Cell), span.Left) && IsNearlyEqual(CellRight(row, c.Cell), span.Right)) {
@@ -492,7 +485,7 @@ void TTablePropsForm::Refresh(TObject* Sender) {
   if (!keep(ColWidthEdt)) loadWidth(ColWidthEdt, ColWidthCmbBx, columnCells());
   std::vector<TCellRef> cells;
   for (const TCellRef& c : selected)
-    if (cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcMerge) != cmMergedContinue)
+    if (CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcMerge) != cmMergedContinue)
       cells.push_back(c);
   if (!keep(CellWidthEdt)) loadWidth(CellWidthEdt, CellWidthCmbBx, cells);
   loadCellPage();
@@ -575,7 +568,7 @@ void TTablePropsForm::loadColumnPage() {
 void TTablePropsForm::loadWidth(TUpDownEdit* Edit, TComboBox* Combo, const std::vector<TCellRef>& Cells) {
   auto at = [this](const TCellRef& c) -> const TRowData& { return EditedRows.Rows[static_cast<std::size_t>(c.Row)]; };
   const std::int32_t percent =
-      common(Cells, [&](const TCellRef& c) { return cellValue(at(c), c.Cell, tcRelativeWidth) ? 1 : 0; }, mixed);
+      common(Cells, [&](const TCellRef& c) { return CellValue(at(c), c.Cell, tcRelativeWidth) ? 1 : 0; }, mixed);
   const std::int32_t width =
       common(Cells, [&](const TCellRef& c) { return CellRight(at(c), c.Cell) - CellLeft(at(c), c.Cell); }, mixed);
   Edit->WriteEnabled(percent != mixed);
@@ -606,14 +599,15 @@ void TTablePropsForm::loadWidth(TUpDownEdit* Edit, TComboBox* Combo, const std::
 
 void TTablePropsForm::loadCellPage() {
   auto at = [this](const TCellRef& c) -> const TRowData& { return EditedRows.Rows[static_cast<std::size_t>(c.Row)]; };
-  const std::int32_t align = common(selected, [&](const TCellRef& c) { return cellValue(at(c), c.Cell, tcVertAlign); }, mixed);
+  const std::int32_t align = common(
+      selected, [&](const TCellRef& c) { return CellValue(at(c), c.Cell, tcVertAlign); }, mixed);
   CellTAlignRadBtn->WriteChecked(align == 0);
   CellCAlignRadBtn->WriteChecked(align == 1);
   CellBAlignRadBtn->WriteChecked(align == 2);
   bool allTable = true, noneTable = true;
   for (const TCellRef& c : selected)
     for (int m = tcPadTop; m <= tcPadBottom; ++m) {
-      const bool same = cellValue(at(c), c.Cell, m) == BoundaryUnset;
+      const bool same = CellValue(at(c), c.Cell, m) == BoundaryUnset;
       allTable &= same;
       noneTable &= !same;
     }
@@ -624,7 +618,8 @@ void TTablePropsForm::loadCellPage() {
       {CellLMarginEdt, tcPadLeft}, {CellTMarginEdt, tcPadTop}, {CellRMarginEdt, tcPadRight}, {CellBMarginEdt, tcPadBottom}};
   for (auto [edit, field] : edits) {
     edit->WriteEnabled(own && !selected.empty());
-    const std::int32_t v = common(selected, [&, f = field](const TCellRef& c) { return cellValue(at(c), c.Cell, f); }, mixed);
+    const std::int32_t v = common(
+        selected, [&, f = field](const TCellRef& c) { return CellValue(at(c), c.Cell, f); }, mixed);
     if (own && v != mixed) edit->WriteValue(TwipsToUnits100(v, unit));
     else edit->SetText("");
   }
@@ -709,7 +704,7 @@ void TTablePropsForm::loadShading() {
   const std::int32_t color = common(
       target,
       [this](const TCellRef& c) {
-        return cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcBackground);
+        return CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcBackground);
       },
       mixed);
   ShadingColorCmbBx->WriteCurrentColor(static_cast<std::uint32_t>(color));
@@ -741,7 +736,8 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
     for (TRowData& r : EditedRows.Rows) Change(r);
   };
   auto cells = [this](const std::function<void(std::int32_t&, int)>& Change, int Field) {
-    for (const TCellRef& c : selected) Change(cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, Field), Field);
+    for (const TCellRef& c : selected)
+      Change(CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, Field), Field);
   };
   auto twipsOf = [this](TUpDownEdit* e, std::int32_t& Twips) {
     if (e->GetText().empty() || !e->IsValid()) return false;
@@ -761,7 +757,7 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
     const std::int32_t shift = Units100ToTwips(LeftIndentEdt->ReadValue(), unit) - TableLeftEdge(EditedRows);
     everyRow([&](TRowData& r) {
       r[trLeft] += shift;
-      for (std::int32_t c = 0; c < cellCount(r); ++c) cellValue(r, c, tcRight) += shift;
+      for (std::int32_t c = 0; c < RowCellCount(r); ++c) CellValue(r, c, tcRight) += shift;
     });
   } else if (Sender == DefLMarginEdt || Sender == DefTMarginEdt || Sender == DefRMarginEdt || Sender == DefBMarginEdt) {
     if (!twipsOf(static_cast<TUpDownEdit*>(Sender), twips)) return;
@@ -797,7 +793,7 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
   } else if (Sender == ColWidthCmbBx || Sender == CellWidthCmbBx) {
     const std::int32_t relative = static_cast<TComboBox*>(Sender)->GetItemIndex() == 0 ? 1 : 0;
     for (const TCellRef& c : Sender == ColWidthCmbBx ? columnCells() : selected)
-      cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcRelativeWidth) = relative;
+      CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcRelativeWidth) = relative;
   } else if (Sender == CellTAlignRadBtn || Sender == CellCAlignRadBtn || Sender == CellBAlignRadBtn) {
     const std::int32_t a = Sender == CellTAlignRadBtn ? 0 : Sender == CellCAlignRadBtn ? 1 : 2;
     cells([&](std::int32_t& v, int) { v = a; }, tcVertAlign);
@@ -808,10 +804,10 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
         {tcPadLeft, trPadLeft}, {tcPadTop, trPadTop}, {tcPadRight, trPadRight}, {tcPadBottom, trPadBottom}};
     for (const TCellRef& c : selected)
       for (auto [cellField, rowField] : pads) {
-        std::int32_t& v = cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, cellField);
+        std::int32_t& v = CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, cellField);
         if (state == cbChecked) v = BoundaryUnset;
         else if (state == cbUnchecked) v = first[rowField];
-        else v = cellValue(SourceRows[static_cast<std::size_t>(c.Row)]->Values, c.Cell, cellField);
+        else v = CellValue(SourceRows[static_cast<std::size_t>(c.Row)]->Values, c.Cell, cellField);
       }
   } else if (Sender == CellLMarginEdt || Sender == CellTMarginEdt || Sender == CellRMarginEdt || Sender == CellBMarginEdt) {
     if (!twipsOf(static_cast<TUpDownEdit*>(Sender), twips)) return;
@@ -834,13 +830,14 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
     for (std::int32_t i : targetRows) {
       TRowData& r = EditedRows.Rows[static_cast<std::size_t>(i)];
       if (r[trBackground] == autoColor || r[trBackground] == BoundaryUnset) continue;
-      for (std::int32_t c = 0; c < cellCount(r); ++c)
-        if (cellValue(r, c, tcBackground) == autoColor || cellValue(r, c, tcBackground) == BoundaryUnset)
-          cellValue(r, c, tcBackground) = r[trBackground];
+      for (std::int32_t c = 0; c < RowCellCount(r); ++c)
+        if (CellValue(r, c, tcBackground) == autoColor || CellValue(r, c, tcBackground) == BoundaryUnset)
+          CellValue(r, c, tcBackground) = r[trBackground];
       r[trBackground] = autoColor;
     }
     for (const TCellRef& c : target)
-      cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcBackground) = static_cast<std::int32_t>(color);
+      CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcBackground) =
+          static_cast<std::int32_t>(color);
   }
   Refresh(Sender);
 }
@@ -870,7 +867,7 @@ void TTablePropsForm::ApplyPendingEdit() {
     if (edit == ColWidthEdt) cells = columnCells();
     else
       for (const TCellRef& c : selected)
-        if (cellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcMerge) != cmMergedContinue)
+        if (CellValue(EditedRows.Rows[static_cast<std::size_t>(c.Row)], c.Cell, tcMerge) != cmMergedContinue)
           cells.push_back(c);
     applyWidth(edit, edit == ColWidthEdt ? ColWidthCmbBx : CellWidthCmbBx, cells);
   }
@@ -896,7 +893,7 @@ void TTablePropsForm::applyWidth(TUpDownEdit* Edit, TComboBox* Combo, const std:
     const std::int32_t width = Units100ToTwips(Edit->ReadValue(), unit);
     for (std::int32_t cell : chosen) {
       const std::int32_t shift = width - (CellRight(row, cell) - CellLeft(row, cell));
-      for (std::int32_t k = cell; k < cellCount(row); ++k) cellValue(row, k, tcRight) += shift;
+      for (std::int32_t k = cell; k < RowCellCount(row); ++k) CellValue(row, k, tcRight) += shift;
     }
   }
 }
@@ -1156,7 +1153,7 @@ bool TTablePropsForm::SaveDefaultTable() {
   std::vector<TRowData> templates = EditedRows.Rows;
   std::int32_t rows = static_cast<std::int32_t>(templates.size());
   std::int32_t columns = 1;
-  for (const TRowData& r : templates) columns = std::max(columns, cellCount(r));
+  for (const TRowData& r : templates) columns = std::max(columns, RowCellCount(r));
   std::uint8_t join = 0;
   doc.PerformOperation(okInsertTable, {&rows, &columns, &join, &templates});
   doc.FileName = name;

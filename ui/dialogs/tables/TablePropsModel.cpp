@@ -7,19 +7,12 @@
 #include <limits>
 #include <map>
 
+#include "document/model/Formats.h"
+
 namespace {
 
-constexpr std::int32_t autoColor = static_cast<std::int32_t>(0xFF000000u);
 constexpr std::int32_t edgeTolerance = 3;
 constexpr std::int32_t twipsPerPoint = 20, twipsPerQuarter = 5;
-
-std::int32_t& cellValue(TRowData& row, std::int32_t cell, int item) {
-  return row[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellValue(const TRowData& row, std::int32_t cell, int item) {
-  return row[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellCount(const TRowData& row) { return std::clamp(row[trCellCount], 0, MaxRowCells); }
 
 const TRowData& rowOf(const TEditedRows& rows, const TCellRef& c) { return rows.Rows[static_cast<std::size_t>(c.Row)]; }
 std::int32_t numberOf(const TEditedRows& rows, const TCellRef& c) {
@@ -28,13 +21,13 @@ std::int32_t numberOf(const TEditedRows& rows, const TCellRef& c) {
 
 // A missing border reads as none.
 TCellBorder plain(TCellBorder b) {
-  if (b.Style == BoundaryUnset || b.Style == NoBorderStyle) return TCellBorder{0, NoBorderStyle, autoColor};
+  if (b.Style == BoundaryUnset || b.Style == NoBorderStyle) return TCellBorder{0, NoBorderStyle, AutoColor};
   return b;
 }
 bool sameBorder(const TCellBorder& a, const TCellBorder& b) {
   return a.Style == b.Style && (a.Style == NoBorderStyle || (a.Width == b.Width && a.Color == b.Color));
 }
-const TCellBorder noBorder{0, NoBorderStyle, autoColor};
+const TCellBorder noBorder{0, NoBorderStyle, AutoColor};
 
 int oppositeSide(int side) { return (side + 2) % 4; }
 // The line a side of a cell belongs to: its outside edge without a neighbour
@@ -47,9 +40,9 @@ int lineOfSide(int side, bool neighbour) {
 }  // namespace
 
 std::int32_t CellLeft(const TRowData& Row, std::int32_t Cell) {
-  return Cell == 0 ? Row[trLeft] : cellValue(Row, Cell - 1, tcRight);
+  return Cell == 0 ? Row[trLeft] : CellValue(Row, Cell - 1, tcRight);
 }
-std::int32_t CellRight(const TRowData& Row, std::int32_t Cell) { return cellValue(Row, Cell, tcRight); }
+std::int32_t CellRight(const TRowData& Row, std::int32_t Cell) { return CellValue(Row, Cell, tcRight); }
 
 namespace {
 
@@ -97,15 +90,15 @@ TCellNeighbors GetCellNeighbors(const TEditedRows& Rows, const std::vector<TCell
 
 TCellBorder GetCellBorder(const TRowData& Row, std::int32_t Cell, int Side) {
   const int at = tcBorders + Side * BorderRecordSize;
-  return TCellBorder{cellValue(Row, Cell, at + brWidth), cellValue(Row, Cell, at + brStyle),
-                     cellValue(Row, Cell, at + brColor)};
+  return TCellBorder{CellValue(Row, Cell, at + brWidth), CellValue(Row, Cell, at + brStyle),
+                     CellValue(Row, Cell, at + brColor)};
 }
 
 void SetCellBorder(TRowData& Row, std::int32_t Cell, int Side, const TCellBorder& Border) {
   const int at = tcBorders + Side * BorderRecordSize;
-  cellValue(Row, Cell, at + brWidth) = Border.Width;
-  cellValue(Row, Cell, at + brStyle) = Border.Style;
-  cellValue(Row, Cell, at + brColor) = Border.Color;
+  CellValue(Row, Cell, at + brWidth) = Border.Width;
+  CellValue(Row, Cell, at + brStyle) = Border.Style;
+  CellValue(Row, Cell, at + brColor) = Border.Color;
 }
 
 TBorderLines SummarizeBorders(const TEditedRows& Rows, const std::vector<TCellRef>& Target) {
@@ -126,7 +119,7 @@ TBorderLines SummarizeBorders(const TEditedRows& Rows, const std::vector<TCellRe
         lines[line] = border;
         seen[line] = true;
       } else if (lines[line].Style != MixedBorderStyle && !sameBorder(lines[line], border)) {
-        lines[line] = TCellBorder{0, MixedBorderStyle, autoColor};
+        lines[line] = TCellBorder{0, MixedBorderStyle, AutoColor};
       }
     }
   }
@@ -213,7 +206,7 @@ std::int32_t TableLeftEdge(const TEditedRows& Rows) {
 std::int32_t TableWidth(const TEditedRows& Rows) {
   std::int32_t right = std::numeric_limits<std::int32_t>::min();
   for (const TRowData& row : Rows.Rows)
-    if (cellCount(row) > 0) right = std::max(right, CellRight(row, cellCount(row) - 1));
+    if (RowCellCount(row) > 0) right = std::max(right, CellRight(row, RowCellCount(row) - 1));
   return Rows.Rows.empty() || right == std::numeric_limits<std::int32_t>::min() ? 0 : right - TableLeftEdge(Rows);
 }
 
@@ -226,13 +219,13 @@ void ScaleTableWidth(TEditedRows& Rows, float Factor) {
   };
   for (TRowData& row : Rows.Rows) {
     scale(row[trLeft]);
-    for (std::int32_t c = 0; c < cellCount(row); ++c) scale(cellValue(row, c, tcRight));
+    for (std::int32_t c = 0; c < RowCellCount(row); ++c) scale(CellValue(row, c, tcRight));
   }
 }
 
 void SetCellsPercentWidth(TRowData& Row, const std::vector<std::int32_t>& Chosen, std::int32_t TableWidth,
                           std::int32_t Tenths) {
-  const std::int32_t n = cellCount(Row);
+  const std::int32_t n = RowCellCount(Row);
   if (n == 0 || Chosen.empty()) return;
   std::vector<std::int32_t> widths(static_cast<std::size_t>(n));
   for (std::int32_t c = 0; c < n; ++c) widths[static_cast<std::size_t>(c)] = CellRight(Row, c) - CellLeft(Row, c);
@@ -268,15 +261,15 @@ void SetCellsPercentWidth(TRowData& Row, const std::vector<std::int32_t>& Chosen
   std::int32_t right = Row[trLeft];
   for (std::int32_t c = 0; c < n; ++c) {
     right += widths[static_cast<std::size_t>(c)];
-    cellValue(Row, c, tcRight) = right;
+    CellValue(Row, c, tcRight) = right;
   }
 }
 
 std::vector<TColumnSpan> GetColumnSpans(const TEditedRows& Rows) {
   std::vector<TColumnSpan> spans;
   for (const TRowData& row : Rows.Rows) {
-    for (std::int32_t c = 0; c < cellCount(row); ++c) {
-      if (cellValue(row, c, tcMerge) == cmMergedContinue) continue;
+    for (std::int32_t c = 0; c < RowCellCount(row); ++c) {
+      if (CellValue(row, c, tcMerge) == cmMergedContinue) continue;
       const TColumnSpan span{CellLeft(row, c), CellRight(row, c)};
       const bool known = std::any_of(spans.begin(), spans.end(), [&](const TColumnSpan& s) {
         return IsNearlyEqual(s.Left, span.Left) && IsNearlyEqual(s.Right, span.Right);

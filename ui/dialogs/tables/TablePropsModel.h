@@ -8,6 +8,7 @@
 // The rows are copies of consecutive or scattered rows of one table; each
 // comes with its row number in the table, which tells which rows lie one
 // above the other.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,15 @@ struct TCellRef {
 
 std::int32_t CellLeft(const TRowData& Row, std::int32_t Cell);
 std::int32_t CellRight(const TRowData& Row, std::int32_t Cell);
+
+// Item Item (tc*) of cell Cell of a row, and the number of cells a row has.
+inline std::int32_t& CellValue(TRowData& Row, std::int32_t Cell, int Item) {
+  return Row[static_cast<std::size_t>(trHeaderSize + Cell * trCellSize + Item)];
+}
+inline std::int32_t CellValue(const TRowData& Row, std::int32_t Cell, int Item) {
+  return Row[static_cast<std::size_t>(trHeaderSize + Cell * trCellSize + Item)];
+}
+inline std::int32_t RowCellCount(const TRowData& Row) { return std::clamp(Row[trCellCount], 0, MaxRowCells); }
 
 // The cells of a set that touch one cell of it, by side (0 left, 1 top,
 // 2 right, 3 bottom), and the sides that have any (bit n for side n).

@@ -9,11 +9,6 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/DlgButtons.h"
 
-namespace {
-constexpr std::int32_t separatorParagraphs = 2, separatorTab = 9, separatorComma = 44;
-const char* const noSeparatorMessage = "Please specify character to separate cells.";
-}  // namespace
-
 const TClassInfo& TTableToTextForm::StaticClass() {
   static const TClassInfo info{"TTableToTextForm", &TStdDlgForm::StaticClass(), nullptr, {}};
   return info;
@@ -34,8 +29,8 @@ void TTableToTextForm::AfterLoad() {
 
 void TTableToTextForm::ShowSeparator(std::int32_t Separator) {
   TRadioButton* button = OtherRadBtn;
-  if (Separator == separatorParagraphs) button = ParRadBtn;
-  else if (Separator == separatorComma) button = CommaRadBtn;
+  if (Separator == SeparatorParagraphs) button = ParRadBtn;
+  else if (Separator == SeparatorComma) button = CommaRadBtn;
   else if (Separator < 32) button = TabRadBtn;
   else Edt->SetText(std::string(1, static_cast<char>(Separator)));
   for (TRadioButton* b : {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn}) b->WriteChecked(b == button);
@@ -45,13 +40,13 @@ void TTableToTextForm::ShowSeparator(std::int32_t Separator) {
 }
 
 std::int32_t TTableToTextForm::Separator() const {
-  if (ParRadBtn->ReadChecked()) return separatorParagraphs;
-  if (CommaRadBtn->ReadChecked()) return separatorComma;
+  if (ParRadBtn->ReadChecked()) return SeparatorParagraphs;
+  if (CommaRadBtn->ReadChecked()) return SeparatorComma;
   if (OtherRadBtn->ReadChecked()) {
     const std::int32_t c = SeparatorOfText(Edt->GetText());
     if (c >= 32) return c;
   }
-  return separatorTab;
+  return SeparatorTab;
 }
 
 void TTableToTextForm::RadBtnClick(TObject* Sender) {
@@ -66,7 +61,7 @@ void TTableToTextForm::DlgButtonClick(TObject* Sender) {
   if (button && button->Kind != dbOK) return;
   if (OtherRadBtn->ReadChecked() && Edt->GetText().empty()) {
     ModalResult = 0;
-    ShowInformation(noSeparatorMessage);
+    ShowInformation(NoSeparatorMessage);
     if (Edt->CanFocus()) Edt->SetFocus();
     return;
   }

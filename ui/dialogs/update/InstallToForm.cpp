@@ -52,7 +52,7 @@ constexpr const char* ComputerPS =
     "files already present on your PC (if any) will be overwritten with the corresponding Quillora files from the "
     "removable drive.";
 constexpr const char* ConnectPrompt = "\r\rPlease connect a removable drive to your computer.";
-constexpr const char* AbortQuestion = "Are you sure that you want to abort the installation?";
+constexpr const char* AbortInstallQuestion = "Are you sure that you want to abort the installation?";
 
 // Labels break lines at "\n".
 std::string labelText(std::string S) {
@@ -402,7 +402,7 @@ void TInstallToForm::FormCloseQuery(TObject*, bool& CanCloseNow) {
   CanCloseNow = true;
   if (InstallState(Status) != isCopying) return;
   PauseInstall(Status);
-  if (ShowMessageBox(AbortQuestion, mkConfirmation, MsgButton(mbAbort) | MsgButton(mbNo)) == mrAbort) {
+  if (ShowMessageBox(AbortInstallQuestion, mkConfirmation, MsgButton(mbAbort) | MsgButton(mbNo)) == mrAbort) {
     AbortInstall(Status);
     stopTimers();
     if (Worker) Worker->Join();

@@ -43,8 +43,8 @@ inline void RestoreB(TToken& t) {
   t.EndPar = t.SavedB.EndPar;
   t.EndOffset = t.SavedB.EndOffset;
 }
-inline TSearchPos StartOf(const TToken& t) { return {t.StartPar, t.StartOffset}; }
-inline TSearchPos EndOf(const TToken& t) { return {t.EndPar, t.EndOffset}; }
+inline TSearchPos TokenStart(const TToken& t) { return {t.StartPar, t.StartOffset}; }
+inline TSearchPos TokenEnd(const TToken& t) { return {t.EndPar, t.EndOffset}; }
 inline void SetStart(TToken& t, TSearchPos p) {
   t.StartPar = p.Par;
   t.StartOffset = p.Offset;
@@ -54,11 +54,11 @@ inline void SetEnd(TToken& t, TSearchPos p) {
   t.EndOffset = p.Offset;
 }
 
-inline std::int32_t ParLength(TSearchContext& c, std::int32_t par) {
+inline std::int32_t ParTextLength(TSearchContext& c, std::int32_t par) {
   return static_cast<std::int32_t>(c.Text->GetParText(par).size());
 }
 
-inline bool Cancelled(const TSearchContext& c) {
+inline bool SearchCancelled(const TSearchContext& c) {
   if (c.Pump) c.Pump();
   return (c.Cancel && c.Cancel->load(std::memory_order_relaxed)) || (c.CancelWhen && c.CancelWhen());
 }
@@ -128,12 +128,12 @@ bool ElementMatchesChar(TSearchContext& c, TToken& e, char16_t ch, TSearchPos p)
 
 // ---- word boundaries -------------------------------------------------------------
 bool WordStartAt(TSearchContext& c, TSearchPos p) {
-  const std::int32_t len = ParLength(c, p.Par);
+  const std::int32_t len = ParTextLength(c, p.Par);
   if (p.Offset >= len) return false;
   return (p.Offset == 0 || c.Text->IsWordSeparatorAt(p.Par, p.Offset - 1)) && !c.Text->IsWordSeparatorAt(p.Par, p.Offset);
 }
 bool WordEndAt(TSearchContext& c, TSearchPos p) {
-  const std::int32_t len = ParLength(c, p.Par);
+  const std::int32_t len = ParTextLength(c, p.Par);
   if (p.Offset == 0 || p.Offset >= len) return false;
   return !c.Text->IsWordSeparatorAt(p.Par, p.Offset - 1) && c.Text->IsWordSeparatorAt(p.Par, p.Offset);
 }
@@ -156,9 +156,9 @@ bool MatchBackRef(TSearchContext& c, TToken& e, TSearchPos p, bool inContext, TS
   TToken& root = *c.Root;
   if (e.GroupIndex < 0 || static_cast<std::size_t>(e.GroupIndex) >= root.Groups.size()) return false;
   TToken& g = *root.Groups[static_cast<std::size_t>(e.GroupIndex)];
-  const TSearchPos gs = StartOf(g), ge = EndOf(g);
+  const TSearchPos gs = TokenStart(g), ge = TokenEnd(g);
   const std::int32_t parCount = c.Text->GetParCount();
-  const std::int32_t len = ParLength(c, p.Par);
+  const std::int32_t len = ParTextLength(c, p.Par);
   TSearchPos ne;
   if (gs.Par == ge.Par) {
     const std::int32_t glen = ge.Offset - gs.Offset;
@@ -166,12 +166,12 @@ bool MatchBackRef(TSearchContext& c, TToken& e, TSearchPos p, bool inContext, TS
     ne = {p.Par, p.Offset + glen};
   } else {
     const std::int32_t span = ge.Par - gs.Par;
-    if (len - p.Offset != ParLength(c, gs.Par) - gs.Offset) return false;
+    if (len - p.Offset != ParTextLength(c, gs.Par) - gs.Offset) return false;
     for (std::int32_t k = 1; k < span; ++k)
-      if (p.Par + k >= parCount || ParLength(c, p.Par + k) != ParLength(c, gs.Par + k)) return false;
+      if (p.Par + k >= parCount || ParTextLength(c, p.Par + k) != ParTextLength(c, gs.Par + k)) return false;
     const std::int32_t lastPar = p.Par + span;
     if (lastPar >= parCount || lastPar > c.Text->GetMainAndNotesLastPar() ||
-        c.Text->GetStoryOfPar(lastPar) != c.Text->GetStoryOfPar(c.ScanPos.Par) || ParLength(c, lastPar) < ge.Offset)
+        c.Text->GetStoryOfPar(lastPar) != c.Text->GetStoryOfPar(c.ScanPos.Par) || ParTextLength(c, lastPar) < ge.Offset)
       return false;
     ne = {lastPar, ge.Offset};
   }
@@ -200,7 +200,7 @@ bool MatchBackRef(TSearchContext& c, TToken& e, TSearchPos p, bool inContext, TS
     for (TSearchPos q = p; PosBefore(q, ne);) {
       if (q.Offset == p.Offset || q.Offset == 0)
         if (!ParFormatMatches(c, q.Par, false)) return false;
-      if (q.Offset >= ParLength(c, q.Par)) {
+      if (q.Offset >= ParTextLength(c, q.Par)) {
         q = {q.Par + 1, 0};
         continue;
       }
@@ -218,9 +218,10 @@ bool MatchElement(TSearchContext& c, TToken& e, TSearchPos pos, bool inContext) 
   // A leading '*' takes at most one character (and "?{n,}" at most n).
   if (&e == root.Elements.front().get() && e.Kind == tkChar && e.Code == PatternCode::AnyChar &&
       e.Max == TokenUnbounded && !FormatOnlySearch && e.Count >= std::max(1, e.Min)) {
-    const TSearchPos start = StartOf(e);
+    const TSearchPos start = TokenStart(e);
     const TSearchPos scan = c.ScanPos;
-    if (start == scan || (scan.Offset >= ParLength(c, scan.Par) && start == TSearchPos{scan.Par + 1, 0})) return false;
+    if (start == scan || (scan.Offset >= ParTextLength(c, scan.Par) && start == TSearchPos{scan.Par + 1, 0}))
+      return false;
   }
   if (!HasMatched(e)) SetStart(e, pos);
   TSearchPos p = pos;
@@ -272,12 +273,12 @@ bool MatchesOnlyEmpty(TSearchContext& c, const TToken& e) {
   const TToken& root = *c.Root;
   if (e.GroupIndex < 0 || static_cast<std::size_t>(e.GroupIndex) >= root.Groups.size()) return false;
   const TToken& g = *root.Groups[static_cast<std::size_t>(e.GroupIndex)];
-  return StartOf(g) == EndOf(g);
+  return TokenStart(g) == TokenEnd(g);
 }
 
 // ---- sequences (the root and groups) ----------------------------------------------
 bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, bool inContext, std::int32_t depth) {
-  const TSearchPos oldEnd = EndOf(seq);
+  const TSearchPos oldEnd = TokenEnd(seq);
   const std::int32_t n = seq.ElementCount();
   if (n == 0) return false;
   std::int32_t i = 0;
@@ -337,9 +338,9 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
       bool accept = true;
       if (depth == 0) {
         accept = std::any_of(seq.Elements.begin(), seq.Elements.end(),
-                             [](const std::unique_ptr<TToken>& e) { return StartOf(*e) != EndOf(*e); });
+                             [](const std::unique_ptr<TToken>& e) { return TokenStart(*e) != TokenEnd(*e); });
       }
-      if (accept && retry && EndOf(seq.Element(n - 1)) == oldEnd) accept = false;
+      if (accept && retry && TokenEnd(seq.Element(n - 1)) == oldEnd) accept = false;
       if (accept) {
         success = true;
         break;
@@ -347,16 +348,16 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
       if (!backtrack(n - 1, true)) break;
       continue;
     }
-    if (Cancelled(c) || ++c.Steps > c.StepBudget) break;
+    if (SearchCancelled(c) || ++c.Steps > c.StepBudget) break;
     TToken& e = seq.Element(i);
     const bool elementInContext =
         depth == 0 ? (i < seq.FirstBar || (seq.SecondBar != NoBar && i >= seq.SecondBar)) : inContext;
-    TSearchPos p = HasMatched(e) ? EndOf(e) : (i == 0 ? pos : EndOf(seq.Element(i - 1)));
+    TSearchPos p = HasMatched(e) ? TokenEnd(e) : (i == 0 ? pos : TokenEnd(seq.Element(i - 1)));
     // At a paragraph's end the element goes on in the next paragraph of the
     // same story; at the end of the text it stays there, where no character
     // can be taken. Backward, nothing but an empty match may start at or after
     // the limit (a group's own elements are held to that one by one).
-    if (p.Offset >= ParLength(c, p.Par) && p.Par + 1 < parCount && p.Par + 1 <= lastPar &&
+    if (p.Offset >= ParTextLength(c, p.Par) && p.Par + 1 < parCount && p.Par + 1 <= lastPar &&
         c.Text->GetStoryOfPar(p.Par + 1) == scanStory)
       p = {p.Par + 1, 0};
     const bool blocked = c.Backward && e.Kind != tkSequence && !PosBefore(p, c.Limit) && !MatchesOnlyEmpty(c, e);
@@ -364,7 +365,7 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
       const std::int32_t before = e.Count;
       if (!blocked && MatchPattern(e, p, false, elementInContext, depth + 1, c)) {
         // A repetition beyond the minimum that moved nothing ends the repeating.
-        if (before >= e.Min && before >= 0 && (e.Kind == tkSequence || e.Kind == tkBackRef) && EndOf(e) == p) {
+        if (before >= e.Min && before >= 0 && (e.Kind == tkSequence || e.Kind == tkBackRef) && TokenEnd(e) == p) {
           e.Exhausted = true;
           ++i;
           continue;
@@ -394,8 +395,8 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
   }
 
   if (success) {
-    if (seq.Count == 0) SetStart(seq, StartOf(seq.Element(0)));
-    SetEnd(seq, EndOf(seq.Element(n - 1)));
+    if (seq.Count == 0) SetStart(seq, TokenStart(seq.Element(0)));
+    SetEnd(seq, TokenEnd(seq.Element(n - 1)));
     if (!retry) ++seq.Count;
     return true;
   }
@@ -465,7 +466,7 @@ void SetSearchFormats(TSearchContext& c, const TFindFormat& format, std::int32_t
 }
 
 bool MatchPattern(TToken& token, TSearchPos pos, bool retry, bool inContext, std::int32_t depth, TSearchContext& c) {
-  if (Cancelled(c)) return false;
+  if (SearchCancelled(c)) return false;
   if (token.Count == -1) {
     SetStart(token, pos);
     SetEnd(token, pos);
@@ -512,7 +513,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
   if (parCount <= 0) return false;
   const std::int32_t lastScopePar = std::min(c.LastPar, parCount - 1);
   const std::int32_t firstScopePar = std::max(c.FirstPar, 0);
-  if (limit.Par >= 0 && limit.Par < parCount && limit.Par + 1 < parCount && limit.Offset >= ParLength(c, limit.Par))
+  if (limit.Par >= 0 && limit.Par < parCount && limit.Par + 1 < parCount && limit.Offset >= ParTextLength(c, limit.Par))
     limit = {limit.Par + 1, 0};
   c.Limit = limit;
   const std::int32_t n = root.ElementCount();
@@ -525,7 +526,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
     pos = next;
   };
   for (;;) {
-    if (Cancelled(c)) break;
+    if (SearchCancelled(c)) break;
     if (!c.Backward ? pos.Par > lastScopePar : pos.Par < firstScopePar) break;
     if (pos.Par < 0 || pos.Par >= parCount) break;
     std::u16string_view text = c.Text->GetParText(pos.Par);
@@ -542,7 +543,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
         while (pos.Offset > 0 && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) --pos.Offset;
         if (pos.Offset == 0 && CannotStartAt(c, *lead, text[0])) {
           if (pos.Par - 1 < 0) break;
-          enter({pos.Par - 1, ParLength(c, pos.Par - 1) - 1});
+          enter({pos.Par - 1, ParTextLength(c, pos.Par - 1) - 1});
           continue;
         }
       }
@@ -552,12 +553,12 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
       c.ScanPos = pos;
       c.Steps = 0;
       if (MatchPattern(root, pos, false, false, 0, c) &&
-          (!c.Confined || (c.InSearchScope(StartOf(root)) && c.InSearchScope(EndOf(root))))) {
-        TSearchPos s = (root.FirstBar == NoBar || root.FirstBar == 0) ? StartOf(root)
-                       : root.FirstBar == n                           ? EndOf(root)
-                                                                      : StartOf(root.Element(root.FirstBar));
-        TSearchPos e = (root.SecondBar == NoBar || root.SecondBar == 0) ? EndOf(root)
-                                                                         : EndOf(root.Element(root.SecondBar - 1));
+          (!c.Confined || (c.InSearchScope(TokenStart(root)) && c.InSearchScope(TokenEnd(root))))) {
+        TSearchPos s = (root.FirstBar == NoBar || root.FirstBar == 0) ? TokenStart(root)
+                       : root.FirstBar == n                           ? TokenEnd(root)
+                                                                      : TokenStart(root.Element(root.FirstBar));
+        TSearchPos e = (root.SecondBar == NoBar || root.SecondBar == 0) ? TokenEnd(root)
+                                                                         : TokenEnd(root.Element(root.SecondBar - 1));
         if (SkipOptionalHyphens) {
           auto charAt = [&](TSearchPos q) -> char16_t {
             std::u16string_view t = c.Text->GetParText(q.Par);
@@ -565,7 +566,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
           };
           while (PosBefore(s, e) && charAt(s) == PatternCode::OptionalHyphen) ++s.Offset;
           while (PosBefore(s, e) && e.Offset > 0 && charAt({e.Par, e.Offset - 1}) == PatternCode::OptionalHyphen) --e.Offset;
-          if (e.Offset == 0 && e.Par > s.Par) e = {e.Par - 1, ParLength(c, e.Par - 1)};
+          if (e.Offset == 0 && e.Par > s.Par) e = {e.Par - 1, ParTextLength(c, e.Par - 1)};
         }
         if (PosBefore(s, e)) {
           result = {true, s.Par, s.Offset, e.Par, e.Offset};
@@ -584,7 +585,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
         --pos.Offset;
       } else {
         if (pos.Par - 1 < 0) break;
-        enter({pos.Par - 1, ParLength(c, pos.Par - 1) - 1});
+        enter({pos.Par - 1, ParTextLength(c, pos.Par - 1) - 1});
       }
     }
   }

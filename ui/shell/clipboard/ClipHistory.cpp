@@ -21,27 +21,12 @@ namespace {
 
 constexpr std::size_t CaptionLength = 75;
 
-std::string bytesOf(HGLOBAL H) {
-  const void* p = H ? GlobalLock(H) : nullptr;
-  if (!p) return {};
-  std::string s(static_cast<const char*>(p), GlobalSize(H));
-  GlobalUnlock(H);
-  return s;
-}
-
 std::u16string wideText(const std::string& Bytes) {
   std::u16string w(Bytes.size() / 2, u'\0');
   if (!w.empty()) std::memcpy(w.data(), Bytes.data(), w.size() * 2);
   const auto nul = w.find(u'\0');
   if (nul != std::u16string::npos) w.resize(nul);
   return w;
-}
-
-std::string cutAtZero(const std::string& S, bool Wide) {
-  if (!Wide) return S.substr(0, S.find('\0'));
-  for (std::size_t i = 0; i + 1 < S.size(); i += 2)
-    if (S[i] == 0 && S[i + 1] == 0) return S.substr(0, i);
-  return S.substr(0, S.size() & ~std::size_t{1});
 }
 
 bool isPictureFormat(std::uint32_t F) {
@@ -219,7 +204,7 @@ TClipHistoryItem::TClipHistoryItem(TClipboardManager& Manager, std::uint32_t Ask
   // 2. Copies of an encrypted document stay in memory; everything else goes
   // to a temporary file.
   // A picture goes into a bitmap file, with a palette when it has few colours.
-  const std::string data = format == CF_DIB ? DibToBitmapFile(bytesOf(h)) : bytesOf(h);
+  const std::string data = format == CF_DIB ? DibToBitmapFile(ClipboardBlockBytes(h)) : ClipboardBlockBytes(h);
   InMemory = Manager.SourceFormat == dfEncrypted && GetClipboardOwner() == Manager.Window() && Manager.Window();
   if (InMemory) {
     Memory = data;
@@ -237,9 +222,9 @@ TClipHistoryItem::TClipHistoryItem(TClipboardManager& Manager, std::uint32_t Ask
   }
   // 3. The caption.
   if (Manager.HasFormat(CF_UNICODETEXT)) {
-    Caption = ClipCaptionOfText(wideText(bytesOf(Manager.GetData(CF_UNICODETEXT))));
+    Caption = ClipCaptionOfText(wideText(ClipboardBlockBytes(Manager.GetData(CF_UNICODETEXT))));
   } else if (Manager.HasFormat(CF_TEXT)) {
-    Caption = ClipCaptionOfText(AnsiToWide(cutAtZero(bytesOf(Manager.GetData(CF_TEXT)), false)));
+    Caption = ClipCaptionOfText(AnsiToWide(TextUpToZero(ClipboardBlockBytes(Manager.GetData(CF_TEXT)), false)));
   }
   if (Caption.empty()) {
     ++Manager.ClipCounter;
@@ -272,7 +257,7 @@ std::string TClipHistoryItem::ReadData() const {
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (Format == static_cast<std::int32_t>(CF_DIB)) return BitmapFileToDib(data);
-  if (Format == static_cast<std::int32_t>(CF_TEXT)) return cutAtZero(data, false);
-  if (Format == static_cast<std::int32_t>(CF_UNICODETEXT)) return cutAtZero(data, true);
+  if (Format == static_cast<std::int32_t>(CF_TEXT)) return TextUpToZero(data, false);
+  if (Format == static_cast<std::int32_t>(CF_UNICODETEXT)) return TextUpToZero(data, true);
   return data;
 }

@@ -48,25 +48,6 @@ HGLOBAL blockOf(const std::string& Bytes) {
   return h;
 }
 
-std::string bytesOf(HGLOBAL H) {
-  const void* p = H ? GlobalLock(H) : nullptr;
-  if (!p) return {};
-  std::string s(static_cast<const char*>(p), GlobalSize(H));
-  GlobalUnlock(H);
-  return s;
-}
-
-std::string cutAtZero(std::string S, bool Wide) {
-  if (Wide) {
-    for (std::size_t i = 0; i + 1 < S.size(); i += 2)
-      if (S[i] == 0 && S[i + 1] == 0) return S.substr(0, i);
-    if (S.size() % 2) S.pop_back();
-    return S;
-  }
-  const auto nul = S.find('\0');
-  return nul == std::string::npos ? S : S.substr(0, nul);
-}
-
 bool isUrlChar(unsigned char C) {
   if (C == ' ') return true;
   if (C >= 0x80) return C != 0x84 && C != 0x93 && C != 0x94 && C != 0xAB;
@@ -103,7 +84,7 @@ std::string dibOfPicture(TDocObject& Object) {
   const std::string png = image.PngData;
   if (IsPictureMemoryHigh()) image.PngData.clear();
   HGLOBAL h = DataFromMime(CF_DIB, {"image/png"}, [&](const std::string&) { return std::optional<std::string>(png); });
-  std::string dib = bytesOf(h);
+  std::string dib = ClipboardBlockBytes(h);
   if (h) GlobalFree(h);
   return dib;
 }
@@ -319,7 +300,7 @@ void TClipboardManager::ListDataObjectFormats() {
       STGMEDIUM m{};
       FORMATETC query = fe;
       if (FAILED(DataObject->GetData(&query, &m))) continue;
-      const std::string d = m.tymed == TYMED_HGLOBAL ? bytesOf(m.hGlobal) : std::string();
+      const std::string d = m.tymed == TYMED_HGLOBAL ? ClipboardBlockBytes(m.hGlobal) : std::string();
       ReleaseStgMedium(&m);
       DWORD count = 0, flags = 0;
       if (d.size() >= 8) {
@@ -406,7 +387,7 @@ std::int32_t TClipboardManager::GetTextFormat() {
 
 std::uint32_t TClipboardManager::GetLocale() {
   if (!HasFormat(CF_LOCALE)) return 0;
-  const std::string d = bytesOf(GetData(CF_LOCALE));
+  const std::string d = ClipboardBlockBytes(GetData(CF_LOCALE));
   if (d.size() < 4) return 0;
   std::uint32_t lcid = 0;
   std::memcpy(&lcid, d.data(), 4);
@@ -415,7 +396,7 @@ std::uint32_t TClipboardManager::GetLocale() {
 
 std::uint8_t TClipboardManager::GetTableSelectionType() {
   if (!HasFormat(TableSelectionFormat)) return NoTableSelection;
-  const std::string d = bytesOf(GetData(TableSelectionFormat));
+  const std::string d = ClipboardBlockBytes(GetData(TableSelectionFormat));
   return d.empty() ? NoTableSelection : static_cast<std::uint8_t>(d[0]);
 }
 
@@ -424,9 +405,9 @@ bool TClipboardManager::CaptureIfChanged() {
   if (format == CF_BITMAP) format = CF_DIB;
   if (format == CF_METAFILEPICT) format = CF_ENHMETAFILE;
   HGLOBAL h = GetDataWithFallback(format);
-  std::string bytes = bytesOf(h);
-  if (format == CF_TEXT) bytes = cutAtZero(bytes, false);
-  if (format == CF_UNICODETEXT) bytes = cutAtZero(bytes, true);
+  std::string bytes = ClipboardBlockBytes(h);
+  if (format == CF_TEXT) bytes = TextUpToZero(bytes, false);
+  if (format == CF_UNICODETEXT) bytes = TextUpToZero(bytes, true);
   const auto f = static_cast<std::int32_t>(format);
   const bool same = f == CapturedFmt && format != CF_HDROP && bytes == Captured;
   CapturedFmt = f;
@@ -437,7 +418,7 @@ bool TClipboardManager::CaptureIfChanged() {
 void TClipboardManager::ReadHtmlSourceURL() {
   SourceUrl.clear();
   if (!HasFormat(HtmlFormat)) return;
-  HtmlText = cutAtZero(bytesOf(GetData(HtmlFormat)), false);
+  HtmlText = TextUpToZero(ClipboardBlockBytes(GetData(HtmlFormat)), false);
   SourceUrl = ExtractSourceUrl(HtmlText);
 }
 
@@ -624,4 +605,23 @@ void TClipboardManager::PasteHistoryItem(std::int32_t Index) {
   PastedItem = nullptr;
   auto it = HistoryItems.begin() + Index;
   std::rotate(HistoryItems.begin(), it, it + 1);
+}
+
+std::string ClipboardBlockBytes(HGLOBAL H) {
+  const void* p = H ? GlobalLock(H) : nullptr;
+  if (!p) return {};
+  std::string s(static_cast<const char*>(p), GlobalSize(H));
+  GlobalUnlock(H);
+  return s;
+}
+
+std::string TextUpToZero(std::string S, bool Wide) {
+  if (Wide) {
+    for (std::size_t i = 0; i + 1 < S.size(); i += 2)
+      if (S[i] == 0 && S[i + 1] == 0) return S.substr(0, i);
+    if (S.size() % 2) S.pop_back();
+    return S;
+  }
+  const auto nul = S.find('\0');
+  return nul == std::string::npos ? S : S.substr(0, nul);
 }

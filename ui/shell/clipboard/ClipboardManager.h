@@ -165,3 +165,8 @@ void SetClipboardManager(TClipboardManager* Manager);
 std::string AddCfHtmlHeader(const std::string& Html);
 // The "SourceURL:" value of CF_HTML text ("" without one).
 std::string ExtractSourceUrl(const std::string& CfHtml);
+// The bytes of a global memory block, empty for none.
+std::string ClipboardBlockBytes(HGLOBAL H);
+// Text data up to its terminating zero: a zero byte, or when Wide a zero
+// character of two bytes (an odd last byte is dropped).
+std::string TextUpToZero(std::string S, bool Wide);

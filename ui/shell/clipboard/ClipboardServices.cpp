@@ -62,14 +62,6 @@ bool isSecret(TClipboardManager& M) {
   return value.rfind("secret", 0) == 0;
 }
 
-std::string bytesOf(HGLOBAL H) {
-  const void* p = H ? GlobalLock(H) : nullptr;
-  if (!p) return {};
-  std::string s(static_cast<const char*>(p), GlobalSize(H));
-  GlobalUnlock(H);
-  return s;
-}
-
 // ---- The paste code's view of the clipboard.
 
 bool pasteOpen(std::uint8_t Kind) {
@@ -116,7 +108,7 @@ bool pasteRead(std::int32_t& Format, std::string& Bytes) {
   }
   if (m->HasDataObject() && Format == static_cast<std::int32_t>(m->FileGroupDescriptorFormat)) {
     // A dragged link: the address in the internet shortcut of its first file.
-    std::string shortcut = bytesOf(m->GetData(m->FileContentsFormat));
+    std::string shortcut = ClipboardBlockBytes(m->GetData(m->FileContentsFormat));
     shortcut.resize(std::min(shortcut.size(), shortcut.find('\0')));
     if (shortcut.empty()) return false;
     std::string url;
@@ -128,7 +120,7 @@ bool pasteRead(std::int32_t& Format, std::string& Bytes) {
   HGLOBAL h = m->GetDataWithFallback(f);
   if (!h) return false;
   Format = static_cast<std::int32_t>(f);
-  Bytes = bytesOf(h);
+  Bytes = ClipboardBlockBytes(h);
   if (Format == static_cast<std::int32_t>(CF_UNICODETEXT)) {
     for (std::size_t i = 0; i + 1 < Bytes.size(); i += 2)
       if (Bytes[i] == 0 && Bytes[i + 1] == 0) {
@@ -159,16 +151,6 @@ bool pasteColumnBlock() {
 }
 
 // ---- The Didora Vozo's collection of new clipboard contents.
-
-void typeParagraphBreak(TDoc& Doc) {
-  TMemory text;
-  for (char16_t c : {u'\r', u'\n'}) {
-    text.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
-    text.AppendByte(static_cast<std::uint8_t>(c >> 8));
-  }
-  std::uint16_t flags = ifUnicodeText;
-  Doc.PerformOperation(okInputText, {&text, &flags});
-}
 
 bool caretAtEnd(const TDoc& Doc) {
   const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
@@ -201,7 +183,7 @@ void collectIntoClippyBank(TClipboardManager& M, bool IsText) {
   } pop;
   if (!confirmCollection(doc)) return;
   const std::int32_t firstNew = doc.History->Count;
-  if (!wasEmpty && !HasSelection(doc)) typeParagraphBreak(doc);
+  if (!wasEmpty && !HasSelection(doc)) TypeParagraphBreak(doc);
   const bool plain = (Options.Edit.Flags & 0x200) != 0;
   if (!plain) {
     // The collected item starts in the formatting of the first style of

@@ -137,17 +137,6 @@ bool appendColumns(TDoc& Source, TDoc& Scratch) {
   return true;
 }
 
-// A paragraph break typed at the caret.
-void typeParagraphBreak(TDoc& Doc) {
-  TMemory text;
-  for (char16_t c : {u'\r', u'\n'}) {
-    text.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
-    text.AppendByte(static_cast<std::uint8_t>(c >> 8));
-  }
-  std::uint16_t flags = ifUnicodeText;
-  Doc.PerformOperation(okInputText, {&text, &flags});
-}
-
 // A document and its window go together; a window that is not shown stays hidden.
 void disposeDoc(std::unique_ptr<TDoc>& Doc) {
   if (!Doc) return;
@@ -402,7 +391,7 @@ void TClippyBank::AppendSelection(TDoc& Source) {
   for (std::int32_t i = 0; i < selection.GetCount() && !columns; ++i) {
     const TFragment& f = *selection.GetItem(i);
     if (IsFragmentEmpty(f) || onlyRowEnd(Source, f)) continue;
-    if (!single && scratch.Caret.Offset != 0) typeParagraphBreak(scratch);
+    if (!single && scratch.Caret.Offset != 0) TypeParagraphBreak(scratch);
     pasteRtf(scratch, saveRtf(Source, f, tableKind), pfExact | pfPartialWords);
   }
   // 5. The scratch text without its final mark goes in at the caret as one paste.
@@ -516,4 +505,14 @@ void TClippyBank::Clear() {
     const std::u16string user = DocServices().UserName();
     if (!user.empty()) d.Props.Author = user;
   }
+}
+
+void TypeParagraphBreak(TDoc& Doc) {
+  TMemory text;
+  for (char16_t c : {u'\r', u'\n'}) {
+    text.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    text.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+  std::uint16_t flags = ifUnicodeText;
+  Doc.PerformOperation(okInputText, {&text, &flags});
 }

@@ -63,3 +63,5 @@ class TClippyBank {
 
 // The Didora Vozo's file: the program's documents folder + "Didora Vozo.rtf".
 std::string GetClippyBankFileName();
+// A paragraph break typed at the caret of Doc.
+void TypeParagraphBreak(TDoc& Doc);

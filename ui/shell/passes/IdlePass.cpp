@@ -10,6 +10,7 @@
 #include "document/model/Selection.h"
 #include "operations/LocationPreview.h"
 #include "ui/shell/passes/Counting.h"
+#include "ui/shell/passes/HookCalls.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/UpdatePass.h"
 
@@ -31,15 +32,6 @@ std::vector<TQueuedMessage>& MessageQueue() {
 }
 
 namespace {
-
-template <typename R, typename... A>
-R ask(const std::function<R(A...)>& Fn, R Default, A... Args) {
-  return Fn ? Fn(Args...) : Default;
-}
-
-void run(const std::function<void()>& Fn) {
-  if (Fn) Fn();
-}
 
 bool take(bool& Flag) {
   const bool was = Flag;

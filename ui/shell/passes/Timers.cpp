@@ -11,19 +11,11 @@
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "ui/shell/passes/Counting.h"
+#include "ui/shell/passes/HookCalls.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/UpdatePass.h"
 
 namespace {
-
-template <typename R, typename... A>
-R ask(const std::function<R(A...)>& Fn, R Default, A... Args) {
-  return Fn ? Fn(Args...) : Default;
-}
-
-void run(const std::function<void()>& Fn) {
-  if (Fn) Fn();
-}
 
 std::unordered_map<const TDoc*, TBackupMark>& backupMarks() {
   static std::unordered_map<const TDoc*, TBackupMark> marks;

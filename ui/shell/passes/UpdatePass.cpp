@@ -8,18 +8,10 @@
 #include "document/model/Selection.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/shell/passes/HookCalls.h"
 #include "ui/shell/passes/PassHooks.h"
 
 namespace {
-
-template <typename R, typename... A>
-R ask(const std::function<R(A...)>& Fn, R Default, A... Args) {
-  return Fn ? Fn(Args...) : Default;
-}
-
-void run(const std::function<void()>& Fn) {
-  if (Fn) Fn();
-}
 
 bool inRect(const RECT& R, POINT P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
 

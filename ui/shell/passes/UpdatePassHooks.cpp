@@ -80,7 +80,7 @@ void setEdgeLines(std::uint8_t Lines) {
 
 bool shownControl(TControl* Control) { return Control && Control->Visible; }
 
-void moveTo(TControl& Control, const RECT& Bounds) {
+void moveControlTo(TControl& Control, const RECT& Bounds) {
   if (Control.Left != Bounds.left || Control.Top != Bounds.top)
     Control.SetBounds(Bounds.left, Bounds.top, Bounds.right - Bounds.left, Bounds.bottom - Bounds.top);
 }
@@ -109,8 +109,8 @@ void arrangeDocking() {
   in.BoardAlign = v.ControlBoardAlign;
   if (board) in.Board = board->GetBoundsRect();
   const TDockResult r = ComputeDocking(in);
-  if (in.DocBarVisible) moveTo(*docBar, r.DocBar);
-  if (in.BoardVisible) moveTo(*board, r.Board);
+  if (in.DocBarVisible) moveControlTo(*docBar, r.DocBar);
+  if (in.BoardVisible) moveControlTo(*board, r.Board);
   if (board) board->WriteAlign(r.BoardRight ? alRight : alLeft);
 }
 

@@ -42,7 +42,7 @@ std::unique_ptr<TSoundManager>& instance() {
   return manager;
 }
 
-bool isFile(const std::string& Path) {
+bool isRegularFile(const std::string& Path) {
   struct stat st{};
   return !Path.empty() && stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -443,7 +443,7 @@ bool TSoundManager::playThroughPlaySound(const std::string& FileName, const TWav
 }
 
 bool TSoundManager::PlaySound(const std::string& FileName, const TWaveImage& Data, std::int32_t Event) {
-  if (!FileName.empty() && !isFile(FileName)) return false;
+  if (!FileName.empty() && !isRegularFile(FileName)) return false;
   if (DeviceUsable && Async) {
     bool done = false;
     const bool played = playThroughDevice(FileName, Data, Event, done);
@@ -480,7 +480,7 @@ bool WriteBasicSchemeWhenMissing() {
   GetProgramFolder(4, folder);
   if (folder.empty()) return false;
   const std::string path = folder + BasicSchemeName;
-  if (isFile(path)) return true;
+  if (isRegularFile(path)) return true;
   return SaveResourceToFile("BASIC", "SOUNDSCHEME", path);
 }
 

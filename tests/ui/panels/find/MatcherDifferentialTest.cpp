@@ -414,3 +414,6 @@ TEST(MatcherDifferential, AgreesWithPcre2OnRandomPatterns) {
 }
 
 }  // namespace
+
+// The macro chose the width of the library above; later code has no use for it.
+#undef PCRE2_CODE_UNIT_WIDTH
