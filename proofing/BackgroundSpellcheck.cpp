@@ -396,6 +396,30 @@ void SpellcheckCaretMoved(TDoc& Doc) {
   if (!inWord) CheckPendingWord(Doc, true);
 }
 
+namespace {
+
+// The spelling's set-up takes steps of its own, so that no step runs much
+// longer than the others: the checkers' definitions in one, the lexicons of
+// the language at the check position in the next. True when this step did
+// a part of it.
+bool setUpStep(TDoc& Doc) {
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  if (manager.ForcedChecker) return false;
+  if (!manager.DefinitionsCurrent()) {
+    manager.EnsureDefinitions();
+    return true;
+  }
+  if (Doc.SpellPar >= Doc.GetParCount()) return false;
+  const std::int32_t lang = GetLanguageAt(Doc, Doc.SpellPar, Doc.SpellOffset);
+  if (lang == noLanguage || !manager.HasChecker(lang)) return false;
+  TSpellchecker* checker = manager.GetChecker(lang, false);
+  if (!checker || checker->LexiconsLoaded) return false;
+  manager.GetChecker(lang, true);
+  return true;
+}
+
+}  // namespace
+
 void BackgroundSpellStep(TDoc& Doc) {
   if (!checkAsYouType() || Doc.InSpellcheck) return;
   if (Doc.SpellState != 5) {
@@ -408,6 +432,7 @@ void BackgroundSpellStep(TDoc& Doc) {
   if (Doc.PendingWordSet && SpellcheckClock() - Doc.PendingWordTime >= pendingWordMs) CheckPendingWord(Doc, true);
   const TTextPos end = checkEnd(Doc);
   if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0) {
+    if (setUpStep(Doc)) return;
     bool skipped = false;
     if (Doc.SpellOffset == 0) {
       // Paragraphs checked for this generation are passed over in bulk.

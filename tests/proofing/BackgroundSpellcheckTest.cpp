@@ -117,6 +117,17 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   // Each reading of the clock takes a millisecond: a step ends after 10 ms.
   SpellcheckClock = [] { return fakeNow++; };
   RestartBackgroundSpellcheck(d.doc);
+  // Setting the spelling up takes steps of their own: the definitions, then
+  // the lexicons; neither checks any text.
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  BackgroundSpellStep(d.doc);
+  EXPECT_TRUE(manager.DefinitionsCurrent());
+  ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  BackgroundSpellStep(d.doc);
+  EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_EQ(d.doc.SpellPar, 0);
+  EXPECT_EQ(d.doc.GetPar(0)->Spell().Stamp, 0);
   BackgroundSpellStep(d.doc);
   EXPECT_EQ(d.doc.SpellState, 5);
   EXPECT_GT(d.doc.SpellPar, 5);
