@@ -184,7 +184,8 @@ void BM_BackgroundCheckInSteps(benchmark::State& State) {
   }
   State.counters["cpu s"] = cpu / 1000.0;
   State.counters["steps"] = static_cast<double>(steps.size());
-  // The first step also loads the checker (definition, lexicons, word lists).
+  // The first steps set the spelling up (the definitions, then the lexicons
+  // of the language at the check position), each in a step of its own.
   State.counters["first step ms"] = steps.front();
   State.counters["max later step ms"] = steps.size() > 1 ? *std::max_element(steps.begin() + 1, steps.end()) : 0.0;
   State.counters["p99 step ms"] = percentile(steps, 99);

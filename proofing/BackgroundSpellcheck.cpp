@@ -86,10 +86,11 @@ void TSpellScan::Scan(const TFragment& Range) {
     if (!doc.CheckingPendingWord && !manager.ForcedChecker && p->IsRangeSpellChecked(pos.Offset, pos.Offset + 1, generation)) {
       Misspellings += p->Spell().HasErrorMarks;
       Unchecked = Unchecked || p->Spell().HasOtherMarks;
-      if (p->Spell().CheckedTo >= length - 1)
+      const std::int32_t checkedTo = p->SpellCheckedTo(pos.Offset);
+      if (checkedTo >= length - 1)
         pos = TTextPos{pos.Par + 1, 0, 0, 0};
       else
-        pos.Offset = p->Spell().CheckedTo;
+        pos.Offset = checkedTo;
       continue;
     }
     TSpellWordSpan word;
@@ -190,6 +191,30 @@ void notePendingWordAt(TDoc& Doc, const TTextPos& At) {
   Doc.PendingWord = word.Span;
   Doc.PendingWordSet = word.Span.Length > 0 && !word.IsAddress;
   if (Doc.PendingWordSet) Doc.PendingWordTime = SpellcheckClock();
+}
+
+// An edit within a paragraph keeps what the check found in the text around
+// it. Checked again: the words the edit touches and the two words on either
+// side (a word's check looks back over the word before it, and over a quote
+// or bracket standing between, for doubled words and sentence starts).
+void spellTextEdited(TPar& P, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) {
+  const TParSpellState& s = P.Spell();
+  // A word of no language leaves its flag without a mark that could move.
+  if (s.Stamp != GetSpellcheckManager().Generation || s.HasOtherMarks) {
+    P.ForgetSpellCheck();
+    return;
+  }
+  const std::int32_t length = P.GetLength();
+  std::int32_t from = std::clamp(At, 0, length), to = std::clamp(At + Inserted, 0, length);
+  while (from > 0 && !isBlank(charAt(&P, from - 1))) --from;
+  while (to < length && !isBlank(charAt(&P, to))) ++to;
+  for (int word = 0; word < 2; ++word) {
+    while (from > 0 && isBlank(charAt(&P, from - 1))) --from;
+    while (from > 0 && !isBlank(charAt(&P, from - 1))) --from;
+    while (to < length && isBlank(charAt(&P, to))) ++to;
+    while (to < length && !isBlank(charAt(&P, to))) ++to;
+  }
+  P.ShiftSpellState(At, Removed, Inserted, from, to);
 }
 
 void repaint(TDoc& Doc) {
@@ -472,6 +497,7 @@ void InstallBackgroundSpellcheck() {
   DocServices().RestartBackgroundSpellcheck = [](TDoc* Doc) {
     if (Doc) RestartBackgroundSpellcheck(*Doc);
   };
+  DocServices().SpellTextEdited = spellTextEdited;
   ViewServices().CaretMoved = SpellcheckCaretMoved;
   TLinePaintServices& paint = LinePaintServices();
   paint.SpellcheckFlags = [] { return static_cast<std::int32_t>(GetSpellcheckManager().Flags); };
