@@ -11,11 +11,11 @@
 //     checking off.
 //
 // Figures of this version, release build, 984 pages, machine shared (load
-// 18 on 8 cores): a typed key with checking on median 0.81-0.82 ms, 99th
-// percentile 2.2-6.5 ms; the same keys with checking off median 0.81-0.88
-// ms; the background check 0.82-0.86 s of processor time, its first step
-// (the definitions) 13-16 ms, the largest later one 17-19 ms (its 10 ms are
-// wall time: load stretches the step that crosses them).
+// 8 on 8 cores): a typed key with checking on median 0.80-0.82 ms, 99th
+// percentile 2.0-2.1 ms; the same keys with checking off median 0.78-0.80
+// ms; the background check 0.74-0.79 s of processor time, its first step
+// (the definitions) 7.9-8.4 ms, the largest later one 13-18 ms (its 10 ms
+// are wall time: load stretches the step that crosses them).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
