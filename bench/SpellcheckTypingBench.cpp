@@ -11,9 +11,11 @@
 //     checking off.
 //
 // Figures of this version, release build, 984 pages, machine shared (load
-// 25-28 on 8 cores): a typed key with checking on median 0.95-1.17 ms,
-// 99th percentile 2.2-6.3 ms; the same keys with checking off median
-// 0.78-0.98 ms; the background check 0.78-0.86 s of processor time.
+// 8 on 8 cores): a typed key with checking on median 0.80-0.82 ms, 99th
+// percentile 2.0-2.1 ms; the same keys with checking off median 0.78-0.80
+// ms; the background check 0.74-0.79 s of processor time, its first step
+// (the definitions) 7.9-8.4 ms, the largest later one 13-18 ms (its 10 ms
+// are wall time: load stretches the step that crosses them).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
@@ -184,7 +186,8 @@ void BM_BackgroundCheckInSteps(benchmark::State& State) {
   }
   State.counters["cpu s"] = cpu / 1000.0;
   State.counters["steps"] = static_cast<double>(steps.size());
-  // The first step also loads the checker (definition, lexicons, word lists).
+  // The first steps set the spelling up (the definitions, then the lexicons
+  // of the language at the check position), each in a step of its own.
   State.counters["first step ms"] = steps.front();
   State.counters["max later step ms"] = steps.size() > 1 ? *std::max_element(steps.begin() + 1, steps.end()) : 0.0;
   State.counters["p99 step ms"] = percentile(steps, 99);

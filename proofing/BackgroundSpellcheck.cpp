@@ -86,10 +86,11 @@ void TSpellScan::Scan(const TFragment& Range) {
     if (!doc.CheckingPendingWord && !manager.ForcedChecker && p->IsRangeSpellChecked(pos.Offset, pos.Offset + 1, generation)) {
       Misspellings += p->Spell().HasErrorMarks;
       Unchecked = Unchecked || p->Spell().HasOtherMarks;
-      if (p->Spell().CheckedTo >= length - 1)
+      const std::int32_t checkedTo = p->SpellCheckedTo(pos.Offset);
+      if (checkedTo >= length - 1)
         pos = TTextPos{pos.Par + 1, 0, 0, 0};
       else
-        pos.Offset = p->Spell().CheckedTo;
+        pos.Offset = checkedTo;
       continue;
     }
     TSpellWordSpan word;
@@ -190,6 +191,30 @@ void notePendingWordAt(TDoc& Doc, const TTextPos& At) {
   Doc.PendingWord = word.Span;
   Doc.PendingWordSet = word.Span.Length > 0 && !word.IsAddress;
   if (Doc.PendingWordSet) Doc.PendingWordTime = SpellcheckClock();
+}
+
+// An edit within a paragraph keeps what the check found in the text around
+// it. Checked again: the words the edit touches and the two words on either
+// side (a word's check looks back over the word before it, and over a quote
+// or bracket standing between, for doubled words and sentence starts).
+void spellTextEdited(TPar& P, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) {
+  const TParSpellState& s = P.Spell();
+  // A word of no language leaves its flag without a mark that could move.
+  if (s.Stamp != GetSpellcheckManager().Generation || s.HasOtherMarks) {
+    P.ForgetSpellCheck();
+    return;
+  }
+  const std::int32_t length = P.GetLength();
+  std::int32_t from = std::clamp(At, 0, length), to = std::clamp(At + Inserted, 0, length);
+  while (from > 0 && !isBlank(charAt(&P, from - 1))) --from;
+  while (to < length && !isBlank(charAt(&P, to))) ++to;
+  for (int word = 0; word < 2; ++word) {
+    while (from > 0 && isBlank(charAt(&P, from - 1))) --from;
+    while (from > 0 && !isBlank(charAt(&P, from - 1))) --from;
+    while (to < length && isBlank(charAt(&P, to))) ++to;
+    while (to < length && !isBlank(charAt(&P, to))) ++to;
+  }
+  P.ShiftSpellState(At, Removed, Inserted, from, to);
 }
 
 void repaint(TDoc& Doc) {
@@ -396,6 +421,30 @@ void SpellcheckCaretMoved(TDoc& Doc) {
   if (!inWord) CheckPendingWord(Doc, true);
 }
 
+namespace {
+
+// The spelling's set-up takes steps of its own, so that no step runs much
+// longer than the others: the checkers' definitions in one, the lexicons of
+// the language at the check position in the next. True when this step did
+// a part of it.
+bool setUpStep(TDoc& Doc) {
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  if (manager.ForcedChecker) return false;
+  if (!manager.DefinitionsCurrent()) {
+    manager.EnsureDefinitions();
+    return true;
+  }
+  if (Doc.SpellPar >= Doc.GetParCount()) return false;
+  const std::int32_t lang = GetLanguageAt(Doc, Doc.SpellPar, Doc.SpellOffset);
+  if (lang == noLanguage || !manager.HasChecker(lang)) return false;
+  TSpellchecker* checker = manager.GetChecker(lang, false);
+  if (!checker || checker->LexiconsLoaded) return false;
+  manager.GetChecker(lang, true);
+  return true;
+}
+
+}  // namespace
+
 void BackgroundSpellStep(TDoc& Doc) {
   if (!checkAsYouType() || Doc.InSpellcheck) return;
   if (Doc.SpellState != 5) {
@@ -408,6 +457,7 @@ void BackgroundSpellStep(TDoc& Doc) {
   if (Doc.PendingWordSet && SpellcheckClock() - Doc.PendingWordTime >= pendingWordMs) CheckPendingWord(Doc, true);
   const TTextPos end = checkEnd(Doc);
   if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0) {
+    if (setUpStep(Doc)) return;
     bool skipped = false;
     if (Doc.SpellOffset == 0) {
       // Paragraphs checked for this generation are passed over in bulk.
@@ -447,6 +497,7 @@ void InstallBackgroundSpellcheck() {
   DocServices().RestartBackgroundSpellcheck = [](TDoc* Doc) {
     if (Doc) RestartBackgroundSpellcheck(*Doc);
   };
+  DocServices().SpellTextEdited = spellTextEdited;
   ViewServices().CaretMoved = SpellcheckCaretMoved;
   TLinePaintServices& paint = LinePaintServices();
   paint.SpellcheckFlags = [] { return static_cast<std::int32_t>(GetSpellcheckManager().Flags); };

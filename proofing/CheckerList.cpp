@@ -79,8 +79,10 @@ void TSpellcheckManager::LoadDefinitions() {
 }
 
 void TSpellcheckManager::EnsureDefinitions() {
-  if (loadedGeneration != SpellcheckFoldersGeneration()) LoadDefinitions();
+  if (!DefinitionsCurrent()) LoadDefinitions();
 }
+
+bool TSpellcheckManager::DefinitionsCurrent() const { return loadedGeneration == SpellcheckFoldersGeneration(); }
 
 bool TSpellcheckManager::HasChecker(std::int32_t Lang) {
   EnsureDefinitions();

@@ -81,6 +81,7 @@ struct TSpellcheckManager {
   void LoadDefinitions();
   // LoadDefinitions unless the checkers were made from the current folders.
   void EnsureDefinitions();
+  bool DefinitionsCurrent() const;
   // Some checker serves the language (lexicons are not loaded).
   bool HasChecker(std::int32_t Lang);
   // The checker for a language, with the variant remapping and the fallback

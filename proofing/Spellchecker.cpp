@@ -224,23 +224,8 @@ bool TSpellchecker::LoadDefinition() {
   WordChars.SetSorted(true);
   UsesEngine = ini.ReadString("Engine", "") == "hunspell";
   UTF = ini.ReadInteger("UTF", 0, 1, 1) != 0;
-  {
-    // Sorted once per language: every checker of it shares the list's words.
-    static std::map<std::int32_t, std::unique_ptr<TStringList>> sortedPriorityWords;
-    auto& cached = sortedPriorityWords[Language];
-    if (!cached) {
-      cached = std::make_unique<TStringList>();
-      LoadTxtResource(*cached, "PRIORITYWORDS_" + std::to_string(primary));
-      ExpandPrefixedPairs(*cached);
-      cached->Lang = Language;
-      sortByCollationKeys(*cached);
-    }
-    PriorityWords.Clear();
-    PriorityWords.SetSorted(false);
-    PriorityWords.Assign(*cached);
-    PriorityWords.Lang = Language;
-    PriorityWords.Sorted = true;
-  }
+  priorityWords.Clear();
+  priorityWordsReady = false;
   PowerTypeCollectsWords = ini.ReadBool("PowerTypeCollectsWords", true);
 
   auto readList = [&](const char* Section, TStringList& List) {
@@ -283,6 +268,27 @@ bool TSpellchecker::LoadDefinition() {
   DefinitionLoaded = true;
   DefinitionModified = false;
   return true;
+}
+
+const TStringList& TSpellchecker::PriorityWords() {
+  if (priorityWordsReady || !DefinitionLoaded) return priorityWords;
+  // Sorted once per language: every checker of it shares the list's words.
+  static std::map<std::int32_t, std::unique_ptr<TStringList>> sortedPriorityWords;
+  auto& cached = sortedPriorityWords[Language];
+  if (!cached) {
+    cached = std::make_unique<TStringList>();
+    LoadTxtResource(*cached, "PRIORITYWORDS_" + std::to_string(PrimaryLanguage(Language)));
+    ExpandPrefixedPairs(*cached);
+    cached->Lang = Language;
+    sortByCollationKeys(*cached);
+  }
+  priorityWords.Clear();
+  priorityWords.SetSorted(false);
+  priorityWords.Assign(*cached);
+  priorityWords.Lang = Language;
+  priorityWords.Sorted = true;
+  priorityWordsReady = true;
+  return priorityWords;
 }
 
 void TSpellchecker::SaveDefinition() {

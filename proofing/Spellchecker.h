@@ -67,7 +67,7 @@ class TSpellchecker {
   bool PowerTypeCollectsWords = true;
   std::string CachePath;
   TStringList CompletionWords, CompletionPhrases;  // objects: counts
-  TStringList PriorityWords, NonSecondWords, PreferredSpellings;
+  TStringList NonSecondWords, PreferredSpellings;
   std::int32_t PreferredGeneration = 0;
   TStringList SingularDeterminers, PluralDeterminers;
 
@@ -77,6 +77,10 @@ class TSpellchecker {
   TSpellchecker& operator=(const TSpellchecker&) = delete;
 
   bool LoadDefinition();
+  // The language's priority words, which rank suggestions, in the list's
+  // order. Sorting them takes a while, so they are sorted when suggestions
+  // first need them, not with the definition.
+  const TStringList& PriorityWords();
   // Writes the definition (a shipped one into the user's folder); throws
   // EFileError when it cannot be written.
   void SaveDefinition();
@@ -123,6 +127,8 @@ class TSpellchecker {
   std::vector<std::string> EngineSuggest(const std::string& Word) const;
 
  private:
+  TStringList priorityWords;
+  bool priorityWordsReady = false;
   struct TLookup;
   bool lookupInLexicons(const std::string& Word, TLookup& L);
   bool lookupVariants(const std::string& Word, TLookup& L);

@@ -672,11 +672,12 @@ void TSpellchecker::orderSuggestions(const std::string& Word, TLookup& L) {
     }
     if (list.Count > plain + 1) {
       WaitForPowerTypeCache();
+      const TStringList& priority = PriorityWords();
       auto score = [&](const std::string& s) {
         std::int32_t at = 0, total = 0;
         if (CompletionWords.Find(s, at)) total += static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(CompletionWords.GetObject(at)));
         if (CompletionPhrases.Find(s, at)) total += static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(CompletionPhrases.GetObject(at)));
-        if (PriorityWords.Find(s, at)) total += 5;
+        if (priority.Find(s, at)) total += 5;
         return total;
       };
       auto sortRange = [&](std::int32_t from, std::int32_t to) {

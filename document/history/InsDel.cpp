@@ -8,6 +8,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Section.h"
 
 namespace {
@@ -42,12 +43,28 @@ std::int32_t afterPos(const TPar* p, std::int32_t k) {
 }
 
 // Marks a paragraph whose stream changed: it is normalised and its UTF-16
-// text rebuilt on next use, and its spelling is checked again.
-void touched(TPar* p) {
+// text rebuilt on next use.
+void streamChanged(TPar* p) {
   p->Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
-  p->ForgetSpellCheck();
   p->EditStamp = 0;
   p->StateWord1 = 0;
+}
+
+// The same, and its spelling is checked again.
+void touched(TPar* p) {
+  streamChanged(p);
+  p->ForgetSpellCheck();
+}
+
+// The same for an edit within the paragraph's text (Removed characters at At
+// replaced by Inserted ones): the spelling is checked again where the edit
+// may change it.
+void textEdited(TPar* p, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) {
+  streamChanged(p);
+  if (DocServices().SpellTextEdited)
+    DocServices().SpellTextEdited(*p, At, Removed, Inserted);
+  else
+    p->ForgetSpellCheck();
 }
 
 bool holdsBreak(const TMemory& text) {
@@ -314,7 +331,7 @@ void TInsDelOperation::insertWithin() {
   TextOfStream(Content.Data, Content.Size, text);
   s.Insert(Content.Data, q, Content.Size);
   p->CharText.Insert(text.Data, o, text.Size);
-  touched(p);
+  textEdited(p, o, 0, text.Size);
   EndPar = StartPar;
   EndOffset = o + text.Size;
   Length = text.Size;
@@ -364,7 +381,7 @@ void TInsDelOperation::removeWithin() {
     if (p->CharText.Data[i] == scColumnBreak || p->CharText.Data[i] == scPageBreak) removedBreak = true;
   Length = e - s0;
   p->CharText.Delete(s0, e - s0);
-  touched(p);
+  textEdited(p, s0, e - s0, 0);
   if (removedBreak || noteRef) {
     Doc->NotePostActionPar(StartPar);
     p->RebuildLines(false, 0);
@@ -588,7 +605,8 @@ void TFastReplaceTextOperation::Undo() {
     k.SkipChars(1);
     ++i;
   }
-  touched(p);
+  const auto replaced = static_cast<std::int32_t>(Text.size());
+  textEdited(p, Offset, replaced, replaced);
   ReformatPar(*Doc, Par);
 }
 
@@ -608,7 +626,7 @@ void TFastReplaceTextOperation2::Undo() {
   const std::uint8_t old = p->CharText.Data[Offset];
   p->CharText.Data[Offset] = Char;
   Char = old;
-  touched(p);
+  textEdited(p, Offset, 1, 1);
   ReformatPar(*Doc, Par);
   Doc->ClearTableCache();
 }

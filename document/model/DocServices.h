@@ -7,6 +7,7 @@
 #include <string>
 
 class TDoc;
+class TPar;
 struct TCharFormat;
 
 class TDocForm;
@@ -40,6 +41,10 @@ struct TDocServices {
   void (*ViewScrolled)(TDoc* Doc) = nullptr;
   // The background spell check of a document starts again.
   void (*RestartBackgroundSpellcheck)(TDoc* Doc) = nullptr;
+  // Removed characters at offset At of a paragraph were replaced by Inserted
+  // ones (its text is the new one): the spell check keeps what it found in
+  // the text the edit leaves alone. Unset, the paragraph's results are dropped.
+  void (*SpellTextEdited)(TPar& Par, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) = nullptr;
   // The clipboard history: whether it holds nothing, and pasting it into a
   // document inside the operation being built.
   bool (*ClipHistoryIsEmpty)() = nullptr;

@@ -537,6 +537,7 @@ void TPar::ResetSpellState(std::int32_t Generation) {
   TParSpellState& s = EditSpell();
   s.Stamp = Generation;
   s.CheckedFrom = s.CheckedTo = 0;
+  s.StaleFrom = s.StaleTo = 0;
   s.Marks.clear();
   s.HasErrorMarks = s.HasOtherMarks = 0;
   std::fill(s.LanguageMarks1.begin(), s.LanguageMarks1.end(), 0);
@@ -552,6 +553,18 @@ void TPar::MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Gen
   } else if (From <= s.CheckedTo && To >= s.CheckedFrom) {
     s.CheckedFrom = std::min(s.CheckedFrom, From);
     s.CheckedTo = std::max(s.CheckedTo, To);
+  } else {
+    return;
+  }
+  // The edited text that the range covers is checked again: what is left
+  // of it at either end stays unchecked (a piece in its middle is left as it is).
+  if (s.StaleFrom >= s.StaleTo) return;
+  if (From <= s.StaleFrom && To >= s.StaleTo) {
+    s.StaleFrom = s.StaleTo = 0;
+  } else if (From <= s.StaleFrom && To > s.StaleFrom) {
+    s.StaleFrom = To;
+  } else if (To >= s.StaleTo && From < s.StaleTo) {
+    s.StaleTo = From;
   }
 }
 
@@ -571,7 +584,61 @@ void TPar::AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, s
 bool TPar::IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const {
   const TParSpellState& s = Spell();
   if (Generation != s.Stamp || (s.CheckedFrom == 0 && s.CheckedTo == 0)) return false;
+  if (s.StaleFrom < s.StaleTo && From < s.StaleTo && To > s.StaleFrom) return false;
   return From >= s.CheckedFrom && To <= s.CheckedTo;
+}
+
+std::int32_t TPar::SpellCheckedTo(std::int32_t From) const {
+  const TParSpellState& s = Spell();
+  return s.StaleFrom < s.StaleTo && s.StaleFrom > From ? std::min(s.StaleFrom, s.CheckedTo) : s.CheckedTo;
+}
+
+void TPar::ShiftSpellState(std::int32_t At, std::int32_t Removed, std::int32_t Inserted, std::int32_t StaleFrom,
+                           std::int32_t StaleTo) {
+  if (!Rare) return;
+  TParSpellState& s = Rare->Spell;
+  const std::int32_t removedEnd = At + Removed, delta = Inserted - Removed;
+  // An offset after the edit moves with the text; one inside removed text
+  // goes to where the text was.
+  auto shift = [&](std::int32_t& Offset) {
+    if (Offset >= removedEnd && Offset > At)
+      Offset += delta;
+    else if (Offset > At)
+      Offset = At;
+  };
+  if (s.CheckedFrom == 0 && s.CheckedTo == 0) {
+    s.Stamp = 0;
+    return;
+  }
+  shift(s.CheckedFrom);
+  shift(s.CheckedTo);
+  std::size_t kept = 0;
+  for (TSpellMark m : s.Marks) {
+    if (m.From >= removedEnd) {
+      m.From += delta;
+      m.To += delta;
+    } else if (m.To > At) {
+      continue;
+    }
+    if (m.From < StaleTo && m.To > StaleFrom) continue;
+    s.Marks[kept++] = m;
+  }
+  s.Marks.resize(kept);
+  s.HasErrorMarks = 0;
+  for (const TSpellMark& m : s.Marks)
+    if (m.Kind != SpellMarkOther) s.HasErrorMarks = 1;
+  if (s.StaleFrom < s.StaleTo) {
+    shift(s.StaleFrom);
+    shift(s.StaleTo);
+    StaleFrom = std::min(StaleFrom, s.StaleFrom);
+    StaleTo = std::max(StaleTo, s.StaleTo);
+  }
+  s.StaleFrom = std::max(StaleFrom, s.CheckedFrom);
+  s.StaleTo = std::min(StaleTo, s.CheckedTo);
+  if (s.StaleFrom >= s.StaleTo) s.StaleFrom = s.StaleTo = 0;
+  // The language check measures the paragraph again.
+  std::fill(s.LanguageMarks1.begin(), s.LanguageMarks1.end(), 0);
+  std::fill(s.LanguageMarks2.begin(), s.LanguageMarks2.end(), 0);
 }
 
 TAutoList* TPar::GetList() const {

@@ -158,6 +158,10 @@ struct TParSpellState {
   std::int32_t Stamp = 0;
   std::int32_t CheckedFrom = 0;  // (0, 0): nothing checked yet
   std::int32_t CheckedTo = 0;
+  // Text inside the checked range that an edit changed (or whose words'
+  // results may depend on it): unchecked until checked again. (0, 0): none.
+  std::int32_t StaleFrom = 0;
+  std::int32_t StaleTo = 0;
   std::uint8_t HasErrorMarks = 0;
   std::uint8_t HasOtherMarks = 0;
   std::vector<TSpellMark> Marks;
@@ -296,6 +300,14 @@ class TPar : public TObject {
   void MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation);
   void AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation);
   bool IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const;
+  // Where the checked text that From lies in ends (From itself checked).
+  std::int32_t SpellCheckedTo(std::int32_t From) const;
+  // Removed characters at At were replaced by Inserted ones: the marks and
+  // the checked range move with the text after the edit, marks over removed
+  // text go, and [StaleFrom, StaleTo) of the new text loses its marks and
+  // counts as unchecked. Kept only while the state is of a generation.
+  void ShiftSpellState(std::int32_t At, std::int32_t Removed, std::int32_t Inserted, std::int32_t StaleFrom,
+                       std::int32_t StaleTo);
   std::int32_t GetSpellMarkCount() const { return Spell().MarkCount(); }
   const TSpellMark& GetSpellMark(std::int32_t I) const { return Rare->Spell.Marks[static_cast<std::size_t>(I)]; }
 

@@ -2,8 +2,16 @@
 // word being typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/settings/Options.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/model/DocServices.h"
 #include "document/model/Par.h"
+#include "operations/Deletion.h"
+#include "operations/Insertion.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
@@ -36,13 +44,15 @@ class BackgroundSpellcheck : public ::testing::Test {
     SpellcheckClock = savedClock;
   }
 
-  // The marked text of a paragraph, "word/kind" joined by spaces.
+  // The marked text of a paragraph in text order, "word/kind" joined by spaces.
   static std::string Marks(TTextDoc& D, std::int32_t Par = 0) {
     const TPar* p = D.doc.GetPar(Par);
     std::string out;
     if (p->Spell().Stamp != GetSpellcheckManager().Generation) return out;
-    for (std::int32_t i = 0; i < p->GetSpellMarkCount(); ++i) {
-      const TSpellMark& m = p->GetSpellMark(i);
+    std::vector<TSpellMark> marks;
+    for (std::int32_t i = 0; i < p->GetSpellMarkCount(); ++i) marks.push_back(p->GetSpellMark(i));
+    std::sort(marks.begin(), marks.end(), [](const TSpellMark& A, const TSpellMark& B) { return A.From < B.From; });
+    for (const TSpellMark& m : marks) {
       std::string s;
       for (std::int32_t k = m.From; k < m.To; ++k) s += static_cast<char>(p->CharText.Data[k]);
       if (!out.empty()) out += ' ';
@@ -117,6 +127,17 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   // Each reading of the clock takes a millisecond: a step ends after 10 ms.
   SpellcheckClock = [] { return fakeNow++; };
   RestartBackgroundSpellcheck(d.doc);
+  // Setting the spelling up takes steps of their own: the definitions, then
+  // the lexicons; neither checks any text.
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  BackgroundSpellStep(d.doc);
+  EXPECT_TRUE(manager.DefinitionsCurrent());
+  ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  BackgroundSpellStep(d.doc);
+  EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_EQ(d.doc.SpellPar, 0);
+  EXPECT_EQ(d.doc.GetPar(0)->Spell().Stamp, 0);
   BackgroundSpellStep(d.doc);
   EXPECT_EQ(d.doc.SpellState, 5);
   EXPECT_GT(d.doc.SpellPar, 5);
@@ -237,6 +258,73 @@ TEST_F(BackgroundSpellcheck, EditsAndResetsDropTheMarks) {
   EXPECT_EQ(Marks(d), "");
   ScanAll(d);
   EXPECT_EQ(Marks(d), "Thsi wrng");
+}
+
+// An edit within a paragraph keeps the marks of the words it leaves alone,
+// moved with the text, and checks again only the words around it: the word
+// edited, its neighbours (a doubled word made or broken) and what follows.
+// After the check, and after undoing the edit, the marks are the ones a
+// fresh check of the same text makes.
+TEST_F(BackgroundSpellcheck, AnEditKeepsTheMarksOfTheWordsItLeavesAlone) {
+  const TDocServices savedServices = DocServices();
+  InstallBackgroundSpellcheck();
+  struct Case {
+    const char* Text;
+    std::int32_t At, Removed;
+    const char* Inserted;
+    const char* KeptBeforeTheCheck;  // the marks right after the edit
+    const char* Checked;             // after the check
+  } cases[] = {
+      // A misspelt word corrected; the marks after it move with the text.
+      {"wrng cat is a word sat wrd", 2, 0, "o", "wrd", "wrd"},
+      {"wrng cat is a word sat wrd", 0, 4, "a", "wrd", "wrd"},
+      // A correct word broken; the marks before and after it stay.
+      {"wrng cat is a word sat the wrd", 15, 1, "", "wrng wrd", "wrng wrd wrd"},
+      {"wrng cat is a word sat the wrd", 16, 0, "x", "wrng wrd", "wrng woxrd wrd"},
+      // A doubled word made by removing the word between, and one broken by
+      // a word put between.
+      {"wrng the cat a cat sat wrd", 13, 2, "", "wrng", "wrng cat wrd"},
+      {"wrng is the the cat is wrd", 12, 0, "cat ", "wrng wrd", "wrng wrd"},
+      // A doubled pair far from the edit keeps its mark; one whose first
+      // word is edited is checked again.
+      {"the the cat is a word sat wrd", 21, 0, "s", "the", "the words wrd"},
+      {"the the cat is a word sat wrd", 25, 4, "", "the", "the"},
+      {"a cat cat is wrd", 2, 0, "x", "wrd", "xcat wrd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TTextDoc d;
+    Show(d);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    ScanAll(d);
+    const std::string before = Marks(d);
+    {
+      auto* op = new TOperation(&d.doc, unOperation);
+      d.doc.BeginOperation(op);
+      if (c.Removed > 0) DeleteRange(d.doc, TFragment{{0, c.At, 0, 0}, {0, c.At + c.Removed, 0, 0}}, 0);
+      if (*c.Inserted) {
+        TMemory text;
+        text.AppendString(c.Inserted);
+        InsertPlainText(d.doc, text, TTextPos{0, c.At, 0, 0}, 0);
+      }
+      d.doc.EndOperation();
+      d.doc.CommitOperation(op);
+    }
+    const TPar* p = d.doc.GetPar(0);
+    const std::int32_t generation = GetSpellcheckManager().Generation;
+    EXPECT_EQ(Marks(d), c.KeptBeforeTheCheck);
+    EXPECT_FALSE(p->IsRangeSpellChecked(c.At, c.At + 1, generation));
+    ScanAll(d);
+    EXPECT_EQ(Marks(d), c.Checked);
+    EXPECT_TRUE(p->IsRangeSpellChecked(0, p->GetLength() - 1, generation));
+    GetSpellcheckManager().ResetSpellcheck();
+    ScanAll(d);
+    EXPECT_EQ(Marks(d), c.Checked) << "a fresh check";
+    d.doc.UndoStep(true);
+    ScanAll(d);
+    EXPECT_EQ(Marks(d), before) << "undone";
+  }
+  DocServices() = savedServices;
 }
 
 }  // namespace

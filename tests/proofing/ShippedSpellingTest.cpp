@@ -125,7 +125,7 @@ TEST_F(ShippedSpelling, PriorityWordsAreInTheirListsOrder) {
   SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
   TSpellchecker us((shipped / "english-us.asc").string());
   ASSERT_TRUE(us.LoadDefinition());
-  const TStringList& words = us.PriorityWords;
+  const TStringList& words = us.PriorityWords();
   ASSERT_GT(words.Count, 1000);
   TCompareLocaleScope scope(words.Lang);
   std::int32_t outOfOrder = 0, missing = 0;
