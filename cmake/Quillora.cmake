@@ -47,7 +47,7 @@ function(quillora_test name folder)
     PROPERTIES LABELS "${QT_LABELS}" ENVIRONMENT "${QUILLORA_TEST_ENV}")
 endfunction()
 
-# Unity build (QUILLORA_UNITY, off by default): the .cpp files of every library
+# Unity build (QUILLORA_UNITY, on by default): the .cpp files of every library
 # and test program are compiled in batches, each batch one translation unit
 # that includes up to QUILLORA_UNITY_BATCH files of one folder, so that the
 # headers they share are read and compiled once a batch. A batch is a file
