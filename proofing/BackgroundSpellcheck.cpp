@@ -206,13 +206,13 @@ void spellTextEdited(TPar& P, std::int32_t At, std::int32_t Removed, std::int32_
   }
   const std::int32_t length = P.GetLength();
   std::int32_t from = std::clamp(At, 0, length), to = std::clamp(At + Inserted, 0, length);
-  while (from > 0 && !isBlank(charAt(&P, from - 1))) --from;
-  while (to < length && !isBlank(charAt(&P, to))) ++to;
+  while (from > 0 && !isBlank(parCharAt(&P, from - 1))) --from;
+  while (to < length && !isBlank(parCharAt(&P, to))) ++to;
   for (int word = 0; word < 2; ++word) {
-    while (from > 0 && isBlank(charAt(&P, from - 1))) --from;
-    while (from > 0 && !isBlank(charAt(&P, from - 1))) --from;
-    while (to < length && isBlank(charAt(&P, to))) ++to;
-    while (to < length && !isBlank(charAt(&P, to))) ++to;
+    while (from > 0 && isBlank(parCharAt(&P, from - 1))) --from;
+    while (from > 0 && !isBlank(parCharAt(&P, from - 1))) --from;
+    while (to < length && isBlank(parCharAt(&P, to))) ++to;
+    while (to < length && !isBlank(parCharAt(&P, to))) ++to;
   }
   P.ShiftSpellState(At, Removed, Inserted, from, to);
 }
