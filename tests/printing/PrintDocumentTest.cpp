@@ -2,6 +2,8 @@
 // scripted: the pages, their paper and their text as poppler reads them back.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -51,9 +53,15 @@ class PrintDocumentTest : public ::testing::Test {
   std::function<void(TPrintJob&)> Choose;
   std::vector<std::string> Files;  // the files the chooser hands out, in order
   std::size_t NextFile = 0;
+  std::optional<std::string> SavedCache;
 
   void SetUp() override {
     setenv("CUPS_SERVER", (Dir / "no-cupsd.sock").c_str(), 1);
+    // A temporary folder of this test's own: the tests of other processes
+    // print at the same time, and their files must not count as left over.
+    if (const char* cache = std::getenv("XDG_CACHE_HOME")) SavedCache = cache;
+    fs::create_directories(Dir / "cache");
+    setenv("XDG_CACHE_HOME", (Dir / "cache").c_str(), 1);
     RegisterDocumentFormats();
     SavedHost = SetMessageBoxHost(&Host);
     SavedFlags = Options.Print.Flags;
@@ -76,6 +84,8 @@ class PrintDocumentTest : public ::testing::Test {
     SetMessageBoxHost(SavedHost);
     Options.Print.Flags = SavedFlags;
     unsetenv("CUPS_SERVER");
+    if (SavedCache) setenv("XDG_CACHE_HOME", SavedCache->c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
   }
 
   std::unique_ptr<TDoc> load(const std::string& Name) {
