@@ -112,7 +112,7 @@ TEST_F(DispatcherFields, BookmarkRemovedByName) {
     d.doc.PerformOperation(okRemoveBookmark, {&name});
     EXPECT_EQ(d.doc.History->Count, c.Removed ? 1 : 0);
     EXPECT_EQ(d.doc.Fields->ContainsItem(b), !c.Removed);
-    if (c.Removed) EXPECT_EQ(d.doc.GetOperation(0)->UndoName, unFormatBookmarks);
+    if (c.Removed) { EXPECT_EQ(d.doc.GetOperation(0)->UndoName, unFormatBookmarks); }
   }
 }
 

@@ -153,7 +153,7 @@ TEST(FieldIndex, LookupsFindTheInnermostFieldAndEveryFieldInARange) {
     TField* f = d.doc.FindFieldAt(At(c.Par, c.Offset), &range, nullptr, c.Code, c.Kind);
     if (c.EndInside) d.doc.PopFlag();
     EXPECT_EQ(f, c.Want ? d.Get(c.Want) : nullptr);
-    if (f) EXPECT_TRUE(FragmentsEqual(range, f->Range));
+    if (f) { EXPECT_TRUE(FragmentsEqual(range, f->Range)); }
   }
   TFieldTypeSet skip;
   skip.set(ftPage);

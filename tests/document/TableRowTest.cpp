@@ -29,7 +29,7 @@ TEST(TableRowValues, FittedRowReadsAsTheWholeOne) {
     const TTableRowValues::TArray whole = row.Values;
     row.Values.Fit();
     EXPECT_LE(row.Values.Kept(), static_cast<std::size_t>(TableRowValueCount)) << cells;
-    if (cells <= 3) EXPECT_LT(row.Values.Kept(), 300u) << cells;
+    if (cells <= 3) { EXPECT_LT(row.Values.Kept(), 300u) << cells; }
     EXPECT_TRUE(row.Values == whole) << cells;
     EXPECT_TRUE(std::equal(row.Values.begin(), row.Values.end(), whole.begin())) << cells;
     const TTableRowValues::TArray back = row.Values;

@@ -363,6 +363,6 @@ TEST_F(ClipSaves, LibraryMembershipComparesWholeFolderNames) {
   EXPECT_FALSE(IsFileInFolder((dir / "new").string(), (dir / "new").string() + "/")) << "the folder itself";
   for (const TCase& c : cases) {
     EXPECT_EQ(IsInClipLibrary(c.File), c.Inside) << c.File;
-    if (c.Inside) EXPECT_EQ(ClipSubfolder(c.File), c.File.find("Sub") != std::string::npos ? "Sub" : "") << c.File;
+    if (c.Inside) { EXPECT_EQ(ClipSubfolder(c.File), c.File.find("Sub") != std::string::npos ? "Sub" : "") << c.File; }
   }
 }

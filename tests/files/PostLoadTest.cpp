@@ -225,8 +225,9 @@ TEST_F(PostLoad, LegacyNumberingJoinsConsecutiveParagraphs) {
   EXPECT_EQ(listOf(*doc, doc->GetPar(3)), nullptr);
   // A bullet drawn with 0xB7 of a symbol font moves to the private-use range.
   if (const TRegFont* font = GetFontManager()->GetFont(bullets->LevelDefs[0].LabelCharFormat.Font);
-      font && font->Charset == SYMBOL_CHARSET)
+      font && font->Charset == SYMBOL_CHARSET) {
     EXPECT_EQ(bullets->LevelDefs[0].LevelText, u"\xF0B7");
+  }
   // Level indents that were not set become 0.
   EXPECT_NE(bullets->LevelDefs[5].LevelParFormat.FirstIndent, FormatUnset);
   EXPECT_NE(bullets->LevelDefs[5].LevelParFormat.LeftIndent, FormatUnset);
@@ -249,8 +250,9 @@ TEST_F(PostLoad, SymbolBulletsMoveToThePrivateUseRange) {
   TLoadContext c;
   c.Doc = &doc;
   NormalizeListLevels(c);
-  if (GetFontManager()->GetFont(list->LevelDefs[0].LabelCharFormat.Font)->Charset == SYMBOL_CHARSET)
+  if (GetFontManager()->GetFont(list->LevelDefs[0].LabelCharFormat.Font)->Charset == SYMBOL_CHARSET) {
     EXPECT_EQ(list->LevelDefs[0].LevelText, u"\xF0B7");
+  }
   EXPECT_EQ(list->LevelDefs[1].LevelText, u"\xB7");
   EXPECT_EQ(list->LevelDefs[2].LevelText, u"\xB7");
   EXPECT_EQ(list->LevelDefs[0].LevelParFormat.FirstIndent, 0);

@@ -527,7 +527,7 @@ TEST(BackupNames, StampAndStripAreInverse) {
   for (const TCase& c : cases) {
     std::string doc;
     EXPECT_EQ(StripBackupStamp(c.Name, doc), c.Stamped) << c.Name;
-    if (c.Stamped) EXPECT_EQ(doc, c.Document) << c.Name;
+    if (c.Stamped) { EXPECT_EQ(doc, c.Document) << c.Name; }
   }
 }
 

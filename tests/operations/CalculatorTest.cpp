@@ -16,8 +16,6 @@ using edittest::Fill;
 
 namespace {
 
-std::u16string u16(const std::string& S) { return std::u16string(S.begin(), S.end()); }
-
 TEST(Calculator, ResultsAsTheyGoToTheClipboard) {
   struct {
     std::u16string Expression;

@@ -293,7 +293,7 @@ TEST_F(FormattingSteps, FormatBrushWithoutASelection) {
     EXPECT_EQ(charFieldAt(doc, 0, 6, cfBold), toWord ? 1 : 0);
     EXPECT_EQ(charFieldAt(doc, 0, 3, cfBold), 0);
     EXPECT_EQ(charFieldAt(doc, 0, 7, cfBold), 0);
-    if (!toWord) EXPECT_EQ(doc.TypingFormat.Bold, 1);
+    if (!toWord) { EXPECT_EQ(doc.TypingFormat.Bold, 1); }
     BrushCharFormat() = UnsetCharFormat;
     ParFormatClipboard.Valid = 0;
   }

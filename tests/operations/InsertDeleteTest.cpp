@@ -603,7 +603,7 @@ TEST_F(InsertDelete, ACodePageCharacterTheFontLacksTakesAFontThatHasIt) {
     doc.GetRawCharFormatAt(0, 1, euro);
     doc.GetRawCharFormatAt(0, 2, after);
     EXPECT_EQ(euro.Font != running.Font, c.Switches) << c.Face;
-    if (c.Switches) EXPECT_TRUE(fontHas(euro.Font, 0x20AC));
+    if (c.Switches) { EXPECT_TRUE(fontHas(euro.Font, 0x20AC)); }
     EXPECT_EQ(after.Font, running.Font);
   }
 }

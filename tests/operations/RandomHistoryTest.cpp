@@ -160,7 +160,7 @@ void walkHistory(TDoc& doc, int Rounds, const std::function<void()>& Edit, TWalk
         states.resize(static_cast<size_t>(h) + 3);
         states[static_cast<size_t>(h) + 2] = Snapshot(doc);
         ++Walk.Edits;
-        if (Check) ASSERT_TRUE(Check()) << "round " << i;
+        if (Check) { ASSERT_TRUE(Check()) << "round " << i; }
         continue;
       }
     }
@@ -171,7 +171,7 @@ void walkHistory(TDoc& doc, int Rounds, const std::function<void()>& Edit, TWalk
     ASSERT_EQ(doc.GetParCount(), doc.StoryParCounts[StoryMain] + doc.StoryParCounts[StoryFootnotes] +
                                      doc.StoryParCounts[StoryEndnotes] + doc.StoryParCounts[StoryHeadersFooters]);
     for (std::int32_t p = 0; p < doc.GetParCount(); ++p) ASSERT_EQ(doc.GetPar(p)->Index, p) << "round " << i;
-    if (Check) ASSERT_TRUE(Check()) << "round " << i;
+    if (Check) { ASSERT_TRUE(Check()) << "round " << i; }
   }
 }
 

@@ -277,7 +277,7 @@ TEST_F(RevealTest, CorpusDocumentsRevealEachCharacterOnce) {
       const TFragment& f = *selected.GetItem(k);
       EXPECT_LE(CompareTextPos(f.StartPos, f.EndPos), 0) << name;
       EXPECT_LE(CompareTextPos(f.EndPos, whole.EndPos), 0) << name;
-      if (k > 0) EXPECT_LT(CompareTextPos(selected.GetItem(k - 1)->EndPos, f.StartPos), 0) << name;
+      if (k > 0) { EXPECT_LT(CompareTextPos(selected.GetItem(k - 1)->EndPos, f.StartPos), 0) << name; }
     }
   }
   EXPECT_GT(files, 10);

@@ -350,8 +350,9 @@ TEST_F(PrintDialogTest, ThePaperQuestionOnlyOffLetterAndA4) {
     // The recording host answers OK (Ignore): the job goes on with the page's own size.
     EXPECT_FALSE(CheckPaperSizeForTwoSided(*Doc)) << c.Name;
     EXPECT_EQ(!Host.Texts.empty(), c.Asked) << c.Name;
-    if (c.Asked && !Host.Texts.empty())
+    if (c.Asked && !Host.Texts.empty()) {
       EXPECT_EQ(Host.Texts[0].rfind("Quillora has detected potential problems regarding the page size", 0), 0u);
+    }
   }
   page = saved;
 }

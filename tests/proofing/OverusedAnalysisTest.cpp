@@ -100,7 +100,7 @@ TEST_F(OverusedAnalysis, RepetitionsForward) {
     EXPECT_EQ(Selected(doc), c.Want) << c.Text;
     EXPECT_EQ(found, *c.Want != 0) << c.Text;
     EXPECT_EQ(doc.RepetitionShown != 0, found) << c.Text;
-    if (!found) EXPECT_EQ(messages, (std::vector<std::string>{"No word repetitions."})) << c.Text;
+    if (!found) { EXPECT_EQ(messages, (std::vector<std::string>{"No word repetitions."})) << c.Text; }
   }
 }
 

@@ -109,8 +109,8 @@ TEST(ShippedHyphenation, EveryLineOfThePackagesIsAccountedFor) {
     EXPECT_GT(report.Kept, 500) << source.Patterns;
     EXPECT_EQ(report.NonStandard, 0) << source.Patterns;
     for (const std::string& p : patterns) ASSERT_EQ(p.find_first_of("/= \t"), std::string::npos) << p;
-    if (source.Lang == 9) EXPECT_GT(report.Unconvertible, 0);  // the ligatures
-    if (source.Lang == 7) EXPECT_GT(report.OtherLevel, 0);     // the compound level
+    if (source.Lang == 9) { EXPECT_GT(report.Unconvertible, 0); }  // the ligatures
+    if (source.Lang == 7) { EXPECT_GT(report.OtherLevel, 0); }     // the compound level
   }
 }
 

@@ -327,8 +327,9 @@ TEST_F(ShippedSpelling, GeneratedEnglishListsAgreeWithTheWordList) {
       from = to + 1;
     }
   }
-  if (std::filesystem::exists("/usr/lib/python3/dist-packages/codespell_lib/data/dictionary.txt"))
+  if (std::filesystem::exists("/usr/lib/python3/dist-packages/codespell_lib/data/dictionary.txt")) {
     EXPECT_GT(misspellings, 10000) << "codespell's misspellings are merged in";
+  }
   EXPECT_GE(pairs.IndexOf("teh\tthe"), 0);
   EXPECT_GE(pairs.IndexOf("(c)\t\xA9"), 0);
 

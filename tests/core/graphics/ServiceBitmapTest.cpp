@@ -144,7 +144,7 @@ TEST(CaretBitmap, ANewBitmapOnlyWhenTheSizeChanges) {
   c.SetSize(3, 18);
   ASSERT_NE(c.Bitmap, nullptr);
   EXPECT_EQ(c.Info.bmiHeader.biWidth, 3);
-  if (c.Bitmap != first) EXPECT_EQ(GetObject(first, sizeof bm, &bm), 0);
+  if (c.Bitmap != first) { EXPECT_EQ(GetObject(first, sizeof bm, &bm), 0); }
   ASSERT_NE(c.DC, nullptr);
   EXPECT_NE(SelectObject(c.DC, c.Bitmap), nullptr);
 }

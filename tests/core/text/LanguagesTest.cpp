@@ -309,7 +309,7 @@ TEST_F(LanguageItem, GlyphNameAndSeparator) {
     EXPECT_EQ(RowIs(bottom - 3, Black), c.separator);
     EXPECT_TRUE(RowIs(bottom - 2, White));
     EXPECT_EQ(RowIs(bottom - 1, Black), c.separator);
-    if (!c.separator) EXPECT_TRUE(RowIs(bottom - 1, White));
+    if (!c.separator) { EXPECT_TRUE(RowIs(bottom - 1, White)); }
   }
 }
 

@@ -557,7 +557,7 @@ TEST_F(DocxReader, ConditionsRuleTheirRegionsWithTableAndInsideBorders) {
   for (std::int32_t r = 0; r < 3; ++r) {
     const auto& row = *whole.TableRows->Get<TTableRow>(r);
     EXPECT_EQ(cellBorder(row, 0, 1, brWidth), tops[r]) << r;
-    if (r < 2) EXPECT_EQ(cellBorder(row, 0, 3, brWidth), 10) << r;
+    if (r < 2) { EXPECT_EQ(cellBorder(row, 0, 3, brWidth), 10) << r; }
   }
 }
 

@@ -249,7 +249,7 @@ TEST_F(DocxWriter, ParagraphAndRunProperties) {
     auto doc = loadRtf(std::string("{\\rtf1\\ansi\\pard\\fs20 ") + c.Body + "\\par}");
     const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
     EXPECT_TRUE(contains(body, c.Expected)) << body;
-    if (c.Absent) EXPECT_FALSE(contains(body, c.Absent)) << body;
+    if (c.Absent) { EXPECT_FALSE(contains(body, c.Absent)) << body; }
   }
 }
 
@@ -553,7 +553,7 @@ TEST_P(DocxRoundTrip, SavedAsDocxAndLoadedAgain) {
   if (roundTripDifferences.count(stem)) GTEST_SKIP() << roundTripDifferences.at(stem);
   for (std::int32_t story : {StoryMain, StoryFootnotes, StoryEndnotes})
     EXPECT_EQ(StoryText(*again, story), StoryText(*original, story)) << "story " << story;
-  if (docx) EXPECT_EQ(comparableDump(*again), comparableDump(*original));
+  if (docx) { EXPECT_EQ(comparableDump(*again), comparableDump(*original)); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DocxRoundTrip, ::testing::ValuesIn(roundTripFiles()), testName);

@@ -81,7 +81,7 @@ std::string mainText(TDoc& Doc);
 // Our main text has LibreOffice's words and ends where its text ends.
 void expectSameText(TDoc& Doc, const std::string& Theirs) {
   EXPECT_EQ(words(mainText(Doc)), words(Theirs));
-  if (endsWithBlankParagraph(Doc)) EXPECT_TRUE(endsWithBlankLine(Theirs)) << "a trailing paragraph of blanks";
+  if (endsWithBlankParagraph(Doc)) { EXPECT_TRUE(endsWithBlankLine(Theirs)) << "a trailing paragraph of blanks"; }
 }
 
 // The main text, dashes as the characters they are, optional hyphens left
@@ -273,7 +273,7 @@ TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
          for (std::int32_t i = 0; i < 5; ++i) {
            const TSection* s = d.Sections->Get<TSection>(i);
            EXPECT_EQ(s->SectFormat.ColumnCount, columns[i]) << i;
-           if (i < 4) EXPECT_EQ(s->SectFormat.BreakKind, closing[i]) << i;
+           if (i < 4) { EXPECT_EQ(s->SectFormat.BreakKind, closing[i]) << i; }
          }
        }},
       {"flat_masterpages",

@@ -448,7 +448,7 @@ TEST(OdtReader, NotesKeepTheirFieldsBesideBookmarksAndContentsLinks) {
   EXPECT_EQ(kinds[FieldKindCode], 3);      // TOC and two links
   for (std::int32_t i = 0; i < doc->Fields->Count; ++i) {
     const auto* f = doc->Fields->Get<TField>(i);
-    if (f->Kind == FieldKindNoteReference) EXPECT_TRUE(doc->Fields->ContainsItem(f->NoteText));
+    if (f->Kind == FieldKindNoteReference) { EXPECT_TRUE(doc->Fields->ContainsItem(f->NoteText)); }
   }
   EXPECT_NE(FindBookmark(*doc, u"inside"), nullptr);
   EXPECT_NE(FindBookmark(*doc, u"h1"), nullptr);

@@ -125,7 +125,9 @@ TEST(EpubPackage, MimetypeFirstAndStoredThenContainerAndMetadataDefaults) {
   TEbookOptionsScope options;
   const std::string dir = TempDir("epub-package").string();
   auto doc = load("{\\rtf1\\ansi\\deflang1031{\\fonttbl{\\f0 Arial;}}\\pard Text\\par}");
-  SaveAsEbook(*doc, dir + "/b.epub", {u"Titel"});
+  TSaveDocAsEbook_Options meta;
+  meta.Title = u"Titel";
+  SaveAsEbook(*doc, dir + "/b.epub", meta);
   const std::string zip = ReadFile(dir + "/b.epub");
   ASSERT_GT(zip.size(), 58u);
   EXPECT_EQ(zip.substr(30, 8), "mimetype");
@@ -364,7 +366,9 @@ TEST(EpubPackage, AFailedBookLeavesTheOldFile) {
   { std::ofstream(file) << "old"; }
   // A metafile that cannot be drawn stops the book.
   auto doc = load(rtf("\\pard A{\\pict\\emfblip\\picw10\\pich10\\picwgoal300\\pichgoal300 0102030405060708}\\par"));
-  EXPECT_THROW(SaveAsEbook(*doc, file, {u"T"}), std::exception);
+  TSaveDocAsEbook_Options meta;
+  meta.Title = u"T";
+  EXPECT_THROW(SaveAsEbook(*doc, file, meta), std::exception);
   EXPECT_EQ(ReadFile(file), "old");
 }
 

@@ -73,7 +73,7 @@ TEST_F(Refresh, TheCaretInAndOutOfHeaders) {
     EXPECT_EQ(h.d.doc.Caret.Offset, c.Caret.Offset);
     // The edited page's area keeps real lines only while it is edited.
     EXPECT_EQ(h.HeaderHasLines(2), c.StillEditing);
-    if (!c.StillEditing) EXPECT_TRUE(h.d.doc.Selection->IsEmpty());
+    if (!c.StillEditing) { EXPECT_TRUE(h.d.doc.Selection->IsEmpty()); }
   }
 }
 

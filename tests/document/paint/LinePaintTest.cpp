@@ -465,7 +465,7 @@ TEST_F(LinePaint, FieldsAreShadedSilver) {
     EXPECT_EQ(Px(XOf(l, 2) - 1, 11), white);
     EXPECT_EQ(Px(XOf(l, 5), 11), white);
     EXPECT_TRUE(RowsOf((XOf(l, 6) + XOf(l, 7)) / 2, 0xC0C0C0).empty());
-    if (c.Shaded) EXPECT_TRUE(l->Flags & lnFieldShading);
+    if (c.Shaded) { EXPECT_TRUE(l->Flags & lnFieldShading); }
   }
   // A shading pass that finds nothing to shade clears the line's mark.
   page.Range = TFragment{{1, 0}, {1, 1}};

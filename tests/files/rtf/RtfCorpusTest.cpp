@@ -155,8 +155,8 @@ struct TKnownDifference {
   bool foldCase = false;           // pandoc applies small and all capitals to the text
   bool pandocLosesText = false;    // pandoc's words are a part of ours
   bool skip = false;               // not a Western code page: opened, not compared
-  std::vector<std::string> oursOnly;
-  std::vector<std::string> pandocOnly;
+  std::vector<std::string> oursOnly{};
+  std::vector<std::string> pandocOnly{};
 };
 
 const std::map<std::string, TKnownDifference>& knownDifferences() {
@@ -244,8 +244,9 @@ TEST(RtfCorpus, EveryFileOpensAndReadsAsPandocReadsIt) {
       std::string folded = ourText(*doc);
       for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       for (const std::string& w : theirs)
-        if (std::all_of(w.begin(), w.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }))
+        if (std::all_of(w.begin(), w.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); })) {
           EXPECT_NE(folded.find(w), std::string::npos) << w;
+        }
       ++compared;
       continue;
     }

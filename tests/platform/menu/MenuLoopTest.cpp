@@ -275,7 +275,7 @@ TEST_F(MenuLoopTest, TheOwnerIsToldWhatHappensAndGetsTheCommand) {
   Pump();
   ASSERT_EQ(Messages("owner", {WM_COMMAND}).size(), 1u);
   for (const auto& e : gLog)
-    if (e.Msg == WM_COMMAND) EXPECT_EQ(e.W, 1u);
+    if (e.Msg == WM_COMMAND) { EXPECT_EQ(e.W, 1u); }
   // Not with TPM_NONOTIFY.
   ClearLog();
   Then([&] { Keys("D E"); });
@@ -286,7 +286,12 @@ TEST_F(MenuLoopTest, TheOwnerIsToldWhatHappensAndGetsTheCommand) {
 
 TEST_F(MenuLoopTest, TheMenuClosesWhenTheProgramLosesTheFocus) {
   ASSERT_EQ(GetActiveWindow(), Owner);
-  Then([&] { Backend().PostEvent(TBackendEvent{TBackendEvent::TKind::FocusOut, Surface()}); });
+  Then([&] {
+    TBackendEvent focusOut;
+    focusOut.Kind = TBackendEvent::TKind::FocusOut;
+    focusOut.Surface = Surface();
+    Backend().PostEvent(focusOut);
+  });
   EXPECT_EQ(Popup(File.Menu), 0u);
   EXPECT_TRUE(OpenMenuWindows().empty());
   // A second menu cannot start inside a running one, unless asked for.

@@ -92,7 +92,7 @@ TEST_F(MenuTrackerTest, KeysWalkTheBarAndSubMenus) {
     for (int key : row.Keys) t.Key(key);
     EXPECT_EQ(Path(t), row.Path);
     EXPECT_EQ(t.State(), row.State);
-    if (row.State == S::Chosen) EXPECT_EQ(t.Chosen(), row.Chosen);
+    if (row.State == S::Chosen) { EXPECT_EQ(t.Chosen(), row.Chosen); }
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(MenuTrackerTest, AccessKeysAndMenuCharAnswers) {
     for (char16_t c : row.Chars) t.Char(c);
     EXPECT_EQ(t.State(), row.State);
     if (row.State == S::Chosen) EXPECT_EQ(t.Chosen(), row.Chosen);
-    else if (row.State == S::Open) EXPECT_EQ(Path(t), row.Path);
+    else if (row.State == S::Open) { EXPECT_EQ(Path(t), row.Path); }
   }
   // The owner is told which menu and what kind: a pop-up.
   ClearLog();

@@ -276,7 +276,7 @@ TEST_F(ClipboardTest, HistoryPicturesAreBitmapFilesThatGiveBackTheSameDib) {
     EXPECT_EQ(depth == 8, c.Reduced || c.Dib[14] == 8) << c.Name;
     EXPECT_EQ(BitmapFileToDib(file), c.Dib) << c.Name;
     // A file cut short gives nothing rather than a broken picture.
-    if (c.Reduced) EXPECT_EQ(BitmapFileToDib(file.substr(0, file.size() - 1)), "") << c.Name;
+    if (c.Reduced) { EXPECT_EQ(BitmapFileToDib(file.substr(0, file.size() - 1)), "") << c.Name; }
   }
 
   // A copied picture: a smaller file, and the same bytes for its paste.

@@ -156,7 +156,7 @@ TEST(EditCommandTable, NamesHintsAndHotKeys) {
     ASSERT_TRUE(commands.IsPlugged(id)) << id;
     if (menuItems.count(id) || (id >= CmdDateFormatFirst && id <= CmdDateFormatLast)) continue;
     EXPECT_NE(texts.GetCommandName(id, false, false, true), "") << id;
-    if (categorised.count(id)) EXPECT_NE(texts.ExtHint(id), "") << id;
+    if (categorised.count(id)) { EXPECT_NE(texts.ExtHint(id), "") << id; }
   }
   EXPECT_EQ(texts.ExtHint(3010), "Inserts an ellipsis (\u2026).");
   EXPECT_EQ(texts.GetCommandName(CmdDelete, true, false, false), "Delete (Del)");

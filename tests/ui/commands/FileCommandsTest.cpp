@@ -55,7 +55,7 @@ TEST_F(FileCommands, CloseAllWithCtrlFromTheMenuKeepsTheTargetButNotFromItsHotKe
     hotKey = c.HotKey;
     m.Execute(CmdCloseAllDocuments);
     ASSERT_EQ(open.size(), c.Left) << c.Ctrl << c.HotKey;
-    if (c.Left) EXPECT_EQ(open[0], docs[1].get());
+    if (c.Left) { EXPECT_EQ(open[0], docs[1].get()); }
     // Closed from the last to the first.
     EXPECT_EQ(closed.back(), docs[0].get());
   }

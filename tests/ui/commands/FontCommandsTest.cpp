@@ -80,7 +80,7 @@ TEST_F(TFontCommandsTest, SwitchesAndKindsOnTheSelection) {
     RunUndoable(c.Id);
     for (std::int32_t offset : {0, 3}) {
       EXPECT_EQ(At(0, offset).Field(c.Field), c.Expected);
-      if (c.OtherField >= 0) EXPECT_EQ(At(0, offset).Field(c.OtherField), c.OtherExpected);
+      if (c.OtherField >= 0) { EXPECT_EQ(At(0, offset).Field(c.OtherField), c.OtherExpected); }
     }
   }
 }
@@ -276,7 +276,7 @@ TEST_F(TFontCommandsTest, EnabledAnswersAndReasons) {
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Enabled(c.Id), c.Enabled) << c.Id;
-    if (!c.Enabled) EXPECT_EQ(Reason(), c.Reason) << c.Id;
+    if (!c.Enabled) { EXPECT_EQ(Reason(), c.Reason) << c.Id; }
   }
   doc->ViewMode = vmDraft;
   EXPECT_FALSE(Enabled(12310));
@@ -307,7 +307,7 @@ TEST(FormatCommandTexts, EveryCommandIsNamedAndTheCategoriesHinted) {
   for (const TCommandCategory& c : CommandCategories) categorised.insert(c.Ids.begin(), c.Ids.end());
   for (TCommandId id : ids) {
     EXPECT_NE(texts.Name(id), "") << id;
-    if (categorised.count(id)) EXPECT_NE(texts.ExtHint(id), "") << id;
+    if (categorised.count(id)) { EXPECT_NE(texts.ExtHint(id), "") << id; }
   }
   for (TCommandId id : {9001, 9002, 9301, 9302, 12001, 12002, 12441, 12442}) EXPECT_EQ(texts.Name(id), "") << id;
   EXPECT_EQ(texts.GetCommandName(12170, true, false, false), "Strikeout (Ctrl+K, S)");

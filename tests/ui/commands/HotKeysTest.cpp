@@ -163,7 +163,7 @@ TEST_F(THotKeyTest, AltKeypadCodes) {
 }
 
 TEST_F(THotKeyTest, EscapeLeavesFullScreen) {
-  commands.Plug(7000, TCommandHandler{[this](TCommandManager&, TCommandId Id) { ran.push_back(Id); }});
+  commands.Plug(7000, TCommandHandler{[this](TCommandManager&, TCommandId Id) { ran.push_back(Id); }, nullptr, nullptr, nullptr});
   fullScreen = true;
   TMessage m{0xBD00, VK_ESCAPE, 0, 0};
   keys.CNKeyDown(m);

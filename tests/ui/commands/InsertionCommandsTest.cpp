@@ -299,7 +299,7 @@ TEST_F(TInsertionCommandsTest, EnabledAnswersAndReasons) {
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Enabled(c.Id), c.Enabled) << c.Id;
-    if (!c.Enabled) EXPECT_EQ(Reason(), c.Reason) << c.Id;
+    if (!c.Enabled) { EXPECT_EQ(Reason(), c.Reason) << c.Id; }
   }
   // Stand-ins for the dialogs make them run.
   std::vector<std::int32_t> pages;

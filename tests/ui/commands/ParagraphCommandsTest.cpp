@@ -254,7 +254,7 @@ TEST_F(TParagraphCommandsTest, EnabledAnswersAndReasons) {
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Enabled(c.Id), c.Enabled) << c.Id;
-    if (!c.Enabled) EXPECT_EQ(Reason(), c.Reason) << c.Id;
+    if (!c.Enabled) { EXPECT_EQ(Reason(), c.Reason) << c.Id; }
   }
 }
 

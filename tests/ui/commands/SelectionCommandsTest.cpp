@@ -122,7 +122,7 @@ TEST_F(TSelectionCommandsTest, EnabledAnswersAndReasons) {
     SelectRange(c.Selection.StartPos.Par, c.Selection.StartPos.Offset, c.Selection.EndPos.Par,
                 c.Selection.EndPos.Offset);
     EXPECT_EQ(Enabled(c.Id), c.Enabled) << c.Id << " " << c.Body;
-    if (!c.Enabled) EXPECT_EQ(Reason(), c.Reason) << c.Id << " " << c.Body;
+    if (!c.Enabled) { EXPECT_EQ(Reason(), c.Reason) << c.Id << " " << c.Body; }
   }
   Open(three);
   doc->ViewMode = vmDraft;

@@ -399,13 +399,14 @@ TEST(CommandFamilyRegistration, EveryIdIsServedNamedAndHinted) {
   for (const auto& c : CommandCategories) categorised.insert(c.Ids.begin(), c.Ids.end());
   for (TCommandId id : ids) {
     EXPECT_TRUE(commands.IsPlugged(id)) << id;
-    if (!unnamed.count(id)) EXPECT_NE(texts.GetCommandName(id, false, false, true), "") << id;
-    if (categorised.count(id)) EXPECT_NE(texts.ExtHint(id), "") << id;
+    if (!unnamed.count(id)) { EXPECT_NE(texts.GetCommandName(id, false, false, true), "") << id; }
+    if (categorised.count(id)) { EXPECT_NE(texts.ExtHint(id), "") << id; }
     const std::vector<THotKeyCode> defaults = keys.GetDefaultHotKeys(id);
-    if (!defaults.empty())
+    if (!defaults.empty()) {
       EXPECT_NE(texts.GetCommandName(id, true, false, true).find(THotKeyManager::HotKeyToText(defaults.front())),
                 std::string::npos)
           << id;
+    }
   }
 }
 

@@ -368,7 +368,7 @@ TEST_F(TTypingCommandsTest, EnabledAnswersAndReasons) {
       Close();
     }
     EXPECT_EQ(Enabled(c.Id), c.Enabled) << c.Id << " " << (c.Body ? c.Body : "no document");
-    if (!c.Enabled) EXPECT_EQ(Reason(), c.Reason) << c.Id;
+    if (!c.Enabled) { EXPECT_EQ(Reason(), c.Reason) << c.Id; }
   }
   Open("text");
   tool = MouseToolFormatBrush;

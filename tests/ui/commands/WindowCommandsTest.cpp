@@ -313,7 +313,7 @@ TEST(ViewWindowHelpRegistration, EveryCommandHasANameAndTheCategorisedOnesAHint)
   for (const TCommandCategory& category : CommandCategories)
     for (TCommandId id : category.Ids) {
       const bool ours = (id >= 6000 && id <= 8999) || (id >= 90000 && id <= 92999) || (id >= 100000 && id <= 102999);
-      if (ours) EXPECT_FALSE(texts.ExtHint(id).empty()) << id;
+      if (ours) { EXPECT_FALSE(texts.ExtHint(id).empty()) << id; }
     }
   // The hot keys the default table gives them.
   TCommandManager commands;

@@ -77,7 +77,7 @@ TEST_F(ApplyTemplateDialog, WithoutPreviewNothingChangesUntilOk) {
     });
     const bool changed = ShowApplyTemplateDialog(*doc);
     EXPECT_EQ(changed, button == dbOK);
-    if (button == dbCancel) EXPECT_EQ(Dump(), before);
+    if (button == dbCancel) { EXPECT_EQ(Dump(), before); }
   }
   EXPECT_EQ(PageWidth(), 11000);
   doc->UndoStep(true);

@@ -128,7 +128,7 @@ TEST(IndexInstructions, IndexInstructions) {
     EXPECT_EQ(back.ColumnCount, c.ColumnsAllowed ? c.Options.ColumnCount : 0);
     if (!c.Options.RunIn) {
       EXPECT_EQ(back.TabPageNumbers, c.Options.TabPageNumbers);
-      if (c.Options.TabPageNumbers) EXPECT_EQ(back.TabLeader, c.Options.TabLeader);
+      if (c.Options.TabPageNumbers) { EXPECT_EQ(back.TabLeader, c.Options.TabLeader); }
     }
   }
 }
@@ -217,7 +217,7 @@ TEST_F(IndexDialogs, AMissingBookmarkMayBeUsedAfterYes) {
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_NE(host.Shown[0].find("There is no bookmark with name \"Nowhere\""), std::string::npos);
     EXPECT_EQ(form->ModalResult, answer == mrYes ? mrOk : 0);
-    if (answer == mrYes) EXPECT_EQ(form->Instruction(), u"XE \"alpha\" \\r \"Nowhere\"");
+    if (answer == mrYes) { EXPECT_EQ(form->Instruction(), u"XE \"alpha\" \\r \"Nowhere\""); }
     form->Free();
   }
 }

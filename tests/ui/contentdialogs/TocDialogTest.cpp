@@ -130,7 +130,7 @@ TEST_F(TocDialog, ATemplatesTocStylesGiveAlignmentAndLeader) {
     EXPECT_EQ(form->Record.RightAlign, c.RightAlign) << c.Name;
     EXPECT_EQ(form->RightAlignChkBx->ReadChecked(), c.RightAlign != 0) << c.Name;
     EXPECT_EQ(form->LeaderCmbBx->GetItemIndex(), c.LeaderItem) << c.Name;
-    if (c.LeaderItem < 0) EXPECT_EQ(form->Record.TabLeader, MixedTocLeader);
+    if (c.LeaderItem < 0) { EXPECT_EQ(form->Record.TabLeader, MixedTocLeader); }
     Choose(*form, "This document");
     EXPECT_TRUE(form->Record.Template.empty());
     form->Free();
@@ -183,7 +183,7 @@ TEST_F(TocDialog, LevelsOutsideOneToNineKeepTheDialogOpen) {
     const bool ok = ShowTocDialog(options);
     EXPECT_EQ(closed, c.Closes) << c.Text;
     EXPECT_EQ(ok, c.Closes) << c.Text;
-    if (ok) EXPECT_EQ(options.Levels, std::atoi(c.Text));
+    if (ok) { EXPECT_EQ(options.Levels, std::atoi(c.Text)); }
   }
 }
 

@@ -102,11 +102,13 @@ TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
         form->FitCaptions();
       }
       for (TControl* c : shown) {
-        if (auto* box = dynamic_cast<TCheckBox*>(c))
+        if (auto* box = dynamic_cast<TCheckBox*>(c)) {
           EXPECT_GE(box->Width, glyph + form->CaptionWidth(*box)) << box->Name << " at size " << size;
-        if (auto* radio = dynamic_cast<TRadioButton*>(c))
+        }
+        if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
           EXPECT_GE(radio->Width, glyph + form->CaptionWidth(*radio) + ScaleUI(4))
               << radio->Name << " at size " << size;
+        }
         EXPECT_LE(c->Left + c->Width, form->ReadClientWidth()) << c->Name << " at size " << size;
       }
       TCheckBox* quotes = form->RplcQuotesChkBx;
@@ -200,7 +202,7 @@ TEST_F(AutocorrectDialogs, ThePairListFollowsThePairs) {
   EXPECT_EQ(form->Key(), PairKey(lang.RplcTxt.Ref(first))) << "shown in the Replace box";
   key = 't';
   form->RplcLstBx->OnKeyPress(form->RplcLstBx, key);
-  if (startsWithT(first + 1)) EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), first + 1);
+  if (startsWithT(first + 1)) { EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), first + 1); }
   const std::int32_t before = lang.RplcTxt.GetCount();
   form->RplcEdt->SetTextW(u"qqzx");
   form->WithEdt->SetTextW(u"quiz");

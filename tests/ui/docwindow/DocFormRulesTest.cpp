@@ -82,7 +82,7 @@ TEST(ViewLayoutTest, RulersBarsAndViewRectPerViewModeAndScrollBarOption) {
     EXPECT_EQ(out.VBarShown, c.VBar);
     EXPECT_TRUE(out.ViewRect == c.View) << out.ViewRect.left << "," << out.ViewRect.top << ","
                                         << out.ViewRect.right << "," << out.ViewRect.bottom;
-    if (c.HBar) EXPECT_TRUE(out.HBarBounds == c.HBarBounds) << out.HBarBounds.right;
+    if (c.HBar) { EXPECT_TRUE(out.HBarBounds == c.HBarBounds) << out.HBarBounds.right; }
     EXPECT_EQ(out.CornerEnabled, c.HBar && c.VBar);
   }
 }

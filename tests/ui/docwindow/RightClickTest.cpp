@@ -309,7 +309,7 @@ TEST_F(RightClickTest, AMisspelledWordGetsTheSpellingPopUp) {
     RightClick(PointOf(0, c.Offset));
     EXPECT_EQ(popups > 0, c.Spelling);
     EXPECT_EQ(MenuShown(), !c.Spelling);
-    if (c.SelFrom >= 0) EXPECT_EQ(Sel(), "0:" + std::to_string(c.SelFrom) + "-0:" + std::to_string(c.SelTo));
+    if (c.SelFrom >= 0) { EXPECT_EQ(Sel(), "0:" + std::to_string(c.SelFrom) + "-0:" + std::to_string(c.SelTo)); }
     // Placing the pop-up below the word leaves the caret where the click put it.
     if (c.SelFrom < 0 && c.Spelling) {
       EXPECT_EQ(DocPtr->Caret.Par, 0);

@@ -62,7 +62,7 @@ TEST(GoToIndex, EntriesCountFromTheCurrentItemOrFromOne) {
   for (const Case& c : cases) {
     std::int32_t index = -1;
     EXPECT_EQ(GoToTargetIndex(c.entry, 2, 10, index), c.ok) << c.entry;
-    if (c.ok) EXPECT_EQ(index, c.index) << c.entry;
+    if (c.ok) { EXPECT_EQ(index, c.index) << c.entry; }
   }
 }
 

@@ -228,7 +228,7 @@ TEST_F(FrameworkTest, AComboBoxEdgeWinsOverItsArrowWithinTheGripZone) {
     Backend().AdvanceClock(1000);
     PointerTo(form, right - 10, y);  // over the arrow first
     PointerTo(form, x, y);
-    if (in <= zone) EXPECT_EQ(combo->Cursor, crSizeWE);
+    if (in <= zone) { EXPECT_EQ(combo->Cursor, crSizeWE); }
     LeftButton(form, x, y, true);
     Pump();
     EXPECT_EQ(combo->EdgeResize.Tracking, in <= zone);

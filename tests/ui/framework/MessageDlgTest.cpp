@@ -101,7 +101,7 @@ TEST_F(MessageDlgTest, DefaultAndEscButtons) {
     auto* d = new TMessageDlgForm(nullptr);
     EXPECT_EQ(d->DefaultButton ? d->DefaultButton->Tag : int(mbCancel), c.Default) << c.Buttons;
     EXPECT_EQ(d->CancelButton ? d->CancelButton->Tag : int(mbOK), c.Cancel) << c.Buttons;
-    if (d->DefaultButton) EXPECT_TRUE(d->DefaultButton->Default);
+    if (d->DefaultButton) { EXPECT_TRUE(d->DefaultButton->Default); }
     d->Free();
   }
   // A caller may pick the default and put one button last.

@@ -127,7 +127,7 @@ TEST_F(SubDialogs, OptionalMessagesShowTheirRowsAndAnswers) {
     const bool cut = shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "...") == 0 &&
                      !form->RowHint(row).empty();
     anyTruncated = anyTruncated || cut;
-    if (!form->RowHint(row).empty()) EXPECT_TRUE(cut) << row;
+    if (!form->RowHint(row).empty()) { EXPECT_TRUE(cut) << row; }
   }
   EXPECT_TRUE(anyTruncated);
   // The mouse over a shortened row shows its whole text as the hint, over a

@@ -32,7 +32,7 @@ TEST_F(ShellTest, StartUpMakesTheClipboardManagerAndTheDidoraVozoStaysHidden) {
   ASSERT_NE(bank, nullptr);
   EXPECT_FALSE(GetDocDispatcher()->IsDocumentOpen(bank->FileName));
   EXPECT_EQ(GetDocDispatcher()->IndexOf(bank), -1);
-  if (bank->Form) EXPECT_FALSE(IsWindowVisible(bank->Form->Handle));
+  if (bank->Form) { EXPECT_FALSE(IsWindowVisible(bank->Form->Handle)); }
   Pump();
   Stop();
   EXPECT_EQ(GetClipboardManager(), nullptr);

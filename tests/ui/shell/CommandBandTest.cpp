@@ -223,7 +223,7 @@ TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) 
   }
   // A split button's arrow keeps its own state.
   for (TControl* c : band->Toolbars[2]->Items)
-    if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->IsArrowPart && b->Tag == 12160) EXPECT_EQ(b->State, 0);
+    if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->IsArrowPart && b->Tag == 12160) { EXPECT_EQ(b->State, 0); }
 
   // A command whose button lies on the File toolbar's overflow bar opens the
   // pop-up to run it there.
@@ -292,7 +292,7 @@ TEST_F(ShellTest, ABandDockedAtTheLeftStacksItsToolbars) {
     if (!bar->Visible) break;
     EXPECT_EQ(bar->Left, 0);
     EXPECT_EQ(bar->Width, band->Width);
-    if (previousBottom >= 0) EXPECT_EQ(bar->Top, previousBottom - 1) << i;
+    if (previousBottom >= 0) { EXPECT_EQ(bar->Top, previousBottom - 1) << i; }
     previousBottom = bar->Top + bar->Height;
   }
   EXPECT_GT(previousBottom, 0);

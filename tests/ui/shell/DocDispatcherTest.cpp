@@ -431,7 +431,7 @@ TEST_F(ShellTest, ARulerSwitchedOnShowsInEveryOpenWindow) {
   const std::uint8_t saved = Options.View.Ruler;
   if (Options.View.Ruler) CommandManager().Execute(6060);
   for (std::int32_t i = 0; i < d.Count(); ++i)
-    if (d.Get(i)->Form) EXPECT_FALSE(d.Get(i)->Form->Ruler->Visible);
+    if (d.Get(i)->Form) { EXPECT_FALSE(d.Get(i)->Form->Ruler->Visible); }
   CommandManager().Execute(6060);
   ASSERT_EQ(Options.View.Ruler, 1);
   std::int32_t windows = 0;
@@ -444,7 +444,7 @@ TEST_F(ShellTest, ARulerSwitchedOnShowsInEveryOpenWindow) {
   EXPECT_GE(windows, 2);
   CommandManager().Execute(6060);
   for (std::int32_t i = 0; i < d.Count(); ++i)
-    if (d.Get(i)->Form) EXPECT_FALSE(d.Get(i)->Form->Ruler->Visible);
+    if (d.Get(i)->Form) { EXPECT_FALSE(d.Get(i)->Form->Ruler->Visible); }
   Options.View.Ruler = saved;
 }
 

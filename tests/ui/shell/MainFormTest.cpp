@@ -144,7 +144,7 @@ TEST_F(ShellTest, ThePageCountOfTheStatusBarFollowsBackgroundPagination) {
       AdvanceFakeClock(400);
       const std::int32_t before = doc->Pages->Count;
       MainWindowTimer(*main, PaginationTimer);
-      if (doc->Pages->Count != before) EXPECT_TRUE(main->UIDirty) << "tick " << tick;
+      if (doc->Pages->Count != before) { EXPECT_TRUE(main->UIDirty) << "tick " << tick; }
       MainWindowIdle(*main);
     }
     EXPECT_TRUE(doc->Flag(mfLayoutComplete));

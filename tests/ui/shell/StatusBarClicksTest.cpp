@@ -103,7 +103,7 @@ TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheD
     ClickPanel(13);
     EXPECT_EQ(doc->WritingTarget, c.TargetAfter);
     EXPECT_EQ(dialogs, 1);
-    if (c.TargetAfter == 0) EXPECT_TRUE(GetMainForm()->UIDirty);
+    if (c.TargetAfter == 0) { EXPECT_TRUE(GetMainForm()->UIDirty); }
   }
 }
 

@@ -49,7 +49,7 @@ TEST(ToolbarNumbersTest, ZoomText) {
   for (const ZoomCase& c : cases) {
     const TTypedNumber n = ReadZoomText(c.Text);
     EXPECT_EQ(n.Check, c.Check) << '"' << c.Text << '"';
-    if (c.Check == TNumberCheck::Ok) EXPECT_EQ(n.Value, c.Value) << c.Text;
+    if (c.Check == TNumberCheck::Ok) { EXPECT_EQ(n.Value, c.Value) << c.Text; }
   }
 }
 
@@ -67,7 +67,7 @@ TEST(ToolbarNumbersTest, FontSizeTextInHalfPoints) {
   for (const ZoomCase& c : cases) {
     const TTypedNumber n = ReadFontSizeText(c.Text, ".");
     EXPECT_EQ(n.Check, c.Check) << '"' << c.Text << '"';
-    if (c.Check == TNumberCheck::Ok) EXPECT_EQ(n.Value, c.Value) << c.Text;
+    if (c.Check == TNumberCheck::Ok) { EXPECT_EQ(n.Value, c.Value) << c.Text; }
   }
   // A locale separator of its own wins over "," and ".".
   EXPECT_EQ(ReadFontSizeText("10;5", ";").Value, 21);
@@ -281,7 +281,7 @@ TEST_F(ToolbarManagerTest, KeyboardLayoutPairsRunTheTranslation) {
   std::vector<TCommandParam> runs;
   CommandManager().Plug(204000, TCommandHandler{nullptr, [&](TCommandManager&, TCommandId, const TCommandParam* P) {
                                                   runs.push_back(*P);
-                                                }});
+                                                }, nullptr, nullptr});
   const std::vector<std::string> shown = Open(3960);
   EXPECT_EQ(shown, (std::vector<std::string>{"English >>> German", "English >>> French", "-", "German >>> English",
                                              "German >>> French", "-", "French >>> English", "French >>> German"}));
@@ -341,7 +341,7 @@ class ToolbarComboTest : public ToolbarManagerTest {
     for (TCommandId id : {206100, 212200})
       CommandManager().Plug(id, TCommandHandler{nullptr, [this](TCommandManager&, TCommandId Id, const TCommandParam* P) {
                                                   runs.emplace_back(Id, P->Value);
-                                                }});
+                                                }, nullptr, nullptr});
     box = new TComboBox(owner);
   }
   void TearDown() override {

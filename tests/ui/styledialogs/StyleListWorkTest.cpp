@@ -114,7 +114,7 @@ TEST_F(StyleListWork, DeletingWithDerivedStylesFollowsTheAnswer) {
       EXPECT_EQ(work->Highlighted, 0);
       EXPECT_EQ(info->StyleIndex, index("SubSub"));
     }
-    if (c.Answer == mrYes) EXPECT_EQ(info->StyleIndex, -1);
+    if (c.Answer == mrYes) { EXPECT_EQ(info->StyleIndex, -1); }
   }
 }
 
