@@ -462,7 +462,8 @@ TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   EXPECT_EQ(again, par);
   EXPECT_EQ(again->Flags, 0);
   EXPECT_EQ(again->EditStamp, 0);
-  EXPECT_EQ(again->ParFormat().Alignment, 2);  // the format is the caller's to set
+  // The released paragraph let go of its format: it comes back with the default one.
+  EXPECT_TRUE(ParFormatsEqual(again->ParFormat(), DefaultParFormat));
   TPar* second = AllocPar(nullptr);
   EXPECT_EQ(second, label);
   ReleasePar(second);
