@@ -222,7 +222,10 @@ class TPar : public TObject {
 
   // The paragraph format, one record shared by the paragraphs whose formats
   // are equal (SharedParFormat.h). EditParFormat is the one way to change it
-  // in place: the paragraph gets a record of its own first.
+  // in place: the paragraph gets a record of its own first. A reference from
+  // ParFormat shows the record the paragraph held when it was taken: after
+  // the paragraph's next EditParFormat, SetParFormat or ShareParFormat, read
+  // ParFormat again.
   const TParFormat& ParFormat() const { return Format.Get(); }
   TParFormat& EditParFormat() { return Format.Edit(); }
   void SetParFormat(const TParFormat& NewFormat) { Format.Set(NewFormat); }
