@@ -33,7 +33,7 @@ TDoc& benchDocument() {
     bench::BuildPagesDocument(*d);
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < d->GetParCount(); ++i)
-      if (d->GetPar(i)->GetWideText().rfind(u"Chapter ", 0) == 0) d->GetPar(i)->ParFormat.OutlineLevel = n++ % 2;
+      if (d->GetPar(i)->GetWideText().rfind(u"Chapter ", 0) == 0) d->GetPar(i)->EditParFormat().OutlineLevel = n++ % 2;
     d->SetFlag(mfOutlineChanged, true);
     BuildDocMapItems(*d);
     return d;
@@ -58,7 +58,7 @@ void BM_DocMapRebuildAfterHeadingEdit(benchmark::State& state) {
   TDocMapItems& first = *GetDocMapItems(doc);
   TPar* heading = first[first.Count() / 2].Par;
   for (auto _ : state) {
-    heading->ParFormat.OutlineLevel = heading->ParFormat.OutlineLevel == 0 ? 1 : 0;
+    heading->EditParFormat().OutlineLevel = heading->ParFormat().OutlineLevel == 0 ? 1 : 0;
     doc.SetFlag(mfOutlineChanged, true);
     benchmark::DoNotOptimize(BuildDocMapItems(doc));
   }

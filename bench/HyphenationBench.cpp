@@ -88,7 +88,7 @@ TDoc& justifiedDocument() {
     auto* d = new TDoc(false);  // lives to the end of the run
     bench::BuildPagesDocument(*d);
     for (std::int32_t i = 0; i < d->StoryParCounts[0]; ++i)
-      if (!d->GetPar(i)->ParFormat.KeepWithNext) d->GetPar(i)->ParFormat.Alignment = 3;
+      if (!d->GetPar(i)->ParFormat().KeepWithNext) d->GetPar(i)->EditParFormat().Alignment = 3;
     benchManager = new THyphManager(ModulePath());
     TLineEndHyphenationServices& s = LineEndHyphenationServices();
     s.HasData = [](std::int32_t Lang) {

@@ -37,6 +37,10 @@
 // 272.9 -> 205.8 MB; painting every page 282.4 -> 215.5 MB, at 3.7 -> 4.9 ms a
 // page (41 -> 60 ms the worst): a page shown for the first time lays its
 // lines out again for their positions before measuring them for the screen.
+// With the paragraph formats held once where equal ("par_formats": 4
+// records for the 105,625 paragraphs of the generated document), beside the
+// version before at a load average of 3-6: peak 210.7 -> 203.3 MB for the RTF
+// and 212.6 -> 205.2 MB for the DOCX, load and layout times unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -56,6 +60,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
+#include "document/model/SharedParFormat.h"
 #include "document/paint/DocPaint.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
@@ -72,6 +77,7 @@ struct TChildResult {
   double PeakBytes = 0;
   double Pages = 0;
   double Paragraphs = 0;
+  double ParFormats = 0;  // paragraph format records after the load
   double WorstPageSeconds = 0;
   double Bytes = 0;  // text or file written
   bool Ok = false;
@@ -147,6 +153,7 @@ TChildResult runInChild(const std::string& FileName, bool WithView, TStep Step) 
       const auto start = std::chrono::steady_clock::now();
       c.Ok = loadFile(doc, FileName);
       c.LoadSeconds = secondsSince(start);
+      c.ParFormats = SharedParFormatCount();
       if (c.Ok) {
         const auto stepStart = std::chrono::steady_clock::now();
         Step(doc, c);
@@ -178,6 +185,7 @@ void report(benchmark::State& State, const TChildResult& R) {
   State.counters["step_s"] = R.StepSeconds;
   State.counters["peak_MB"] = R.PeakBytes / (1024.0 * 1024.0);
   State.counters["paragraphs"] = R.Paragraphs;
+  State.counters["par_formats"] = R.ParFormats;
   if (R.Pages > 0) {
     State.counters["pages"] = R.Pages;
     State.counters["ms_per_page"] = R.StepSeconds * 1000.0 / R.Pages;

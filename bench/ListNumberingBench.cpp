@@ -47,8 +47,8 @@ void fillList(TDoc& doc, int items) {
   doc.Lists->Add(list);
   const std::int32_t id = doc.Refs.Add(list);
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
-    doc.GetPar(p)->ParFormat.List = id;
-    doc.GetPar(p)->ParFormat.ListLevel = p % 7 == 0 ? 0 : (p % 3 == 0 ? 2 : 1);
+    doc.GetPar(p)->EditParFormat().List = id;
+    doc.GetPar(p)->EditParFormat().ListLevel = p % 7 == 0 ? 0 : (p % 3 == 0 ? 2 : 1);
   }
 }
 
@@ -59,7 +59,7 @@ void BM_RenumberAfterOneLevelChange(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   RenumberLists(doc);
   const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  TParFormat& changed = doc.GetPar(doc.GetParCount() / 2)->ParFormat;
+  TParFormat& changed = doc.GetPar(doc.GetParCount() / 2)->EditParFormat();
   std::int64_t laidOut = 0;
   for (auto _ : state) {
     changed.ListLevel = changed.ListLevel == 2 ? 1 : 2;

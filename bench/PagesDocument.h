@@ -74,7 +74,7 @@ class TGenerator {
   }
   TPar* newPar() {
     TPar* p = AllocPar(&Doc, &Doc.Refs);
-    p->ParFormat = DefaultParFormat;
+    p->SetParFormat(DefaultParFormat);
     return p;
   }
   std::int32_t add(TPar* P, std::int32_t Story) {
@@ -88,9 +88,9 @@ class TGenerator {
   }
   void heading(int N) {
     TPar* p = newPar();
-    p->ParFormat.KeepWithNext = 1;
-    p->ParFormat.SpaceBefore = 240;
-    p->ParFormat.SpaceAfter = 120;
+    p->EditParFormat().KeepWithNext = 1;
+    p->EditParFormat().SpaceBefore = 240;
+    p->EditParFormat().SpaceAfter = 120;
     AppendContentRecord(p->Content, cfBold, 1);
     AppendContentRecord(p->Content, cfSize, 32);
     p->Content.AppendString("Chapter " + std::to_string(N) + " " + words(3));
@@ -99,8 +99,8 @@ class TGenerator {
   }
   void body(bool Footnote) {
     TPar* p = newPar();
-    p->ParFormat.WidowControl = 1;
-    p->ParFormat.SpaceAfter = 120;
+    p->EditParFormat().WidowControl = 1;
+    p->EditParFormat().SpaceAfter = 120;
     p->Content.AppendString(words(40 + static_cast<int>(random() % 70)));
     if (Footnote) {
       auto* ref = new TField(FieldKindNoteReference);
@@ -140,13 +140,13 @@ class TGenerator {
       Doc.TableRows->Add(row);
       for (int c = 0; c < 3; ++c) {
         TPar* p = newPar();
-        p->ParFormat.InTable = 1;
+        p->EditParFormat().InTable = 1;
         p->Content.AppendString(words(3 + static_cast<int>(random() % 8)));
         AppendContentRecord(p->Content, ccCellEnd, 0);
         add(p, StoryMain);
       }
       TPar* end = newPar();
-      end->ParFormat.InTable = 1;
+      end->EditParFormat().InTable = 1;
       AppendContentRecord(end->Content, ccRowEnd, id);
       add(end, StoryMain);
     }

@@ -103,7 +103,7 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
   TPage* page = doc.Pages->Get<TPage>(middle);
   const TLine* first = page->FindFirstLine(1u << StoryMain);
   std::int32_t par = first ? first->Par->Index + 1 : 0;
-  while (doc.GetPar(par)->ParFormat.InTable || doc.GetPar(par)->ParFormat.KeepWithNext) ++par;
+  while (doc.GetPar(par)->ParFormat().InTable || doc.GetPar(par)->ParFormat().KeepWithNext) ++par;
   ArrangePages(doc);
   doc.ViewOrigin.Y = page->PixelBounds.Top;
   doc.Caret = TTextPos{par, 10, 0, 0};

@@ -77,7 +77,7 @@ void fillOneParagraph(TDoc& doc, std::int64_t bytes) {
     }
   }
   TPar* p = AllocPar(&doc, &doc.Refs);
-  p->ParFormat = DefaultParFormat;
+  p->SetParFormat(DefaultParFormat);
   p->Content.AppendString(text);
   AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
   p->RebuildCharText();

@@ -157,7 +157,7 @@ void BM_ContextFactsAndUpdateAll(benchmark::State& state) {
   TDoc& doc = pagesDocument();
   const std::int32_t middle = doc.GetParCount() / 2;
   static TAutoList* list = addNumberedList(doc);
-  TParFormat& pf = doc.GetPar(middle)->ParFormat;
+  TParFormat& pf = doc.GetPar(middle)->EditParFormat();
   const TParFormat saved = pf;
   pf.List = doc.Refs.IdOf(list);
   pf.ListLevel = 0;

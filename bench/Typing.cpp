@@ -139,7 +139,7 @@ void addList(TDoc& doc) {
   doc.Lists->Add(list);
   const std::int32_t id = doc.Refs.Add(list);
   for (std::int32_t par = 30; par < doc.GetStoryLastPar(StoryMain); par += 50) {
-    TParFormat& format = doc.GetPar(par)->ParFormat;
+    TParFormat& format = doc.GetPar(par)->EditParFormat();
     if (format.InTable == 1) continue;
     format.List = id;
     format.ListLevel = 0;
@@ -152,7 +152,7 @@ void addList(TDoc& doc) {
 void addFieldsAndLinks(TDoc& doc) {
   for (std::int32_t par = 5; par < doc.GetStoryLastPar(StoryMain); par += 50) {
     TPar* p = doc.GetPar(par);
-    if (p->ParFormat.InTable == 1 || p->GetLength() < 12) continue;
+    if (p->ParFormat().InTable == 1 || p->GetLength() < 12) continue;
     auto* link = new TField(FieldKindCode);
     link->FieldType = ftHyperlink;
     link->Instruction = u"HYPERLINK \"http://example.org/\"";
@@ -196,7 +196,7 @@ void BM_TypeIntoLaidOutPages(benchmark::State& state) {
       } else {
         state.PauseTiming();
         par = (par + 97) % doc.GetStoryLastPar(StoryMain);
-        if (doc.GetPar(par)->ParFormat.InTable == 1) ++par;
+        if (doc.GetPar(par)->ParFormat().InTable == 1) ++par;
         doc.Caret = TTextPos{par, 0, 0, 0};
         state.ResumeTiming();
       }

@@ -215,7 +215,7 @@ std::string DumpDocument(TDoc& doc, unsigned Extras) {
     TPar* par = doc.GetPar(i);
     out << "par " << i << " story=" << storyName(doc.GetStoryOfPar(i)) << " format:";
     for (int f = 0; f < ParFormatFieldCount; ++f) {
-      const std::int32_t v = reinterpret_cast<const std::int32_t*>(&par->ParFormat)[f];
+      const std::int32_t v = reinterpret_cast<const std::int32_t*>(&par->ParFormat())[f];
       if (v != reinterpret_cast<const std::int32_t*>(&DefaultParFormat)[f]) out << " p" << f << "=" << v;
     }
     out << "\n  ";

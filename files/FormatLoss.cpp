@@ -25,11 +25,11 @@ std::string ListLostFormatting(const TDoc& Doc, const TFragment* Range, TDocForm
   if (first > last) return {};
 
   bool parDiffers = false, fontDiffers = false, unicode = false, pictures = false;
-  const TParFormat& basePar = Doc.GetPar(first)->ParFormat;
+  const TParFormat& basePar = Doc.GetPar(first)->ParFormat();
   TCharFormat baseChar;
   Doc.GetRawCharFormatAt(first, 0, baseChar);
   for (std::int32_t p = first; p <= last; ++p) {
-    const TParFormat& f = Doc.GetPar(p)->ParFormat;
+    const TParFormat& f = Doc.GetPar(p)->ParFormat();
     for (int i = 0; i < ParFormatFieldCount && !parDiffers; ++i)
       if (i != parFieldIgnored && f.Field(i) != basePar.Field(i)) parDiffers = true;
     TCharFormat start;

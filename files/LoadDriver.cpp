@@ -313,6 +313,9 @@ void FinishLoadedContent(TLoadContext& c) {
   // The rows keep only the cells they use (most tables are a few cells wide).
   for (std::int32_t r = 0; doc.TableRows && r < doc.TableRows->Count; ++r)
     doc.TableRows->Get<TTableRow>(r)->Values.Fit();
+  // Paragraphs of equal formats hold one record of it (the readers leave a
+  // paragraph whose format they changed last with one of its own).
+  for (std::int32_t i = 0; i < doc.Pars->Count; ++i) doc.GetPar(i)->ShareParFormat();
   // 10. The view.
   doc.SetFlag(mfSectionBoundsStale, true);
   doc.SetFlag(mfFieldIndexStale, true);
@@ -454,6 +457,7 @@ void FitLoadedPar(TPar* Par) {
   if (!Par) return;
   fitMemory(Par->Content);
   fitMemory(Par->CharText);
+  Par->ShareParFormat();
 }
 
 void UpdateReaderProgress(TLoadContext& Context) {

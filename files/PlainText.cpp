@@ -80,13 +80,13 @@ bool ReadText(TLoadContext& c) {
       for (int i = 0; i < CharFormatFieldCount; ++i)
         if ((i != cfLanguage || hasLanguage) && f.Field(i) != DefaultCharFormat.Field(i))
           AppendContentRecord(prefix, static_cast<std::uint8_t>(i), f.Field(i));
-      parFormat = c.Template->GetPar(0)->ParFormat;
+      parFormat = c.Template->GetPar(0)->ParFormat();
     }
     // 3.
     TPar* par = c.CurrentPar;
     par->Content.Assign(prefix);
     par->CharText.SetSize(0);
-    par->ParFormat = parFormat;
+    par->SetParFormat(parFormat);
     const bool wide = doc.UnicodeTextInput != 0;
     const std::int32_t step = wide ? 2 : 1;
     // A UTF-16 file is read whole: a NUL unit is dropped, not taken as its end.
@@ -106,7 +106,7 @@ bool ReadText(TLoadContext& c) {
         AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
         par->CharText.AppendByte(scParagraphMark);
         par = AllocPar(&doc, &doc.Refs);
-        par->ParFormat = parFormat;
+        par->SetParFormat(parFormat);
         par->Content.Assign(prefix);
         doc.Pars->Add(par);
         c.Pos += step;
@@ -173,8 +173,8 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
   // 1. The list label (files only).
   if (w.toFile && From == 0 && (To == len || (ParIndex == w.lastPar && w.shortened))) {
     if (const TAutoList* list = par->GetList()) {
-      if (list->GetLevel(par->ParFormat.ListLevel)) {
-        std::u16string label = list->IsBulletLevel(par->ParFormat.ListLevel) ? std::u16string(1, u'*')
+      if (list->GetLevel(par->ParFormat().ListLevel)) {
+        std::u16string label = list->IsBulletLevel(par->ParFormat().ListLevel) ? std::u16string(1, u'*')
                                                                                : par->GetListLabelText();
         while (!label.empty() && (label.back() == u' ' || label.back() == u'\t')) label.pop_back();
         if (!label.empty()) {

@@ -318,15 +318,15 @@ void NormalizeStyles(TLoadContext& Context) {
   const TParFormat rowEnd = rowEndParFormat();
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     TPar* par = doc.GetPar(p);
-    if (const TStyle* s = styles.GetStyle(par->ParFormat.StyleIndex)) {
+    if (const TStyle* s = styles.GetStyle(par->ParFormat().StyleIndex)) {
       if (s->HasList()) {
-        par->ParFormat.List = s->ParFormat.List;
-        par->ParFormat.ListLevel = s->ParFormat.ListLevel;
+        par->EditParFormat().List = s->ParFormat.List;
+        par->EditParFormat().ListLevel = s->ParFormat.ListLevel;
       }
-      if (s->IsHeading()) par->ParFormat.OutlineLevel = s->ParFormat.OutlineLevel;
+      if (s->IsHeading()) par->EditParFormat().OutlineLevel = s->ParFormat.OutlineLevel;
     }
     if (par->GetLength() > 0 && static_cast<std::uint8_t>(par->CharText.Data[0]) == ctRowEnd) {
-      par->ParFormat = rowEnd;
+      par->SetParFormat(rowEnd);
       TContentCursor k(par->Content);
       while (k.AtRecord() && k.IsFormatRecord()) k.Next();
       if (k.Pos() > 0) par->Content.Delete(0, k.Pos());
@@ -353,19 +353,19 @@ void NormalizeLegacyLists(TLoadContext& Context) {
     TAutoList* current = nullptr;
     for (std::int32_t p = doc.GetStoryFirstPar(story); p <= doc.GetStoryLastPar(story); ++p) {
       TPar* par = doc.GetPar(p);
-      auto* list = hasList(par->ParFormat.List) ? doc.Refs.GetAs<TAutoList>(par->ParFormat.List) : nullptr;
+      auto* list = hasList(par->ParFormat().List) ? doc.Refs.GetAs<TAutoList>(par->ParFormat().List) : nullptr;
       if (!list) {
         current = nullptr;
         continue;
       }
-      const std::int32_t level = std::clamp(par->ParFormat.ListLevel, 0, ListLevelCount - 1);
+      const std::int32_t level = std::clamp(par->ParFormat().ListLevel, 0, ListLevelCount - 1);
       const bool bulletStart = level == 0 && list->LevelDefs[0].NumberStyle >= nsFirstBullet;
       if (list != current && !replacement.count(list) && !bulletStart) {
         if (!current) {
           current = list;
         } else {
           current->LevelDefs[static_cast<std::size_t>(level)] = list->LevelDefs[static_cast<std::size_t>(level)];
-          par->ParFormat.List = doc.Refs.IdOf(current);
+          par->EditParFormat().List = doc.Refs.IdOf(current);
           replacement[list] = current;
         }
       }
@@ -419,7 +419,7 @@ void NormalizeLegacyLists(TLoadContext& Context) {
   };
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     TPar* par = doc.GetPar(p);
-    if (hasList(par->ParFormat.List)) par->ParFormat.List = target(par->ParFormat.List);
+    if (hasList(par->ParFormat().List)) par->EditParFormat().List = target(par->ParFormat().List);
   }
   // Styles follow too, so that none names a list that is gone.
   for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
@@ -1028,7 +1028,7 @@ void normalizeTable(std::vector<TTableRow*>& rows) {
     if (rowWidth(*row) == lastWidth) row->Values[trAlignment] = last.Values[trAlignment];
 }
 
-bool inTable(const TPar* par) { return par->ParFormat.InTable == 1; }
+bool inTable(const TPar* par) { return par->ParFormat().InTable == 1; }
 
 }  // namespace
 
@@ -1053,8 +1053,8 @@ void IsolateRowEnd(TDoc& Doc, std::int32_t Par) {
   if (Par == Doc.GetStoryLastPar(story) || containerEnds) {
     // A paragraph after the table takes the end marks that followed the row end.
     TPar* added = AllocPar(&Doc, &Doc.Refs);
-    added->ParFormat = par->ParFormat;
-    added->ParFormat.InTable = 0;
+    added->SetParFormat(par->ParFormat());
+    added->EditParFormat().InTable = 0;
     TCharFormat f = DefaultCharFormat;
     Doc.GetRawCharFormatAt(Par, 0, f);
     for (int i = CharFormatFieldCount - 1; i >= 0; --i)
@@ -1072,7 +1072,7 @@ void IsolateRowEnd(TDoc& Doc, std::int32_t Par) {
   if (par->GetLength() > 1) {
     // What stands before the row end is kept, in a paragraph of its own.
     TPar* before = AllocPar(&Doc, &Doc.Refs);
-    before->ParFormat = par->ParFormat;
+    before->SetParFormat(par->ParFormat());
     before->Content.Append(par->Content.Data, rowEndAt);
     AppendContentRecord(before->Content, ccSpecialChar, scParagraphMark);
     before->RebuildCharText();
@@ -1103,7 +1103,7 @@ void NormalizeImportedTables(TLoadContext& Context) {
           break;
         }
       if (rowEnd < 0 || rowEnd == p) {
-        for (std::int32_t q = p; q <= last && inTable(doc.GetPar(q)); ++q) doc.GetPar(q)->ParFormat.InTable = 0;
+        for (std::int32_t q = p; q <= last && inTable(doc.GetPar(q)); ++q) doc.GetPar(q)->EditParFormat().InTable = 0;
         continue;
       }
       const std::int32_t before = doc.GetParCount();

@@ -256,7 +256,7 @@ void CollectUsedResources(TSaveContext& c) {
   }
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     TPar* par = doc.GetPar(p);
-    if (par->ParFormat.List != 0 && par->ParFormat.List != FormatUnset) markList(par->ParFormat.List);
+    if (par->ParFormat().List != 0 && par->ParFormat().List != FormatUnset) markList(par->ParFormat().List);
   }
   ForEachRecord(doc, WholeDocument(doc), [&](std::int32_t, const TContentCursor& k) {
     const std::uint8_t code = k.Code();

@@ -42,7 +42,7 @@ std::int32_t tableStart(const TDoc& doc, std::int32_t par) {
 }
 
 bool isListItem(const TDoc& doc, std::int32_t par) {
-  const std::int32_t list = doc.GetPar(par)->ParFormat.List;
+  const std::int32_t list = doc.GetPar(par)->ParFormat().List;
   return list != 0 && list != FormatUnset;
 }
 
@@ -260,7 +260,7 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
   const std::int32_t survivor = survivingPar(doc, s, e);
   if (!(d.Flags & dfNoFormatJoin) && survivor != s.Par && survivor < parCount && doc.GetStoryOfPar(survivor) == story &&
       (s.Offset > 0 || ((d.Flags & dfJoinListFormat) && isListItem(doc, s.Par)))) {
-    TParFormat format = doc.GetPar(s.Par)->ParFormat;
+    TParFormat format = doc.GetPar(s.Par)->ParFormat();
     format.InTable = FormatUnset;
     const TFragment mark{textPos(survivor, 0), textPos(survivor, 0)};
     ApplyParFormat(doc, nullptr, &mark, format);
@@ -482,7 +482,7 @@ void DeleteText(TDoc& Doc, const TCompoundFragment* Fragments, const TTextPos& S
       // What is left of the story returns to plain formatting.
       const TTextPos caret = Doc.Caret;
       const TFragment at{caret, caret};
-      if (Doc.GetStoryOfPar(caret.Par) == StoryMain && Doc.GetPar(caret.Par)->ParFormat.StyleIndex != 0) {
+      if (Doc.GetStoryOfPar(caret.Par) == StoryMain && Doc.GetPar(caret.Par)->ParFormat().StyleIndex != 0) {
         ApplyStyle(Doc, nullptr, &at, 0, 1, nullptr, nullptr);
       } else {
         ResetFormatToStyle(Doc, nullptr, &at, false);

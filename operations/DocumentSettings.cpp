@@ -125,12 +125,12 @@ void SetOutlineLevel(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar, std
     throw EQuilloraError("Invalid outline level change.");
   TFragment range;
   MakeFragment(FirstPar, 0, LastPar, 1, range);
-  const TParFormat& first = Doc.GetPar(FirstPar)->ParFormat;
+  const TParFormat& first = Doc.GetPar(FirstPar)->ParFormat();
   const TStyle* style = Doc.Styles->GetStyle(first.StyleIndex);
   if (Level == 9) {
     if (style && style->ParFormat.OutlineLevel != FormatUnset && style->ParFormat.OutlineLevel != 9)
       ApplyStyle(Doc, nullptr, &range, 0, 1, nullptr, nullptr);
-    if (Doc.GetPar(FirstPar)->ParFormat.OutlineLevel != 9) applyLevelOnly(Doc, range, 9);
+    if (Doc.GetPar(FirstPar)->ParFormat().OutlineLevel != 9) applyLevelOnly(Doc, range, 9);
     return;
   }
   if (style && style->IsHeading()) {

@@ -228,7 +228,7 @@ bool holdsEnvelopeStyle(const TDoc& Doc, const TBox& Box) {
   for (std::int32_t i = 0; i < Box.LineCount(); ++i) {
     const TLine* line = Box.Line(i);
     if (!line || !line->Par) continue;
-    const TStyle* style = Doc.Styles->GetStyle(line->Par->ParFormat.StyleIndex);
+    const TStyle* style = Doc.Styles->GetStyle(line->Par->ParFormat().StyleIndex);
     if (style && (style->BuiltInId == EnvelopeAddressStyle || style->BuiltInId == EnvelopeReturnStyle)) return true;
   }
   if (Box.Children)

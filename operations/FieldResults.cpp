@@ -134,7 +134,7 @@ std::u16string labelNumber(TDoc& doc, std::int32_t par) {
   if (!p->HasListLabel() || !p->LabelPar) return label;
   label = p->LabelPar->GetWideText();
   const TAutoList* list = p->GetList();
-  const TListLevel* level = list ? list->GetLevel(p->ParFormat.ListLevel) : nullptr;
+  const TListLevel* level = list ? list->GetLevel(p->ParFormat().ListLevel) : nullptr;
   if (level && level->Follow != ListFollowNothing && !label.empty()) label.pop_back();
   while (!label.empty() && (label.back() < u' ' || label.back() == u'.')) label.pop_back();
   return label;
@@ -169,7 +169,7 @@ std::u16string styleReference(TDoc& doc, TField& field, std::int32_t& foundPar) 
   const std::int32_t first = doc.GetStoryFirstPar(StoryMain), last = doc.GetStoryLastPar(StoryMain);
   auto candidate = [&](std::int32_t par) {
     TPar* p = doc.GetPar(par);
-    if (p->ParFormat.StyleIndex != style) return false;
+    if (p->ParFormat().StyleIndex != style) return false;
     return p->GetLength() > 1 || (number && p->HasListLabel());
   };
   auto lastBefore = [&](std::int32_t par) {

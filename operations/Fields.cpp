@@ -251,7 +251,7 @@ void appendIndexText(TMemory& content, const std::u16string& text) {
 std::int32_t indexTabPosition(TDoc& doc, const TTextPos& at, std::int32_t columns) {
   // In a table cell: the cell's width less its left and right padding (the
   // cell's own, else the row's).
-  if (doc.GetPar(at.Par)->ParFormat.InTable) {
+  if (doc.GetPar(at.Par)->ParFormat().InTable) {
     std::int32_t left = 0, right = 0;
     const TTableRow* row = GetTableRow(doc, at.Par);
     if (row && GetCellBounds(doc, at.Par, left, right)) {
@@ -323,7 +323,7 @@ void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
   }
   at.Line = 0;
   // Index paragraphs made in a table cell stay in it.
-  const std::int32_t inTable = Doc.GetPar(at.Par)->ParFormat.InTable;
+  const std::int32_t inTable = Doc.GetPar(at.Par)->ParFormat().InTable;
   TIndexOptions options;
   ParseIndexInstruction(Instruction, options);
   const std::int32_t language = options.Language > 0 ? options.Language : static_cast<std::int32_t>(GetUserDefaultLangID());

@@ -173,7 +173,7 @@ void ApplyParFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
     auto* step = new TFormatParsOperation(&Doc);
     for (std::int32_t par = std::max(r.StartPos.Par, lastPar + 1); par <= last; ++par) {
       const TParFormat& use = !rowEndsAsOthers && isRowEndParagraph(Doc, par) ? rowEnd : Format;
-      changedPairs(use, Doc.GetPar(par)->ParFormat, pairs);
+      changedPairs(use, Doc.GetPar(par)->ParFormat(), pairs);
       if (!pairs.empty()) step->AddGroup(par, pairs.data(), static_cast<std::int32_t>(pairs.size() / 2));
       lastPar = par;
     }
@@ -277,9 +277,9 @@ void ResetFormatToStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFr
     MakeFragment(first, r.StartPos.Offset, first, Doc.GetPar(first)->GetLength(), piece);
     pieces.push_back(piece);
     for (std::int32_t par = first + 1; par < last;) {
-      const std::int32_t style = Doc.GetPar(par)->ParFormat.StyleIndex;
+      const std::int32_t style = Doc.GetPar(par)->ParFormat().StyleIndex;
       std::int32_t end = par;
-      while (end + 1 < last && Doc.GetPar(end + 1)->ParFormat.StyleIndex == style) ++end;
+      while (end + 1 < last && Doc.GetPar(end + 1)->ParFormat().StyleIndex == style) ++end;
       MakeFragment(par, 0, end, Doc.GetPar(end)->GetLength(), piece);
       pieces.push_back(piece);
       par = end + 1;
@@ -288,7 +288,7 @@ void ResetFormatToStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFr
     pieces.push_back(piece);
   }
   for (const TFragment& piece : pieces) {
-    const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(piece.StartPos.Par)->ParFormat.StyleIndex);
+    const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(piece.StartPos.Par)->ParFormat().StyleIndex);
     if (!style) style = Doc.Styles->GetStyle(0);
     if (!style) continue;
     TCharFormat charFormat;

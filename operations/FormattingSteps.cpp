@@ -115,7 +115,7 @@ TParFormat listLevelChange(TDoc& doc, const TParFormat& first, std::int32_t firs
   if (list->SingleLevel && newLevel > 0) {
     if (TAutoList* gallery = LoadGalleryList(list->IsBulletLevel(0))) {
       gallery->LevelDefs[0] = list->LevelDefs[0];
-      const TParFormat& own = doc.GetPar(firstPar)->ParFormat;
+      const TParFormat& own = doc.GetPar(firstPar)->ParFormat();
       for (std::int32_t i = 0; i < ListLevelCount; ++i) {
         TParFormat& lf = gallery->LevelDefs[static_cast<std::size_t>(i)].LevelParFormat;
         lf.FirstIndent = own.FirstIndent;
@@ -131,7 +131,7 @@ TParFormat listLevelChange(TDoc& doc, const TParFormat& first, std::int32_t firs
   bool found = false, same = true;
   std::int32_t f = 0, l = 0;
   for (std::int32_t i = 0; i < doc.GetParCount() && same; ++i) {
-    const TParFormat& pf = doc.GetPar(i)->ParFormat;
+    const TParFormat& pf = doc.GetPar(i)->ParFormat();
     if (pf.List != first.List || pf.ListLevel != newLevel) continue;
     if (!found) {
       found = true;
@@ -255,10 +255,10 @@ void StepParagraphFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TF
     std::int32_t last = r.EndPos.Par;
     if (r.EndPos.Offset == 0 && last > r.StartPos.Par) --last;
     for (std::int32_t first = r.StartPos.Par; first <= last;) {
-      const TParFormat firstFormat = Doc.GetPar(first)->ParFormat;
+      const TParFormat firstFormat = Doc.GetPar(first)->ParFormat();
       const auto k = key(firstFormat);
       std::int32_t end = first;
-      while (end + 1 <= last && key(Doc.GetPar(end + 1)->ParFormat) == k) {
+      while (end + 1 <= last && key(Doc.GetPar(end + 1)->ParFormat()) == k) {
         if (Mode < spfPromote) {
           const TSection* s = Doc.GetSectionOfPar(end + 1);
           if (s && s->FirstPar == end + 1) break;

@@ -83,7 +83,7 @@ TCharFormat plainLinkFormat(TDoc& doc, const TFragment& range) {
   } else if (!endsParagraph(doc, range.EndPos)) {
     doc.GetRawCharFormatAt(range.EndPos.Par, range.EndPos.Offset, source);
   } else {
-    const TStyle* style = doc.Styles->GetStyle(doc.GetPar(range.StartPos.Par)->ParFormat.StyleIndex);
+    const TStyle* style = doc.Styles->GetStyle(doc.GetPar(range.StartPos.Par)->ParFormat().StyleIndex);
     if (!style) style = doc.Styles->GetStyle(0);
     if (style) ResolveStyleFormat(*style, &source, nullptr, 0);
   }

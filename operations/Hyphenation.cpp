@@ -50,7 +50,7 @@ class TSpellingPaused {
 };
 
 bool noHyphenation(const TDoc& Doc, std::int32_t Par) {
-  const std::int32_t v = Doc.GetPar(Par)->ParFormat.NoHyphenation;
+  const std::int32_t v = Doc.GetPar(Par)->ParFormat().NoHyphenation;
   return v != 0 && v != FormatUnset;
 }
 

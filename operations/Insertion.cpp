@@ -79,7 +79,7 @@ void appendFormatDifferences(TMemory& content, const TCharFormat& from, const TC
 }
 
 bool parInTable(const TDoc& doc, std::int32_t par) {
-  const std::int32_t t = doc.GetPar(par)->ParFormat.InTable;
+  const std::int32_t t = doc.GetPar(par)->ParFormat().InTable;
   return t != 0 && t != FormatUnset;
 }
 
@@ -566,7 +566,7 @@ void CopyRangeContent(TDoc& Doc, const TFragment& Range, TMemory& Content) {
         default: AppendContentRecord(Content, r.Code, r.GetValue()); break;
       }
     }
-    if (par < Range.EndPos.Par) AppendPieceEnd(Content, &p->ParFormat);
+    if (par < Range.EndPos.Par) AppendPieceEnd(Content, &p->ParFormat());
   }
 }
 

@@ -255,8 +255,8 @@ std::uint64_t TRenumbering::labelKey(const TPar& Par, std::uint64_t LevelKey, co
   m.Add(chars);
   for (int f = 0; f + 1 < CharFormatFieldCount; f += 2) m.Add2(Base.Field(f), Base.Field(f + 1));
   if (CharFormatFieldCount % 2) m.Add2(Base.Field(CharFormatFieldCount - 1), 0);
-  m.Add2(Par.ParFormat.LeftIndent, Par.ParFormat.FirstIndent);
-  m.Add(static_cast<std::uint32_t>(Par.ParFormat.TabTable));
+  m.Add2(Par.ParFormat().LeftIndent, Par.ParFormat().FirstIndent);
+  m.Add(static_cast<std::uint32_t>(Par.ParFormat().TabTable));
   const std::uint64_t key = m.Digest();
   return key ? key : 1;
 }
@@ -364,8 +364,8 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
     TPar* label = AllocPar(&Doc, &Doc.Refs);
     label->Flags |= ParIsLabel;
     label->EditListState().LabelOwner = &Par;
-    label->ParFormat = Par.ParFormat;
-    label->ParFormat.Alignment = 0;
+    label->SetParFormat(Par.ParFormat());
+    label->EditParFormat().Alignment = 0;
     label->Index = Index;
     Par.LabelPar = label;
   }
@@ -374,9 +374,9 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
   Content.SetSize(0);
   if (!(Text.empty() && D.Follow == ListFollowNothing)) buildContent(Base, label, D, Text, Content);
   const bool same = Content.View() == label.Content.View() &&
-                    label.ParFormat.LeftIndent == Par.ParFormat.LeftIndent &&
-                    label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
-                    label.ParFormat.TabTable == Par.ParFormat.TabTable &&
+                    label.ParFormat().LeftIndent == Par.ParFormat().LeftIndent &&
+                    label.ParFormat().FirstIndent == Par.ParFormat().FirstIndent &&
+                    label.ParFormat().TabTable == Par.ParFormat().TabTable &&
                     label.ListState().LabelAlignment == D.LabelAlignment;
   if (!same) {
     SetLabelContent(label, Content);
@@ -390,7 +390,7 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
 // and its content), which lie apart in memory; asking for them some
 // paragraphs ahead keeps a long run from waiting on memory at each one.
 void prefetchParagraph(const TPar* Par) {
-  __builtin_prefetch(&Par->ParFormat);
+  __builtin_prefetch(&Par->ParFormat());
   __builtin_prefetch(&Par->Content);
   __builtin_prefetch(&Par->LabelPar);
 }
@@ -403,10 +403,10 @@ void TRenumbering::Run() {
     if (i + ahead / 2 < count) __builtin_prefetch(Doc.GetPar(i + ahead / 2)->Content.Data);
     TPar* par = Doc.GetPar(i);
     const TAutoList* list = par->GetList();
-    std::int32_t level = par->ParFormat.ListLevel;
+    std::int32_t level = par->ParFormat().ListLevel;
     if (list && list->SingleLevel) level = 0;
     const bool takesPart = list && level >= 0 && level < ListLevelCount && par->GetLength() > 0 &&
-                           !(par->ParFormat.InTable && IsInMergedCell(Doc, i));
+                           !(par->ParFormat().InTable && IsInMergedCell(Doc, i));
     if (takesPart) {
       numberPar(i, *par, *list, level);
     } else {

@@ -72,7 +72,7 @@ std::int32_t levelOf(const TParFormat& F) {
   return F.ListLevel >= 0 && F.ListLevel < ListLevelCount ? F.ListLevel : 0;
 }
 
-const TParFormat& formatOf(const TDoc& Doc, std::int32_t Par) { return Doc.GetPar(Par)->ParFormat; }
+const TParFormat& formatOf(const TDoc& Doc, std::int32_t Par) { return Doc.GetPar(Par)->ParFormat(); }
 
 bool styleControlsList(const TDoc& Doc, const TParFormat& F) {
   const TStyle* style = Doc.Styles->GetStyle(F.StyleIndex);
@@ -390,7 +390,7 @@ void convertListLabelsToText(TDoc& Doc, TAutoList& List) {
   for (std::int32_t k = pars.F->GetCount() - 1; k >= 0; --k) {
     const std::int32_t p = pars.F->GetItem(k)->StartPos.Par;
     TPar* par = Doc.GetPar(p);
-    if (par->ParFormat.InTable && IsInMergedCell(Doc, p)) continue;
+    if (par->ParFormat().InTable && IsInMergedCell(Doc, p)) continue;
     const TPar* label = par->LabelPar;
     if (!label || label->Content.Size == 0) continue;
     TMemory content;
@@ -543,7 +543,7 @@ TCompoundFragment* GetListParagraphs(const TDoc& Doc, const TAutoList& List, std
   const std::int32_t from = Which == StoryHeadersFooters ? headers : 0;
   const std::int32_t to = Which == StoryMain ? std::min(headers, Doc.GetParCount()) : Doc.GetParCount();
   for (std::int32_t p = std::max(0, from); p < to; ++p) {
-    if (Doc.GetPar(p)->ParFormat.List != id) continue;
+    if (Doc.GetPar(p)->ParFormat().List != id) continue;
     TFragment f;
     f.StartPos = TTextPos{p, 0, 0, 0};
     f.EndPos = TTextPos{p, std::max(0, length(Doc, p) - 1), 0, 0};

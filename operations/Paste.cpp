@@ -69,7 +69,7 @@ std::uint16_t dispatcherFlags() {
 bool insertingClip() { return (dispatcherFlags() & dsInsertingClip) != 0; }
 
 bool parInTable(const TDoc& doc, std::int32_t par) {
-  const std::int32_t t = doc.GetPar(par)->ParFormat.InTable;
+  const std::int32_t t = doc.GetPar(par)->ParFormat().InTable;
   return t != 0 && t != FormatUnset;
 }
 
@@ -410,7 +410,7 @@ std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover
     used[static_cast<std::size_t>(index)] = true;
     pending.push_back(index);
   };
-  for (std::int32_t p = skipFirst ? 1 : 0; p < source.GetParCount(); ++p) use(source.GetPar(p)->ParFormat.StyleIndex);
+  for (std::int32_t p = skipFirst ? 1 : 0; p < source.GetParCount(); ++p) use(source.GetPar(p)->ParFormat().StyleIndex);
   while (!pending.empty()) {
     const TStyle* s = source.Styles->GetStyle(pending.back());
     pending.pop_back();
@@ -890,7 +890,7 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
       AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
   };
   auto targetFormat = [&](const TPar* p) {
-    TParFormat format = p->ParFormat;
+    TParFormat format = p->ParFormat();
     const std::int32_t s = format.StyleIndex;
     format.StyleIndex = s >= 0 && s < static_cast<std::int32_t>(styles.size()) && styles[static_cast<std::size_t>(s)] >= 0
                             ? styles[static_cast<std::size_t>(s)]

@@ -53,7 +53,7 @@ class TRevealer {
 
  private:
   std::int32_t parLength(std::int32_t p) const { return doc_.GetPar(p)->GetLength(); }
-  std::int32_t styleOf(std::int32_t p) const { return doc_.GetPar(p)->ParFormat.StyleIndex; }
+  std::int32_t styleOf(std::int32_t p) const { return doc_.GetPar(p)->ParFormat().StyleIndex; }
 
   // The resolved formats of a paragraph style, taken again only when the style changes.
   void loadStyle(std::int32_t style) {
@@ -140,7 +140,7 @@ class TRevealer {
     from = std::clamp(from, 0, to);
 
     // Paragraph values; the indents and the line spacing go as pairs.
-    TParFormat pf = p->ParFormat;
+    TParFormat pf = p->ParFormat();
     if (styleRelative_) {
       loadStyle(pf.StyleIndex);
       const std::int32_t style = pf.StyleIndex;

@@ -269,7 +269,7 @@ void UpdateStyleFromSelection(TDoc& Doc, std::int32_t Style) {
     // list by themselves: the style then takes a copy of its own.
     bool shared = false;
     for (std::int32_t p = 0; p < Doc.GetParCount() && !shared; ++p) {
-      const TParFormat& pf = Doc.GetPar(p)->ParFormat;
+      const TParFormat& pf = Doc.GetPar(p)->ParFormat();
       if (pf.List != par.List || pf.StyleIndex == Style) continue;
       const TStyle* other = Doc.Styles->GetStyle(pf.StyleIndex);
       shared = !other || !other->HasList();

@@ -250,7 +250,7 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
       TCharFormat charFormat;
       GetCharFormatAt(Doc, cells[static_cast<std::size_t>(like)].StartPos, charFormat);
       TMemory content;
-      appendEmptyCells(content, 1, charFormat, Doc.GetPar(cells[static_cast<std::size_t>(like)].StartPos.Par)->ParFormat);
+      appendEmptyCells(content, 1, charFormat, Doc.GetPar(cells[static_cast<std::size_t>(like)].StartPos.Par)->ParFormat());
       const std::int32_t insertPar =
           static_cast<std::size_t>(at) < cells.size() ? cells[static_cast<std::size_t>(at)].StartPos.Par : row.Range.EndPos.Par;
       InsertContentAt(Doc, content, TTextPos{insertPar, 0, 0, 0}, 0);
@@ -415,7 +415,7 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
     TCharFormat charFormat;
     GetCharFormatAt(Doc, TTextPos{likeCell.EndPos.Par, std::max(0, lastPar->GetLength() - 1), 0, 0}, charFormat);
     TMemory content;
-    appendEmptyCells(content, plan.Count, charFormat, lastPar->ParFormat);
+    appendEmptyCells(content, plan.Count, charFormat, lastPar->ParFormat());
     const std::int32_t insertPar =
         static_cast<std::size_t>(at) < cells.size() ? cells[static_cast<std::size_t>(at)].StartPos.Par : row.Range.EndPos.Par;
     InsertContentAt(Doc, content, TTextPos{insertPar, 0, 0, 0}, 0);
@@ -589,7 +589,7 @@ void insertCellsDown(TDoc& doc) {
             TCharFormat charFormat;
             GetCharFormatAt(doc, lastCell.StartPos, charFormat);
             TMemory content;
-            appendEmptyCells(content, 1, charFormat, doc.GetPar(lastCell.EndPos.Par)->ParFormat);
+            appendEmptyCells(content, 1, charFormat, doc.GetPar(lastCell.EndPos.Par)->ParFormat());
             InsertContentAt(doc, content, TTextPos{lowerRow.Range.EndPos.Par, 0, 0, 0}, 0);
             FormatRow(doc, lowerRow, tablePar, nd);
             mark[static_cast<std::size_t>(b)].push_back(mkEmpty);
@@ -627,7 +627,7 @@ void insertCellsDown(TDoc& doc) {
           TCharFormat charFormat;
           GetCharFormatAt(doc, upper.StartPos, charFormat);
           TMemory content;
-          appendEmptyCells(content, 1, charFormat, doc.GetPar(upper.StartPos.Par)->ParFormat);
+          appendEmptyCells(content, 1, charFormat, doc.GetPar(upper.StartPos.Par)->ParFormat());
           InsertContentAt(doc, content, TTextPos{upper.StartPos.Par, 0, 0, 0}, 0);
           // The upper cell's old paragraphs now follow the new empty one; the
           // lower cell's place moved down by one paragraph.

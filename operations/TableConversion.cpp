@@ -209,7 +209,7 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
     // The missing cells and the row end after the row's last cell.
     TCharFormat charFormat;
     GetCharFormatAt(Doc, TTextPos{lastCell, markOffset(Doc, lastCell), 0, 0}, charFormat);
-    TParFormat padFormat = Doc.GetPar(lastCell)->ParFormat;
+    TParFormat padFormat = Doc.GetPar(lastCell)->ParFormat();
     padFormat.KeepWithNext = padFormat.KeepTogether = padFormat.PageBreakBefore = 0;
     padFormat.InTable = 1;
     TMemory content;

@@ -134,7 +134,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
   }
   TCharFormat charFormat;
   GetCharFormatAt(Doc, point, charFormat);
-  TParFormat parFormat = Doc.GetPar(point.Par)->ParFormat;
+  TParFormat parFormat = Doc.GetPar(point.Par)->ParFormat();
   parFormat.KeepWithNext = parFormat.KeepTogether = parFormat.PageBreakBefore = 0;
   parFormat.InTable = 1;
 

@@ -43,7 +43,7 @@ void appendBlankCells(TDoc& doc, std::int32_t par, std::int32_t count, TMemory& 
   for (std::int32_t i = 0; i < count; ++i) {
     appendMergedCharFormat(content, format);
     AppendContentRecord(content, ccCellEnd, 0);
-    AppendPieceEnd(content, &doc.GetPar(par)->ParFormat);
+    AppendPieceEnd(content, &doc.GetPar(par)->ParFormat());
   }
 }
 
@@ -404,7 +404,7 @@ void insertRowsBelow(TDoc& doc, const TFragment& above, std::int32_t edge, std::
     newRow->Values = added;
     appendMergedCharFormat(content, format);
     AppendContentRecord(content, ccRowEnd, doc.Refs.Add(newRow));
-    AppendPieceEnd(content, &doc.GetPar(above.EndPos.Par)->ParFormat);
+    AppendPieceEnd(content, &doc.GetPar(above.EndPos.Par)->ParFormat());
   }
   FormatRow(doc, *row, above.StartPos.Par, top);
   InsertContentAt(doc, content, TTextPos{above.EndPos.Par + 1, 0, 0, 0}, 0);

@@ -34,7 +34,7 @@ TFragment wholePar(TDoc& doc, std::int32_t par) {
 }
 
 std::int32_t builtInIdOf(TDoc& doc, const TPar& par) {
-  const TStyle* style = doc.Styles->GetStyle(par.ParFormat.StyleIndex);
+  const TStyle* style = doc.Styles->GetStyle(par.ParFormat().StyleIndex);
   return style ? style->BuiltInId : -1;
 }
 
@@ -192,7 +192,7 @@ void prepareTocStyles(TDoc& doc, const TGenerateTOC_Options& options, TDoc* sour
 }
 
 std::int32_t lastLeader(const TPar& par) {
-  const TTabTable* table = GetTabManager()->GetTable(par.ParFormat.TabTable);
+  const TTabTable* table = GetTabManager()->GetTable(par.ParFormat().TabTable);
   if (!table || table->Count() == 0) return 1;
   return TabStopLeader(table->GetStop(table->Count() - 1));
 }
@@ -207,7 +207,7 @@ void keepOldLook(TDoc& doc, const TFragment& range, const std::u16string& instru
     const std::int32_t style = doc.Styles->IndexOfBuiltIn(id);
     if (style < 0) continue;
     for (std::int32_t p = range.StartPos.Par; p <= last; ++p) {
-      if (doc.GetPar(p)->ParFormat.StyleIndex != style) continue;
+      if (doc.GetPar(p)->ParFormat().StyleIndex != style) continue;
       doc.Selection->SetFragment(p, 0, p, id == bsTocTitle ? 0 : std::min(1, doc.GetPar(p)->GetLength() - 1));
       doc.Caret = TTextPos{p, 0, 0, 0};
       UpdateStyleFromSelection(doc, style);
@@ -222,7 +222,7 @@ void keepOldLook(TDoc& doc, const TFragment& range, const std::u16string& instru
   for (std::int32_t p = range.StartPos.Par; p <= last; ++p) {
     const TPar* par = doc.GetPar(p);
     if (!isTocStyle(builtInIdOf(doc, *par))) continue;
-    const TTabTable* table = GetTabManager()->GetTable(par->ParFormat.TabTable);
+    const TTabTable* table = GetTabManager()->GetTable(par->ParFormat().TabTable);
     if (table && par->CharText.View().find('\t') != std::string_view::npos) {
       for (std::int32_t i = table->Count() - 1; i >= 0; --i) {
         if (TabStopAlignment(table->GetStop(i)) != taRight) continue;
@@ -244,7 +244,7 @@ void keepOldLook(TDoc& doc, const TFragment& range, const std::u16string& instru
 }  // namespace
 
 bool TocEntryNeedsTab(const TPar& Par, std::int32_t Position, std::int32_t Leader) {
-  const TTabTable* table = GetTabManager()->GetTable(Par.ParFormat.TabTable);
+  const TTabTable* table = GetTabManager()->GetTable(Par.ParFormat().TabTable);
   if (!table || table->Count() != 1) return true;
   const std::int32_t stop = table->GetStop(0);
   return !(TabStopAlignment(stop) == taRight && TabStopPosition(stop) <= Position && TabStopLeader(stop) == Leader);
@@ -287,7 +287,7 @@ std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool 
     if (!opened) {
       opened = true;
       prepareTocStyles(Doc, Options, Source, Regenerate);
-      const std::int32_t ownStyle = Doc.GetPar(par)->ParFormat.StyleIndex;
+      const std::int32_t ownStyle = Doc.GetPar(par)->ParFormat().StyleIndex;
       const std::vector<TMark> marks = liftMarksAtStart(Doc, top);
       typeText(Doc, u"\r", TTextPos{top, 0, 0, 0});
       restoreMarksAtStart(Doc, marks, top + 1);
@@ -295,7 +295,7 @@ std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool 
       ++scanEnd;
       const TFragment empty = wholePar(Doc, top);
       ApplyStyle(Doc, nullptr, &empty, 0, 1, nullptr, nullptr);
-      if (Doc.GetPar(par)->ParFormat.StyleIndex != ownStyle) {
+      if (Doc.GetPar(par)->ParFormat().StyleIndex != ownStyle) {
         const TFragment heading = wholePar(Doc, par);
         ApplyStyle(Doc, nullptr, &heading, ownStyle, 1, nullptr, nullptr);
       }

@@ -482,7 +482,7 @@ void pasteAsCellContents(TDoc& doc, TDoc& source, std::int32_t parCount) {
   // table they are ordinary paragraphs.
   const std::int32_t last = source.GetStoryLastPar(StoryMain);
   if (inTable(doc, doc.Caret.Par))
-    for (std::int32_t p = 0; p <= last; ++p) source.GetPar(p)->ParFormat.InTable = 1;
+    for (std::int32_t p = 0; p <= last; ++p) source.GetPar(p)->EditParFormat().InTable = 1;
   // A clip blends with the formats where it goes, as in the ordinary paste.
   const TTextPos at = doc.Caret;
   const bool clip = EditingServices().DispatcherFlags && (EditingServices().DispatcherFlags() & dsInsertingClip);

@@ -86,14 +86,14 @@ void AppendNewRowContent(TDoc& Doc, const TTableRow& Source, TTableRow* Row, TMe
     GetCharFormatAt(Doc, cell.StartPos, format);
     appendDeletedCharFormat(Content, format);
     AppendContentRecord(Content, ccCellEnd, 0);
-    AppendPieceEnd(Content, &Doc.GetPar(cell.StartPos.Par)->ParFormat);
+    AppendPieceEnd(Content, &Doc.GetPar(cell.StartPos.Par)->ParFormat());
     par = cell.EndPos.Par + 1;
   }
   TCharFormat format;
   GetCharFormatAt(Doc, TTextPos{last, 0, 0, 0}, format);
   appendDeletedCharFormat(Content, format);
   AppendContentRecord(Content, ccRowEnd, Doc.Refs.Add(Row));
-  AppendPieceEnd(Content, &Doc.GetPar(last)->ParFormat);
+  AppendPieceEnd(Content, &Doc.GetPar(last)->ParFormat());
 }
 
 bool AddTableRow(TDoc& Doc, const TTableInsertPick& Pick) {

@@ -36,7 +36,7 @@ void copyFirstTable(const TDoc& Doc, TTableTemplates& Templates, bool WithCellFo
     }
     if (WithCellFormats && cellStarts) {
       TTemplateCellFormat& cell = cells.emplace_back();
-      cell.ParFormat = Doc.GetPar(par)->ParFormat;
+      cell.ParFormat = Doc.GetPar(par)->ParFormat();
       GetCharFormatAt(Doc, TTextPos{par, 0, 0, 0}, cell.CharFormat);
     }
     cellStarts = IsCellEndPar(Doc, par);

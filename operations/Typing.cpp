@@ -35,7 +35,7 @@ std::int32_t parLength(const TDoc& doc, std::int32_t par) { return doc.GetPar(pa
 bool overtype() { return EditingServices().Overtype && EditingServices().Overtype(); }
 
 bool isListItem(const TDoc& doc, std::int32_t par) {
-  const std::int32_t list = doc.GetPar(par)->ParFormat.List;
+  const std::int32_t list = doc.GetPar(par)->ParFormat().List;
   return list != 0 && list != FormatUnset;
 }
 
@@ -203,8 +203,8 @@ void InputText(TDoc& Doc, const TMemory& Text, std::uint32_t Flags) {
   }
   // Enter at the end of a paragraph.
   if (c == 13 && caret.Offset == parLength(Doc, caret.Par) - 1 && caret.Par > at.Par) {
-    const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(caret.Par)->ParFormat.StyleIndex) : nullptr;
-    if (style && style->NextStyle >= 0 && style->NextStyle != Doc.GetPar(caret.Par)->ParFormat.StyleIndex &&
+    const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(caret.Par)->ParFormat().StyleIndex) : nullptr;
+    if (style && style->NextStyle >= 0 && style->NextStyle != Doc.GetPar(caret.Par)->ParFormat().StyleIndex &&
         Doc.Styles->GetStyle(style->NextStyle)) {
       const TFragment here{caret, caret};
       ApplyStyle(Doc, nullptr, &here, style->NextStyle, 1, nullptr, nullptr);
@@ -238,7 +238,7 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
     std::int32_t last = end.Offset == parLength(Doc, end.Par) ? end.Par + 1 : end.Par;
     last = std::min(last, Doc.GetParCount() - 1);
     for (std::int32_t par = start.Par; par <= last; ++par) {
-      parFormats.push_back(Doc.GetPar(par)->ParFormat);
+      parFormats.push_back(Doc.GetPar(par)->ParFormat());
       TCharFormat mark;
       Doc.GetRawCharFormatAt(par, parLength(Doc, par) - 1, mark);
       markFormats.push_back(mark);

@@ -60,7 +60,7 @@ bool envelopesSelected(TDoc& Doc) {
   TFragment bounds;
   Doc.Selection->GetBounds(bounds);
   for (std::int32_t p = std::max(0, bounds.StartPos.Par); p <= bounds.EndPos.Par && p < Doc.GetParCount(); ++p) {
-    const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(p)->ParFormat.StyleIndex);
+    const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(p)->ParFormat().StyleIndex);
     if (style && (style->BuiltInId == EnvelopeAddressStyle || style->BuiltInId == EnvelopeReturnStyle)) return true;
   }
   return false;

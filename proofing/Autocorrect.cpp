@@ -923,7 +923,7 @@ bool TPass::rule11() {
   const std::string_view text = charText(Doc, Pos.Par);
   std::int32_t length = static_cast<std::int32_t>(text.size());
   if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;
-  if (Pos.Offset != length || length < 2 || par->ParFormat.List != 0) return false;
+  if (Pos.Offset != length || length < 2 || par->ParFormat().List != 0) return false;
   if (FindFieldAt(Doc, TTextPos{Pos.Par, Pos.Offset, 0, 0}, FieldKindCode, ftToc)) return false;
   const std::u16string wide = textOf(Doc, Pos.Par, 0, length);
   auto alnum = [&](std::size_t i) { return i < wide.size() && isAlnum16(wide[i]); };
@@ -982,13 +982,13 @@ bool TPass::rule11() {
     return false;
   // Continuing a one-level list above with the same style and pattern.
   for (std::int32_t p = Pos.Par - 1; p >= 0 && Doc.GetStoryOfPar(p) == Doc.GetStoryOfPar(Pos.Par); --p) {
-    const std::int32_t id = Doc.GetPar(p)->ParFormat.List;
+    const std::int32_t id = Doc.GetPar(p)->ParFormat().List;
     if (!id) continue;
     auto* list = dynamic_cast<TAutoList*>(Doc.Refs.Get(id));
     if (!list || !list->SingleLevel || IsListUsedByStyle(Doc, *list)) break;
     std::int32_t count = 0;
     for (std::int32_t q = p; q >= 0; --q)
-      if (Doc.GetPar(q)->ParFormat.List == id) ++count;
+      if (Doc.GetPar(q)->ParFormat().List == id) ++count;
     const TListLevel& level = list->LevelDefs[0];
     for (std::size_t k = 0; k < styles.size(); ++k)
       if (styles[k] == level.NumberStyle && level.LevelText == levelText && values[k] == level.StartAt + count) {
@@ -1044,7 +1044,7 @@ bool TPass::rule15() {
   const auto columns = static_cast<std::int32_t>(groups.size());
   if (columns < 1 || columns > MaxRowCells) return false;
   // The edges: from the first-line start over the paragraph's stops, bar tabs left out.
-  const TParFormat& format = Doc.GetPar(Pos.Par)->ParFormat;
+  const TParFormat& format = Doc.GetPar(Pos.Par)->ParFormat();
   const std::int32_t start = format.LeftIndent + format.FirstIndent;
   std::vector<std::int32_t> stops;
   if (TTabManager* tabs = GetTabManager()) {

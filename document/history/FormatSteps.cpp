@@ -77,8 +77,8 @@ void TFormatParsOperation::Undo() {
       const std::int32_t field = readInt(Changes, at);
       const std::int32_t value = readInt(Changes, at + 4);
       if (field < 0 || field >= ParFormatFieldCount) continue;
-      writeInt(Changes, at + 4, p->ParFormat.Field(field));
-      p->ParFormat.Field(field) = value;
+      writeInt(Changes, at + 4, p->ParFormat().Field(field));
+      p->EditParFormat().Field(field) = value;
       if (listField(field)) Doc->SetFlag(mfListNumberingStale, true);
     }
     Doc->NotePostActionPar(par);
@@ -409,7 +409,7 @@ void TFormatStyleListOperation::firstApplication() {
     const TApplyStyleWorker applyStyle = GetApplyStyleWorker();
     const std::int32_t parCount = Doc->GetParCount();
     auto keyOf = [&](std::int32_t par) {
-      const std::int32_t old = Doc->GetPar(par)->ParFormat.StyleIndex;
+      const std::int32_t old = Doc->GetPar(par)->ParFormat().StyleIndex;
       const std::size_t k = old >= 0 && old < n ? static_cast<std::size_t>(old) : 0;
       return std::pair<std::int32_t, std::uint8_t>(n > 0 ? mapping[k] : 0, n > 0 ? reapply[k] : 0);
     };
@@ -419,13 +419,13 @@ void TFormatStyleListOperation::firstApplication() {
       while (last + 1 < parCount && keyOf(last + 1) == key) ++last;
       bool differs = false;
       for (std::int32_t p = first; p <= last; ++p)
-        if (Doc->GetPar(p)->ParFormat.StyleIndex != key.first) differs = true;
+        if (Doc->GetPar(p)->ParFormat().StyleIndex != key.first) differs = true;
       const bool byIndex = key.second && !Info->KeepParFormatting;
       if (differs || byIndex) {
         if (!applyStyle) throw EOperationUnavailable("The style operation is not available.");
         TFragment range;
         MakeFragment(first, 0, last, Doc->GetPar(last)->GetLength(), range);
-        const std::int32_t oldIndex = Doc->GetPar(first)->ParFormat.StyleIndex;
+        const std::int32_t oldIndex = Doc->GetPar(first)->ParFormat().StyleIndex;
         const TStyle* oldStyle = oldSheet.GetStyle(oldIndex);
         const TStyle* newStyle = newSheet.GetStyle(key.first);
         if (oldStyle && newStyle && oldIndex >= 0 && oldIndex < n && status[static_cast<std::size_t>(oldIndex)] == 1) {

@@ -451,7 +451,7 @@ void TDoc::NotePostActionPar(std::int32_t Par) {
     } else {
       // A paragraph kept with the next one moves with it.
       const std::int32_t first = GetStoryFirstPar(story);
-      while (Par > first && GetPar(Par - 1)->ParFormat.KeepWithNext > 0) --Par;
+      while (Par > first && GetPar(Par - 1)->ParFormat().KeepWithNext > 0) --Par;
       if (IsParInTable(*this, Par)) {
         TFragment row;
         GetRowRange(*this, Par, row);

@@ -73,7 +73,7 @@ bool holdsBreak(const TMemory& text) {
   return false;
 }
 
-bool hasList(const TPar* p) { return p->ParFormat.List != 0 && p->ParFormat.List != FormatUnset; }
+bool hasList(const TPar* p) { return p->ParFormat().List != 0 && p->ParFormat().List != FormatUnset; }
 
 void appendEdgeRecords(TMemory& m, const TCharFormat& value, const TCharFormat& other) {
   for (int f = 0; f < CharFormatFieldCount; ++f)
@@ -105,9 +105,9 @@ void takePieceStream(TPieceCursor& k, const TMemory& c, TMemory& Stream) {
 
 void appendPiece(TMemory& content, const TPar* p, TParFormat& running) {
   content.Append(p->Content.Data, p->Content.Size);
-  const bool changed = !ParFormatsEqual(p->ParFormat, running);
-  AppendPieceEnd(content, changed ? &p->ParFormat : nullptr);
-  if (changed) running = p->ParFormat;
+  const bool changed = !ParFormatsEqual(p->ParFormat(), running);
+  AppendPieceEnd(content, changed ? &p->ParFormat() : nullptr);
+  if (changed) running = p->ParFormat();
 }
 
 // Fills a paragraph from the piece at pos; returns the position after the piece.
@@ -115,10 +115,12 @@ std::int32_t fillFromPiece(TPar* p, const TMemory& c, std::int32_t pos, const TP
   TPieceCursor k(c, pos);
   takePieceStream(k, c, p->Content);
   if (k.AtParFormat()) {
-    k.GetParFormat(p->ParFormat);
+    TParFormat stored;
+    k.GetParFormat(stored);
+    p->SetParFormat(stored);
     k.Next();
   } else {
-    p->ParFormat = previous;
+    p->SetParFormat(previous);
   }
   p->CharText.SetSize(0);
   TextOfStream(p->Content.Data, p->Content.Size, p->CharText);
@@ -338,7 +340,7 @@ void TInsDelOperation::insertWithin() {
   ReformatPar(*Doc, StartPar);
   Content.Clear();
   if (hasList(p) && holdsBreak(p->CharText)) Doc->SetFlag(mfListNumberingStale, true);
-  if (p->ParFormat.OutlineLevel != 9) Doc->SetFlag(mfOutlineChanged, true);
+  if (p->ParFormat().OutlineLevel != 9) Doc->SetFlag(mfOutlineChanged, true);
 }
 
 void TInsDelOperation::removeWithin() {
@@ -389,7 +391,7 @@ void TInsDelOperation::removeWithin() {
     ReformatPar(*Doc, StartPar);
   }
   if (listBreak) Doc->SetFlag(mfListNumberingStale, true);
-  if (p->ParFormat.OutlineLevel != 9) Doc->SetFlag(mfOutlineChanged, true);
+  if (p->ParFormat().OutlineLevel != 9) Doc->SetFlag(mfOutlineChanged, true);
   registerObjects(false);
 }
 
@@ -443,8 +445,8 @@ void TInsDelOperation::removeParagraphs() {
         RemoveContentRecord(fs, q);
       }
     }
-    AppendPieceEnd(Content, &f->ParFormat);
-    TParFormat running = f->ParFormat;
+    AppendPieceEnd(Content, &f->ParFormat());
+    TParFormat running = f->ParFormat();
     for (std::int32_t i = StartPar + 1; i < EndPar; ++i) {
       TPar* p = Doc->GetPar(i);
       p->NormalizeContent();
@@ -459,7 +461,7 @@ void TInsDelOperation::removeParagraphs() {
     fs.Append(ls.Data, ls.Size);
     f->CharText.SetSize(StartOffset);
     f->CharText.Append(l->CharText.Data + EndOffset, l->CharText.Size - EndOffset);
-    f->ParFormat = l->ParFormat;
+    f->SetParFormat(l->ParFormat());
     ReleasePar(l);
     Doc->Pars->DeleteRange(StartPar + 1, m);
     f->RebuildLines(false, 0);
@@ -495,7 +497,7 @@ void TInsDelOperation::insertParagraphs() {
       TPar* p = AllocPar(Doc, &Doc->Refs);
       p->Content.SetSize(0);
       pos = fillFromPiece(p, c, pos, previous);
-      previous = p->ParFormat;
+      previous = p->ParFormat();
       Doc->Pars->Add(p);
     }
     EndPar = Doc->GetParCount();
@@ -516,7 +518,7 @@ void TInsDelOperation::insertParagraphs() {
       Doc->Pars->PutItem(StartPar + i, p);
     }
     TPar* l = Doc->GetPar(StartPar + m);
-    l->ParFormat = f->ParFormat;
+    l->SetParFormat(f->ParFormat());
     TMemory& fs = f->Content;
     std::int32_t q = 0, headEnd = 0, kept = 0;
     if (o > 0) {
@@ -535,7 +537,9 @@ void TInsDelOperation::insertParagraphs() {
       TPieceCursor k(c);
       takePieceStream(k, c, fs);
       if (k.AtParFormat()) {
-        k.GetParFormat(f->ParFormat);
+        TParFormat stored;
+        k.GetParFormat(stored);
+        f->SetParFormat(stored);
         k.Next();
       }
       pos = k.Pos();
@@ -543,7 +547,7 @@ void TInsDelOperation::insertParagraphs() {
     }
     for (std::int32_t i = 1; i < m; ++i) {
       TPar* p = Doc->GetPar(StartPar + i);
-      pos = fillFromPiece(p, c, pos, Doc->GetPar(StartPar + i - 1)->ParFormat);
+      pos = fillFromPiece(p, c, pos, Doc->GetPar(StartPar + i - 1)->ParFormat());
     }
     const std::int32_t finalChars = charCount(c.Data + pos, c.Size - pos);
     l->Content.Insert(c.Data + pos, 0, c.Size - pos);

@@ -119,7 +119,7 @@ void ArrangePagesFrom(TDoc& Doc, std::int32_t FromPage) {
                                            half,
                                            Doc.TwipsToPixelsX(1440000),
                                            Doc.TwipsToPixelsY(1440000),
-                                           Doc.GetParCount() > 0 && Doc.GetPar(0)->ParFormat.InTable};
+                                           Doc.GetParCount() > 0 && Doc.GetPar(0)->ParFormat().InTable};
   const std::uint64_t previous = s.ArrangeSerial;
   const std::int32_t kept = !hide && previous != 0 && measures == s.ArrangedWith ? FromPage - 1 : 0;
   const std::uint64_t serial = ++s.ArrangeSerial;
@@ -200,7 +200,7 @@ void ArrangePagesFrom(TDoc& Doc, std::int32_t FromPage) {
                 ? (extentW - draftWidthPx) / 2
                 : Doc.TwipsToPixelsY(draftMargin);
         if (row < 0) {
-          const bool firstInTable = Doc.GetParCount() > 0 && Doc.GetPar(0)->ParFormat.InTable;
+          const bool firstInTable = Doc.GetParCount() > 0 && Doc.GetPar(0)->ParFormat().InTable;
           y += firstInTable ? 20 : 10;
         } else {
           y += rowH;

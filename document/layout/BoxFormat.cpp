@@ -28,15 +28,15 @@ bool isLastOfCell(const TDoc& Doc, std::int32_t Par) { return inTable(Doc, Par) 
 
 bool sameList(const TDoc& Doc, std::int32_t A, std::int32_t B) {
   if (A < 0 || B < 0 || A >= Doc.GetParCount() || B >= Doc.GetParCount()) return false;
-  const std::int32_t la = Doc.GetPar(A)->ParFormat.List;
-  return la != 0 && la != FormatUnset && Doc.GetPar(B)->ParFormat.List == la;
+  const std::int32_t la = Doc.GetPar(A)->ParFormat().List;
+  return la != 0 && la != FormatUnset && Doc.GetPar(B)->ParFormat().List == la;
 }
 
 std::int32_t fullSpacing(std::int32_t V) { return V == AutoSpacingValue ? AutoSpacing : std::max(0, V); }
 
 // The space after a paragraph applied at its last layout.
 std::int32_t appliedSpaceAfter(const TPar& P) {
-  return P.LayoutSpaceAfter >= 0 ? P.LayoutSpaceAfter : std::max(0, P.ParFormat.SpaceAfter);
+  return P.LayoutSpaceAfter >= 0 ? P.LayoutSpaceAfter : std::max(0, P.ParFormat().SpaceAfter);
 }
 
 bool hasPageBreakChar(const TPar& P) {
@@ -67,7 +67,7 @@ bool atBottomOfPageBody(TBox* TextBox) {
 
 std::int32_t GetTextWidth(TBox* Box, const TPar& Par) {
   TDoc& d = *Box->Doc;
-  if (d.ViewMode != vmPrintLayout && !Par.ParFormat.InTable) {
+  if (d.ViewMode != vmPrintLayout && !Par.ParFormat().InTable) {
     if (d.ViewMode == vmDraftWrapped) {
       TDocLayout& s = GetDocLayout(d);
       GetDraftMetrics(d, s.DraftMargin, s.DraftTextWidth);
@@ -109,14 +109,14 @@ bool IsAtTopOfColumn(TBox* Box) {
 bool KeepsWithNext(TDoc& Doc, std::int32_t Par, const TTableBox* Table) {
   if (Par < 0 || Par >= Doc.GetParCount()) return false;
   const TPar* p = Doc.GetPar(Par);
-  if (!p->ParFormat.InTable) return p->ParFormat.KeepWithNext > 0 && !hasPageBreakChar(*p);
+  if (!p->ParFormat().InTable) return p->ParFormat().KeepWithNext > 0 && !hasPageBreakChar(*p);
   if (Doc.ViewMode != vmPrintLayout && Table && (Table->Flags & bfTableStarts)) return true;
   TFragment row;
   GetRowRange(Doc, Par, row);
   if (const TTableRow* def = GetTableRow(Doc, row.EndPos.Par))
     if (def->Values[trHeaderRow]) return true;
   for (std::int32_t i = row.StartPos.Par; i <= row.EndPos.Par; ++i)
-    if (Doc.GetPar(i)->ParFormat.KeepWithNext > 0) return true;
+    if (Doc.GetPar(i)->ParFormat().KeepWithNext > 0) return true;
   return false;
 }
 
@@ -282,7 +282,7 @@ struct TSpacing {
 
 TSpacing computeSpacing(TDoc& Doc, TBox* TextBox, std::int32_t P) {
   const TPar& par = *Doc.GetPar(P);
-  const TParFormat& pf = par.ParFormat;
+  const TParFormat& pf = par.ParFormat();
   const std::int32_t story = Doc.GetStoryOfPar(P);
   const std::int32_t storyFirst = Doc.GetStoryFirstPar(story), storyLast = Doc.GetStoryLastPar(story);
   const bool table = pf.InTable > 0;
@@ -297,12 +297,12 @@ TSpacing computeSpacing(TDoc& Doc, TBox* TextBox, std::int32_t P) {
       TBox* frame = TextBox->FindTextFrame();
       const std::uint8_t k = TextBox->StoryKind;
       const TLine* last = frame && k < 8 ? frame->FindLastLine(static_cast<TStorySet>(1u << k)) : nullptr;
-      full = last && last->Par && last->Par->ParFormat.InTable;
+      full = last && last->Par && last->Par->ParFormat().InTable;
     }
     if (full) {
       s.Before = fullSpacing(sb);
     } else if (pf.ContextualSpacing > 0 && P != storyFirst && !isFirstOfCell(Doc, P) && P > 0 &&
-               Doc.GetPar(P - 1)->ParFormat.StyleIndex == pf.StyleIndex) {
+               Doc.GetPar(P - 1)->ParFormat().StyleIndex == pf.StyleIndex) {
       s.Before = 0;
     } else if (sb == AutoSpacingValue) {
       s.Before = (!boxHasLines || sameList(Doc, P - 1, P)) ? 0 : AutoSpacing;
@@ -329,7 +329,7 @@ TSpacing computeSpacing(TDoc& Doc, TBox* TextBox, std::int32_t P) {
     if (!table && !last && inTable(Doc, P + 1)) {
       s.After = fullSpacing(sa);
     } else if (pf.ContextualSpacing > 0 && !last && !isLastOfCell(Doc, P) &&
-               Doc.GetPar(P + 1)->ParFormat.StyleIndex == pf.StyleIndex) {
+               Doc.GetPar(P + 1)->ParFormat().StyleIndex == pf.StyleIndex) {
       s.After = 0;
     } else if (sa == AutoSpacingValue) {
       s.After = (last || isLastOfCell(Doc, P) || sameList(Doc, P, P + 1)) ? 0 : AutoSpacing;
@@ -361,7 +361,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
   while (!stopped && !RangeIsEmpty(Range)) {
     const std::int32_t p = Range.StartPos.Par;
     TPar* par = doc.GetPar(p);
-    const TParFormat& pf = par->ParFormat;
+    const TParFormat& pf = par->ParFormat();
     const bool table = pf.InTable > 0;
     // 1.
     par->Index = p;

@@ -141,7 +141,7 @@ void PlaceCaret(TDoc& Doc, const TTextPos& Pos, std::int32_t Flags) {
   if (!light) {
     // 4.1
     if (!HasSelection(Doc) && Doc.Caret.Par >= 0 && Doc.Caret.Par < Doc.GetParCount()) {
-      Doc.CurrentParFormat = Doc.GetPar(Doc.Caret.Par)->ParFormat;
+      Doc.CurrentParFormat = Doc.GetPar(Doc.Caret.Par)->ParFormat();
       if (!Doc.Flag(mfKeepCurrentCharFormat)) {
         GetCharFormatAt(Doc, Doc.Caret, Doc.CurrentCharFormat);
         Doc.SetFlag(mfCaretOwnFormat, false);
@@ -324,7 +324,7 @@ void UpdateCaretPoint(TDoc& Doc) {
   const std::int32_t index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount);
   s.CaretX = Doc.ZoomValue(line->GetCharX(c, index)) + bx - s.CaretXOffset;
   // The baseline, as line painting places it.
-  const TParFormat& pf = line->Par->ParFormat;
+  const TParFormat& pf = line->Par->ParFormat();
   const std::int32_t spacing = pf.LineSpacing;
   const std::int32_t spaceBefore = line->SpaceBefore(c);
   std::int32_t y = by + Doc.TwipsToPixelsX(line->Top);

@@ -67,7 +67,7 @@ std::int32_t LayoutDocPar(TLayoutContext& Context, TDoc& Doc, TPar& Par, std::in
   TTabManager* tabs = GetTabManager();
   tabs->BuildParagraphTabs(Par, Doc.DefaultTabWidth);
   Context.WorkingTabs = &tabs->Working;
-  Context.OwnTabs = tabs->GetTable(Par.ParFormat.TabTable);
+  Context.OwnTabs = tabs->GetTable(Par.ParFormat().TabTable);
   if (Doc.LayoutState) ++Doc.LayoutState->ParagraphsLaidOut;
   return LayoutParLines(Context, Par, Width, FromLine);
 }
@@ -120,9 +120,9 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
     label.ReleaseLines();
     return 0;
   }
-  label.ParFormat.LeftIndent = Owner.ParFormat.LeftIndent;
-  label.ParFormat.FirstIndent = Owner.ParFormat.FirstIndent;
-  label.ParFormat.TabTable = Owner.ParFormat.TabTable;
+  label.EditParFormat().LeftIndent = Owner.ParFormat().LeftIndent;
+  label.EditParFormat().FirstIndent = Owner.ParFormat().FirstIndent;
+  label.EditParFormat().TabTable = Owner.ParFormat().TabTable;
   LayoutParOfDoc(Doc, label, INT_MAX);
   const std::int32_t alignment = state.LabelAlignment;
   if (label.GetLineCount() == 0 || (alignment != 1 && alignment != 2)) return 1;
@@ -142,15 +142,15 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   content.Assign(label.Content);
   AppendContentRecord(tabOnly, ccSpecialChar, scTab);
   SetLabelContent(label, tabOnly);
-  const std::int32_t firstIndent = label.ParFormat.FirstIndent;
-  if (alignment == 1) label.ParFormat.FirstIndent = firstIndent + UnscaleLayout8(Doc.LayoutPixelsToTwips(shift));
+  const std::int32_t firstIndent = label.ParFormat().FirstIndent;
+  if (alignment == 1) label.EditParFormat().FirstIndent = firstIndent + UnscaleLayout8(Doc.LayoutPixelsToTwips(shift));
   LayoutParOfDoc(Doc, label, INT_MAX);
   std::int32_t tabWidth = 0;
   if (label.GetLineCount() > 0) {
     const TLine* t = label.GetLine(0);
     if (t->CharCount > 0) tabWidth = t->Positions()[1] - t->Positions()[0];
   }
-  label.ParFormat.FirstIndent = firstIndent;
+  label.EditParFormat().FirstIndent = firstIndent;
   SetLabelContent(label, content);
   LayoutParOfDoc(Doc, label, INT_MAX);
   if (label.GetLineCount() == 0) return 3;
@@ -175,7 +175,7 @@ std::int32_t LayoutParOfDoc(TDoc& Doc, TPar& Par, std::int32_t Width, std::int32
 }
 
 std::int32_t LayoutWidthOfPar(TDoc& Doc, const TPar& Par, std::int32_t TextWidthTwips) {
-  std::int32_t right = Par.ParFormat.RightIndent;
+  std::int32_t right = Par.ParFormat().RightIndent;
   if (right == FormatUnset || (right < 0 && Doc.ViewMode != vmPrintLayout)) right = 0;
   std::int64_t w = static_cast<std::int64_t>(TextWidthTwips) - right;
   if (w < 0) w = 0;

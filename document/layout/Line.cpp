@@ -320,7 +320,7 @@ TLineBuilder::TObjectKind TLineBuilder::SizeSpecialObject(std::int32_t Id, std::
     if (doc.GetStoryOfPar(par) == StoryHeadersFooters)
       room = std::min(room, (pp.PageHeight - pp.HeaderDistance - pp.FooterDistance) / 3);
   }
-  if (L.Par->ParFormat.InTable) {
+  if (L.Par->ParFormat().InTable) {
     if (const TTableRow* row = GetTableRow(doc, par)) {
       if (row->Values[trHeight] < 0) {
         const std::int32_t cell = std::max(0, GetCellNumber(doc, par));
@@ -366,7 +366,7 @@ std::int32_t TLineBuilder::NoteMarkWidth() const {
 }
 
 std::int32_t TLineBuilder::LineStart() const {
-  const TParFormat& pf = L.Par->ParFormat;
+  const TParFormat& pf = L.Par->ParFormat();
   std::int32_t indent = pf.LeftIndent;
   if (L.FirstChar == 0 || L.FollowsOnlyBreaks()) indent += pf.FirstIndent;
   std::int32_t x = C.TwipsToLayoutPixels(ScaleLayoutY(indent, &C.Zoom));
@@ -399,7 +399,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
   growPositions(L.HeldPositions(), L.CharCount + 2);
   std::int32_t next = Last() + Kern + W;
   const std::int32_t raise = C.CurrentFormat.Raise;
-  if (raise != 0 && raise != FormatUnset && L.Par->ParFormat.LineSpacing >= 0 && (A | D | T) != 0) {
+  if (raise != 0 && raise != FormatUnset && L.Par->ParFormat().LineSpacing >= 0 && (A | D | T) != 0) {
     const std::int32_t o = C.TwipsToLayoutPixels(ScaleLayoutY(raise * 20, &C.Zoom));
     A = std::max(0, A + o);
     D = std::max(0, D - o);
@@ -730,7 +730,7 @@ void TLineBuilder::Run() {
         if (ch == scLineBreak) {
           w = ScaleLayoutY(11, &C.Zoom);
         } else {
-          const std::int32_t align = L.Par->ParFormat.Alignment;
+          const std::int32_t align = L.Par->ParFormat().Alignment;
           w = (align == 1 || align == 2) ? 150 : std::max(150, L.Width - Last());
         }
         DefAscent = C.FontAscent;
@@ -754,7 +754,7 @@ void TLineBuilder::Run() {
         std::int32_t stop = C.WorkingTabs ? C.WorkingTabs->NextStop(xTwips, inclusive) : MakeTabStop(0xFFFFFF, taLeft, 0);
         std::int32_t position = 0, alignment = 0, leader = 0;
         UnpackTabStop(stop, position, alignment, leader);
-        const TParFormat& pf = L.Par->ParFormat;
+        const TParFormat& pf = L.Par->ParFormat();
         if (L.FirstChar == 0 && pf.FirstIndent < 0 && xTwips < pf.LeftIndent &&
             (position > pf.LeftIndent || !C.OwnTabs || !C.OwnTabs->HasStopAt(position))) {
           position = pf.LeftIndent;
@@ -931,7 +931,7 @@ std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
   const std::uint8_t first = CharAt(0);
   if (first == ctSectionBreak || first == scColumnBreak || first == scPageBreak) return 0;
   const std::int32_t space =
-      Par->LayoutSpaceBefore >= 0 ? Par->LayoutSpaceBefore : std::max(0, Par->ParFormat.SpaceBefore);
+      Par->LayoutSpaceBefore >= 0 ? Par->LayoutSpaceBefore : std::max(0, Par->ParFormat().SpaceBefore);
   if (Index == 0) return Context.TwipsToLayoutPixels(space);
   if (Index == 1) {
     const TLine* line0 = Par->GetLine(0);
@@ -963,7 +963,7 @@ std::int32_t ruleAlignment(const TLine& Line) {
 
 void TLine::AlignPositions(TLayoutContext& Context) {
   TLinePositions& Positions = positions_;
-  const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : Par->ParFormat.Alignment;
+  const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : Par->ParFormat().Alignment;
   if (CharCount > 0 && align >= 1 && align <= 3) {
     std::int32_t n = CharCount;
     const std::uint8_t lastChar = CharAt(n - 1);
@@ -1001,7 +1001,7 @@ void TLine::AlignPositions(TLayoutContext& Context) {
 }
 
 void TLine::Finish(TLayoutContext& Context) {
-  const TParFormat& pf = Par->ParFormat;
+  const TParFormat& pf = Par->ParFormat();
   AlignPositions(Context);
   RawAscent = Ascent;
   Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
@@ -1083,7 +1083,7 @@ void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const 
   tabs->ForgetCachedTable();
   tabs->BuildParagraphTabs(*Par, Context.Doc ? Context.Doc->DefaultTabWidth : DefaultTabTwips);
   Context.WorkingTabs = &tabs->Working;
-  Context.OwnTabs = tabs->GetTable(Par->ParFormat.TabTable);
+  Context.OwnTabs = tabs->GetTable(Par->ParFormat().TabTable);
   // The layout is given the rest of the paragraph, as when the line was
   // built, so that it ends where it did; the screen measure only the line.
   TLayoutCursor cursor{Par->Content.Data + StreamPos, Screen ? StreamLen : Par->Content.Size - StreamPos};
@@ -1310,7 +1310,7 @@ bool EndsWithHardBreak(const TLine* Line) {
 }
 
 bool IsPageFittedObject(const TLine* Line, const TBox* Box) {
-  if (!Line || !(Line->Flags & lnFittedObject) || !Line->Par || Line->Par->ParFormat.InTable) return false;
+  if (!Line || !(Line->Flags & lnFittedObject) || !Line->Par || Line->Par->ParFormat().InTable) return false;
   const TDoc* doc = Line->Par->Doc;
   if (doc && doc->GetStoryOfPar(Line->Par->Index) != StoryMain) return false;
   TBox* column = Box ? const_cast<TBox*>(Box)->FindColumnBox() : nullptr;

@@ -183,7 +183,7 @@ void HyphenateLineEndWord(TDoc& Doc, const TLine& Line, std::int32_t WordFrom, s
   const TLineEndHyphenationServices& s = LineEndHyphenationServices();
   if (!s.HasData || !s.Hyphenate || !Line.Par) return;
   const TPar* par = Line.Par;
-  if (par->ParFormat.NoHyphenation || !Doc.Hyphenation.Auto) return;
+  if (par->ParFormat().NoHyphenation || !Doc.Hyphenation.Auto) return;
   if (Doc.Hyphenation.ConsecutiveLimit > 0 && hyphenatedLinesAbove(Line) >= Doc.Hyphenation.ConsecutiveLimit) return;
   const std::int32_t parIndex = par->Index;
   if (parIndex < 0 || parIndex >= Doc.GetParCount() || Doc.GetPar(parIndex) != par) return;

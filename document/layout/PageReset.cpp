@@ -223,7 +223,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
         }
         pa.FirstChangedPage = NoPage;
         MakeFragment(Par, 0, Par, p->GetLength(), pa.RepaintRange);
-        if (p->ParFormat.InTable) {
+        if (p->ParFormat().InTable) {
           if (TBox* cell = firstBox->FindCellBox()) {
             auto* c = static_cast<TCellBox*>(cell);
             TFragment range;

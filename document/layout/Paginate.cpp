@@ -404,7 +404,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
       TFragment range{};
       if (!L) {
         range.StartPos = {0, 0, 0, 0};
-      } else if (L->Par->ParFormat.InTable) {
+      } else if (L->Par->ParFormat().InTable) {
         TFragment table;
         GetTableRange(Doc, L->Par->Index, table);
         bool done = true;

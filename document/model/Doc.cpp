@@ -120,7 +120,7 @@ TDoc::TDoc(bool Hidden) {
   FieldPageCount = FieldWordCount = FieldCharCount = 1;
   // 6. The first paragraph; its content stays empty until InitNewDocument or a load fills it.
   TPar* first = AllocPar(this, &Refs);
-  first->ParFormat = DefaultParFormat;
+  first->SetParFormat(DefaultParFormat);
   Pars->Add(first);
   StoryParCounts[StoryMain] = 1;
   // 7. One section with the default settings, known to the reference table

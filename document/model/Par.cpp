@@ -147,7 +147,7 @@ const std::array<char16_t, 256>& ByteUnitsOfFont(std::int32_t Font) { return byt
 
 // A document holds a paragraph object per paragraph (100,000 in 12,000
 // pages): rarely used state lives in side records.
-static_assert(sizeof(TPar) <= 208);
+static_assert(sizeof(TPar) <= 136);
 
 TPar::TPar() = default;
 
@@ -642,18 +642,18 @@ void TPar::ShiftSpellState(std::int32_t At, std::int32_t Removed, std::int32_t I
 }
 
 TAutoList* TPar::GetList() const {
-  return Refs && ParFormat.List != FormatUnset ? Refs->GetAs<TAutoList>(ParFormat.List) : nullptr;
+  return Refs && ParFormat().List != FormatUnset ? Refs->GetAs<TAutoList>(ParFormat().List) : nullptr;
 }
 
 bool TPar::HasListLabel() const {
   const TAutoList* list = GetList();
-  return list && list->GetLevel(ParFormat.ListLevel) && !list->IsBulletLevel(ParFormat.ListLevel);
+  return list && list->GetLevel(ParFormat().ListLevel) && !list->IsBulletLevel(ParFormat().ListLevel);
 }
 
 std::u16string TPar::GetListLabelText() {
   std::u16string label;
   if (!HasListLabel() || !LabelPar) return label;
-  const TListLevel* level = GetList()->GetLevel(ParFormat.ListLevel);
+  const TListLevel* level = GetList()->GetLevel(ParFormat().ListLevel);
   label = LabelPar->GetWideText();
   const bool hasFollow = level && level->Follow != ListFollowNothing;
   if (hasFollow && !label.empty()) label.pop_back();
@@ -690,6 +690,7 @@ void ReleasePar(TPar* Par) {
   Par->CharText.Clear();
   Par->ReleaseLines();
   Par->Rare.reset();
+  Par->Format.Reset();
   if (Par->LabelPar) {
     ReleasePar(Par->LabelPar);
     Par->LabelPar = nullptr;

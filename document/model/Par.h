@@ -22,6 +22,7 @@
 #include "core/containers/Memory.h"
 #include "document/model/Formats.h"
 #include "document/model/RefTable.h"
+#include "document/model/SharedParFormat.h"
 
 class TDoc;
 class TPar;
@@ -207,7 +208,6 @@ class TPar : public TObject {
   std::uint16_t EditStamp = 0;
   std::int32_t Index = 0;
   TList* Lines = nullptr;  // of TLine, owned; nil until the first layout
-  TParFormat ParFormat = DefaultParFormat;
   TMemory Content;
   TMemory CharText;
   std::unique_ptr<TMemory> WideText;  // made on first use
@@ -219,6 +219,18 @@ class TPar : public TObject {
   // last layout; -1 until it has (the format's own values apply then).
   std::int32_t LayoutSpaceBefore = -1;
   std::int32_t LayoutSpaceAfter = -1;
+
+  // The paragraph format, one record shared by the paragraphs whose formats
+  // are equal (SharedParFormat.h). EditParFormat is the one way to change it
+  // in place: the paragraph gets a record of its own first. A reference from
+  // ParFormat shows the record the paragraph held when it was taken: after
+  // the paragraph's next EditParFormat, SetParFormat or ShareParFormat, read
+  // ParFormat again.
+  const TParFormat& ParFormat() const { return Format.Get(); }
+  TParFormat& EditParFormat() { return Format.Edit(); }
+  void SetParFormat(const TParFormat& NewFormat) { Format.Set(NewFormat); }
+  // Shares a format changed in place with the paragraphs of an equal one.
+  void ShareParFormat() { Format.Share(); }
 
   // Length in character positions.
   std::int32_t GetLength() const { return CharText.Size; }
@@ -324,6 +336,7 @@ class TPar : public TObject {
   static const TParSpellState NoSpellState;
   static const TParListState NoListState;
   std::unique_ptr<TRareState> Rare;
+  TSharedParFormat Format;
 
   TRareState& EditRare();
 

@@ -397,7 +397,7 @@ void GetParFormatOfFragments(const TDoc& Doc, const TCompoundFragment* Fragments
     const TFragment& f = Fragments ? *Fragments->GetItem(k) : Fragment;
     for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < Doc.GetParCount(); ++par) {
       if (par < 0 || IsRowEndPar(Doc, par)) continue;
-      const TParFormat& pf = Doc.GetPar(par)->ParFormat;
+      const TParFormat& pf = Doc.GetPar(par)->ParFormat();
       if (!taken) {
         Format = pf;
         taken = true;
@@ -460,7 +460,7 @@ void UpdateCurrentFormat(TDoc& Doc) {
     GetCharFormatOfFragments(Doc, Doc.Selection, ZeroFragment, Doc.CurrentCharFormat);
   } else {
     if (Doc.Caret.Par >= 0 && Doc.Caret.Par < Doc.GetParCount())
-      Doc.CurrentParFormat = Doc.GetPar(Doc.Caret.Par)->ParFormat;
+      Doc.CurrentParFormat = Doc.GetPar(Doc.Caret.Par)->ParFormat();
     if (!Doc.Flag(mfKeepCurrentCharFormat)) GetCharFormatAt(Doc, Doc.Caret, Doc.CurrentCharFormat);
   }
   if (!Doc.Flag(mfFindRunning)) Doc.ResetSearchStart();
@@ -857,7 +857,7 @@ bool HasHeadingInFragments(const TDoc& Doc, const TCompoundFragment& Fragments) 
     const TFragment& f = *Fragments.GetItem(k);
     for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < Doc.GetParCount(); ++par) {
       if (par < 0) continue;
-      const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(par)->ParFormat.StyleIndex);
+      const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(par)->ParFormat().StyleIndex);
       if (style && style->IsHeading()) return true;
     }
   }

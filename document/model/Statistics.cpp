@@ -169,7 +169,7 @@ struct TCounter {
         ++Lines;
         LastLine = {par, l};
       }
-      if (p->ParFormat.InTable > 0) {
+      if (p->ParFormat().InTable > 0) {
         TFragment table;
         GetTableRange(Doc, par, table);
         Tables.insert(table.StartPos.Par);

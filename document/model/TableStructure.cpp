@@ -26,7 +26,7 @@ bool endsRow(const TDoc& doc, std::int32_t par) { return lastChar(doc.GetPar(par
 }  // namespace
 
 bool IsParInTable(const TDoc& Doc, std::int32_t Par) {
-  return validPar(Doc, Par) && Doc.GetPar(Par)->ParFormat.InTable > 0;
+  return validPar(Doc, Par) && Doc.GetPar(Par)->ParFormat().InTable > 0;
 }
 
 bool IsCellEndPar(const TDoc& Doc, std::int32_t Par) {
@@ -41,7 +41,7 @@ bool IsRowEndPar(const TDoc& Doc, std::int32_t Par) {
 
 bool DocHasTables(const TDoc& Doc) {
   for (std::int32_t i = 0; i < Doc.GetParCount(); ++i)
-    if (Doc.GetPar(i)->ParFormat.InTable > 0) return true;
+    if (Doc.GetPar(i)->ParFormat().InTable > 0) return true;
   return false;
 }
 

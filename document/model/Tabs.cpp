@@ -95,7 +95,7 @@ std::int32_t TTabManager::FindOrAddTable(const TTabTable& Table) {
 }
 
 void TTabManager::BuildParagraphTabs(const TPar& Par, std::int32_t DefaultInterval) {
-  BuildTabs(Par.ParFormat.TabTable, Par.ParFormat.RightIndent, DefaultInterval);
+  BuildTabs(Par.ParFormat().TabTable, Par.ParFormat().RightIndent, DefaultInterval);
 }
 
 void TTabManager::BuildTabs(std::int32_t TabTable, std::int32_t RightIndent, std::int32_t DefaultInterval) {

@@ -423,7 +423,7 @@ void TLinePainter::DrawNoteMark(std::int32_t I, std::int32_t RecordPos) {
 
 // The vertical extent of bookmark and index-entry marks.
 void TLinePainter::MarkBand(std::int32_t& Top, std::int32_t& Bottom) const {
-  const TParFormat& pf = Par.ParFormat;
+  const TParFormat& pf = Par.ParFormat();
   Top = Y + D.ZoomValue(SpaceBefore);
   if (pf.LineSpacing < 0)
     Top += D.TwipsToPixelsX(std::abs(pf.LineSpacing) * 4 / 5) - D.ZoomValue(L.Ascent);
@@ -467,7 +467,7 @@ void TLinePainter::DrawIndexEntryMark(std::int32_t I) {
 }
 
 void TLinePainter::DrawPaginationMarker() {
-  const TParFormat& pf = Par.ParFormat;
+  const TParFormat& pf = Par.ParFormat();
   if (IsLabel || L.Index != 0 || !(pf.KeepWithNext || pf.KeepTogether || pf.PageBreakBefore)) return;
   const std::int32_t n = std::max(1, D.TwipsToPixelsX(60));
   std::int32_t start = L.GetCharX(C, 0);
@@ -482,7 +482,7 @@ void TLinePainter::DrawPaginationMarker() {
 }
 
 void TLinePainter::DrawBarTabs() {
-  const TTabTable* tabs = GetTabManager()->GetTable(Par.ParFormat.TabTable);
+  const TTabTable* tabs = GetTabManager()->GetTable(Par.ParFormat().TabTable);
   if (!tabs) return;
   const std::int32_t w = std::max(1, D.TwipsToPixelsY(20));
   for (std::int32_t i = 0; i < tabs->Count(); ++i) {
@@ -499,7 +499,7 @@ void TLinePainter::DrawBarTabs() {
 // Spelling marks
 
 std::int32_t TLinePainter::SpellingBaseline(std::int32_t First) const {
-  const TParFormat& pf = Par.ParFormat;
+  const TParFormat& pf = Par.ParFormat();
   if (Par.Flags & ParRaised) return Baseline(FormatAt(First));
   if (pf.LineSpacing < 0) return D.ZoomValue(SpaceBefore) + D.TwipsToPixelsX(std::abs(pf.LineSpacing) * 4 / 5);
   const std::int32_t v = SpaceBefore + L.Ascent;

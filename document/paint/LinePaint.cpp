@@ -124,7 +124,7 @@ std::int32_t TLinePainter::MarkColor() const {
 
 // The baseline of text of format F, in zoomed pixels below Y.
 std::int32_t TLinePainter::Baseline(const TCharFormat& F) const {
-  const TParFormat& pf = Par.ParFormat;
+  const TParFormat& pf = Par.ParFormat();
   const std::int32_t spacing = pf.LineSpacing;
   if (spacing >= 0) {
     const std::int64_t offset = C.TwipsToLayoutPixels(ScaleLayoutY(F.Raise * 20));
@@ -287,7 +287,7 @@ void TLinePainter::Paint() {
   RunLoop();
   Flush();
 
-  if (!IsLabel && Par.ParFormat.TabTable >= 0) DrawBarTabs();
+  if (!IsLabel && Par.ParFormat().TabTable >= 0) DrawBarTabs();
   if (!Segments.empty()) DrawUnderlines();
   if (!Direct && !IsLabel) DrawSpellingMarks();
 
@@ -739,8 +739,8 @@ void TLinePainter::PaintLabel() {
   TPar* label = Par.LabelPar;
   if (!label || label->GetLineCount() == 0) return;
   TLine* ll = label->GetLine(0);
-  label->ParFormat = Par.ParFormat;
-  label->ParFormat.Alignment = 0;
+  label->SetParFormat(Par.ParFormat());
+  label->EditParFormat().Alignment = 0;
   const std::int32_t a = ll->Ascent, d = ll->Descent, t = ll->TextAscent, raw = ll->RawAscent, h = ll->Height;
   ll->Box = L.Box;
   ll->Index = L.Index;
@@ -779,7 +779,7 @@ void TLinePainter::PaintLabel() {
 
 // The vertical extent of highlight and shading fills.
 void TLinePainter::HighlightBand(std::int32_t& Top, std::int32_t& Bottom) const {
-  const TParFormat& pf = Par.ParFormat;
+  const TParFormat& pf = Par.ParFormat();
   const std::int32_t sb = D.ZoomValue(SpaceBefore);
   const std::int32_t text = D.ZoomValue(L.TextAscent + L.Descent);
   const bool single = pf.LineMultiple == 1 && pf.LineSpacing == 240;

@@ -67,8 +67,8 @@ bool removeRecord(TPar* par, std::uint8_t code, std::int32_t value) {
 // Builds a paragraph with no text of its own for a story (a note or header body).
 TPar* newStoryPar(TDoc& doc) {
   TPar* par = AllocPar(&doc, &doc.Refs);
-  par->ParFormat = DefaultParFormat;
-  par->ParFormat.WidowControl = doc.WidowControl;
+  par->SetParFormat(DefaultParFormat);
+  par->EditParFormat().WidowControl = doc.WidowControl;
   return par;
 }
 
@@ -678,7 +678,7 @@ void TRtfReader::ReadNote() {
     AppendRecord(ccFieldStart, noteId);
     ParseGroupContents(false);
     TPar* lastPar = c.CurrentPar;
-    lastPar->ParFormat.InTable = 0;
+    lastPar->EditParFormat().InTable = 0;
     AppendSpecialChar(scParagraphMark);
     AppendRecord(ccFieldEnd, noteId);
     // 4.
@@ -710,7 +710,7 @@ void TRtfReader::ReadHeaderFooter(std::int32_t Slot) {
     AppendRecord(ccFieldStart, id);
     ParseGroupContents(false);
     TList& pars = *doc.Pars;
-    if (pars.Count > 1 && pars.Get<TPar>(pars.Count - 2)->ParFormat.InTable != 1) {
+    if (pars.Count > 1 && pars.Get<TPar>(pars.Count - 2)->ParFormat().InTable != 1) {
       // The paragraph after the last paragraph end goes; in a broken file it
       // may hold fields, which go with it.
       TPar* last = pars.Get<TPar>(pars.Count - 1);
@@ -722,7 +722,7 @@ void TRtfReader::ReadHeaderFooter(std::int32_t Slot) {
     } else {
       TPar* last = pars.Get<TPar>(pars.Count - 1);
       c.CurrentPar = last;
-      last->ParFormat.InTable = 0;
+      last->EditParFormat().InTable = 0;
       if (last->CharText.Size == 0 || static_cast<std::uint8_t>(last->CharText.Data[last->CharText.Size - 1]) != scParagraphMark)
         AppendSpecialChar(scParagraphMark);
       AppendRecord(ccFieldEnd, id);
@@ -746,7 +746,7 @@ void TRtfReader::ReadShapeText() {
     const std::int32_t first = doc.Pars->Count;
     SaveRtfState();
     ParseGroupContents(true);
-    for (std::int32_t i = first; i < doc.Pars->Count; ++i) doc.GetPar(i)->ParFormat.InTable = inTable;
+    for (std::int32_t i = first; i < doc.Pars->Count; ++i) doc.GetPar(i)->EditParFormat().InTable = inTable;
   }
   doc.SetFlag(mfTablesExcluded, tablesExcluded);
 }
@@ -760,7 +760,7 @@ void TRtfReader::ReadTextBox() {
     const std::int32_t first = doc.Pars->Count - 1;
     SaveRtfState();
     ParseGroupContents(true);
-    for (std::int32_t i = first; i < doc.Pars->Count; ++i) doc.GetPar(i)->ParFormat.InTable = inTable;
+    for (std::int32_t i = first; i < doc.Pars->Count; ++i) doc.GetPar(i)->EditParFormat().InTable = inTable;
   }
   doc.SetFlag(mfTablesExcluded, tablesExcluded);
 }

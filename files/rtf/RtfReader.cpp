@@ -168,7 +168,7 @@ bool ReadRtf(TLoadContext& Context) {
 }
 
 TPar* TRtfReader::CurrentPar() const { return c.CurrentPar; }
-TParFormat& TRtfReader::CurrentParFormat() const { return c.CurrentPar->ParFormat; }
+TParFormat& TRtfReader::CurrentParFormat() const { return c.CurrentPar->EditParFormat(); }
 
 // ---- groups --------------------------------------------------------------------------------
 
@@ -748,7 +748,7 @@ void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
 
 void TRtfReader::EndParagraph() {
   TPar* ending = c.CurrentPar;
-  FlushPendingTabs(ending->ParFormat);
+  FlushPendingTabs(ending->EditParFormat());
   if (ending == Scratch) {
     // Nothing of a list table reaches the text.
     Scratch->Content.SetSize(0);
@@ -757,10 +757,13 @@ void TRtfReader::EndParagraph() {
   }
   settleBuffer(ending->Content, SpareContent);
   settleBuffer(ending->CharText, SpareText);
+  // Its format is final: it joins the paragraphs of an equal one, and the
+  // next paragraph starts from the same record.
+  ending->ShareParFormat();
   TPar* par = AllocPar(&doc, &doc.Refs);
   lendBuffer(par->Content, SpareContent);
   lendBuffer(par->CharText, SpareText);
-  par->ParFormat = ending->ParFormat;
+  par->SetParFormat(ending->ParFormat());
   doc.Pars->Add(par);
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     if (CharFmt.Field(f) != DefaultCharFormat.Field(f))

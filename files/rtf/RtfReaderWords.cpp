@@ -684,7 +684,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
     }
     case rw_widowctrl:
       doc.WidowControl = 1;
-      doc.GetPar(0)->ParFormat.WidowControl = 1;
+      doc.GetPar(0)->EditParFormat().WidowControl = 1;
       return;
     case rw_hyphauto: doc.Hyphenation.Auto = static_cast<std::uint8_t>(toggle() != 0); return;
     case rw_hyphcaps: doc.Hyphenation.Capitals = static_cast<std::uint8_t>(toggle() != 0); return;

@@ -151,7 +151,7 @@ void TRtfWriter::WriteBody() {
   CloseOpenFieldsFrom(0, b.Par);
   if (toFile) {
     TPar* last = Doc.GetPar(b.Par);
-    const bool finalEnd = Ctx.Options.SavingSelection ? last->ParFormat.InTable == 0 : b.Offset < last->GetLength();
+    const bool finalEnd = Ctx.Options.SavingSelection ? last->ParFormat().InTable == 0 : b.Offset < last->GetLength();
     if (finalEnd) WriteParagraphEnd();
   }
 }
@@ -159,7 +159,7 @@ void TRtfWriter::WriteBody() {
 void TRtfWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End) {
   TPar* par = Doc.GetPar(Index);
   par->NormalizeContent();
-  if (WriteTables && !InListLabel && par->ParFormat.InTable) {
+  if (WriteTables && !InListLabel && par->ParFormat().InTable) {
     const bool firstOfRow = Index == Range.StartPos.Par || Index == 0 ||
                             Doc.GetStoryOfPar(Index - 1) != Doc.GetStoryOfPar(Index) ||
                             !IsParInTable(Doc, Index - 1) || IsRowEndPar(Doc, Index - 1);
@@ -168,7 +168,7 @@ void TRtfWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::int
   // A list paragraph shows the label rendered for it (bullets included).
   if (Start == 0 && !InListLabel && par->LabelPar && par->LabelPar->GetLength() > 0 && par->GetList())
     WriteListLabel(par);
-  TParFormat pf = par->ParFormat;
+  TParFormat pf = par->ParFormat();
   // A hanging list paragraph gets its list tab back.
   if (pf.List != 0 && pf.FirstIndent < 0 && pf.LeftIndent > 0) {
     TTabManager* tm = GetTabManager();
@@ -195,7 +195,7 @@ void TRtfWriter::WriteListLabel(TPar* Par) {
   InListLabel = true;
   // A picture bullet stands as the first character of the level text here.
   const TAutoList* list = Par->GetList();
-  const TListLevel* level = list ? list->GetLevel(Par->ParFormat.ListLevel) : nullptr;
+  const TListLevel* level = list ? list->GetLevel(Par->ParFormat().ListLevel) : nullptr;
   LabelBulletText = level && !level->LevelText.empty() ? level->LevelText.substr(0, 1) : std::u16string();
   WriteParContent(label, -1, 0, label->GetLength(), true);
   InListLabel = false;

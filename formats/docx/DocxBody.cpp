@@ -54,10 +54,12 @@ void TDocxReader::CountContent(const TPar* Par) {
 }
 
 TPar* TDocxReader::NewParagraph(const TParFormat& Format) {
-  CountContent(c.CurrentPar);
-  FitLoadedPar(c.CurrentPar);
+  TPar* ending = c.CurrentPar;
+  CountContent(ending);
   TPar* par = AllocPar(&doc, &doc.Refs);
-  par->ParFormat = Format;
+  // Format may be the ending paragraph's, which its fitting can free.
+  par->SetParFormat(Format);
+  FitLoadedPar(ending);
   doc.Pars->Add(par);
   c.CurrentPar = par;
   LastFmt = DefaultCharFormat;
@@ -173,7 +175,7 @@ void TDocxReader::ReadParagraph(const TXML* P) {
   format.StyleIndex = style;
   format.InTable = 0;
   TPar* par = c.CurrentPar;
-  par->ParFormat = format;
+  par->SetParFormat(format);
   // 4.
   BaseFmt = EffChar[static_cast<std::size_t>(style)];
   RunFmt = BaseFmt;
@@ -204,7 +206,7 @@ void TDocxReader::ReadParagraph(const TXML* P) {
     AppendSpecial(scParagraphMark);
   }
   // 8.
-  NewParagraph(c.CurrentPar->ParFormat);
+  NewParagraph(c.CurrentPar->ParFormat());
   if (Table) Table->CnfStyle = cnfBefore;
   ParOpen = false;
 }
@@ -554,7 +556,7 @@ struct TDocxStory {
     bookmarkBase = r.OpenBookmarks.size();
     body = new TList();
     TPar* par = AllocPar(&r.doc, &r.doc.Refs);
-    par->ParFormat = Format;
+    par->SetParFormat(Format);
     body->Add(par);
     r.doc.Pars = body;
     r.c.CurrentPar = par;
@@ -760,7 +762,7 @@ void TDocxReader::ReadVmlTextBoxes(const TXML* Shapes, std::int32_t Depth) {
 
 void TDocxReader::ReadTextBox(const TXML* Content) {
   TPar* holder = c.CurrentPar;
-  const TParFormat holderFormat = holder->ParFormat;
+  const TParFormat holderFormat = holder->ParFormat();
   std::vector<TPar*> pars;
   std::string marks;
   {
@@ -781,13 +783,13 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
     return;
   }
   // The first paragraph continues the holder, from the default character format.
-  for (TPar* p : pars) p->ParFormat.InTable = holderFormat.InTable;
+  for (TPar* p : pars) p->EditParFormat().InTable = holderFormat.InTable;
   for (int f = 0; f < CharFormatFieldCount; ++f)
     if (f != cfCharStyle) AppendRecord(static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
   TPar* first = pars.front();
   holder->Content.Append(first->Content.Data, first->Content.Size);
   holder->CharText.Append(first->CharText.Data, first->CharText.Size);
-  holder->ParFormat = first->ParFormat;
+  holder->SetParFormat(first->ParFormat());
   ReleasePar(first);
   for (std::size_t i = 1; i < pars.size(); ++i) {
     CountContent(c.CurrentPar);

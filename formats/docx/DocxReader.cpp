@@ -171,7 +171,7 @@ bool TDocxReader::Run() {
   // 7. The body.
   TXML* body = mainPart->FindChild("w:body");
   TPar* first = c.CurrentPar;
-  first->ParFormat = DefPar;
+  first->SetParFormat(DefPar);
   ReadBody(body, c.ShowProgress);
   CloseOpenFields(c);
   // 8. Tab stops that only cancel inherited ones are not kept in styles.

@@ -476,7 +476,7 @@ void TDocxReader::ReadTable(const TXML* Tbl) {
   // 3.
   ReadChildren(Tbl);
   // 4.
-  for (std::int32_t i = std::max(0, Table->FirstPar); i < doc.Pars->Count - 1; ++i) doc.GetPar(i)->ParFormat.InTable = 1;
+  for (std::int32_t i = std::max(0, Table->FirstPar); i < doc.Pars->Count - 1; ++i) doc.GetPar(i)->EditParFormat().InTable = 1;
   doc.HasTables = 1;
   // Row borders become the cells' defaults and border kinds the model's, after the load.
   doc.TableCleanupNeeded = 1;
@@ -517,7 +517,7 @@ void TDocxReader::ReadRow(const TXML* Tr) {
   TTableRow* done = Table->Row;
   Table->Row = nullptr;
   if (GetTableRowCellCount(*done) > 0) {
-    c.CurrentPar->ParFormat = DefaultParFormat;
+    c.CurrentPar->SetParFormat(DefaultParFormat);
     AppendRecord(ccRowEnd, doc.Refs.Add(done));
     c.CurrentPar->CharText.AppendByte(ctRowEnd);
     doc.TableRows->Add(done);

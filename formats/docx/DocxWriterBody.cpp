@@ -177,7 +177,7 @@ void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
     TPar* par = Doc.GetPar(p);
     // A table starts at a paragraph flagged as in one, or at a cell's last
     // paragraph that lost the flag (its cell mark still ends a cell).
-    if (tables && !InTable && (par->ParFormat.InTable == 1 || (!IsParInTable(Doc, p) && IsCellEndPar(Doc, p)))) {
+    if (tables && !InTable && (par->ParFormat().InTable == 1 || (!IsParInTable(Doc, p) && IsCellEndPar(Doc, p)))) {
       p = WriteTable(p, Story, Parent) - 1;
       continue;
     }
@@ -341,7 +341,7 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   Out.P->IsRaw = 1;
   Out.Run = false;
   Out.Ended = false;
-  const TParFormat& own = par->ParFormat;
+  const TParFormat& own = par->ParFormat();
   Out.Style = own.StyleIndex >= 0 && own.StyleIndex < StyleCount() ? own.StyleIndex : 0;
   TParFormat pf = own;
   SubtractParFormat(pf, StyleParFormat(Out.Style));

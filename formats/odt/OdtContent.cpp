@@ -221,7 +221,7 @@ void TOdtReader::readChild(TXML* E) {
     case onTab: appendSpecial(scTab); return;
     case onLineBreak: {
       TPar* p = par();
-      if (p->ParFormat.Alignment == 3 && p->ParFormat.TabTable < 0 &&
+      if (p->ParFormat().Alignment == 3 && p->ParFormat().TabTable < 0 &&
           (p->CharText.Size == 0 ||
            std::memchr(p->CharText.Data, scTab, static_cast<std::size_t>(p->CharText.Size)) == nullptr))
         appendSpecial(scTab);
@@ -316,7 +316,7 @@ void TOdtReader::readParagraph(TXML* E) {
   }
   TPar* p = par();
   // 2.
-  p->ParFormat = c.DefaultParFormat;
+  p->SetParFormat(c.DefaultParFormat);
   std::int32_t outline = E->Name == "text:h" ? 0 : 9;
   std::u16string levelText;
   if (E->GetAttr("text:outline-level", levelText)) {
@@ -333,30 +333,30 @@ void TOdtReader::readParagraph(TXML* E) {
   if (!style) style = findAutoPar(styleName);
   if (!style && !commonPar.empty()) style = &commonPar[0];
   if (style) {
-    p->ParFormat = style->ResolvedPar;
+    p->SetParFormat(style->ResolvedPar);
     baseFormat = style->ResolvedChar;
   } else {
     baseFormat = c.DefaultCharFormat;
   }
-  p->ParFormat.OutlineLevel = outline;
+  p->EditParFormat().OutlineLevel = outline;
   // 5.
   if (currentList && !listHeader) {
     const int depth = std::clamp(listDepth, 0, 8);
     if (firstItemPar) {
-      p->ParFormat.List = doc.Refs.IdOf(currentList);
-      p->ParFormat.ListLevel = depth;
+      p->EditParFormat().List = doc.Refs.IdOf(currentList);
+      p->EditParFormat().ListLevel = depth;
     }
     const TListLevel& level = currentList->LevelDefs[static_cast<std::size_t>(depth)];
     const auto set = static_cast<std::size_t>(currentList->Value1);
     const bool oldMode = set < oldModeIndents.size() && oldModeIndents[set][static_cast<std::size_t>(depth)];
     if (oldMode) {
-      p->ParFormat.LeftIndent += level.LevelParFormat.LeftIndent;
+      p->EditParFormat().LeftIndent += level.LevelParFormat.LeftIndent;
       if (firstItemPar && level.LevelParFormat.FirstIndent != FormatUnset)
-        p->ParFormat.FirstIndent = level.LevelParFormat.FirstIndent;
+        p->EditParFormat().FirstIndent = level.LevelParFormat.FirstIndent;
     } else if (!style || style->Style->ParFormat.LeftIndent == FormatUnset) {
-      if (level.LevelParFormat.LeftIndent != FormatUnset) p->ParFormat.LeftIndent = level.LevelParFormat.LeftIndent;
+      if (level.LevelParFormat.LeftIndent != FormatUnset) p->EditParFormat().LeftIndent = level.LevelParFormat.LeftIndent;
       if (firstItemPar && level.LevelParFormat.FirstIndent != FormatUnset)
-        p->ParFormat.FirstIndent = level.LevelParFormat.FirstIndent;
+        p->EditParFormat().FirstIndent = level.LevelParFormat.FirstIndent;
     }
   }
   firstItemPar = false;
@@ -369,7 +369,7 @@ void TOdtReader::readParagraph(TXML* E) {
     p->Content.Append(pendingMarkContent.data(), static_cast<std::int32_t>(pendingMarkContent.size()));
     p->CharText.Append(pendingMarkText.data(), static_cast<std::int32_t>(pendingMarkText.size()));
     hasPendingMark = false;
-    if (p->ParFormat.FirstIndent != 0) appendSpecial(scTab);
+    if (p->ParFormat().FirstIndent != 0) appendSpecial(scTab);
   }
   // 8.
   // Inside a table only its first paragraph may start a master page: no section ends within a table.
@@ -378,7 +378,7 @@ void TOdtReader::readParagraph(TXML* E) {
     if (master.empty() && style) master = style->MasterPage;
     const bool first = doc.Pars->Count == 1;
     if (master.empty()) {
-      if (style && (style->BreaksPage || p->ParFormat.PageBreakBefore == 1))
+      if (style && (style->BreaksPage || p->ParFormat().PageBreakBefore == 1))
         master = masterNames.count(lastSection()) || first ? u"Standard" : u"";
       else if (first)
         master = u"Standard";
@@ -417,10 +417,10 @@ void TOdtReader::endParagraph() {
   appendSpecial(scParagraphMark);
   FitLoadedPar(par());
   TPar* next = AllocPar(&doc, &doc.Refs);
-  next->ParFormat = par()->ParFormat;
+  next->SetParFormat(par()->ParFormat());
   // The open paragraph is in no list until a list item makes it one.
-  next->ParFormat.List = 0;
-  next->ParFormat.ListLevel = 0;
+  next->EditParFormat().List = 0;
+  next->EditParFormat().ListLevel = 0;
   doc.Pars->Add(next);
   c.CurrentPar = next;
 }
@@ -439,7 +439,7 @@ void TOdtReader::keepBreakOffRowEnd() {
   // A row end cannot hold a section break: an empty paragraph after the table takes it.
   if (doc.Pars->Count < 2 || lastCharOf(doc.GetPar(doc.Pars->Count - 2)) != ctRowEnd) return;
   TPar* spacer = AllocPar(&doc, &doc.Refs);
-  spacer->ParFormat = c.DefaultParFormat;
+  spacer->SetParFormat(c.DefaultParFormat);
   AppendContentRecord(spacer->Content, ccSpecialChar, scParagraphMark);
   spacer->CharText.AppendByte(scParagraphMark);
   doc.Pars->InsertItem(doc.Pars->Count - 1, spacer);
@@ -1186,7 +1186,7 @@ void TOdtReader::linkTocEntries() {
   const std::int32_t mainPars = doc.Pars->Count;
   for (std::int32_t i = 0; i < mainPars && next < links.size(); ++i) {
     TPar* p = doc.GetPar(i);
-    const std::int32_t level = p->ParFormat.OutlineLevel;
+    const std::int32_t level = p->ParFormat().OutlineLevel;
     if (level == FormatUnset || level >= links[next].second) continue;
     std::u16string name;
     do {
@@ -1211,7 +1211,7 @@ void TOdtReader::resolveChapterFields() {
   const std::int32_t count = doc.Styles->Count();
   std::vector<std::int32_t> uses(static_cast<std::size_t>(std::max(count, 0)), 0);
   for (std::int32_t i = 0; i < doc.Pars->Count; ++i) {
-    const std::int32_t s = doc.GetPar(i)->ParFormat.StyleIndex;
+    const std::int32_t s = doc.GetPar(i)->ParFormat().StyleIndex;
     if (s >= 0 && s < count) ++uses[static_cast<std::size_t>(s)];
   }
   std::array<std::int32_t, 9> picked;

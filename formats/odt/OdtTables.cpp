@@ -205,7 +205,7 @@ void TOdtReader::readTable(TXML* E) {
   readTableRows(E, false);
   table = nullptr;
   // Every paragraph of the table is in it; the rows' borders and kinds become the model's after the load.
-  for (std::int32_t i = std::max(0, state.FirstPar); i < doc.Pars->Count - 1; ++i) doc.GetPar(i)->ParFormat.InTable = 1;
+  for (std::int32_t i = std::max(0, state.FirstPar); i < doc.Pars->Count - 1; ++i) doc.GetPar(i)->EditParFormat().InTable = 1;
   if (doc.Pars->Count - 1 > state.FirstPar) {
     doc.HasTables = 1;
     doc.TableCleanupNeeded = 1;
@@ -283,12 +283,12 @@ void TOdtReader::readTableRow(TXML* E, bool Header) {
   if (GetTableRowCellCount(*row) == 0) return;
   // The row's end: a paragraph of its own holding the row's definition.
   TTableRow* done = row.release();
-  par()->ParFormat = DefaultParFormat;
+  par()->SetParFormat(DefaultParFormat);
   appendRecord(ccRowEnd, doc.Refs.Add(done));
   doc.TableRows->Add(done);
   FitLoadedPar(par());
   TPar* next = AllocPar(&doc, &doc.Refs);
-  next->ParFormat = DefaultParFormat;
+  next->SetParFormat(DefaultParFormat);
   doc.Pars->Add(next);
   c.CurrentPar = next;
 }
@@ -341,7 +341,7 @@ void TOdtReader::readTableCell(TXML* E, std::int32_t Span, std::int32_t Merge) {
     listDepth = savedDepth;
   }
   if (doc.Pars->Count == parsBefore) {
-    par()->ParFormat = c.DefaultParFormat;
+    par()->SetParFormat(c.DefaultParFormat);
     endParagraph();
   }
   TPar* last = doc.GetPar(doc.Pars->Count - 2);

@@ -222,7 +222,7 @@ void TEpubWriter::CloseLists(std::size_t Depth) {
 void TEpubWriter::OpenListItem(std::int32_t Index) {
   TPar* par = Par(Index);
   const TAutoList* list = par->GetList();
-  const std::int32_t level = list->SingleLevel ? 0 : std::clamp(par->ParFormat.ListLevel, 0, 8);
+  const std::int32_t level = list->SingleLevel ? 0 : std::clamp(par->ParFormat().ListLevel, 0, 8);
   const TListLevel* def = list->GetLevel(level);
   const std::int32_t style = def->NumberStyle;
   const bool numbered = !IsBulletNumberStyle(style);
@@ -289,8 +289,8 @@ void TEpubWriter::WriteParagraph(std::int32_t Index) {
     item.Format = ReducedParFormat(Index);
     item.Format.FirstIndent = FormatUnset;
     const TAutoList* list = par->GetList();
-    item.NumberStyle = list->GetLevel(par->ParFormat.ListLevel)->NumberStyle;
-    item.Level = list->SingleLevel ? 0 : par->ParFormat.ListLevel;
+    item.NumberStyle = list->GetLevel(par->ParFormat().ListLevel)->NumberStyle;
+    item.Level = list->SingleLevel ? 0 : par->ParFormat().ListLevel;
     Line = "<li class=\"li" + std::to_string(std::max(0, ListItems->IndexOf(&item))) + "\">";
     endTag = "</li>";
   } else {

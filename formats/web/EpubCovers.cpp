@@ -21,7 +21,7 @@ std::int32_t mainLast(const TDoc& Doc) { return Doc.GetStoryLastPar(StoryMain); 
 
 std::int32_t headingId(const TDoc& Doc, std::int32_t Index) {
   if (Index < 0 || Index > mainLast(Doc) || !Doc.Styles) return 0;
-  const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(Index)->ParFormat.StyleIndex);
+  const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(Index)->ParFormat().StyleIndex);
   return style && style->IsHeading() ? style->BuiltInId : 0;
 }
 

@@ -279,7 +279,7 @@ TPar* TEpubWriter::Par(std::int32_t Index) const { return Doc.GetPar(Index); }
 
 std::int32_t TEpubWriter::HeadingId(std::int32_t Index) const {
   if (Index < 0 || Index > MainLast || !Doc.Styles) return 0;
-  const TStyle* style = Doc.Styles->GetStyle(Par(Index)->ParFormat.StyleIndex);
+  const TStyle* style = Doc.Styles->GetStyle(Par(Index)->ParFormat().StyleIndex);
   return style && style->IsHeading() ? style->BuiltInId : 0;
 }
 
@@ -313,7 +313,7 @@ bool TEpubWriter::IsHardChapterStart(std::int32_t Index) const {
   if (Index <= 0) return false;
   if (!ContinuesTable(Index)) {
     const TPar* par = Par(Index);
-    if (given(par->ParFormat.PageBreakBefore) && par->ParFormat.PageBreakBefore) return true;
+    if (given(par->ParFormat().PageBreakBefore) && par->ParFormat().PageBreakBefore) return true;
     if (par->GetLength() > 0) {
       const std::uint8_t first = par->CharText.Data[0];
       if (first == scPageBreak || first == scColumnBreak) return true;
@@ -327,7 +327,7 @@ bool TEpubWriter::IsHardChapterStart(std::int32_t Index) const {
 
 TParFormat TEpubWriter::EffectiveParFormat(std::int32_t Index) const {
   const TPar* par = Par(Index);
-  TParFormat f = par->ParFormat;
+  TParFormat f = par->ParFormat();
   const bool firstOfStory = Index == Doc.GetStoryFirstPar(Doc.GetStoryOfPar(Index));
   if (f.SpaceBefore == -20 && firstOfStory) f.SpaceBefore = 0;
   else if (par->LayoutSpaceBefore >= 0) f.SpaceBefore = par->LayoutSpaceBefore;
@@ -354,7 +354,7 @@ TParFormat TEpubWriter::ReducedParFormat(std::int32_t Index) const {
 
 std::int32_t TEpubWriter::LineHeightOf(std::int32_t Index) const {
   if (SingleSpaced) return FormatUnset;
-  const TParFormat& f = Par(Index)->ParFormat;
+  const TParFormat& f = Par(Index)->ParFormat();
   return given(f.LineMultiple) && f.LineMultiple != 0 && given(f.LineSpacing) ? f.LineSpacing : FormatUnset;
 }
 
@@ -368,7 +368,7 @@ bool TEpubWriter::IsHtmlListItem(std::int32_t Index) const {
   const TPar* par = Par(Index);
   const TAutoList* list = par->GetList();
   if (!list || HeadingId(Index) != 0) return false;
-  const TListLevel* level = list->GetLevel(par->ParFormat.ListLevel);
+  const TListLevel* level = list->GetLevel(par->ParFormat().ListLevel);
   if (!level) return false;
   if (IsBulletNumberStyle(level->NumberStyle)) {
     if (level->PictureBullet != 0) return true;
@@ -704,8 +704,8 @@ void TEpubWriter::FindEligibleLists() {
       else dropped.push_back(list);
     }
     if (std::find(EligibleLists.begin(), EligibleLists.end(), list) == EligibleLists.end()) continue;
-    const bool otherLevel = !list->SingleLevel && par->ParFormat.ListLevel != 0;
-    const bool noHanging = !(given(par->ParFormat.FirstIndent) && par->ParFormat.FirstIndent < 0);
+    const bool otherLevel = !list->SingleLevel && par->ParFormat().ListLevel != 0;
+    const bool noHanging = !(given(par->ParFormat().FirstIndent) && par->ParFormat().FirstIndent < 0);
     const bool interrupted = par->ListState().ListNumber >= 2 && p > 0 && Par(p - 1)->GetList() != list;
     if (otherLevel || noHanging || interrupted) {
       EligibleLists.erase(std::find(EligibleLists.begin(), EligibleLists.end(), list));
@@ -715,8 +715,8 @@ void TEpubWriter::FindEligibleLists() {
 }
 
 void TEpubWriter::GatherStatistics() {
-  TParFormat merged = Par(0)->ParFormat;
-  for (std::int32_t p = 1; p <= NotesLast; ++p) MergeParFormat(merged, Par(p)->ParFormat);
+  TParFormat merged = Par(0)->ParFormat();
+  for (std::int32_t p = 1; p <= NotesLast; ++p) MergeParFormat(merged, Par(p)->ParFormat());
   SingleSpaced = merged.LineSpacing == 240 && merged.LineMultiple == 1;
   FindEligibleLists();
 
@@ -782,8 +782,8 @@ void TEpubWriter::GatherStatistics() {
       item.Format = pf;
       item.Format.FirstIndent = FormatUnset;
       const TAutoList* list = par->GetList();
-      item.NumberStyle = list->GetLevel(par->ParFormat.ListLevel)->NumberStyle;
-      item.Level = list->SingleLevel ? 0 : par->ParFormat.ListLevel;
+      item.NumberStyle = list->GetLevel(par->ParFormat().ListLevel)->NumberStyle;
+      item.Level = list->SingleLevel ? 0 : par->ParFormat().ListLevel;
       ListItems->Add(&item, 1);
     }
   }
@@ -1274,7 +1274,7 @@ class TBookSplits {
     TTextPos pos;
     MakeTextPos(P, Offset, pos);
     InsertPlainText(Doc, mark, pos, 0);
-    if (P + 1 < Doc.GetParCount() && Doc.GetPar(P + 1)->ParFormat.PageBreakBefore > 0) {
+    if (P + 1 < Doc.GetParCount() && Doc.GetPar(P + 1)->ParFormat().PageBreakBefore > 0) {
       TParFormat off = UnsetParFormat;
       off.PageBreakBefore = 0;
       TFragment range;

@@ -317,7 +317,7 @@ std::int32_t THtmlWriter::ResolveAutoColor(std::int32_t Color) const {
 
 TParFormat THtmlWriter::EffectiveParFormat(std::int32_t Index) const {
   const TPar* par = Doc.GetPar(Index);
-  TParFormat f = par->ParFormat;
+  TParFormat f = par->ParFormat();
   const bool firstOfStory = Index == Doc.GetStoryFirstPar(Doc.GetStoryOfPar(Index));
   if (f.SpaceBefore == -20 && firstOfStory) f.SpaceBefore = 0;
   else if (par->LayoutSpaceBefore >= 0) f.SpaceBefore = par->LayoutSpaceBefore;

@@ -337,14 +337,14 @@ void TWordReader::TakeTextBox(int List, bool Keep) {
 void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   if (Box.empty()) return;
   TPar* holder = par;
-  const TParFormat anchorFormat = holder->ParFormat;
-  const std::int32_t inTable = holder->ParFormat.InTable;
-  for (TPar* p : Box) p->ParFormat.InTable = inTable;
+  const TParFormat anchorFormat = holder->ParFormat();
+  const std::int32_t inTable = holder->ParFormat().InTable;
+  for (TPar* p : Box) p->EditParFormat().InTable = inTable;
   for (int f = 0; f < CharFormatFieldCount; ++f) AppendRecord(static_cast<std::uint8_t>(f), c.DefaultCharFormat.Field(f));
   TPar* first = Box.front();
   holder->Content.Append(first->Content.Data, first->Content.Size);
   holder->CharText.Append(first->CharText.Data, first->CharText.Size);
-  holder->ParFormat = first->ParFormat;
+  holder->SetParFormat(first->ParFormat());
   ReleasePar(first);
   for (std::size_t i = 1; i < Box.size(); ++i) {
     doc.Pars->Add(Box[i]);
@@ -357,7 +357,7 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   const std::uint8_t last = len > 0 ? static_cast<std::uint8_t>(par->CharText.Data[len - 1]) : 0;
   if (last == scParagraphMark || last == ctCellEnd || last == ctRowEnd) {
     NewParagraph();
-    par->ParFormat = anchorFormat;
+    par->SetParFormat(anchorFormat);
   }
   lastWritten = c.DefaultCharFormat;
   WriteCharFormat();

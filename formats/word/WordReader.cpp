@@ -394,7 +394,7 @@ void TWordReader::EndParagraph(std::int64_t NextCp) {
   // A paragraph outside the tables ends the table read before it.
   if (parState.Format.InTable != 1) EndTable();
   if (parCrossesPiece) {
-    par->ParFormat = parState.Format;
+    par->SetParFormat(parState.Format);
     parCrossesPiece = false;
   }
   NewParagraph();
@@ -405,7 +405,7 @@ void TWordReader::EndParagraph(std::int64_t NextCp) {
       LookupChar(fc, true);
     }
   }
-  par->ParFormat = parState.Format;
+  par->SetParFormat(parState.Format);
   WriteCharFormat();
 }
 
@@ -470,7 +470,7 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
   LookupPar(pieceFc0, true);
   LookupChar(pieceFc0, true);
   // 4.
-  if (par->GetLength() == 0) par->ParFormat = parState.Format;
+  if (par->GetLength() == 0) par->SetParFormat(parState.Format);
   else parCrossesPiece = true;
   bool first = true;
   // The text is converted a part at a time.

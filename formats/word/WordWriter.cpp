@@ -186,7 +186,7 @@ void TWordWriter::Write() {
   RangeHasTables = false;
   // Tables of headers and footers count too: their rows are written the same way.
   for (std::int32_t p = Range.StartPos.Par; p < Doc.GetParCount() && !RangeHasTables; ++p)
-    if (Doc.GetPar(p)->ParFormat.InTable == 1 || IsCellEndPar(Doc, p)) RangeHasTables = true;
+    if (Doc.GetPar(p)->ParFormat().InTable == 1 || IsCellEndPar(Doc, p)) RangeHasTables = true;
   NumberFonts();
   NumberStyles();
   WriteStyleSheet();

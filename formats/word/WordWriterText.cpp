@@ -163,7 +163,7 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   TPar* par = Doc.GetPar(Index);
   ParIndex = Index;
   par->NormalizeContent();
-  const TCharFormat& base = StyleChar(par->ParFormat.StyleIndex);
+  const TCharFormat& base = StyleChar(par->ParFormat().StyleIndex);
   if (!CharFormatsEqual(base, RunBase)) {
     CloseRun();
     RunBase = base;
@@ -199,14 +199,14 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     if (LastOfRange && Story == wwMain) CloseOpenFields();
     PutChar(Ch);
     CloseRun();
-    if (Ch == 7 && par->ParFormat.InTable <= 0) {
+    if (Ch == 7 && par->ParFormat().InTable <= 0) {
       // A cell mark ends a cell only in a table paragraph: some files leave
       // the flag off a cell's last paragraph, and it still belongs to its row.
-      TParFormat inTable = par->ParFormat;
+      TParFormat inTable = par->ParFormat();
       inTable.InTable = 1;
       ParagraphRun(par, inTable);
     } else {
-      ParagraphRun(par, par->ParFormat);
+      ParagraphRun(par, par->ParFormat());
     }
     endWritten = true;
   };
@@ -277,7 +277,7 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     // Field ends after the range's last mark get a mark of their own.
     PutChar(13);
     CloseRun();
-    ParagraphRun(par, par->ParFormat);
+    ParagraphRun(par, par->ParFormat());
   }
   ++Ctx.ParsWritten;
   UpdateWriterProgress(Ctx);
@@ -290,15 +290,15 @@ void TWordWriter::WriteLoneMark(std::int32_t Index, bool OutsideTable) {
   for (TContentCursor k(par->Content); !k.AtEnd(); k.Next())
     if (k.AtRecord() && k.IsFormatRecord()) ApplyFormatRecord(fmt, k.Code(), k.Value());
   CloseRun();
-  RunBase = StyleChar(par->ParFormat.StyleIndex);
+  RunBase = StyleChar(par->ParFormat().StyleIndex);
   CurChar = fmt;
   PutChar(13);
   CloseRun();
   if (!OutsideTable) {
-    ParagraphRun(par, par->ParFormat);
+    ParagraphRun(par, par->ParFormat());
     return;
   }
-  TParFormat outside = par->ParFormat;
+  TParFormat outside = par->ParFormat();
   outside.InTable = 0;
   ParagraphRun(par, outside);
 }

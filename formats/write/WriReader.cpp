@@ -372,7 +372,7 @@ void TWriReader::Run() {
       ++pos;
     } else if (b == 13) {
       appendSpecial(scParagraphMark);
-      par->ParFormat = parFormat;
+      par->SetParFormat(parFormat);
       FitLoadedPar(par);
       par = AllocPar(&doc, &doc.Refs);
       doc.Pars->Add(par);
@@ -400,7 +400,7 @@ void TWriReader::Run() {
     advanceCharRunsPast();
   }
   // 4.4
-  par->ParFormat = parFormat;
+  par->SetParFormat(parFormat);
 }
 
 }  // namespace

@@ -386,25 +386,25 @@ TEST_F(ParTest, ListLabelText) {
   par->LabelPar->RebuildCharText();
   par->LabelPar->Flags = 0;
   EXPECT_FALSE(par->HasListLabel());
-  par->ParFormat.List = id;
-  par->ParFormat.ListLevel = 0;
+  par->EditParFormat().List = id;
+  par->EditParFormat().ListLevel = 0;
   EXPECT_TRUE(par->HasListLabel());
   EXPECT_EQ(par->GetListLabelText(), u"1. ");
-  par->ParFormat.ListLevel = 1;
+  par->EditParFormat().ListLevel = 1;
   EXPECT_FALSE(par->HasListLabel());
   EXPECT_EQ(par->GetListLabelText(), u"");
-  par->ParFormat.ListLevel = 2;
+  par->EditParFormat().ListLevel = 2;
   EXPECT_EQ(par->GetListLabelText(), u"1.\t");
   // An empty paragraph gets no space after its label.
-  par->ParFormat.ListLevel = 0;
+  par->EditParFormat().ListLevel = 0;
   setContent(Stream().Mark());
   EXPECT_EQ(par->GetListLabelText(), u"1.");
-  par->ParFormat.ListLevel = 12;  // a level the list does not have
+  par->EditParFormat().ListLevel = 12;  // a level the list does not have
   EXPECT_FALSE(par->HasListLabel());
-  par->ParFormat.ListLevel = 0;
-  par->ParFormat.List = FormatUnset;
+  par->EditParFormat().ListLevel = 0;
+  par->EditParFormat().List = FormatUnset;
   EXPECT_FALSE(par->HasListLabel());
-  par->ParFormat.List = 0;
+  par->EditParFormat().List = 0;
 }
 
 TEST_F(ParTest, SpellState) {
@@ -449,7 +449,7 @@ TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   par->Flags = ParNormalized;
   par->EditStamp = 5;
   par->MarkSpellChecked(0, 2, 3);
-  par->ParFormat.Alignment = 2;
+  par->EditParFormat().Alignment = 2;
   par->LabelPar = AllocPar(nullptr);
   TPar* label = par->LabelPar;
   const std::int32_t before = ParPoolCount();
@@ -462,7 +462,8 @@ TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   EXPECT_EQ(again, par);
   EXPECT_EQ(again->Flags, 0);
   EXPECT_EQ(again->EditStamp, 0);
-  EXPECT_EQ(again->ParFormat.Alignment, 2);  // the format is the caller's to set
+  // The released paragraph let go of its format: it comes back with the default one.
+  EXPECT_TRUE(ParFormatsEqual(again->ParFormat(), DefaultParFormat));
   TPar* second = AllocPar(nullptr);
   EXPECT_EQ(second, label);
   ReleasePar(second);

@@ -265,7 +265,7 @@ TEST(Selection, FormatsMergedOverTheSelection) {
   EXPECT_EQ(f.Bold, FormatUnset);
   GetCharFormatOfFragments(t.doc, nullptr, Frag(0, 0, 0, 1), f);
   EXPECT_EQ(f.Bold, 1);
-  t.doc.GetPar(1)->ParFormat.Alignment = 2;
+  t.doc.GetPar(1)->EditParFormat().Alignment = 2;
   TParFormat pf;
   GetParFormatOfFragments(t.doc, nullptr, Frag(0, 0, 1, 1), pf);
   EXPECT_EQ(pf.Alignment, FormatUnset);

@@ -87,7 +87,7 @@ TEST(TableStructure, RowEndParagraphIsACellOfItsOwn) {
 TEST(TableStructure, CellOfSeveralParagraphs) {
   TTextDoc t;
   t.Add("x");
-  for (const char* s : {"one", "two"}) t.doc.GetPar(t.Add(s))->ParFormat.InTable = 1;
+  for (const char* s : {"one", "two"}) t.doc.GetPar(t.Add(s))->EditParFormat().InTable = 1;
   t.AddRow({"three", "b"}, 0);  // paragraph 3 ends the first cell
   for (std::int32_t par : {1, 2, 3}) {
     TFragment cell;

@@ -116,12 +116,12 @@ TEST(TabManager, ParagraphTabs) {
 TEST(TabManager, SameKeyLeavesWorkingAlone) {
   TTabManager m;
   TPar* par = AllocPar(nullptr);
-  par->ParFormat.TabTable = -1;
-  par->ParFormat.RightIndent = 0;
+  par->EditParFormat().TabTable = -1;
+  par->EditParFormat().RightIndent = 0;
   m.BuildParagraphTabs(*par, 720);
   EXPECT_EQ(m.CachedTable, -1);
   m.Working.Stops.Clear();  // anything left in Working shows that it was not built again
-  par->ParFormat.RightIndent = 5000;
+  par->EditParFormat().RightIndent = 5000;
   m.BuildParagraphTabs(*par, 720);
   EXPECT_EQ(m.Working.Count(), 0);
   m.BuildParagraphTabs(*par, 360);  // another interval builds again

@@ -33,7 +33,7 @@ class TTextDoc {
   std::int32_t Add(const std::string& Text, TParEnd End = TParEnd::Mark, std::int32_t Story = StoryMain,
                    std::int32_t Language = 0) {
     TPar* p = AllocPar(&doc, &doc.Refs);
-    p->ParFormat.InTable = 0;  // a pooled paragraph keeps its last format
+    p->EditParFormat().InTable = 0;  // a pooled paragraph keeps its last format
     if (Language) AppendContentRecord(p->Content, cfLanguage, Language);
     std::string run;
     auto flush = [&] {
@@ -54,10 +54,10 @@ class TTextDoc {
       AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
     } else if (End == TParEnd::Cell) {
       AppendContentRecord(p->Content, ccCellEnd, 0);
-      p->ParFormat.InTable = 1;
+      p->EditParFormat().InTable = 1;
     } else {
       AppendContentRecord(p->Content, ccRowEnd, lastRowId);
-      p->ParFormat.InTable = 1;
+      p->EditParFormat().InTable = 1;
     }
     p->RebuildCharText();
     p->Index = doc.GetParCount();

@@ -89,7 +89,7 @@ bool hasBookmark(const TDoc& doc, std::u16string_view name) {
   return false;
 }
 
-TAutoList* listOf(const TDoc& doc, const TPar* par) { return doc.Refs.GetAs<TAutoList>(par->ParFormat.List); }
+TAutoList* listOf(const TDoc& doc, const TPar* par) { return doc.Refs.GetAs<TAutoList>(par->ParFormat().List); }
 
 const std::string listTable =
     "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
@@ -189,9 +189,9 @@ TEST_F(PostLoad, StylesBecomeDifferencesWithBuiltInIdsAndOutlineLevels) {
   EXPECT_EQ(listed->ParFormat.List, doc->Refs.IdOf(doc->Lists->Get<TAutoList>(0)));
   EXPECT_EQ(listed->ParFormat.ListLevel, 0);
   // Paragraphs follow their styles' outline levels and lists.
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.OutlineLevel, 1);
-  EXPECT_EQ(doc->GetPar(2)->ParFormat.List, listed->ParFormat.List);
-  EXPECT_EQ(doc->GetPar(2)->ParFormat.ListLevel, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().OutlineLevel, 1);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().List, listed->ParFormat.List);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().ListLevel, 0);
 }
 
 TEST_F(PostLoad, LegacyNumberingJoinsConsecutiveParagraphs) {
@@ -499,20 +499,20 @@ TEST_F(PostLoad, RowEndsAreIsolatedWhenTheReaderAsks) {
   ASSERT_EQ(doc->GetParCount(), last + 2);
   EXPECT_EQ(doc->StoryParCounts[StoryMain], last + 2);
   EXPECT_EQ(Texts(*doc).back(), "\x02");
-  EXPECT_NE(doc->GetPar(last + 1)->ParFormat.InTable, 1);
+  EXPECT_NE(doc->GetPar(last + 1)->ParFormat().InTable, 1);
   EXPECT_EQ(Texts(*doc)[static_cast<std::size_t>(last)], "\x05");
 
   // Table paragraphs that no row end closes stop being in a table.
   TDoc loose(true);
   TPar* par = loose.GetPar(0);
-  par->ParFormat.InTable = 1;
+  par->EditParFormat().InTable = 1;
   AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
   par->RebuildCharText();
   loose.EnsureFinalMark = 1;
   TLoadContext d;
   d.Doc = &loose;
   NormalizeImportedTables(d);
-  EXPECT_EQ(loose.GetPar(0)->ParFormat.InTable, 0);
+  EXPECT_EQ(loose.GetPar(0)->ParFormat().InTable, 0);
 }
 
 TEST(PostLoadBorders, NormalizeBorderTable) {

@@ -165,15 +165,15 @@ TEST_F(BasicFormatting, IndentPairMovesOnlyTheGivenEdge) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
     Fill(doc, {"text"});
-    doc.GetPar(0)->ParFormat.FirstIndent = c.First;
-    doc.GetPar(0)->ParFormat.LeftIndent = c.Left;
+    doc.GetPar(0)->EditParFormat().FirstIndent = c.First;
+    doc.GetPar(0)->EditParFormat().LeftIndent = c.Left;
     TParFormat f = UnsetParFormat;
     f.FirstIndent = c.SetFirst;
     f.LeftIndent = c.SetLeft;
     TFragment r = range(0, 0, 0, 1);
     UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormat, {nullptr, &r, &f}); });
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.FirstIndent, c.WantFirst);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, c.WantLeft);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().FirstIndent, c.WantFirst);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, c.WantLeft);
   }
 }
 
@@ -192,28 +192,28 @@ TEST_F(BasicFormatting, RowEndParagraphKeepsTheDefaultFormat) {
     cell->Content.AppendString("cell");
     AppendContentRecord(cell->Content, ccCellEnd, 0);
     cell->RebuildCharText();
-    cell->ParFormat.InTable = 1;
+    cell->EditParFormat().InTable = 1;
     TPar* rowEnd = doc.GetPar(1);
     rowEnd->Content.Clear();
     AppendContentRecord(rowEnd->Content, ccRowEnd, rowId);
     rowEnd->RebuildCharText();
-    rowEnd->ParFormat.InTable = 1;
-    rowEnd->ParFormat.Alignment = 2;
+    rowEnd->EditParFormat().InTable = 1;
+    rowEnd->EditParFormat().Alignment = 2;
     doc.SetFlag(mfRowEndsFormatted, likeOthers);
     TParFormat f = UnsetParFormat;
     f.Alignment = 1;
     f.SpaceBefore = 120;
     TFragment r = range(0, 0, 2, 2);
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormat, {nullptr, &r, &f}); }));
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
-    EXPECT_EQ(doc.GetPar(2)->ParFormat.SpaceBefore, 120);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
+    EXPECT_EQ(doc.GetPar(2)->ParFormat().SpaceBefore, 120);
     TParFormat want = DefaultParFormat;
     want.InTable = 1;
     if (likeOthers) {
       want.Alignment = 1;
       want.SpaceBefore = 120;
     }
-    EXPECT_EQ(std::memcmp(&rowEnd->ParFormat, &want, sizeof want), 0);
+    EXPECT_EQ(std::memcmp(&rowEnd->ParFormat(), &want, sizeof want), 0);
   }
 }
 
@@ -385,10 +385,10 @@ TEST_F(BasicFormatting, ResetToStyleUsesEachParagraphsStyle) {
   doc.Styles->Add(quote);
   const std::int32_t q = doc.Styles->Count() - 1;
   for (std::int32_t p : {1, 2}) {
-    doc.GetPar(p)->ParFormat.StyleIndex = q;
-    doc.GetPar(p)->ParFormat.Alignment = 2;
+    doc.GetPar(p)->EditParFormat().StyleIndex = q;
+    doc.GetPar(p)->EditParFormat().Alignment = 2;
   }
-  doc.GetPar(2)->ParFormat.InTable = 1;
+  doc.GetPar(2)->EditParFormat().InTable = 1;
   {
     TCharFormat bold = UnsetCharFormat;
     bold.Bold = 1;
@@ -410,9 +410,9 @@ TEST_F(BasicFormatting, ResetToStyleUsesEachParagraphsStyle) {
   character = 0;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okResetFormat, {nullptr, &r, &character}); }));
   EXPECT_EQ(doc.GetOperation(2)->UndoName, unFormatParagraph);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 0);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, q);
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.InTable, 1);
-  EXPECT_EQ(doc.GetPar(3)->ParFormat.LeftIndent, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().Alignment, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, q);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().InTable, 1);
+  EXPECT_EQ(doc.GetPar(3)->ParFormat().LeftIndent, 0);
 }

@@ -63,7 +63,7 @@ inline std::vector<std::string> Snapshot(TDoc& doc) {
     s += '|';
     s += p->CharText.View();
     s += '|';
-    s.append(reinterpret_cast<const char*>(&p->ParFormat), sizeof(TParFormat));
+    s.append(reinterpret_cast<const char*>(&p->ParFormat()), sizeof(TParFormat));
     out.push_back(std::move(s));
   }
   for (int k = 0; k < StoryCount; ++k) out.push_back(std::to_string(doc.StoryParCounts[k]));

@@ -169,15 +169,15 @@ TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
 TEST_F(Editing, WholeParagraphsAtTheEndComeBackWithTheirFormats) {
   TDoc doc(false);
   Fill(doc, {"first", "second", "third"});
-  doc.GetPar(0)->ParFormat.Alignment = 1;  // the paragraph before is centred
-  doc.GetPar(2)->ParFormat.Alignment = 2;  // the second keeps the default
+  doc.GetPar(0)->EditParFormat().Alignment = 1;  // the paragraph before is centred
+  doc.GetPar(2)->EditParFormat().Alignment = 2;  // the second keeps the default
   const auto before = Snapshot(doc);
   change(doc, [&] { DeleteRange(doc, textRange(1, 0, 3, 0), 0); });
   EXPECT_EQ(doc.GetParCount(), 1);
   EXPECT_EQ(doc.StoryParCounts[StoryMain], 1);
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().Alignment, DefaultParFormat.Alignment);
   doc.RedoStep();
   EXPECT_EQ(doc.GetParCount(), 1);
 }
@@ -185,7 +185,7 @@ TEST_F(Editing, WholeParagraphsAtTheEndComeBackWithTheirFormats) {
 TEST_F(Editing, DeletingAcrossParagraphsAndUndoingAThousandTimes) {
   TDoc doc(false);
   Fill(doc, {"alpha beta", "gamma", "delta epsilon"});
-  doc.GetPar(1)->ParFormat.LeftIndent = 720;
+  doc.GetPar(1)->EditParFormat().LeftIndent = 720;
   const auto before = Snapshot(doc);
   change(doc, [&] { DeleteRange(doc, textRange(0, 6, 2, 6), 0); });
   const auto after = Snapshot(doc);

@@ -45,7 +45,7 @@ class Envelopes : public ::testing::Test {
     doc.PerformOperation(okEnvelope, {const_cast<std::string*>(&Address), const_cast<std::string*>(&Return), &Keep});
   }
   std::int32_t builtInOf(std::int32_t Par) {
-    const TStyle* s = doc.Styles->GetStyle(doc.GetPar(Par)->ParFormat.StyleIndex);
+    const TStyle* s = doc.Styles->GetStyle(doc.GetPar(Par)->ParFormat().StyleIndex);
     return s ? s->BuiltInId : -1;
   }
 };
@@ -99,7 +99,7 @@ TEST_F(Envelopes, AnEmptyDocumentKeepsItsSectionOnlyWhenAsked) {
     for (TContentCursor k(par->Content); !k.AtEnd(); k.Next())
       if (k.AtRecord() && k.Code() == cfSize) size = k.Value();
     EXPECT_EQ(size, 2);
-    EXPECT_EQ(par->ParFormat.LeftIndent, DefaultParFormat.LeftIndent);
+    EXPECT_EQ(par->ParFormat().LeftIndent, DefaultParFormat.LeftIndent);
   }
 }
 
@@ -114,11 +114,11 @@ TEST_F(Envelopes, TheReturnAddressKeepsOneLineEndAndPushesTheAddressDown) {
   EXPECT_EQ(builtInOf(0), 37);
   EXPECT_EQ(builtInOf(2), 36);
   const TEnvelopeOptions& env = Options.Internal.Envelopes;
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, env.Width * env.RA_Left / 10000);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.SpaceBefore, env.Height * env.RA_Top / 10000);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.SpaceBefore, DefaultParFormat.SpaceBefore);
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.LeftIndent, env.Width * env.DA_Left / 10000);
-  const std::int32_t spaceBefore = doc.GetPar(2)->ParFormat.SpaceBefore;
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, env.Width * env.RA_Left / 10000);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().SpaceBefore, env.Height * env.RA_Top / 10000);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().SpaceBefore, DefaultParFormat.SpaceBefore);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().LeftIndent, env.Width * env.DA_Left / 10000);
+  const std::int32_t spaceBefore = doc.GetPar(2)->ParFormat().SpaceBefore;
   EXPECT_GT(spaceBefore, 0);
   EXPECT_LT(spaceBefore, env.Height * env.DA_Top / 10000);
   EXPECT_NE(Options.Internal.Envelopes.AddrFont.find("Envelope Address"), std::string::npos);
@@ -131,7 +131,7 @@ TEST_F(Envelopes, TheReturnAddressKeepsOneLineEndAndPushesTheAddressDown) {
   const std::string address = "To";
   std::uint8_t keep = 1;
   tall.PerformOperation(okEnvelope, {const_cast<std::string*>(&address), &many, &keep});
-  EXPECT_EQ(tall.GetPar(40)->ParFormat.SpaceBefore, DefaultParFormat.SpaceBefore);
+  EXPECT_EQ(tall.GetPar(40)->ParFormat().SpaceBefore, DefaultParFormat.SpaceBefore);
 }
 
 TEST(EnvelopePages, CountedFromTheEndButNeverPageZero) {
@@ -158,7 +158,7 @@ TEST(EnvelopePages, CountedFromTheEndButNeverPageZero) {
       TPageDoc::TParOptions o;
       o.PageBreakBefore = i > 0;
       const std::int32_t p = d.AddText("text", o);
-      d.doc.GetPar(p)->ParFormat.StyleIndex = c.PageStyles[i] ? d.doc.Styles->IndexOfBuiltIn(c.PageStyles[i]) : -1;
+      d.doc.GetPar(p)->EditParFormat().StyleIndex = c.PageStyles[i] ? d.doc.Styles->IndexOfBuiltIn(c.PageStyles[i]) : -1;
     }
     d.PaginateAll();
     ASSERT_EQ(d.PageCount(), static_cast<std::int32_t>(c.PageStyles.size())) << c.Name;
@@ -239,7 +239,7 @@ class ManualHyphenation : public ::testing::Test {
 TEST_F(ManualHyphenation, EachHyphenIsItsOwnOperationAndSkippedParagraphsAreReported) {
   TDoc doc(false);
   Fill(doc, {"aaaaaaaabbbbcccccccc", "skipped paragraph text", "x"});
-  doc.GetPar(1)->ParFormat.NoHyphenation = 1;
+  doc.GetPar(1)->EditParFormat().NoHyphenation = 1;
   THyphenationSettings settings;
   settings.Auto = 1;
   answers = {2};

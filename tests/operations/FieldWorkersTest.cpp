@@ -139,7 +139,7 @@ TEST(FieldWorkers, IndexPageNumbersStandAtARightTabOfTheIndexStylesAndHeadingsTa
   std::vector<std::int32_t> styles;
   for (std::int32_t i = 1; i < d.doc.GetParCount() - 1; ++i) {
     texts.push_back(Text(d.doc, i));
-    const TStyle* style = d.doc.Styles->GetStyle(d.doc.GetPar(i)->ParFormat.StyleIndex);
+    const TStyle* style = d.doc.Styles->GetStyle(d.doc.GetPar(i)->ParFormat().StyleIndex);
     styles.push_back(style ? style->BuiltInId : -1);
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"A", "apple", "green\t1", "P", "pear\t1"}));
@@ -185,7 +185,7 @@ TEST(FieldWorkers, AnIndexIsBuiltInsideOneIndexFieldAndUndoneExactly) {
   EXPECT_EQ(index->Range.EndPos.Par, 5);  // the last index paragraph's mark inside
   // Each paragraph in the index style of its level.
   auto builtIn = [&](std::int32_t par) {
-    const TStyle* style = d.doc.Styles->GetStyle(d.doc.GetPar(par)->ParFormat.StyleIndex);
+    const TStyle* style = d.doc.Styles->GetStyle(d.doc.GetPar(par)->ParFormat().StyleIndex);
     return style ? style->BuiltInId : -1;
   };
   EXPECT_EQ((std::vector<std::int32_t>{builtIn(1), builtIn(2), builtIn(3), builtIn(4)}),
@@ -277,7 +277,7 @@ TEST(FieldWorkers, AnIndexInATableCellTakesItsTabFromTheCellAndNoColumns) {
   doc.PerformOperation(okIndex, {&instruction});
   EXPECT_EQ(doc.Sections->Count, 1);  // no column sections in a table
   EXPECT_EQ(Text(doc, 0), "pear\t1");
-  EXPECT_TRUE(doc.GetPar(0)->ParFormat.InTable);
+  EXPECT_TRUE(doc.GetPar(0)->ParFormat().InTable);
   const TStyle* style = doc.Styles->GetStyle(doc.Styles->IndexOfBuiltIn(bsIndex1));
   ASSERT_NE(style, nullptr);
   const TTabTable* tabs = GetTabManager()->GetTable(style->ParFormat.TabTable);

@@ -60,7 +60,7 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
     doc.Lists->Add(list);
     const std::int32_t listId = doc.Refs.Add(list);
     for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
-      TParFormat& f = doc.GetPar(i)->ParFormat;
+      TParFormat& f = doc.GetPar(i)->EditParFormat();
       f.StyleIndex = pick(0, doc.Styles->Count() - 1);
       if (pick(0, 2) == 0) {
         f.List = listId;
@@ -78,7 +78,7 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
       p->Content.Clear();
       AppendContentRecord(p->Content, ccRowEnd, rowId);
       p->RebuildCharText();
-      p->ParFormat.InTable = 1;
+      p->EditParFormat().InTable = 1;
     }
   }
 
@@ -107,7 +107,7 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
     doc.Lists->Add(list);
     const std::int32_t listId = doc.Refs.Add(list);
     for (std::int32_t i = 0; i <= doc.GetStoryLastPar(StoryMain); ++i) {
-      TParFormat& f = doc.GetPar(i)->ParFormat;
+      TParFormat& f = doc.GetPar(i)->EditParFormat();
       if (!f.InTable && pick(0, 2) == 0) {
         f.List = listId;
         f.ListLevel = pick(0, 8);

@@ -133,7 +133,7 @@ TEST_F(FormattingSteps, ParagraphSteps) {
     TDoc doc(false);
     Fill(doc, {"one", "two"});
     for (std::int32_t p : {0, 1}) {
-      TParFormat& f = doc.GetPar(p)->ParFormat;
+      TParFormat& f = doc.GetPar(p)->EditParFormat();
       f.FirstIndent = c.First;
       f.LeftIndent = c.Left;
       f.SpaceBefore = c.Before;
@@ -144,7 +144,7 @@ TEST_F(FormattingSteps, ParagraphSteps) {
     std::int32_t step = c.Step;
     UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); });
     for (std::int32_t p : {0, 1}) {
-      const TParFormat& f = doc.GetPar(p)->ParFormat;
+      const TParFormat& f = doc.GetPar(p)->ParFormat();
       EXPECT_EQ(f.FirstIndent, c.WantFirst);
       EXPECT_EQ(f.LeftIndent, c.WantLeft);
       EXPECT_EQ(f.SpaceBefore, c.WantBefore);
@@ -180,17 +180,17 @@ TEST_F(FormattingSteps, ListLevels) {
       list->LevelDefs[static_cast<std::size_t>(i)].LevelParFormat.LeftIndent = 720 * (i + 1);
     }
     for (std::int32_t p : {0, 1}) {
-      doc.GetPar(p)->ParFormat.List = id;
-      doc.GetPar(p)->ParFormat.ListLevel = c.Level;
+      doc.GetPar(p)->EditParFormat().List = id;
+      doc.GetPar(p)->EditParFormat().ListLevel = c.Level;
     }
     TFragment r = stepRange(0, 0, 1, 1);
     std::uint8_t mode = c.Mode;
     std::int32_t step = 0;
     EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); }),
               c.Recorded);
-    EXPECT_EQ(doc.GetPar(1)->ParFormat.ListLevel, c.WantLevel);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat().ListLevel, c.WantLevel);
     if (c.Recorded) {
-      EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720 * (c.WantLevel + 1));
+      EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 720 * (c.WantLevel + 1));
       EXPECT_EQ(doc.GetOperation(0)->UndoName, unLists);
     }
   }
@@ -257,10 +257,10 @@ TEST_F(FormattingSteps, FormatBrush) {
     if (c.Style.empty()) {
       EXPECT_EQ(charFieldAt(doc, 0, 5, cfBold), 1);
       EXPECT_EQ(charFieldAt(doc, 0, 1, cfBold), 0);
-      EXPECT_EQ(doc.GetPar(0)->ParFormat.SpaceBefore, 240);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat().SpaceBefore, 240);
     } else if (c.Recorded) {
-      EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
-      EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 0);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
+      EXPECT_EQ(doc.GetPar(1)->ParFormat().Alignment, 0);
     }
     BrushCharFormat() = UnsetCharFormat;
     ParFormatClipboard.Valid = 0;
@@ -287,8 +287,8 @@ TEST_F(FormattingSteps, FormatBrushWithoutASelection) {
     BrushCharFormat().Bold = 1;
     doc.Caret = TTextPos{0, 5, 0, 0};
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }));
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.SpaceBefore, 240);
-    EXPECT_EQ(doc.GetPar(1)->ParFormat.SpaceBefore, 0);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().SpaceBefore, 240);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat().SpaceBefore, 0);
     EXPECT_EQ(charFieldAt(doc, 0, 4, cfBold), toWord ? 1 : 0);
     EXPECT_EQ(charFieldAt(doc, 0, 6, cfBold), toWord ? 1 : 0);
     EXPECT_EQ(charFieldAt(doc, 0, 3, cfBold), 0);
@@ -386,7 +386,7 @@ TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
   doc.Lists->Add(list);
   const std::int32_t id = doc.Refs.Add(list);
   for (std::int32_t p : {0, 1}) {
-    TParFormat& f = doc.GetPar(p)->ParFormat;
+    TParFormat& f = doc.GetPar(p)->EditParFormat();
     f.List = id;
     f.ListLevel = 0;
     f.FirstIndent = -360;
@@ -404,8 +404,8 @@ TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
     EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(l)].LevelParFormat.FirstIndent, -360);
     EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(l)].LevelParFormat.LeftIndent, 720 + 360 * l);
   }
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.ListLevel, 1);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 1080);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().ListLevel, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 1080);
   doc.UndoStep(true);
   EXPECT_EQ(list->SingleLevel, 1);
 }

@@ -5,6 +5,7 @@
 #include "document/model/AutoList.h"
 #include "document/model/DocServices.h"
 #include "document/model/Styles.h"
+#include "files/SaveDriver.h"
 #include "operations/Formatting.h"
 
 using namespace edittest;
@@ -147,20 +148,72 @@ TEST_F(Formatting, ParagraphFormatRecordsOnlyWhatChanges) {
   ASSERT_EQ(doc.History->Count, 1);
   auto* step = static_cast<TFormatParsOperation*>(doc.GetOperation(0)->Steps->Get<TSubOperation>(0));
   EXPECT_EQ(step->Changes.Size, 2 * (8 + 8));
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 1);
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().Alignment, 1);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().Alignment, DefaultParFormat.Alignment);
   // Applying it again changes nothing and records nothing.
   doc.PerformOperation(okParFormat, {nullptr, &r, &f});
   EXPECT_EQ(doc.History->Count, 1);
   doc.UndoStep(true);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().Alignment, DefaultParFormat.Alignment);
   // A list field marks list numbering stale.
   doc.SetFlag(mfListNumberingStale, false);
   f = UnsetParFormat;
   f.ListLevel = 2;
   doc.PerformOperation(okParFormat, {nullptr, &r, &f});
   EXPECT_TRUE(doc.Flag(mfListNumberingStale));
+}
+
+// A loaded document holds each of its paragraph formats once; indenting one
+// paragraph changes that paragraph alone, Undo gives it its old format back,
+// and the document saved and read again holds the same formats, shared alike.
+TEST_F(Formatting, ParagraphsLoadedWithEqualFormatsShareOneRecordThatAChangeLeavesAlone) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}"
+      "\\pard\\li720 one\\par\\pard\\qc two\\par\\pard\\li720 three\\par"
+      "\\pard\\qc four\\par\\pard\\li720 five\\par\\pard six\\par}";
+  TDoc doc(false);
+  ASSERT_TRUE(LoadRtfText(doc, rtf));
+  ASSERT_GE(doc.GetParCount(), 6);
+  auto record = [](TDoc& d, std::int32_t p) { return &d.GetPar(p)->ParFormat(); };
+  auto expectShared = [&](TDoc& d) {
+    EXPECT_EQ(record(d, 0), record(d, 2));
+    EXPECT_EQ(record(d, 0), record(d, 4));
+    EXPECT_EQ(record(d, 1), record(d, 3));
+    EXPECT_NE(record(d, 0), record(d, 1));
+    EXPECT_NE(record(d, 0), record(d, 5));
+  };
+  expectShared(doc);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(3)->ParFormat().Alignment, 1);
+
+  TParFormat f = UnsetParFormat;
+  f.LeftIndent = 1440;
+  TFragment r = formatRange(2, 0, 2, 1);
+  doc.PerformOperation(okParFormat, {nullptr, &r, &f});
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().LeftIndent, 1440);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(4)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(record(doc, 0), record(doc, 4));
+  EXPECT_NE(record(doc, 0), record(doc, 2));
+  doc.UndoStep(true);
+  for (std::int32_t p : {0, 2, 4}) EXPECT_EQ(doc.GetPar(p)->ParFormat().LeftIndent, 720) << p;
+  EXPECT_TRUE(ParFormatsEqual(doc.GetPar(2)->ParFormat(), doc.GetPar(0)->ParFormat()));
+
+  TMemory saved;
+  TDocSavingOptions so;
+  so.ToMemory = 1;
+  so.Target = &saved;
+  so.Format = dfRtf;
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  so.Range = TFragment{{0, 0, 0, 0}, {last, doc.GetPar(last)->GetLength(), 0, 0}};
+  ASSERT_EQ(SaveDocument(doc, so), 0);
+  TDoc again(false);
+  ASSERT_TRUE(LoadRtfText(again, std::string(saved.View())));
+  ASSERT_EQ(again.GetParCount(), doc.GetParCount());
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    EXPECT_TRUE(ParFormatsEqual(again.GetPar(p)->ParFormat(), doc.GetPar(p)->ParFormat())) << p;
+  expectShared(again);
 }
 
 TEST_F(Formatting, DefaultTabChangedTwiceUndoesToTheFirstWidth) {
@@ -190,14 +243,14 @@ TEST_F(Formatting, TabTableGoesThroughAnInnerOperationReplayedAfterwards) {
   rec.Fragments = sel;
   doc.PerformOperation(okTabs, {&rec});
   ReleaseCompoundFragment(sel);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.TabTable, DefaultParFormat.TabTable);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.TabTable, 4);
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.TabTable, 4);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().TabTable, DefaultParFormat.TabTable);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().TabTable, 4);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().TabTable, 4);
   for (int i = 0; i < 3; ++i) {
     doc.UndoStep(true);
-    EXPECT_EQ(doc.GetPar(1)->ParFormat.TabTable, DefaultParFormat.TabTable);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat().TabTable, DefaultParFormat.TabTable);
     doc.RedoStep();
-    EXPECT_EQ(doc.GetPar(2)->ParFormat.TabTable, 4);
+    EXPECT_EQ(doc.GetPar(2)->ParFormat().TabTable, 4);
   }
 }
 
@@ -283,7 +336,7 @@ TEST_F(Formatting, DeletedStylesMapToSameNameElseBasedOnElseFirst) {
   addStyle(*doc.Styles, "Note", 3);      // 2: deleted, namesake in the new sheet
   addStyle(*doc.Styles, "Aside", 0);     // 3: deleted, no namesake, base deleted too: Normal
   const std::int32_t styles[] = {1, 2, 3, 0};
-  for (std::int32_t i = 0; i < 4; ++i) doc.GetPar(i)->ParFormat.StyleIndex = styles[i];
+  for (std::int32_t i = 0; i < 4; ++i) doc.GetPar(i)->EditParFormat().StyleIndex = styles[i];
   TStyleList* oldSheet = doc.Styles;
 
   auto* info = new TFormatStyleListInfo();
@@ -310,16 +363,16 @@ TEST_F(Formatting, DeletedStylesMapToSameNameElseBasedOnElseFirst) {
   doc.EndOperation();
   doc.CommitOperation(op);
   EXPECT_EQ(doc.Styles, newSheet);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.StyleIndex, 0);
-  EXPECT_EQ(doc.GetPar(3)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, 1);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(3)->ParFormat().StyleIndex, 0);
   doc.UndoStep(true);
   EXPECT_EQ(doc.Styles, oldSheet);
-  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(doc.GetPar(i)->ParFormat.StyleIndex, styles[i]) << i;
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(doc.GetPar(i)->ParFormat().StyleIndex, styles[i]) << i;
   doc.RedoStep();
   EXPECT_EQ(doc.Styles, newSheet);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, 1);
 }
 
 // A style-sheet record that only names a style to apply is freed by the
@@ -334,7 +387,7 @@ TEST_F(Formatting, StyleSheetRecordWithoutNewSheetIsNamedApplyStyle) {
   doc.PerformOperation(okFormatStyles, {static_cast<void*>(info)});
   ASSERT_TRUE(doc.CanUndo());
   EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
 }
 
 TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
@@ -349,12 +402,12 @@ TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
   doc.Selection->SetFragment(0, 1, 0, 2);
   doc.PerformOperation(okApplyStyle, {&style, &byIndex});
   EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, index);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, index);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
   EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 1);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, DefaultParFormat.StyleIndex);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, DefaultParFormat.StyleIndex);
   doc.UndoStep(true);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, DefaultParFormat.Alignment);
   EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 0);
   style = 99;
   EXPECT_THROW(doc.PerformOperation(okApplyStyle, {&style, &byIndex}), EQuilloraError);

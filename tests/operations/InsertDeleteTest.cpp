@@ -251,14 +251,14 @@ TEST_F(InsertDelete, DeletionRules) {
     ASSERT_TRUE(s >= 0 && e >= 0) << c.Name;
     const TTextPos start{s, c.StartOffset, 0, 0};
     const TTextPos end{e, c.EndOffset < 0 ? doc.GetPar(e)->GetLength() : c.EndOffset, 0, 0};
-    const TParFormat first = doc.GetPar(s)->ParFormat;
+    const TParFormat first = doc.GetPar(s)->ParFormat();
     expectUndoRedoRestores(doc, [&] { deleteRange(doc, start, end, c.Flags); });
     std::vector<std::string> pars;
     for (std::int32_t p = 0; p < doc.GetStoryLastPar(StoryMain) + 1; ++p) pars.push_back(Text(doc, p));
     // Row-end paragraphs show their mark only.
     EXPECT_EQ(pars, c.Expected) << c.Name;
     if (std::string(c.Name).rfind("middle", 0) == 0) {
-      EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, first.Alignment);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, first.Alignment);
     }
   }
 }
@@ -338,7 +338,7 @@ TEST_F(InsertDelete, TheDeleteCommandOverTheWholeTextLeavesOneEmptyParagraphOfTh
   doc.PopFlag();
   EXPECT_EQ(doc.GetStoryLastPar(StoryMain), 0);
   EXPECT_EQ(Text(doc, 0), "");
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 0);
 }
 
 // A story whose last paragraph has no mark (an RTF file without a final \par):
@@ -407,7 +407,7 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
 TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
   TDoc doc(false);
   loadWholeRtf(doc, rtfDoc("\\pard\\qc\\li720 one\\par\\pard\\qc two\\par"));
-  ASSERT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  ASSERT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
   doc.PushFlag(mfDeletingWholeStory);
   expectUndoRedoRestores(doc, [&] {
@@ -415,8 +415,8 @@ TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
   });
   doc.PopFlag();
   EXPECT_EQ(doc.GetStoryLastPar(StoryMain), 0);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 0);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, 0);
 }
 
 // A range from inside the first section through the text's last mark takes

@@ -65,7 +65,7 @@ class ListNumbering : public ::testing::Test {
   }
 
   void setList(std::int32_t Par, const TAutoList* List, std::int32_t Level) {
-    TParFormat& pf = doc.GetPar(Par)->ParFormat;
+    TParFormat& pf = doc.GetPar(Par)->EditParFormat();
     pf.List = List ? doc.Refs.IdOf(List) : 0;
     pf.ListLevel = Level;
   }
@@ -181,8 +181,8 @@ TEST_F(ListNumbering, AlignedLabelsAreShiftedLeft) {
   setList(0, list, 0);
   setList(1, list, 0);
   for (std::int32_t i = 0; i < 2; ++i) {
-    doc.GetPar(i)->ParFormat.LeftIndent = 1440;
-    doc.GetPar(i)->ParFormat.FirstIndent = -720;
+    doc.GetPar(i)->EditParFormat().LeftIndent = 1440;
+    doc.GetPar(i)->EditParFormat().FirstIndent = -720;
   }
   // The width of "1." and of "1. " laid out at the left.
   auto width = [&](std::uint8_t Follow) {
@@ -273,8 +273,8 @@ TEST_F(ListNumbering, LabelsFollowTheirParagraphAndTellTheListPage) {
        },
        [&] { return labelHas(cfItalic, 1); }},
       {"indent",
-       [&] { doc.GetPar(0)->ParFormat.LeftIndent = 720; },
-       [&] { return doc.GetPar(0)->LabelPar->ParFormat.LeftIndent == 720; }},
+       [&] { doc.GetPar(0)->EditParFormat().LeftIndent = 720; },
+       [&] { return doc.GetPar(0)->LabelPar->ParFormat().LeftIndent == 720; }},
       {"label colour",
        [&] { list->LevelDefs[0].LabelCharFormat.Color = 5; },
        [&] { return labelHas(cfColor, 5); }},
@@ -388,7 +388,7 @@ void buildLists(TDoc& Doc, TFixedMeasurer& Measurer, std::uint8_t Mode, std::int
   const std::int32_t numbered = list(nsDecimal, std::u16string(1, u'\0') + u".", 2);
   const std::int32_t bullets = list(nsFirstBullet, u"\u2022", 0);
   for (std::int32_t i = 0; i < 5; ++i) {
-    TParFormat& pf = Doc.GetPar(i)->ParFormat;
+    TParFormat& pf = Doc.GetPar(i)->EditParFormat();
     pf.List = i < 3 ? numbered : bullets;
     pf.ListLevel = 0;
     pf.LeftIndent = 1440;

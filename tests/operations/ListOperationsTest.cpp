@@ -58,7 +58,7 @@ class ListOperations : public ::testing::Test {
     SetSelection(doc, From, 0, To, doc.GetPar(To)->GetLength() - 1, 0);
   }
   void setList(std::int32_t Par, const TAutoList* List, std::int32_t Level) {
-    TParFormat& pf = doc.GetPar(Par)->ParFormat;
+    TParFormat& pf = doc.GetPar(Par)->EditParFormat();
     pf.List = List ? doc.Refs.IdOf(List) : 0;
     pf.ListLevel = Level;
   }
@@ -70,17 +70,17 @@ class ListOperations : public ::testing::Test {
 
 TEST_F(ListOperations, ApplyingTakesLevelsFromIndentsAndRemovesTypedLabels) {
   Fill(doc, {"1.\tFirst", "a) Second"});
-  doc.GetPar(1)->ParFormat.LeftIndent = 720;
+  doc.GetPar(1)->EditParFormat().LeftIndent = 720;
   TAutoList* list = addList();
   select(0, 1);
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okApplyList, {list}); }));
   EXPECT_EQ(Text(doc, 0), "First");
   EXPECT_EQ(Text(doc, 1), "Second");
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.ListLevel, 0);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.ListLevel, 1);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().ListLevel, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().ListLevel, 1);
   EXPECT_EQ(doc.GetPar(0)->GetList(), list);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.FirstIndent, -360);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().FirstIndent, -360);
   EXPECT_EQ(label(0), u"1.\t");
   EXPECT_EQ(label(1), u"1.\t");
 }
@@ -115,18 +115,18 @@ TEST_F(ListOperations, TypedBulletsAndLongLabels) {
 
 TEST_F(ListOperations, RemovingAMiddleRunTakesTheIndentsAbove) {
   Fill(doc, {"above", "one", "two", "below"});
-  doc.GetPar(0)->ParFormat.LeftIndent = 100;
-  doc.GetPar(3)->ParFormat.LeftIndent = 200;
+  doc.GetPar(0)->EditParFormat().LeftIndent = 100;
+  doc.GetPar(3)->EditParFormat().LeftIndent = 200;
   TAutoList* list = addList();
   setList(1, list, 0);
   setList(2, list, 0);
-  doc.GetPar(1)->ParFormat.LeftIndent = doc.GetPar(2)->ParFormat.LeftIndent = 360;
+  doc.GetPar(1)->EditParFormat().LeftIndent = doc.GetPar(2)->EditParFormat().LeftIndent = 360;
   RenumberLists(doc);
   select(1, 2);
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okRemoveList, {}); }));
   for (std::int32_t p : {1, 2}) {
     EXPECT_EQ(doc.GetPar(p)->GetList(), nullptr);
-    EXPECT_EQ(doc.GetPar(p)->ParFormat.LeftIndent, 100);
+    EXPECT_EQ(doc.GetPar(p)->ParFormat().LeftIndent, 100);
     EXPECT_EQ(label(p), u"");
   }
   // With a listed paragraph above, the one below gives the indents.
@@ -134,7 +134,7 @@ TEST_F(ListOperations, RemovingAMiddleRunTakesTheIndentsAbove) {
   setList(1, list, 0);
   select(1, 1);
   doc.PerformOperation(okRemoveList, {});
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 100);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 100);
 }
 
 TEST_F(ListOperations, DeletingAListEverywhereAndFromItsStyles) {
@@ -255,8 +255,8 @@ TEST_F(ListOperations, ANewDefinitionMovesTheIndents) {
   definition->LevelDefs[1].NumberStyle = nsUpperRoman;
   RenumberLists(doc);
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okReplaceList, {definition, list}); }));
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 1000);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, DefaultParFormat.LeftIndent);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 1000);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, DefaultParFormat.LeftIndent);
   EXPECT_EQ(label(1), u"I.\t");
 }
 
@@ -324,7 +324,7 @@ TEST_F(ListOperations, QueriesOfListParagraphs) {
   EXPECT_FALSE(SameListAsPar(doc, 0, 9));
   TParFormat parFormats[9];
   TCharFormat charFormats[9];
-  doc.GetPar(0)->ParFormat.LeftIndent = 720;
+  doc.GetPar(0)->EditParFormat().LeftIndent = 720;
   GetListLevelFormats(doc, *list, parFormats, charFormats);
   EXPECT_EQ(parFormats[0].LeftIndent, 720);
   EXPECT_EQ(parFormats[0].List, FormatUnset);
@@ -349,7 +349,7 @@ TEST_F(ListOperations, StyleControlledListsAreLeftToTheirStyle) {
   style->ParFormat.List = doc.Refs.IdOf(list);
   doc.Styles->Add(style);
   doc.Styles->RenumberStyles();
-  doc.GetPar(0)->ParFormat.StyleIndex = doc.Styles->Count() - 1;
+  doc.GetPar(0)->EditParFormat().StyleIndex = doc.Styles->Count() - 1;
   setList(0, list, 0);
   EXPECT_TRUE(IsListUsedByStyle(doc, *list));
   doc.Caret = TTextPos{0, 0, 0, 0};
@@ -410,7 +410,7 @@ std::vector<TAutoList*> randomListDocument(TDoc& d, std::mt19937& rng) {
   d.Styles->RenumberStyles();
   const std::int32_t styleIndex = d.Styles->Count() - 1;
   for (std::int32_t p = 0; p < d.GetParCount(); ++p) {
-    TParFormat& pf = d.GetPar(p)->ParFormat;
+    TParFormat& pf = d.GetPar(p)->EditParFormat();
     switch (rng() % 6) {
       case 0: case 1: case 2:
         pf.List = d.Refs.IdOf(lists[rng() % 3]);

@@ -81,9 +81,9 @@ TEST_F(NotesTest, ConvertedNotesChangeStoryStyleAndFollowTheirReferences) {
   EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# a|# b|# c");
   EXPECT_EQ(storyTexts(doc, StoryEndnotes), "");
   EXPECT_EQ(b->IsEndnote, 0);
-  const TStyle* style = doc.Styles->GetStyle(doc.GetPar(b->Range.StartPos.Par)->ParFormat.StyleIndex);
+  const TStyle* style = doc.Styles->GetStyle(doc.GetPar(b->Range.StartPos.Par)->ParFormat().StyleIndex);
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(doc.Styles->IndexOfBuiltIn(bsFootnoteText), doc.GetPar(b->Range.StartPos.Par)->ParFormat.StyleIndex);
+  EXPECT_EQ(doc.Styles->IndexOfBuiltIn(bsFootnoteText), doc.GetPar(b->Range.StartPos.Par)->ParFormat().StyleIndex);
   EXPECT_EQ(doc.Caret.Par, b->Range.StartPos.Par);
   doc.UndoStep(true);
   EXPECT_EQ(DumpDocument(doc), before);
@@ -152,7 +152,7 @@ TEST_F(NotesTest, InsertedNotesStandInTextOrderWithTheirMarks) {
   EXPECT_EQ(g->Reference->NoteText, g);
   EXPECT_TRUE(g->Reference->NoteFlags & nfAutoNumbered);
   EXPECT_EQ(g->Reference->Range.StartPos.Offset, 12);
-  EXPECT_EQ(doc.GetPar(g->Range.StartPos.Par)->ParFormat.StyleIndex, doc.Styles->IndexOfBuiltIn(bsFootnoteText));
+  EXPECT_EQ(doc.GetPar(g->Range.StartPos.Par)->ParFormat().StyleIndex, doc.Styles->IndexOfBuiltIn(bsFootnoteText));
   // Laid out, the numbers follow the text.
   PaginateIfNeeded(doc);
   std::vector<std::int32_t> numbers;
@@ -186,7 +186,7 @@ TEST_F(NotesTest, AnEndnoteWithACustomMarkReplacesTheSelection) {
   EXPECT_EQ(doc.GetPar(par)->GetLength(), 4);
   EXPECT_EQ(doc.Caret.Par, par);
   EXPECT_EQ(doc.Caret.Offset, 3);
-  EXPECT_EQ(doc.GetPar(par)->ParFormat.StyleIndex, doc.Styles->IndexOfBuiltIn(bsEndnoteText));
+  EXPECT_EQ(doc.GetPar(par)->ParFormat().StyleIndex, doc.Styles->IndexOfBuiltIn(bsEndnoteText));
   // The footnote that was there is untouched.
   EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# f");
 }

@@ -74,14 +74,14 @@ TEST_F(OutlineLevel, MissingHeadingStyleIsImported) {
     TDoc doc(false);
     Fill(doc, {"title", "body"});
     addStyle(doc, "heading 1", 1, 0);
-    doc.GetPar(0)->ParFormat.StyleIndex = doc.Styles->Count() - 1;
+    doc.GetPar(0)->EditParFormat().StyleIndex = doc.Styles->Count() - 1;
     const std::int32_t styles = doc.Styles->Count();
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { setLevel(doc, 0, 0, 2); }));
     ASSERT_EQ(doc.Styles->Count(), styles + 1);
     const std::int32_t h3 = doc.Styles->IndexOfBuiltIn(3);
     ASSERT_GE(h3, 0);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, h3);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.OutlineLevel, 2);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, h3);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().OutlineLevel, 2);
     EXPECT_EQ(doc.Styles->GetStyle(h3)->CharFormat.Size, fromTemplate ? 40 : FormatUnset);
     doc.UndoStep(true);
     EXPECT_EQ(doc.Styles->Count(), styles);
@@ -108,11 +108,11 @@ TEST_F(OutlineLevel, SiblingStylesAndLevelsAlone) {
     addStyle(doc, "Point 1", -1, 0);
     const std::int32_t one = doc.Styles->Count() - 1;
     if (c.SiblingExists) addStyle(doc, "Point 2", -1, c.SiblingLevel);
-    doc.GetPar(0)->ParFormat.StyleIndex = one;
-    doc.GetPar(0)->ParFormat.OutlineLevel = 0;
+    doc.GetPar(0)->EditParFormat().StyleIndex = one;
+    doc.GetPar(0)->EditParFormat().OutlineLevel = 0;
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { setLevel(doc, 0, 0, 1); }));
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.OutlineLevel, 1);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, c.WantSibling ? doc.Styles->IndexOfName("Point 2") : one);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().OutlineLevel, 1);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, c.WantSibling ? doc.Styles->IndexOfName("Point 2") : one);
   }
 }
 
@@ -120,9 +120,9 @@ TEST_F(OutlineLevel, BodyTextLeavesTheHeadingStyle) {
   TDoc doc(false);
   Fill(doc, {"title", "body"});
   addStyle(doc, "heading 1", 1, 0);
-  doc.GetPar(0)->ParFormat.StyleIndex = doc.Styles->Count() - 1;
-  doc.GetPar(0)->ParFormat.OutlineLevel = 0;
+  doc.GetPar(0)->EditParFormat().StyleIndex = doc.Styles->Count() - 1;
+  doc.GetPar(0)->EditParFormat().OutlineLevel = 0;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { setLevel(doc, 0, 0, 9); }));
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.OutlineLevel, 9);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().OutlineLevel, 9);
 }

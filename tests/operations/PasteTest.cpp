@@ -129,10 +129,10 @@ TEST_F(PasteTest, ARangeCopiedAsRtfPastesBackIntoAnEmptyDocument) {
     target.GetPar(p)->NormalizeContent();
     source.GetPar(p)->NormalizeContent();
     EXPECT_EQ(target.GetPar(p)->Content.View(), source.GetPar(p)->Content.View()) << p;
-    EXPECT_EQ(target.GetPar(p)->ParFormat.Alignment, source.GetPar(p)->ParFormat.Alignment) << p;
-    EXPECT_EQ(target.GetPar(p)->ParFormat.LeftIndent, source.GetPar(p)->ParFormat.LeftIndent) << p;
-    EXPECT_EQ(target.Styles->GetStyle(target.GetPar(p)->ParFormat.StyleIndex)->Name,
-              source.Styles->GetStyle(source.GetPar(p)->ParFormat.StyleIndex)->Name)
+    EXPECT_EQ(target.GetPar(p)->ParFormat().Alignment, source.GetPar(p)->ParFormat().Alignment) << p;
+    EXPECT_EQ(target.GetPar(p)->ParFormat().LeftIndent, source.GetPar(p)->ParFormat().LeftIndent) << p;
+    EXPECT_EQ(target.Styles->GetStyle(target.GetPar(p)->ParFormat().StyleIndex)->Name,
+              source.Styles->GetStyle(source.GetPar(p)->ParFormat().StyleIndex)->Name)
         << p;
   }
 }
@@ -438,7 +438,7 @@ TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
   ASSERT_GE(step, 0);
   const std::int32_t stepList = doc.Styles->GetStyle(step)->ParFormat.List;
   ASSERT_NE(stepList, 0);
-  ASSERT_EQ(doc.GetPar(0)->ParFormat.List, stepList);
+  ASSERT_EQ(doc.GetPar(0)->ParFormat().List, stepList);
   placeCaret(doc, TTextPos{1, 0, 0, 0});
   const std::int32_t count = doc.Lists->Count;
   expectReversible(doc, [&] {
@@ -447,11 +447,11 @@ TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
                       "\\pard\\s0\\ls1 loose\\par}");
   });
   ASSERT_EQ(Text(doc, 1), "second");
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, step);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, stepList) << "continues the target style's list";
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, step);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().List, stepList) << "continues the target style's list";
   ASSERT_EQ(Text(doc, 2), "loose");
-  EXPECT_NE(doc.GetPar(2)->ParFormat.List, 0);
-  EXPECT_NE(doc.GetPar(2)->ParFormat.List, stepList);
+  EXPECT_NE(doc.GetPar(2)->ParFormat().List, 0);
+  EXPECT_NE(doc.GetPar(2)->ParFormat().List, stepList);
   EXPECT_EQ(doc.Lists->Count, count + 1) << "only the plain paragraph's list came along";
 }
 
@@ -464,7 +464,7 @@ TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
   TDoc doc(false);
   loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard after\\par}");
-  const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
+  const std::int32_t firstList = doc.GetPar(0)->ParFormat().List;
   ASSERT_NE(firstList, 0);
   ASSERT_LT(doc.Styles->IndexOfName("Step"), 0);
   placeCaret(doc, TTextPos{1, 0, 0, 0});
@@ -478,8 +478,8 @@ TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
   ASSERT_NE(stepList, 0);
   EXPECT_NE(stepList, firstList);
   ASSERT_EQ(Text(doc, 1), "second");
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, step);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, stepList);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, step);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().List, stepList);
 }
 
 // A plain paragraph that uses the list of its document's numbering style
@@ -492,7 +492,7 @@ TEST_F(PasteTest, APlainParagraphOfAStylesListKeepsItsOwnNumbering) {
   TDoc doc(false);
   loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard after\\par}");
-  const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
+  const std::int32_t firstList = doc.GetPar(0)->ParFormat().List;
   ASSERT_NE(firstList, 0);
   placeCaret(doc, TTextPos{1, 0, 0, 0});
   expectReversible(doc, [&] {
@@ -504,9 +504,9 @@ TEST_F(PasteTest, APlainParagraphOfAStylesListKeepsItsOwnNumbering) {
   ASSERT_GE(memo, 0);
   const std::int32_t memoList = doc.Styles->GetStyle(memo)->ParFormat.List;
   ASSERT_EQ(Text(doc, 1), "memo");
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, memoList);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().List, memoList);
   ASSERT_EQ(Text(doc, 2), "plain");
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.List, memoList);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().List, memoList);
   EXPECT_NE(memoList, firstList) << "joined the list above";
 }
 
@@ -519,9 +519,9 @@ TEST_F(PasteTest, EveryCopyOfAPasteOverSeveralRangesJoinsTheListItContinues) {
   TDoc doc(false);
   loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard\\ls1 second\\par\\pard\\ls1 third\\par\\pard end\\par}");
-  const std::int32_t list = doc.GetPar(0)->ParFormat.List;
+  const std::int32_t list = doc.GetPar(0)->ParFormat().List;
   ASSERT_NE(list, 0);
-  ASSERT_EQ(doc.GetPar(2)->ParFormat.List, list);
+  ASSERT_EQ(doc.GetPar(2)->ParFormat().List, list);
   // The three words, each replaced by a copy that ends in a numbered paragraph.
   doc.Selection->SetFragment(0, 0, 0, 5);
   for (std::int32_t p : {1, 2}) {
@@ -537,7 +537,7 @@ TEST_F(PasteTest, EveryCopyOfAPasteOverSeveralRangesJoinsTheListItContinues) {
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     if (Text(doc, p) != "item") continue;
     ++items;
-    EXPECT_EQ(doc.GetPar(p)->ParFormat.List, list) << "paragraph " << p;
+    EXPECT_EQ(doc.GetPar(p)->ParFormat().List, list) << "paragraph " << p;
   }
   EXPECT_EQ(items, 3);
 }
@@ -672,8 +672,8 @@ TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   EXPECT_EQ(doc.Styles->GetStyle(heading)->BasedOn, base);
   EXPECT_LT(doc.Styles->IndexOfName("Unused Z"), 0);
   // "x" joins the pasted heading; "body" keeps the target's own Normal.
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.Styles->IndexOfName("Normal"));
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, heading);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, doc.Styles->IndexOfName("Normal"));
   // The target's Normal keeps its own formatting, not the pasted one's.
   const TStyle& after = *doc.Styles->GetStyle(doc.Styles->IndexOfName("Normal"));
   EXPECT_EQ(std::memcmp(&after.CharFormat, &normalChar, sizeof normalChar), 0);

@@ -178,7 +178,7 @@ TEST_F(RevealTest, StyleRelativeRevealingLeavesOutWhatTheStyleGives) {
   EXPECT_EQ(placesOf(doc, RevealCharTable, cfBold, 1).size(), 0u);
   EXPECT_EQ(placesOf(doc, RevealCharTable, cfItalic, 1), (std::vector<std::vector<TSpan>>{{{0, 7, 0, 13}}}));
   // The style itself stays revealed.
-  EXPECT_EQ(placesOf(doc, RevealParTable, pfStyleIndex, doc.GetPar(0)->ParFormat.StyleIndex).size(), 1u);
+  EXPECT_EQ(placesOf(doc, RevealParTable, pfStyleIndex, doc.GetPar(0)->ParFormat().StyleIndex).size(), 1u);
 }
 
 TEST_F(RevealTest, ReferencesToMissingBookmarksAreBroken) {

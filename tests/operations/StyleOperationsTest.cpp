@@ -97,9 +97,9 @@ TEST_F(StyleOperations, DirectFormattingTheStyleDoesNotSetSurvives) {
     EXPECT_EQ(charField(doc, 0, 1, c.Field), c.WantStart);
     EXPECT_EQ(charField(doc, 0, 1, cfSize), 32);
     EXPECT_EQ(charField(doc, 0, 6, cfSize), 32);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, index);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.OutlineLevel, 0);
-    EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 0);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, index);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().OutlineLevel, 0);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, 0);
     EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
   }
 }
@@ -158,8 +158,8 @@ TEST_F(StyleOperations, StyleIndexOnly) {
   std::int32_t style = doc.Styles->Count() - 1;
   std::uint8_t byIndex = 0;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okApplyStyle, {&style, &byIndex}); }));
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, style);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, style);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 0);
   EXPECT_EQ(charField(doc, 0, 0, cfBold), 0);
 }
 
@@ -202,7 +202,7 @@ TEST_F(StyleOperations, NewStyleSheetAndChangedListsAreOneOperation) {
   ASSERT_EQ(doc.History->Count, 1);
   EXPECT_EQ(doc.GetOperation(0)->UndoName, unFormatDocumentStyles);
   EXPECT_EQ(doc.Styles->Count(), styleCount + 1);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 720);
   EXPECT_EQ(list->LevelDefs[0].NumberStyle, nsUpperRoman);
   const std::string after = State(doc);
   doc.UndoStep(true);
@@ -227,9 +227,9 @@ TEST_F(StyleOperations, NewStyleSheetOutsideAnOperationAppliesItsStyle) {
   FormatDocumentStyles(doc, nullptr, &second, info);
   ASSERT_NE(doc.Styles->GetStyle(index), nullptr);
   EXPECT_EQ(doc.Styles->GetStyle(index)->Name, "Quote");
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, index);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, index);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, 0);
   EXPECT_EQ(doc.History->Count, 0);
 }
 
@@ -244,10 +244,10 @@ TEST_F(StyleOperations, UpdateStyleFromTheSelection) {
   TStyle* derived = addStyle(doc, "Heading note");
   derived->BasedOn = index;
   const std::int32_t derivedIndex = doc.Styles->Count() - 1;
-  doc.GetPar(0)->ParFormat.StyleIndex = index;
-  doc.GetPar(1)->ParFormat.StyleIndex = derivedIndex;
-  doc.GetPar(1)->ParFormat.Alignment = 2;
-  doc.CurrentParFormat = doc.GetPar(0)->ParFormat;
+  doc.GetPar(0)->EditParFormat().StyleIndex = index;
+  doc.GetPar(1)->EditParFormat().StyleIndex = derivedIndex;
+  doc.GetPar(1)->EditParFormat().Alignment = 2;
+  doc.CurrentParFormat = doc.GetPar(0)->ParFormat();
   doc.CurrentParFormat.Alignment = 1;
   doc.CurrentParFormat.OutlineLevel = 7;
   doc.CurrentCharFormat = DefaultCharFormat;
@@ -260,7 +260,7 @@ TEST_F(StyleOperations, UpdateStyleFromTheSelection) {
   EXPECT_EQ(heading->ParFormat.OutlineLevel, 2);  // from the heading number
   EXPECT_EQ(heading->CharFormat.Bold, 1);
   EXPECT_EQ(heading->CharFormat.Language, FormatUnset);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
   EXPECT_EQ(charField(doc, 0, 0, cfBold), 1);
   EXPECT_EQ(charField(doc, 1, 0, cfBold), 1);  // the derived style follows
   // Again: nothing changes, nothing is recorded.
@@ -292,12 +292,12 @@ TEST_F(StyleOperations, UpdatingAStyleCopiesASharedList) {
     doc.Lists->Add(list);
     const std::int32_t id = doc.Refs.Add(list);
     for (std::int32_t p = 0; p < 3; ++p) {
-      TParFormat& f = doc.GetPar(p)->ParFormat;
+      TParFormat& f = doc.GetPar(p)->EditParFormat();
       f.StyleIndex = p < 2 || !shared ? points : 0;
       f.List = id;
       f.ListLevel = 0;
     }
-    doc.CurrentParFormat = doc.GetPar(0)->ParFormat;
+    doc.CurrentParFormat = doc.GetPar(0)->ParFormat();
     doc.CurrentParFormat.FirstIndent = -360;
     doc.CurrentParFormat.LeftIndent = 720;
     doc.CurrentCharFormat = DefaultCharFormat;
@@ -312,7 +312,7 @@ TEST_F(StyleOperations, UpdatingAStyleCopiesASharedList) {
       ASSERT_NE(copy, nullptr);
       EXPECT_EQ(copy->LevelDefs[0].LevelParFormat.LeftIndent, 720);
       EXPECT_EQ(list->LevelDefs[0].LevelParFormat.LeftIndent, 360);
-      EXPECT_EQ(doc.GetPar(2)->ParFormat.List, id);
+      EXPECT_EQ(doc.GetPar(2)->ParFormat().List, id);
     } else {
       EXPECT_EQ(doc.Lists->Count, lists);
       EXPECT_EQ(styleList, id);

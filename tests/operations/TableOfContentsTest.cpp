@@ -109,7 +109,7 @@ std::vector<TField*> fieldsOf(TDoc& doc, std::uint8_t kind, std::uint8_t type) {
 }
 
 std::int32_t builtInId(TDoc& doc, std::int32_t par) {
-  const TStyle* s = doc.Styles->GetStyle(doc.GetPar(par)->ParFormat.StyleIndex);
+  const TStyle* s = doc.Styles->GetStyle(doc.GetPar(par)->ParFormat().StyleIndex);
   return s ? s->BuiltInId : -1;
 }
 

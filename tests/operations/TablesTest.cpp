@@ -125,7 +125,7 @@ TEST_F(Tables, InsertTablePlacesBelowOrJoinsATableAbove) {
     doc.Caret = TTextPos{1, 0, 0, 0};
     Insert(doc, 1, 2);  // paragraphs 1-3
     doc.Caret = TTextPos{4, 0, 0, 0};
-    doc.GetPar(4)->ParFormat.InTable = 0;
+    doc.GetPar(4)->EditParFormat().InTable = 0;
     ASSERT_TRUE(RunExact(doc, [&] { Insert(doc, 1, 2, join); }));
     TFragment table;
     GetTableRange(doc, 1, table);
@@ -1150,7 +1150,7 @@ TEST_F(Tables, RowsBecomeText) {
                                TFragment{{1, 0, 0, 0}, {doc.GetParCount() - 2, doc.GetPar(doc.GetParCount() - 2)->GetLength(), 0, 0}}))
         << c.Name;
     if (c.Separator == '\t') {
-      const TTabTable* stops = GetTabManager()->GetTable(doc.GetPar(1)->ParFormat.TabTable);
+      const TTabTable* stops = GetTabManager()->GetTable(doc.GetPar(1)->ParFormat().TabTable);
       ASSERT_NE(stops, nullptr);
       ASSERT_EQ(stops->Count(), 3);
       for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(TabStopPosition(stops->GetStop(i)), 1000 * (i + 1));

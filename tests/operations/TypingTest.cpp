@@ -168,12 +168,12 @@ TEST_F(TypingTest, OvertypeDeletesWithTheTextFlags) {
 TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
   TDoc doc(false);
   loadTypingRtf(doc, "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\snext0 heading 1;}}\\pard\\s1 Title\\par");
-  ASSERT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 1);
+  ASSERT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 1);
   placeCaret(doc, 0, 5);
   expectReversible(doc, [&] { type(doc, "\r"); });
   ASSERT_EQ(doc.GetParCount(), 2);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 1);
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, 0);
 }
 
 // Enter in an empty item of a bulleted or numbered list ends the list: the
@@ -194,22 +194,22 @@ TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
     loadTypingRtf(doc, std::string("{\\*\\listtable{\\list\\listid1{\\listlevel") + c.Level +
                      "\\fi-360\\li720}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
                      "\\pard\\li100 Plain\\par\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720\\par");
-    ASSERT_NE(doc.GetPar(2)->ParFormat.List, 0) << c.Name;
+    ASSERT_NE(doc.GetPar(2)->ParFormat().List, 0) << c.Name;
     placeCaret(doc, 2, 0);
     expectReversible(doc, [&] { type(doc, "\r"); });
     ASSERT_EQ(doc.GetParCount(), 4) << c.Name;
-    EXPECT_NE(doc.GetPar(1)->ParFormat.List, 0) << c.Name << ": the item with text stays in the list";
+    EXPECT_NE(doc.GetPar(1)->ParFormat().List, 0) << c.Name << ": the item with text stays in the list";
     for (const std::int32_t par : {2, 3}) {
-      EXPECT_EQ(doc.GetPar(par)->ParFormat.List, 0) << c.Name << " " << par;
-      EXPECT_EQ(doc.GetPar(par)->ParFormat.LeftIndent, 100) << c.Name << " " << par;
-      EXPECT_EQ(doc.GetPar(par)->ParFormat.FirstIndent, 0) << c.Name << " " << par;
+      EXPECT_EQ(doc.GetPar(par)->ParFormat().List, 0) << c.Name << " " << par;
+      EXPECT_EQ(doc.GetPar(par)->ParFormat().LeftIndent, 100) << c.Name << " " << par;
+      EXPECT_EQ(doc.GetPar(par)->ParFormat().FirstIndent, 0) << c.Name << " " << par;
     }
     EXPECT_TRUE(doc.Selection->IsEmpty()) << c.Name;
     EXPECT_EQ(doc.Caret.Par, 3) << c.Name;
     // Typing goes on in a plain paragraph.
     type(doc, "x");
     EXPECT_EQ(Text(doc, 3), "x") << c.Name;
-    EXPECT_EQ(doc.GetPar(3)->ParFormat.List, 0) << c.Name;
+    EXPECT_EQ(doc.GetPar(3)->ParFormat().List, 0) << c.Name;
   }
 }
 
@@ -234,8 +234,8 @@ TEST_F(TypingTest, FindAndReplaceKeepsTheFormatsOfTheReplacedParagraphs) {
   doc.PopFlag();
   ASSERT_EQ(Text(doc, 0), "oA");
   ASSERT_EQ(Text(doc, 1), "Bwo");
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);  // centred, as before
-  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 2);  // right, as before
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);  // centred, as before
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().Alignment, 2);  // right, as before
 }
 
 TEST_F(TypingTest, ReplacingExactlyAHyperlinksTextDeactivatesTheLink) {

@@ -746,7 +746,7 @@ TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
   };
   for (const TCase& c : cases) {
     auto doc = Typed("", c.Typed);
-    const std::int32_t id = doc->GetPar(0)->ParFormat.List;
+    const std::int32_t id = doc->GetPar(0)->ParFormat().List;
     const bool numbered = std::string(c.Typed) == "1. First\r";
     if (!c.Label && !numbered) {
       EXPECT_EQ(id, 0) << c.Typed;
@@ -763,9 +763,9 @@ TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
       EXPECT_EQ(list->LevelDefs[0].StartAt, 1);
     }
     EXPECT_EQ(Text(*doc, 0), c.Text) << c.Typed;
-    EXPECT_EQ(doc->GetPar(1)->ParFormat.List, id) << c.Typed << ": the paragraph Enter made follows";
+    EXPECT_EQ(doc->GetPar(1)->ParFormat().List, id) << c.Typed << ": the paragraph Enter made follows";
     doc->UndoStep(false);
-    EXPECT_EQ(doc->GetPar(0)->ParFormat.List, 0) << c.Typed;
+    EXPECT_EQ(doc->GetPar(0)->ParFormat().List, 0) << c.Typed;
     EXPECT_EQ(Text(*doc, 0).substr(2), std::string(c.Typed).substr(2, std::strlen(c.Typed) - 3)) << c.Typed;
   }
   AutocorrectEngineHooks().GalleryList = nullptr;
@@ -806,7 +806,7 @@ TEST_F(Autocorrect, ASmallPictureBeforeTheTextBecomesAPictureBullet) {
     std::uint8_t key = 13;
     TTextPos at = doc.Caret;
     doc.PerformOperation(okAutoCorrectKey, {&key, &at});
-    const std::int32_t id = doc.GetPar(0)->ParFormat.List;
+    const std::int32_t id = doc.GetPar(0)->ParFormat().List;
     if (c.Width == 0) {
       EXPECT_EQ(id, 0);
       EXPECT_EQ(Text(doc, 0), before);
@@ -822,9 +822,9 @@ TEST_F(Autocorrect, ASmallPictureBeforeTheTextBecomesAPictureBullet) {
     EXPECT_EQ(level.Follow, ListFollowTab);
     EXPECT_EQ(level.LabelCharFormat.Size, UnsetCharFormat.Size) << "the bullet takes the size of the text";
     EXPECT_EQ(Text(doc, 0), "Milk") << "the picture and its gap went";
-    EXPECT_EQ(doc.GetPar(1)->ParFormat.List, id) << "the paragraph Enter made follows";
+    EXPECT_EQ(doc.GetPar(1)->ParFormat().List, id) << "the paragraph Enter made follows";
     doc.UndoStep(false);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.List, 0);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().List, 0);
     EXPECT_EQ(Text(doc, 0), before) << "one Undo gives the picture back";
   }
   AutocorrectEngineHooks().GalleryList = nullptr;

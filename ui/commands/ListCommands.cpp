@@ -149,7 +149,7 @@ TAutoList* findMatchingListNearby(const TDoc& Doc, const TCompoundFragment& Frag
   Fragments.GetBounds(bounds);
   const std::int32_t story = Doc.GetStoryOfPar(bounds.StartPos.Par);
   auto match = [&](std::int32_t Par) -> TAutoList* {
-    TAutoList* list = listOf(Doc, Doc.GetPar(Par)->ParFormat.List);
+    TAutoList* list = listOf(Doc, Doc.GetPar(Par)->ParFormat().List);
     return list && ListLevelsEqual(*list, Definition, 0) ? list : nullptr;
   };
   for (std::int32_t par = bounds.StartPos.Par; par >= Doc.GetStoryFirstPar(story); --par)
@@ -256,7 +256,7 @@ bool isWholeListSelected(const TDoc& Doc, const TCompoundFragment& Fragments, co
   const std::int32_t id = Doc.Refs.IdOf(&List);
   bool any = false;
   for (std::int32_t par = 0; par < Doc.GetParCount(); ++par) {
-    const TParFormat& f = Doc.GetPar(par)->ParFormat;
+    const TParFormat& f = Doc.GetPar(par)->ParFormat();
     if (f.List != id || (Level != noLevel && f.ListLevel != Level)) continue;
     if (!parSelected(Fragments, par)) return false;
     any = true;
@@ -277,7 +277,7 @@ TCompoundFragment* listParagraphs(const TDoc& Doc, std::int32_t Id, std::int32_t
   TCompoundFragment* result = AllocCompoundFragment();
   bool first = true;
   for (std::int32_t par = From; par <= Doc.GetStoryLastPar(story); ++par) {
-    const TParFormat& f = Doc.GetPar(par)->ParFormat;
+    const TParFormat& f = Doc.GetPar(par)->ParFormat();
     if (f.List != Id || (Level != noLevel && f.ListLevel != Level)) continue;
     std::int32_t length = Doc.GetPar(par)->GetLength();
     // A cell's paragraph up to its cell end.
@@ -315,7 +315,7 @@ TAutoList* previousListToResume(const TDoc& Doc, const TAutoList& List) {
   const std::int32_t story = Doc.GetStoryOfPar(Doc.Caret.Par);
   const std::int32_t own = Doc.Refs.IdOf(&List);
   for (std::int32_t par = Doc.Caret.Par - 1; par >= Doc.GetStoryFirstPar(story); --par) {
-    const std::int32_t id = Doc.GetPar(par)->ParFormat.List;
+    const std::int32_t id = Doc.GetPar(par)->ParFormat().List;
     if (id == own) continue;
     TAutoList* other = listOf(Doc, id);
     if (other && ListLevelsEqual(*other, List, lleStylesOnly)) return other;
@@ -327,7 +327,7 @@ bool hasEarlierParInList(const TDoc& Doc, const TAutoList& List) {
   const std::int32_t story = Doc.GetStoryOfPar(Doc.Caret.Par);
   const std::int32_t own = Doc.Refs.IdOf(&List);
   for (std::int32_t par = Doc.Caret.Par - 1; par >= Doc.GetStoryFirstPar(story); --par)
-    if (Doc.GetPar(par)->ParFormat.List == own) return true;
+    if (Doc.GetPar(par)->ParFormat().List == own) return true;
   return false;
 }
 
@@ -414,7 +414,7 @@ bool canShiftLevel(const TDoc& Doc, bool Promote) {
   for (std::int32_t i = 0; i < fragments->GetCount() && !found; ++i) {
     const TFragment& f = *fragments->GetItem(i);
     for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && !found; ++par) {
-      const TParFormat& pf = Doc.GetPar(par)->ParFormat;
+      const TParFormat& pf = Doc.GetPar(par)->ParFormat();
       if (!inList(pf.List)) continue;
       const std::int32_t level = pf.ListLevel == FormatUnset ? 0 : pf.ListLevel;
       found = Promote ? level > 0 : level < ListLevelCount - 1;

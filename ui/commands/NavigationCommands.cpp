@@ -184,7 +184,7 @@ bool findGraphic(TDoc& doc, bool backward, TFragment& found) {
 }
 
 bool isHeadingPar(TDoc& doc, std::int32_t par) {
-  const std::int32_t style = doc.GetPar(par)->ParFormat.StyleIndex;
+  const std::int32_t style = doc.GetPar(par)->ParFormat().StyleIndex;
   const TStyle* s = style >= 0 && doc.Styles ? doc.Styles->GetStyle(style) : nullptr;
   return s && s->IsHeading();
 }

@@ -143,7 +143,7 @@ bool selectionUsesListApartFromStyle(const TDoc& Doc, std::int32_t List) {
   for (std::int32_t i = 0; i < fragments->GetCount() && !found; ++i) {
     const TFragment& f = *fragments->GetItem(i);
     for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && !found; ++par) {
-      const TParFormat& pf = Doc.GetPar(par)->ParFormat;
+      const TParFormat& pf = Doc.GetPar(par)->ParFormat();
       const TStyle* style = Doc.Styles->GetStyle(pf.StyleIndex);
       found = pf.List == List && (!style || style->ParFormat.List != List);
     }
@@ -241,7 +241,7 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
 
 // A paragraph's outline level: 0-8 headings, 9 body text.
 std::int32_t outlineLevelOf(const TDoc& Doc, std::int32_t Par) {
-  const std::int32_t level = Doc.GetPar(Par)->ParFormat.OutlineLevel;
+  const std::int32_t level = Doc.GetPar(Par)->ParFormat().OutlineLevel;
   return level == FormatUnset ? 9 : level;
 }
 
@@ -276,10 +276,10 @@ void OutlineLevel(TCommandManager& M, TCommandId, const TCommandParam* P) {
   for (std::int32_t i = 0; i < fragments->GetCount(); ++i) {
     const TFragment& f = *fragments->GetItem(i);
     for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par;) {
-      const std::int32_t level = outlineLevelOf(*doc, par), style = doc->GetPar(par)->ParFormat.StyleIndex;
+      const std::int32_t level = outlineLevelOf(*doc, par), style = doc->GetPar(par)->ParFormat().StyleIndex;
       std::int32_t last = par;
       while (last < f.EndPos.Par && outlineLevelOf(*doc, last + 1) == level &&
-             doc->GetPar(last + 1)->ParFormat.StyleIndex == style)
+             doc->GetPar(last + 1)->ParFormat().StyleIndex == style)
         ++last;
       if (level != P->Value) groups.emplace_back(par, last);
       par = last + 1;

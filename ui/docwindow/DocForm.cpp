@@ -883,7 +883,7 @@ void TDocForm::TypeText(const std::u16string& Text) {
 }
 
 bool TDocForm::NearLineEnd() {
-  const TParFormat& pf = Doc->GetPar(Doc->Caret.Par)->ParFormat;
+  const TParFormat& pf = Doc->GetPar(Doc->Caret.Par)->ParFormat();
   if (pf.Alignment != 0 && pf.Alignment != 3) return false;
   TPar* par = Doc->GetPar(Doc->Caret.Par);
   if (Doc->Caret.Line < 0 || Doc->Caret.Line >= par->GetLineCount()) return false;

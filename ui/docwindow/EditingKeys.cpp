@@ -185,7 +185,7 @@ void TDocForm::CNKeyDown(TMessage& M) {
   // Backspace at a list item's start takes the paragraph out of its list,
   // unless its style controls the list: the user is asked about the style
   // instead. Either way the key deletes nothing.
-  if (key == VK_BACK && nothingSelected && Doc->Caret.Offset == 0 && Doc->GetPar(Doc->Caret.Par)->ParFormat.List > 0 &&
+  if (key == VK_BACK && nothingSelected && Doc->Caret.Offset == 0 && Doc->GetPar(Doc->Caret.Par)->ParFormat().List > 0 &&
       runsOperation(okRemoveList)) {
     if (AllowDirectListFormatting(*Doc)) Doc->PerformOperation(okRemoveList, {});
     M.Result = 1;

@@ -35,12 +35,12 @@ void TDocForm::SelectListItems(const TTextPos& Pos, std::int32_t Mode, std::int3
     else if (d.GetPar(TogglePar)->GetList()) pars.push_back(TogglePar);
   } else if (Mode != 1 && list) {
     // The items of the same list in the same story: of the same level, or of any level.
-    const std::int32_t level = d.GetPar(Pos.Par)->ParFormat.ListLevel;
+    const std::int32_t level = d.GetPar(Pos.Par)->ParFormat().ListLevel;
     TFragment story;
     GetCaretStoryRange(d, story);
     for (std::int32_t p = story.StartPos.Par; p <= story.EndPos.Par; ++p) {
       const TPar* par = d.GetPar(p);
-      if (par->GetList() == list && (par->ParFormat.ListLevel == level || list->SingleLevel || Mode == 3))
+      if (par->GetList() == list && (par->ParFormat().ListLevel == level || list->SingleLevel || Mode == 3))
         pars.push_back(p);
     }
   } else if (Mode == 1 && list && (wasListMode || pars.empty())) {

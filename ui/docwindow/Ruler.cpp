@@ -324,7 +324,7 @@ TRulerState TRuler::TakeSnapshot() const {
   s.Par = at.Par;
   s.Offset = at.Offset;
   if (at.Par < 0 || at.Par >= d.GetParCount()) return s;
-  const TParFormat& first = d.GetPar(at.Par)->ParFormat;
+  const TParFormat& first = d.GetPar(at.Par)->ParFormat();
   s.FallbackLeft = s.LeftIndent = first.LeftIndent;
   s.FallbackFirst = s.FirstIndent = first.FirstIndent;
   s.FallbackRight = s.RightIndent = first.RightIndent;

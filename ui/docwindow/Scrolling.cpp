@@ -52,7 +52,7 @@ HICON scrollOriginIcon() {
 
 // The heading level (0-8) of a paragraph with a built-in heading style, -1 otherwise.
 std::int32_t headingLevel(TDoc& Doc, std::int32_t Par) {
-  const TStyle* s = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(Par)->ParFormat.StyleIndex) : nullptr;
+  const TStyle* s = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(Par)->ParFormat().StyleIndex) : nullptr;
   return s && s->IsHeading() ? s->BuiltInId - 1 : -1;
 }
 

@@ -38,7 +38,7 @@ constexpr std::int32_t cursorMoveDrag = 8, cursorLevelDrag = 41;
 
 // The built-in heading number (1-9) of a paragraph's style, 0 for none.
 std::int32_t headingNumber(const TDoc& Doc, const TPar& P) {
-  const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(P.ParFormat.StyleIndex) : nullptr;
+  const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(P.ParFormat().StyleIndex) : nullptr;
   return style && style->IsHeading() ? style->BuiltInId : 0;
 }
 

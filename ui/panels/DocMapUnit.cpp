@@ -81,7 +81,7 @@ std::u16string DocMapItemText(const std::u16string& Text) {
 std::int32_t DocMapShownLevels() { return std::clamp<std::int32_t>(Options.View.DocMap_Lvls, 0, 8); }
 
 std::int32_t DocMapOutlineLevel(const TPar& P) {
-  const std::int32_t level = P.ParFormat.OutlineLevel;
+  const std::int32_t level = P.ParFormat().OutlineLevel;
   return level >= 0 && level <= 8 ? level : 9;
 }
 

@@ -91,7 +91,7 @@ TFragmentSet fragmentsOf(const TDoc& Doc, const TRevealText& T, std::int32_t Id,
 std::int32_t styleOfSet(const TDoc& Doc, const TFragmentSet& Set) {
   if (Set.empty() || Doc.GetParCount() == 0) return -1;
   const std::int32_t par = std::clamp(Set.back().StartPos.Par, 0, Doc.GetParCount() - 1);
-  return Doc.GetPar(par)->ParFormat.StyleIndex;
+  return Doc.GetPar(par)->ParFormat().StyleIndex;
 }
 
 void selectFirst(TDoc& Doc, const TFragmentSet& Set) {
@@ -155,7 +155,7 @@ void fontDialog(TDoc& Doc, const TRevealText& T, std::int32_t Id, const TFragmen
 bool styledListIn(const TDoc& Doc, const TFragmentSet& Set) {
   for (const TFragment& f : Set)
     for (std::int32_t p = std::max(0, f.StartPos.Par); p <= f.EndPos.Par && p < Doc.GetParCount(); ++p) {
-      const TStyle* s = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(p)->ParFormat.StyleIndex) : nullptr;
+      const TStyle* s = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(p)->ParFormat().StyleIndex) : nullptr;
       if (s && s->HasList()) return true;
     }
   return false;
@@ -192,7 +192,7 @@ void removeDirect(TDoc& Doc, const TRevealText& T, std::int32_t Id, std::int32_t
   if (!set || set->empty()) return;
   const std::int32_t par = std::clamp(one ? set->front().EndPos.Par : set->back().StartPos.Par, 0,
                                       std::max(0, Doc.GetParCount() - 1));
-  const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(par)->ParFormat.StyleIndex) : nullptr;
+  const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(par)->ParFormat().StyleIndex) : nullptr;
   TCharFormat sc = DefaultCharFormat;
   TParFormat sp = DefaultParFormat;
   if (style) ResolveStyleFormat(*style, &sc, &sp, 0);

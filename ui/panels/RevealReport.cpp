@@ -338,7 +338,7 @@ class TReportBuilder {
   std::int32_t styleAtEnd(const TFragment& F) const {
     std::int32_t par = std::clamp(F.EndPos.Par, 0, std::max(0, doc_.GetParCount() - 1));
     if (par > 0 && IsRowEndPar(doc_, par)) --par;
-    return doc_.GetParCount() > 0 ? doc_.GetPar(par)->ParFormat.StyleIndex : -1;
+    return doc_.GetParCount() > 0 ? doc_.GetPar(par)->ParFormat().StyleIndex : -1;
   }
 
   // Category 0 or 1 with only the formatting that differs from the styles.
@@ -444,7 +444,7 @@ class TReportBuilder {
     std::vector<bool> used(static_cast<std::size_t>(styles->Count()), false);
     for (std::int32_t p = 0; p < doc_.GetParCount(); ++p) {
       if (IsRowEndPar(doc_, p)) continue;
-      const std::int32_t s = doc_.GetPar(p)->ParFormat.StyleIndex;
+      const std::int32_t s = doc_.GetPar(p)->ParFormat().StyleIndex;
       if (s >= 0 && s < styles->Count()) used[static_cast<std::size_t>(s)] = true;
     }
     for (std::int32_t s = 0; s < styles->Count(); ++s) {

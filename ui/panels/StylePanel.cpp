@@ -142,7 +142,7 @@ std::int32_t SelectStyleParagraphs(TDoc& Doc, std::int32_t Style, bool CountOnly
   TCompoundFragment* found = CountOnly ? nullptr : AllocCompoundFragment();
   if (found) found->SetCount(0);
   for (std::int32_t par = range.StartPos.Par; par <= range.EndPos.Par && par < Doc.GetParCount(); ++par) {
-    if (Doc.GetPar(par)->ParFormat.StyleIndex != Style || IsRowEndPar(Doc, par)) continue;
+    if (Doc.GetPar(par)->ParFormat().StyleIndex != Style || IsRowEndPar(Doc, par)) continue;
     ++count;
     if (!found) continue;
     std::int32_t end = Doc.GetPar(par)->GetLength();
@@ -152,7 +152,7 @@ std::int32_t SelectStyleParagraphs(TDoc& Doc, std::int32_t Style, bool CountOnly
       GetCellRange(Doc, par, cell);
       bool whole = true;
       for (std::int32_t p = cell.StartPos.Par; p <= cell.EndPos.Par && whole; ++p)
-        whole = Doc.GetPar(p)->ParFormat.StyleIndex == Style;
+        whole = Doc.GetPar(p)->ParFormat().StyleIndex == Style;
       if (!whole) end = std::max(0, end - 1);
     }
     TFragment f;

@@ -220,7 +220,7 @@ TEST_F(DocxReader, SettingsAndStyles) {
   const std::int32_t strong = doc.Styles->IndexOfName("Strong Para");
   ASSERT_GE(strong, 0);
   EXPECT_EQ(doc.Styles->GetStyle(strong)->NextStyle, strong);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, strong);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, strong);
   TCharFormat a, b;
   GetCharFormatInPar(doc, 0, 1, a);
   GetCharFormatInPar(doc, 0, 2, b);
@@ -263,9 +263,9 @@ TEST_F(DocxReader, ListLevelText) {
   EXPECT_EQ(list->LevelDefs[1].LevelText, std::u16string(u"\u0000.\u0001)", 4));
   EXPECT_EQ(list->LevelDefs[1].StartAt, 4);
   const TPar* par = doc.GetPar(0);
-  EXPECT_EQ(par->ParFormat.List, doc.Refs.IdOf(list));
-  EXPECT_EQ(par->ParFormat.ListLevel, 1);
-  EXPECT_EQ(par->ParFormat.LeftIndent, 1440);
+  EXPECT_EQ(par->ParFormat().List, doc.Refs.IdOf(list));
+  EXPECT_EQ(par->ParFormat().ListLevel, 1);
+  EXPECT_EQ(par->ParFormat().LeftIndent, 1440);
 }
 
 TEST_F(DocxReader, ParagraphsRunsAndFields) {
@@ -440,8 +440,8 @@ TEST_F(DocxReader, Tables) {
   TCharFormat f;
   GetCharFormatInPar(doc, 0, 1, f);
   EXPECT_EQ(f.Bold, 1);  // the first row's condition of the table style
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.InTable, 1);
-  EXPECT_EQ(doc.GetPar(doc.Pars->Count - 1)->ParFormat.InTable, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().InTable, 1);
+  EXPECT_EQ(doc.GetPar(doc.Pars->Count - 1)->ParFormat().InTable, 0);
 }
 
 namespace {
@@ -659,7 +659,7 @@ TEST_F(DocxReader, WordNamespaceUnderAnotherPrefix) {
     EXPECT_EQ(StoryText(doc), "Hello\nworld\n");
     const std::int32_t strong = doc.Styles->IndexOfName("Strong Para");
     ASSERT_GE(strong, 0);
-    EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, strong);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, strong);
     TCharFormat format;
     GetCharFormatInPar(doc, 0, 1, format);
     EXPECT_EQ(format.Bold, 1);

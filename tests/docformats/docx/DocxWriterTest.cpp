@@ -375,9 +375,9 @@ TEST_F(DocxWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
         "{\\rtf1 Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par}");
     ASSERT_EQ(StoryText(*doc), StoryText(*loadDocx(saveDocx(*doc))));
-    TParFormat format = doc->GetPar(unflagged)->ParFormat;
+    TParFormat format = doc->GetPar(unflagged)->ParFormat();
     format.InTable = 0;
-    doc->GetPar(unflagged)->ParFormat = format;
+    doc->GetPar(unflagged)->SetParFormat(format);
     const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
     // One table of two rows, two cells each.
     ASSERT_NE(body.find("<w:tbl>"), std::string::npos) << body;
@@ -387,7 +387,7 @@ TEST_F(DocxWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
     EXPECT_EQ(cells, 4u);
     auto again = loadDocx(saveDocx(*doc));
     EXPECT_EQ(StoryText(*again), StoryText(*doc));
-    EXPECT_TRUE(again->GetPar(unflagged)->ParFormat.InTable > 0);
+    EXPECT_TRUE(again->GetPar(unflagged)->ParFormat().InTable > 0);
   }
 }
 

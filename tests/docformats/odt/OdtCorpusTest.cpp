@@ -207,20 +207,20 @@ TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
   const std::map<std::string, TCheck> checks = {
       {"flat_styles",
        [](TDoc& d) {
-         EXPECT_EQ(d.GetPar(parStarting(d, "A quoted"))->ParFormat.Alignment, 1);
-         EXPECT_EQ(d.GetPar(parStarting(d, "Right aligned"))->ParFormat.Alignment, 2);
+         EXPECT_EQ(d.GetPar(parStarting(d, "A quoted"))->ParFormat().Alignment, 1);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Right aligned"))->ParFormat().Alignment, 2);
        }},
       {"flat_lists",
        [](TDoc& d) {
-         EXPECT_NE(d.GetPar(parStarting(d, "First item"))->ParFormat.List, 0);
-         EXPECT_EQ(d.GetPar(parStarting(d, "Nested one"))->ParFormat.ListLevel, 1);
-         EXPECT_EQ(d.GetPar(parStarting(d, "Between"))->ParFormat.List, 0);
+         EXPECT_NE(d.GetPar(parStarting(d, "First item"))->ParFormat().List, 0);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Nested one"))->ParFormat().ListLevel, 1);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Between"))->ParFormat().List, 0);
        }},
       {"flat_outline",
        [](TDoc& d) {
-         EXPECT_EQ(d.GetPar(parStarting(d, "Introduction"))->ParFormat.OutlineLevel, 0);
-         EXPECT_EQ(d.GetPar(parStarting(d, "A level two"))->ParFormat.OutlineLevel, 1);
-         EXPECT_EQ(d.GetPar(parStarting(d, "Closing"))->ParFormat.OutlineLevel, 9);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Introduction"))->ParFormat().OutlineLevel, 0);
+         EXPECT_EQ(d.GetPar(parStarting(d, "A level two"))->ParFormat().OutlineLevel, 1);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Closing"))->ParFormat().OutlineLevel, 9);
        }},
       {"flat_notes",
        [](TDoc& d) {

@@ -111,13 +111,13 @@ TEST(OdtReader, ParagraphsHeadingsAndText) {
                                                          "bold plain<2>", "seq 7 value kept base end<2>",
                                                          "\u4E2D\u6587 caf\u00e9<2>"}));
   // A text:h of level 2 without a style takes "Heading 2"; a text:p is body text.
-  const TParFormat& h = doc->GetPar(0)->ParFormat;
+  const TParFormat& h = doc->GetPar(0)->ParFormat();
   EXPECT_EQ(h.OutlineLevel, 1);
   EXPECT_EQ(doc->Styles->GetStyle(h.StyleIndex)->Name, "Heading 2");
   EXPECT_EQ(FormatAt(*doc, 0, 0).Bold, 1);
   EXPECT_EQ(FormatAt(*doc, 0, 0).Size, 31);  // 130 % of 12 points
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.OutlineLevel, 9);
-  EXPECT_EQ(doc->GetPar(2)->ParFormat.OutlineLevel, 9);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().OutlineLevel, 9);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().OutlineLevel, 9);
   EXPECT_EQ(FormatAt(*doc, 3, 0).Bold, 1);
   EXPECT_EQ(FormatAt(*doc, 3, 5).Bold, 0);
 }
@@ -146,14 +146,14 @@ TEST(OdtReader, StylesResolvePercentagesAndAutomaticStylesPerPart) {
   TPar* header = doc->GetPar(doc->GetStoryFirstPar(3));
   EXPECT_EQ(ParText(header), "head<2>");
   // Each part's "P1" gives its own formatting.
-  EXPECT_EQ(body->ParFormat.Alignment, 1);
-  EXPECT_EQ(body->ParFormat.LeftIndent, 1440);
-  EXPECT_EQ(header->ParFormat.Alignment, 2);
+  EXPECT_EQ(body->ParFormat().Alignment, 1);
+  EXPECT_EQ(body->ParFormat().LeftIndent, 1440);
+  EXPECT_EQ(header->ParFormat().Alignment, 2);
   EXPECT_EQ(FormatAt(*doc, doc->GetStoryFirstPar(3), 0).Italic, 1);
   EXPECT_EQ(FormatAt(*doc, 0, 0).Italic, 0);
   // 150 % of the parent's 20 points; the paragraph carries its parent's style.
   EXPECT_EQ(FormatAt(*doc, 0, 0).Size, 60);
-  EXPECT_EQ(doc->Styles->GetStyle(body->ParFormat.StyleIndex)->Name, "Bigger");
+  EXPECT_EQ(doc->Styles->GetStyle(body->ParFormat().StyleIndex)->Name, "Bigger");
   // Header spacing: the header sits at the top margin, the text below it.
   const TSection* s = doc->Sections->Get<TSection>(0);
   EXPECT_EQ(s->PageParams.HeaderDistance, 720);
@@ -238,11 +238,11 @@ TEST(OdtReader, ListsContinueAndBuildTheirLevels) {
   ASSERT_EQ(doc->GetParCount(), 7);
   const TAutoList* first = doc->GetPar(0)->GetList();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.ListLevel, 0);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.LeftIndent, 720);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.FirstIndent, -360);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().ListLevel, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().FirstIndent, -360);
   EXPECT_EQ(doc->GetPar(1)->GetList(), first);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.ListLevel, 1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().ListLevel, 1);
   EXPECT_EQ(doc->GetPar(2)->GetList(), nullptr);  // the list header takes no list
   EXPECT_EQ(doc->GetPar(3)->GetList(), nullptr);
   EXPECT_EQ(doc->GetPar(4)->GetList(), first);  // continued numbering
@@ -250,9 +250,9 @@ TEST(OdtReader, ListsContinueAndBuildTheirLevels) {
   const TAutoList* other = doc->GetPar(6)->GetList();
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other, first);
-  EXPECT_EQ(doc->GetPar(6)->ParFormat.ListLevel, 2);
+  EXPECT_EQ(doc->GetPar(6)->ParFormat().ListLevel, 2);
   // The older positioning mode adds its indent to the paragraph's.
-  EXPECT_EQ(doc->GetPar(6)->ParFormat.LeftIndent, 1440);
+  EXPECT_EQ(doc->GetPar(6)->ParFormat().LeftIndent, 1440);
   const TListLevel& l1 = first->LevelDefs[0];
   EXPECT_EQ(l1.LevelText, std::u16string(u"\u0000.", 2));
   EXPECT_EQ(l1.Follow, ListFollowSpace);
@@ -295,8 +295,8 @@ TEST(OdtReader, BulletsOfTheOlderModeHangAndMetadataAddsNoParagraph) {
     std::int32_t par, left, first;
   } indents[] = {{0, 720, -360}, {1, 720, 0}, {2, 720, -360}};  // a second paragraph of an item has no label
   for (const auto& c : indents) {
-    EXPECT_EQ(doc->GetPar(c.par)->ParFormat.LeftIndent, c.left) << c.par;
-    EXPECT_EQ(doc->GetPar(c.par)->ParFormat.FirstIndent, c.first) << c.par;
+    EXPECT_EQ(doc->GetPar(c.par)->ParFormat().LeftIndent, c.left) << c.par;
+    EXPECT_EQ(doc->GetPar(c.par)->ParFormat().FirstIndent, c.first) << c.par;
   }
 }
 
@@ -359,8 +359,8 @@ TEST(OdtReader, TablesKeepTheirCellsBackgroundsBordersAndSpans) {
   // The cell spanning two rows goes on as a merged cell below.
   EXPECT_EQ(GetTableCellMerge(head, 2), cmMergedFirst);
   EXPECT_EQ(GetTableCellMerge(second, 3), cmMergedContinue);
-  for (std::int32_t i = 1; i <= 9; ++i) EXPECT_EQ(doc->GetPar(i)->ParFormat.InTable, 1) << i;
-  EXPECT_EQ(doc->GetPar(10)->ParFormat.InTable, 0);
+  for (std::int32_t i = 1; i <= 9; ++i) EXPECT_EQ(doc->GetPar(i)->ParFormat().InTable, 1) << i;
+  EXPECT_EQ(doc->GetPar(10)->ParFormat().InTable, 0);
 }
 
 TEST(OdtReader, FieldsHyperlinksAndBookmarks) {

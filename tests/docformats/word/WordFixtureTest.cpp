@@ -81,6 +81,6 @@ TEST_F(WordFixture, Structure) {
   EXPECT_EQ(GetTableRowCellCount(*first), 3);
   EXPECT_EQ(GetTableCellMerge(*first, 1), cmMergedFirst);
   EXPECT_EQ(GetTableCellMerge(*second, 1), cmMergedContinue);
-  EXPECT_NE(doc->GetPar(4)->ParFormat.List, 0);
-  EXPECT_EQ(doc->GetPar(4)->ParFormat.List, doc->GetPar(5)->ParFormat.List);
+  EXPECT_NE(doc->GetPar(4)->ParFormat().List, 0);
+  EXPECT_EQ(doc->GetPar(4)->ParFormat().List, doc->GetPar(5)->ParFormat().List);
 }

@@ -137,8 +137,8 @@ TEST_F(WordReader, AParagraphAcrossPiecesTakesTheFormatAtItsMark) {
   f.Ccp[0] = 19;
   auto doc = load(f);
   ASSERT_EQ(text(*doc), "LefCentred\nCenLeft\n");
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.Alignment, 1);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.Alignment, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().Alignment, 1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().Alignment, 0);
 }
 
 TEST_F(WordReader, EncryptedDocumentsAreRefusedWithAMessage) {
@@ -273,8 +273,8 @@ TEST_F(WordReader, StyleNamesAliasesAndBaseStyles) {
   EXPECT_EQ(doc->Styles->GetStyle(1)->Name, "Quote");
   EXPECT_EQ(doc->Styles->GetStyle(1)->BasedOn, 0);
   EXPECT_EQ(doc->Styles->GetStyle(2)->BasedOn, 1);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.StyleIndex, 1);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().StyleIndex, 1);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().Alignment, 1);
 }
 
 TEST_F(WordReader, TabsAddedWithJustification6AreOnlyRemoved) {
@@ -284,7 +284,7 @@ TEST_F(WordReader, TabsAddedWithJustification6AreOnlyRemoved) {
   const std::string tabs = u8s(1 + 1 + 2 * 2 + 2) + u8s(0) + u8s(2) + u16s(720) + u16s(1440) + u8s(0) + u8s(6);
   f.ParRuns = {{0, 2, 0, sprm(0xC60D, tabs)}};
   auto doc = load(f);
-  const TTabTable* table = GetTabManager()->GetTable(doc->GetPar(0)->ParFormat.TabTable);
+  const TTabTable* table = GetTabManager()->GetTable(doc->GetPar(0)->ParFormat().TabTable);
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->Count(), 1);
   EXPECT_EQ(TabStopPosition(table->GetStop(0)), 720);
@@ -488,8 +488,8 @@ TEST_F(WordReader, ListOverridesShareOrMakeLists) {
   f.ParRuns = {{0, 2, 0, sprm(0x460B, u16s(1))}, {2, 4, 0, sprm(0x460B, u16s(2))}, {4, 6, 0, sprm(0x460B, u16s(3))}};
   auto doc = load(f);
   ASSERT_EQ(doc->Lists->Count, 2);
-  const std::int32_t first = doc->GetPar(0)->ParFormat.List, second = doc->GetPar(1)->ParFormat.List,
-                     third = doc->GetPar(2)->ParFormat.List;
+  const std::int32_t first = doc->GetPar(0)->ParFormat().List, second = doc->GetPar(1)->ParFormat().List,
+                     third = doc->GetPar(2)->ParFormat().List;
   EXPECT_NE(first, 0);
   EXPECT_EQ(first, second);
   EXPECT_NE(third, first);
@@ -563,7 +563,7 @@ TEST_F(WordReader, OldListDescriptionsMakeListsOfTheirOwn) {
   bool ok = false;
   auto doc = load(f, &ok);
   ASSERT_TRUE(ok);
-  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat.List);
+  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat().List);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->LevelDefs[0].StartAt, 3);
   EXPECT_EQ(list->LevelDefs[0].Suffix, u".");

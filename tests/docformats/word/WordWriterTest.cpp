@@ -140,7 +140,7 @@ TEST_F(WordWriter, StyleSheetHasFifteenEntriesWithEmptyOnesBetween) {
     EXPECT_EQ(sizes[istd] != 0, present) << istd;
   }
   auto copy = reread(w.Image);
-  EXPECT_EQ(copy->Styles->GetStyle(copy->GetPar(0)->ParFormat.StyleIndex)->BuiltInId, 1);
+  EXPECT_EQ(copy->Styles->GetStyle(copy->GetPar(0)->ParFormat().StyleIndex)->BuiltInId, 1);
 }
 
 TEST_F(WordWriter, PropertyListsOfTheEdgeCases) {
@@ -386,7 +386,7 @@ TEST_F(WordWriter, PictureBulletsComeBackToTheirLevels) {
       "{\\listoverride\\listid30\\ls3}}"
       "\\pard\\ls1 First\\par\\pard\\ls2 Second\\par\\pard\\ls3 Third\\par");
   auto widthOfBullet = [](TDoc& Doc, std::int32_t Par) -> std::int32_t {
-    const auto* list = Doc.Refs.GetAs<TAutoList>(Doc.GetPar(Par)->ParFormat.List);
+    const auto* list = Doc.Refs.GetAs<TAutoList>(Doc.GetPar(Par)->ParFormat().List);
     if (!list) return -1;
     const auto* picture = Doc.Refs.GetAs<TDocObject>(list->LevelDefs[0].PictureBullet);
     return picture ? picture->Params->Width : 0;
@@ -457,7 +457,7 @@ TEST_F(WordWriter, SomeCellsOfARowAreSavedAsARowOfTheirOwn) {
   EXPECT_EQ(GetTableRowLeft(*row), 100);
   EXPECT_EQ(GetTableCellRight(*row, 0), 1100);
   EXPECT_EQ(GetTableCellRight(*row, 1), 2600);
-  EXPECT_NE(copy->GetPar(3)->ParFormat.InTable, 1);
+  EXPECT_NE(copy->GetPar(3)->ParFormat().InTable, 1);
   // The same cells as a selection of columns, or as the end of a selection of
   // the whole table: no row end.
   const std::uint32_t cellsText = TWrittenDoc(save(cells, tskCells)).Fib32(0x4C);
@@ -497,9 +497,9 @@ TEST_F(WordWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
     auto doc = rtf("Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
                    "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par");
     ASSERT_EQ(doc->GetParCount(), 8);
-    TParFormat format = doc->GetPar(unflagged)->ParFormat;
+    TParFormat format = doc->GetPar(unflagged)->ParFormat();
     format.InTable = 0;
-    doc->GetPar(unflagged)->ParFormat = format;
+    doc->GetPar(unflagged)->SetParFormat(format);
     const TWrittenDoc w(SaveDoc(*doc));
     ASSERT_TRUE(w.Ok);
     auto copy = reread(w.Image);

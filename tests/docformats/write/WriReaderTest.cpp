@@ -53,7 +53,7 @@ TEST(WriReader, DefaultRecordsGiveLeftAlignedSingleSpacedParagraphs) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"First line<2>", "Second<9>line<8><2>"}));
   for (std::int32_t i = 0; i < doc->GetParCount(); ++i) {
-    const TParFormat& f = doc->GetPar(i)->ParFormat;
+    const TParFormat& f = doc->GetPar(i)->ParFormat();
     EXPECT_EQ(f.Alignment, 0);
     EXPECT_EQ(f.LineSpacing, 240);
     EXPECT_EQ(f.TabTable, -1);
@@ -76,17 +76,17 @@ TEST(WriReader, ParagraphPropertiesAndTabStops) {
   auto doc = loadWri(b, &ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(doc->GetParCount(), 4);
-  const TParFormat& p0 = doc->GetPar(0)->ParFormat;
+  const TParFormat& p0 = doc->GetPar(0)->ParFormat();
   EXPECT_EQ(p0.Alignment, 1);
   EXPECT_EQ(p0.RightIndent, 100);
   EXPECT_EQ(p0.LeftIndent, 720);
   EXPECT_EQ(p0.FirstIndent, -360);
   EXPECT_EQ(p0.LineSpacing, 360);
   // A first stop at 0 leaves the default tabs.
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.Alignment, 3);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.TabTable, -1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().Alignment, 3);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().TabTable, -1);
   // All fourteen stops; odd kinds are decimal.
-  const TParFormat& p2 = doc->GetPar(2)->ParFormat;
+  const TParFormat& p2 = doc->GetPar(2)->ParFormat();
   EXPECT_EQ(p2.Alignment, 2);
   EXPECT_EQ(p2.LineSpacing, 480);
   const auto stops = tabStops(p2.TabTable);
@@ -95,7 +95,7 @@ TEST(WriReader, ParagraphPropertiesAndTabStops) {
     EXPECT_EQ(TabStopPosition(stops[static_cast<std::size_t>(i)]), (i + 1) * 360);
     EXPECT_EQ(TabStopAlignment(stops[static_cast<std::size_t>(i)]), (i + 1) % 2 ? taDecimal : taLeft);
   }
-  EXPECT_EQ(doc->GetPar(3)->ParFormat.Alignment, 0);
+  EXPECT_EQ(doc->GetPar(3)->ParFormat().Alignment, 0);
 }
 
 TEST(WriReader, CharacterPropertiesAndHighFontCodes) {
@@ -179,7 +179,7 @@ TEST(WriReader, RunsOverSeveralPagesAndLongRecordsCut) {
   ASSERT_TRUE(ok);
   ASSERT_EQ(doc->GetParCount(), 10);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(doc->GetPar(i)->ParFormat.Alignment, i % 4) << i;
+    EXPECT_EQ(doc->GetPar(i)->ParFormat().Alignment, i % 4) << i;
     if (i < 9) {
       EXPECT_EQ(FormatAt(*doc, i, 0).Bold, i % 2) << i;
     }

@@ -309,7 +309,7 @@ namespace {
 
 TEST_F(Caret, TheListLabelStaysInViewAtTheStartOfANumberedParagraph) {
   const std::int32_t p = Add("wwww");
-  D.doc.GetPar(p)->ParFormat.LeftIndent = 1440;
+  D.doc.GetPar(p)->EditParFormat().LeftIndent = 1440;
   D.PaginateAll();
   TPar* label = AllocPar(&D.doc, &D.doc.Refs);
   label->Content.AppendString("MM.");
@@ -343,7 +343,7 @@ TEST_F(Caret, PlacingResetsTheFindScopeAndForgetsAnAnchorCellLeft) {
   const std::int32_t before = Add("text before");
   // A cell of two paragraphs, then a second cell.
   const std::int32_t cell = Add("cell");
-  D.doc.GetPar(cell)->ParFormat.InTable = 1;
+  D.doc.GetPar(cell)->EditParFormat().InTable = 1;
   D.AddRow(2, 2400);
   const std::int32_t cellEnd = cell + 1, secondCell = cell + 2;
   D.PaginateAll();

@@ -139,9 +139,9 @@ TEST(LineQueries, SelectedAndPageFittedObjects) {
   EXPECT_TRUE(IsPageFittedObject(f, f->Box));
   EXPECT_FALSE(IsPageFittedObject(f, nullptr));
   EXPECT_FALSE(IsPageFittedObject(first, first->Box));
-  d.doc.GetPar(fitted)->ParFormat.InTable = 1;
+  d.doc.GetPar(fitted)->EditParFormat().InTable = 1;
   EXPECT_FALSE(IsPageFittedObject(f, f->Box));
-  d.doc.GetPar(fitted)->ParFormat.InTable = 0;
+  d.doc.GetPar(fitted)->EditParFormat().InTable = 0;
 }
 
 // A column selection between two x positions: the boundary nearest the left
@@ -190,7 +190,7 @@ TEST(LineQueries, AHorizontalRuleTakesItsOwnAlignment) {
     TDocObject* object = GetObjectAt(d.doc, TTextPos{rule, 0});
     ASSERT_NE(object, nullptr);
     if (c.Property != ShapePropUnset) object->Params->SetProp(spAlignHR, c.Property);
-    d.doc.GetPar(rule)->ParFormat.Alignment = c.ParAlignment;
+    d.doc.GetPar(rule)->EditParFormat().Alignment = c.ParAlignment;
     d.PaginateAll();
     const TLine* l = d.doc.GetPar(rule)->GetLine(0);
     ASSERT_TRUE(l->Flags & lnRule);

@@ -25,7 +25,7 @@ std::vector<std::int32_t> widthsOf(const TLine* L) { return {L->ScreenWidths.beg
 // 16-bit halves, "<" a lone high half; the paragraph mark is appended.
 std::unique_ptr<TPar> makePar(const std::string& Text, const TParFormat& Format = DefaultParFormat) {
   auto par = std::make_unique<TPar>();
-  par->ParFormat = Format;
+  par->SetParFormat(Format);
   for (char ch : Text) {
     switch (ch) {
       case '\t': AppendContentRecord(par->Content, ccSpecialChar, scTab); break;
@@ -493,7 +493,7 @@ TEST_F(LineLayout, ListLabelStartsTheTextAndSharesItsAscent) {
   pf.FirstIndent = -720;  // 384 units
   auto label = std::make_unique<TPar>();
   label->Flags |= ParIsLabel;
-  label->ParFormat = pf;
+  label->SetParFormat(pf);
   AppendContentRecord(label->Content, cfSize, 48);  // 24 pt: ascent 24 pixels
   label->Content.AppendString("1.");
   label->RebuildCharText();

@@ -205,13 +205,13 @@ class TPageDoc {
     doc.TableRows->Add(row);  // the document owns its rows
     for (std::int32_t i = 0; i < Cells; ++i) {
       TPar* p = newPar({});
-      p->ParFormat.InTable = 1;
+      p->EditParFormat().InTable = 1;
       p->Content.AppendString(Words(CellLines > 1 ? 2 * CellLines : 1, 'c'));
       AppendContentRecord(p->Content, ccCellEnd, 0);
       addPar(p, StoryMain);
     }
     TPar* end = newPar({});
-    end->ParFormat.InTable = 1;
+    end->EditParFormat().InTable = 1;
     AppendContentRecord(end->Content, ccRowEnd, id);
     addPar(end, StoryMain);
   }
@@ -232,14 +232,14 @@ class TPageDoc {
     doc.TableRows->Add(row);
     for (std::int32_t i = 0; i < cells; ++i) {
       TPar* p = newPar({});
-      p->ParFormat.InTable = 1;
+      p->EditParFormat().InTable = 1;
       const std::int32_t n = Lines[static_cast<std::size_t>(i)];
       if (n > 0) p->Content.AppendString(Words(n > 1 ? 2 * n : 1, 'c'));
       AppendContentRecord(p->Content, ccCellEnd, 0);
       addPar(p, StoryMain);
     }
     TPar* end = newPar({});
-    end->ParFormat.InTable = 1;
+    end->EditParFormat().InTable = 1;
     AppendContentRecord(end->Content, ccRowEnd, id);
     addPar(end, StoryMain);
   }
@@ -275,13 +275,13 @@ class TPageDoc {
 
   TPar* newPar(const TParOptions& O) {
     TPar* p = AllocPar(&doc, &doc.Refs);
-    p->ParFormat = DefaultParFormat;
-    p->ParFormat.KeepWithNext = O.KeepWithNext;
-    p->ParFormat.KeepTogether = O.KeepTogether;
-    p->ParFormat.WidowControl = O.Widow;
-    p->ParFormat.PageBreakBefore = O.PageBreakBefore;
-    p->ParFormat.SpaceBefore = O.SpaceBefore;
-    p->ParFormat.SpaceAfter = O.SpaceAfter;
+    p->SetParFormat(DefaultParFormat);
+    p->EditParFormat().KeepWithNext = O.KeepWithNext;
+    p->EditParFormat().KeepTogether = O.KeepTogether;
+    p->EditParFormat().WidowControl = O.Widow;
+    p->EditParFormat().PageBreakBefore = O.PageBreakBefore;
+    p->EditParFormat().SpaceBefore = O.SpaceBefore;
+    p->EditParFormat().SpaceAfter = O.SpaceAfter;
     return p;
   }
   std::int32_t addPar(TPar* P, std::int32_t Story) {

@@ -121,7 +121,7 @@ TEST(PaginationProperties, IncrementalLayoutAgreesWithLayoutFromScratch) {
     std::vector<std::int32_t> plain;
     for (std::int32_t p = 0; p < d.doc.StoryParCounts[StoryMain]; ++p) {
       const TPar* par = d.doc.GetPar(p);
-      if (par->ParFormat.InTable) continue;
+      if (par->ParFormat().InTable) continue;
       bool special = false;
       for (std::int32_t i = 0; i < par->GetLength(); ++i) special |= par->CharText.Data[i] < 32 && i + 1 < par->GetLength();
       if (par->CharText.Data[par->GetLength() - 1] != scParagraphMark) special = true;

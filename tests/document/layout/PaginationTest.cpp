@@ -917,8 +917,8 @@ TEST(PaginationTables, ARowEndWhoseCellsLostTheirTableIsPlacedAsAParagraph) {
     if (before == 2) d.AddRow(2, 1200);  // a sound row above
     d.AddRow(2, 1200);
     const std::int32_t rowEnd = d.doc.GetParCount() - 1;
-    d.doc.GetPar(rowEnd - 1)->ParFormat.InTable = 0;
-    d.doc.GetPar(rowEnd - 2)->ParFormat.InTable = 0;
+    d.doc.GetPar(rowEnd - 1)->EditParFormat().InTable = 0;
+    d.doc.GetPar(rowEnd - 2)->EditParFormat().InTable = 0;
     d.AddLines(1);
     d.PaginateAll();
     EXPECT_TRUE(d.doc.Flag(mfLayoutComplete)) << before;

@@ -99,7 +99,7 @@ TEST_F(Refresh, TheCaretLeavesAMergedContinuationCellAndTheSelectionTakesWholeCe
   d.AddMergedRow({cmMergedFirst, cmNone}, {1, 1});    // pars 1, 2, row end 3
   d.AddMergedRow({cmMergedContinue, cmNone}, {1, 1});  // pars 4, 5, row end 6
   d.AddLines(1);                                       // par 7
-  d.doc.GetPar(1)->ParFormat.Alignment = 2;
+  d.doc.GetPar(1)->EditParFormat().Alignment = 2;
   d.PaginateAll();
   TPostActions& pa = d.doc.PostActions[0];
   pa.CaretPos = TTextPos{4, 2, 0, 0};

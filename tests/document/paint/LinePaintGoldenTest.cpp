@@ -69,12 +69,12 @@ TEST_F(LinePaintGolden, SpecialSymbols) {
   table.Stops.AddInt(MakeTabStop(2880, taRight, 1));
   table.Stops.AddInt(MakeTabStop(4320, taLeft, 3));
   table.Stops.AddInt(MakeTabStop(5040, taBar, 0));
-  Doc.GetPar(0)->ParFormat.TabTable = tabs->FindOrAddTable(table);
+  Doc.GetPar(0)->EditParFormat().TabTable = tabs->FindOrAddTable(table);
   SetPar({"Dots", Special(scTab), "right", Special(scTab), "line", " two", Special(scNonBreakingSpace), "words",
           Special(scOptionalHyphen), "hy", Special(scEmDash), "x", Special(scLineBreak)},
          500, 0);
   Paint(Line(0, 0), 8, 4);
-  Doc.GetPar(0)->ParFormat.TabTable = -1;
+  Doc.GetPar(0)->EditParFormat().TabTable = -1;
   SetPar({"Text before a break", Special(scPageBreak)}, 500, 0);
   Paint(Line(0, 0), 8, 36);
   SetPar({"Column", Special(scColumnBreak)}, 240, 0);

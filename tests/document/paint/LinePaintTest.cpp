@@ -239,8 +239,8 @@ TEST_F(LinePaint, HighlightColoursAndBands) {
   const TFragment elsewhere{{1, 0}, {1, 1}};
   for (const Case& c : cases) {
     Surface.FillRect(RECT{0, 0, 400, 60}, white);
-    Doc.GetPar(0)->ParFormat.LineSpacing = c.LineSpacing;
-    Doc.GetPar(0)->ParFormat.LineMultiple = c.Multiple;
+    Doc.GetPar(0)->EditParFormat().LineSpacing = c.LineSpacing;
+    Doc.GetPar(0)->EditParFormat().LineMultiple = c.Multiple;
     SetPar({"ab", Rec(cfHighlight, yellow), "   ", Rec(cfHighlight, AutoColor), "cd"});
     Pass.Spotlight = c.Dimmed ? &elsewhere : nullptr;
     TLine* l = Line();
@@ -390,7 +390,7 @@ TEST_F(LinePaint, TabsLeadersAndBarTabs) {
   TTabTable table;
   table.Stops.AddInt(MakeTabStop(2880, taRight, 1));
   table.Stops.AddInt(MakeTabStop(4320, taBar, 0));
-  Doc.GetPar(0)->ParFormat.TabTable = GetTabManager()->FindOrAddTable(table);
+  Doc.GetPar(0)->EditParFormat().TabTable = GetTabManager()->FindOrAddTable(table);
   SetPar({"a", Special(scTab), "b"});
   TLine* l = Line();
   Paint(l);
@@ -411,7 +411,7 @@ TEST_F(LinePaint, TabsLeadersAndBarTabs) {
   EXPECT_EQ(Px(bar, 12), 0);
   EXPECT_EQ(Px(bar + 1, 12), white);
   EXPECT_EQ(Px(bar, 10 + LinePaintHeight(Doc, *l, Box)), white);
-  Doc.GetPar(0)->ParFormat.TabTable = -1;
+  Doc.GetPar(0)->EditParFormat().TabTable = -1;
 }
 
 // A line is measured for the screen with its own paragraph's tabs, whichever
@@ -419,7 +419,7 @@ TEST_F(LinePaint, TabsLeadersAndBarTabs) {
 TEST_F(LinePaint, ALeaderIsDrawnAfterAnotherParagraphWasLaidOut) {
   TTabTable table;
   table.Stops.AddInt(MakeTabStop(2880, taRight, 1));
-  Doc.GetPar(0)->ParFormat.TabTable = GetTabManager()->FindOrAddTable(table);
+  Doc.GetPar(0)->EditParFormat().TabTable = GetTabManager()->FindOrAddTable(table);
   SetPar({"a", Special(scTab), "b"}, 380, 0);
   SetPar({"no tabs here"}, 380, 1);
   TLine* l = Line(0, 0);
@@ -431,7 +431,7 @@ TEST_F(LinePaint, ALeaderIsDrawnAfterAnotherParagraphWasLaidOut) {
   EXPECT_GT(dark, 10);
   // The right tab still ends where its stop is.
   EXPECT_EQ(XOf(l, 3), 10 + Doc.TwipsToPixelsX(2880));
-  Doc.GetPar(0)->ParFormat.TabTable = -1;
+  Doc.GetPar(0)->EditParFormat().TabTable = -1;
 }
 
 // Field shading: silver over the highlight band from the field's start to
@@ -479,7 +479,7 @@ TEST_F(LinePaint, FieldsAreShadedSilver) {
 // The list label is painted so that it ends where the line's text begins;
 // with the labels marked as selected its rectangle joins the selection.
 TEST_F(LinePaint, ListLabelEndsWhereTheTextBegins) {
-  Doc.GetPar(0)->ParFormat.LeftIndent = 1440;
+  Doc.GetPar(0)->EditParFormat().LeftIndent = 1440;
   TPar* par = SetPar({"Item text"});
   TPar* label = AllocPar(&Doc, &Doc.Refs);
   AppendContentRecord(label->Content, cfFont, Serif);
@@ -518,7 +518,7 @@ TEST_F(LinePaint, ListLabelEndsWhereTheTextBegins) {
   Doc.Selection->SetFragment(0, 0, 0, 0);
   Pass.SelectionRegions[spSelection] = nullptr;
   DeleteObject(region);
-  Doc.GetPar(0)->ParFormat.LeftIndent = 0;
+  Doc.GetPar(0)->EditParFormat().LeftIndent = 0;
 }
 
 // Objects are drawn through the object painter in their zoomed size, standing

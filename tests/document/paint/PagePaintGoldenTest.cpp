@@ -60,17 +60,17 @@ using PagePaintGolden = PagePaintFixture;
 TEST_F(PagePaintGolden, FormattedText) {
   Make(5760, 4320);
   const std::int32_t title = Par({Rec(cfBold, 1), Rec(cfSize, 32), "A formatted page"}, {0, 0, 0, 0, 0, 120});
-  Doc().GetPar(title)->ParFormat.Alignment = 1;
+  Doc().GetPar(title)->EditParFormat().Alignment = 1;
   Par({"Plain text, ", Rec(cfBold, 1), "bold", Rec(cfBold, 0), ", ", Rec(cfItalic, 1), "italic", Rec(cfItalic, 0),
        ", ", Rec(cfUnderline, 1), "underlined", Rec(cfUnderline, 0), " and ", Rec(cfColor, 0x0000C0), "red",
        Rec(cfColor, AutoColor), " words, with a ", Rec(cfHighlight, 0x00FFFF), "highlight", Rec(cfHighlight, AutoColor),
        " and ", Rec(cfFont, Sans), "a sans-serif run", Rec(cfFont, Serif), " that wraps onto the next line."},
       {0, 0, 0, 0, 0, 120});
   const std::int32_t right = Par({"Aligned to the right."});
-  Doc().GetPar(right)->ParFormat.Alignment = 2;
+  Doc().GetPar(right)->EditParFormat().Alignment = 2;
   const std::int32_t justified = Par({"Justified text spreads its words over the whole width of the line, "
                                       "except on the last line of the paragraph."});
-  Doc().GetPar(justified)->ParFormat.Alignment = 3;
+  Doc().GetPar(justified)->EditParFormat().Alignment = 3;
   D->PaginateAll();
   Render();
   ExpectMatchesGolden(Surface, "page-formatted-text.png");

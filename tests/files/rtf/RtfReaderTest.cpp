@@ -74,8 +74,8 @@ TEST_F(RtfReader, GroupsSaveAndRestoreTheCharacterFormat) {
   doc = Load(wrapRtf("{\\qc centred\\par}left\\par "));
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->GetParCount(), 2);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.Alignment, 1);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.Alignment, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().Alignment, 1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().Alignment, 0);
   // Character formatting is carried into the next paragraph.
   doc = Load(wrapRtf("\\i a\\par b"));
   ASSERT_TRUE(doc);
@@ -188,12 +188,12 @@ TEST_F(RtfReader, ParagraphWords) {
   for (const ParCase& c : cases) {
     auto doc = Load(wrapRtf(c.body));
     ASSERT_TRUE(doc) << c.what;
-    EXPECT_TRUE(ParFormatsEqual(doc->GetPar(0)->ParFormat, c.expected)) << c.what;
+    EXPECT_TRUE(ParFormatsEqual(doc->GetPar(0)->ParFormat(), c.expected)) << c.what;
   }
   // Tab stops: sorted, right with dots and a bar tab.
   auto doc = Load(wrapRtf("\\tqr\\tldot\\tx720\\tb360 a"));
   ASSERT_TRUE(doc);
-  const TTabTable* tabs = GetTabManager()->GetTable(doc->GetPar(0)->ParFormat.TabTable);
+  const TTabTable* tabs = GetTabManager()->GetTable(doc->GetPar(0)->ParFormat().TabTable);
   ASSERT_TRUE(tabs);
   ASSERT_EQ(tabs->Count(), 2);
   EXPECT_EQ(tabs->GetStop(0), MakeTabStop(360, taBar, 0));
@@ -213,7 +213,7 @@ TEST_F(RtfReader, TableRowsAreMadeConsistent) {
   EXPECT_EQ(row.Values[trPadRight], 108);
   const std::int32_t rowId = doc->Refs.IdOf(&row);
   EXPECT_EQ(Streams(*doc), (std::vector<std::string>{"a<26:0>", "b<26:0>", "c<26:0>", rec(27, rowId)}));
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.InTable, 1);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().InTable, 1);
   EXPECT_EQ(doc->HasTables, 1);
   // Three cell definitions, one cell end: two cell ends before the row end.
   doc = Load(wrapRtf("\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell\\row "));
@@ -356,7 +356,7 @@ TEST_F(RtfReader, DocumentSettings) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->DefaultTabWidth, 720);
   EXPECT_EQ(doc->WidowControl, 1);
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.WidowControl, 1);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().WidowControl, 1);
   EXPECT_EQ(doc->Hyphenation.Auto, 1);
   EXPECT_EQ(doc->Hyphenation.Capitals, 0);
   EXPECT_EQ(doc->Hyphenation.Zone, 200);

@@ -119,8 +119,8 @@ TEST_F(RtfTables, StyleSheets) {
   EXPECT_EQ(over.CharFormat.Italic, 1);
   EXPECT_EQ(styles.GetStyle(5)->BasedOn, -1);  // based on itself: on nothing
   // The body: s5 names the style by its number; an unknown number gives Normal.
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.StyleIndex, 2);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().StyleIndex, 2);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().StyleIndex, 0);
   // The style sheet's stray text does not reach the text.
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"x\x02", "y"}));
 }
@@ -182,11 +182,11 @@ TEST_F(RtfTables, ListTablesAndOverrides) {
   EXPECT_EQ(numbers.LevelDefs[0].LevelText, std::u16string(u"\0.", 2));
   EXPECT_EQ(numbers.LevelDefs[1].NumberStyle, 4);
   EXPECT_EQ(numbers.LevelDefs[1].LevelText, std::u16string(u"\0.\1", 3));
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.List, idOf(*doc, &bullets));
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.List, idOf(*doc, &numbers));
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.ListLevel, 1);
-  EXPECT_EQ(doc->GetPar(2)->ParFormat.List, idOf(*doc, &bullets));
-  EXPECT_EQ(doc->GetPar(3)->ParFormat.List, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().List, idOf(*doc, &bullets));
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().List, idOf(*doc, &numbers));
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().ListLevel, 1);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().List, idOf(*doc, &bullets));
+  EXPECT_EQ(doc->GetPar(3)->ParFormat().List, 0);
   // Nothing of the list table reaches the text.
   EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"bullet\x02", "numbered\x02", "again\x02", "none\x02"}));
   // listoverridestartat always makes a list of its own.
@@ -241,9 +241,9 @@ TEST_F(RtfTables, OldStyleParagraphNumbering) {
   EXPECT_EQ(bullet.LevelDefs[0].LevelParFormat.FirstIndent, -360);
   EXPECT_EQ(bullet.LevelDefs[0].LevelParFormat.LeftIndent, 720);
   EXPECT_EQ(bullet.LevelDefs[0].LabelCharFormat.Font, GetFontManager()->FindOrAddFont("Symbol", 2, true));
-  EXPECT_EQ(doc->GetPar(0)->ParFormat.List, idOf(*doc, &bullet));
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().List, idOf(*doc, &bullet));
   const TAutoList& number = *doc->Lists->Get<TAutoList>(1);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.ListLevel, 2);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().ListLevel, 2);
   EXPECT_EQ(number.LevelDefs[2].StartAt, 4);
   EXPECT_EQ(number.LevelDefs[2].Prefix, u"(");
   EXPECT_EQ(number.LevelDefs[2].Suffix, u".");
@@ -253,7 +253,7 @@ TEST_F(RtfTables, OldStyleParagraphNumbering) {
   EXPECT_EQ(number.LevelDefs[2].LevelText, std::u16string(u"\0.\x01.(\x02.", 7));
   EXPECT_EQ(number.LevelDefs[2].IncludePrevious, 1);
   // Without text before or after nothing is made.
-  EXPECT_EQ(doc->GetPar(2)->ParFormat.List, 0);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().List, 0);
 }
 
 // ---- fields, bookmarks, index entries ---------------------------------------------------------------
@@ -529,7 +529,7 @@ TEST_F(RtfTables, ShapeTextAndNoteSeparators) {
   ASSERT_TRUE(doc);
   // Shape text keeps the in-table flag of where the shape stands.
   ASSERT_GE(doc->GetParCount(), 2);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.InTable, 1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().InTable, 1);
   EXPECT_EQ(doc->NoteSeparator, 1);  // the endnote separator has no separator character
 }
 

@@ -84,7 +84,7 @@ TEST(RtfText, CellsWithoutIntblAreOneRowOfTheTable) {
   auto doc = rtftest::Load(testsupport::ReadFile(testsupport::SourceDir() / "tests/fixtures/rtf-text/row-without-intbl.rtf"));
   ASSERT_TRUE(doc);
   ASSERT_GE(doc->GetParCount(), 3);
-  for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(doc->GetPar(p)->ParFormat.InTable, 1) << p;
+  for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(doc->GetPar(p)->ParFormat().InTable, 1) << p;
   EXPECT_EQ(doc->TableRows->Count, 1);
   EXPECT_EQ(SummarizePages(*doc).size(), 1u);
 }
@@ -94,8 +94,8 @@ TEST(RtfText, CellsWithoutIntblAreOneRowOfTheTable) {
 TEST(RtfText, AnInconsistentRowMakesNoEmptyPages) {
   auto doc = rtftest::Load("{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000 A1\\cell A2\\cell\\row}");
   ASSERT_TRUE(doc);
-  doc->GetPar(0)->ParFormat.InTable = 0;
-  doc->GetPar(1)->ParFormat.InTable = 0;
+  doc->GetPar(0)->EditParFormat().InTable = 0;
+  doc->GetPar(1)->EditParFormat().InTable = 0;
   const auto pages = SummarizePages(*doc);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_GT(pages[0].Lines, 0);

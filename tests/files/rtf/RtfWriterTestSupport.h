@@ -53,7 +53,7 @@ class TBuiltDoc {
   std::int32_t Add(const TContent& Content, std::int32_t Story = StoryMain, const TParFormat* Format = nullptr) {
     TPar* p = AllocPar(&doc, &doc.Refs);
     p->Content.AppendMemory(Content.Mem);
-    p->ParFormat = Format ? *Format : DefaultParFormat;
+    p->SetParFormat(Format ? *Format : DefaultParFormat);
     p->RebuildCharText();
     p->Index = doc.GetParCount();
     doc.Pars->Add(p);

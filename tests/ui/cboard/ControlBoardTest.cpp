@@ -506,7 +506,7 @@ TEST_F(StylesPageTest, TheHighlightedStyleIsAppliedToTheSelection) {
   MoveCaretTo(*Doc, 1, 0, 0, 0);
   CommandManager().Execute(9615);
   Run();
-  EXPECT_EQ(Doc->GetPar(1)->ParFormat.StyleIndex, StyleNamed("huge"));
+  EXPECT_EQ(Doc->GetPar(1)->ParFormat().StyleIndex, StyleNamed("huge"));
 }
 
 TEST_F(StylesPageTest, ReparentingIsOneStepAndRefusesDescendants) {

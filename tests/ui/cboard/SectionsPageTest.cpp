@@ -209,8 +209,8 @@ TEST_F(SectionsPageTest, CreateOwnStartsFromTheInheritedHeaderAndUndoGivesItBack
   EXPECT_NE(fieldText(*doc, own).find("Head "), std::string::npos) << fieldText(*doc, own);
   // The page number came along as a field, and the centring with it.
   EXPECT_GT(doc->Fields ? doc->Fields->Count : 0, fieldsBefore + 1);
-  EXPECT_EQ(doc->GetPar(own->Range.StartPos.Par)->ParFormat.Alignment,
-            doc->GetPar(inherited->Range.StartPos.Par)->ParFormat.Alignment);
+  EXPECT_EQ(doc->GetPar(own->Range.StartPos.Par)->ParFormat().Alignment,
+            doc->GetPar(inherited->Range.StartPos.Par)->ParFormat().Alignment);
   EXPECT_EQ(doc->Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader], inherited) << "section 1 keeps its own";
   EXPECT_EQ(doc->EditedHeaderFooter, own) << "a page shows it: editing starts there";
   doc->ToggleHeaderFooterEditing(nullptr, 0, TTextPos{NoIndex, 0, 0, 0});

@@ -342,7 +342,7 @@ TEST_F(ClipboardTest, EmptyingGivesTheParagraphLeftTheTemplatesFormats) {
   bank->GetRawCharFormatAt(0, 0, format);
   EXPECT_EQ(format.Bold, 0);
   EXPECT_NE(format.Size, 40);
-  EXPECT_NE(bank->GetPar(0)->ParFormat.Alignment, 1) << "no longer centred";
+  EXPECT_NE(bank->GetPar(0)->ParFormat().Alignment, 1) << "no longer centred";
 }
 
 TEST_F(ClipboardTest, EmptyingGivesBackTheTemplatesPageAndUndoKeepsTheOldOne) {
@@ -386,7 +386,7 @@ TEST_F(ClipboardTest, EmptyingBringsBackTheTemplatesStylesAndListsAndLeavesNoFie
   ASSERT_GE(numbered, 0);
   const std::int32_t list = bank->Styles->GetStyle(numbered)->ParFormat.List;
   EXPECT_NE(bank->Refs.GetAs<TAutoList>(list), nullptr) << "the style's list is one of the Didora Vozo's";
-  const TParFormat& par = bank->GetPar(0)->ParFormat;
+  const TParFormat& par = bank->GetPar(0)->ParFormat();
   EXPECT_EQ(par.StyleIndex, numbered);
   EXPECT_EQ(par.List, list);
   EXPECT_EQ(bank->FindFieldAt(TTextPos{}), nullptr);
@@ -409,7 +409,7 @@ TEST_F(ClipboardTest, EmptyingLeavesNoListWhereTheTemplatesStyleHasNone) {
   RestartManager();
   TDoc* bank = ClippyBankDocument(true);
   EmptyClippyBank();
-  const std::int32_t list = bank->GetPar(0)->ParFormat.List;
+  const std::int32_t list = bank->GetPar(0)->ParFormat().List;
   EXPECT_TRUE(list == 0 || list == FormatUnset) << list;
 }
 

@@ -296,13 +296,13 @@ TEST_F(TManagerTest, LineSpacingChecks) {
   t.Add("b");
   active = &t.doc;
   for (std::int32_t i = 0; i < 2; ++i) {
-    t.doc.GetPar(i)->ParFormat.LineMultiple = 1;
-    t.doc.GetPar(i)->ParFormat.LineSpacing = 360;
+    t.doc.GetPar(i)->EditParFormat().LineMultiple = 1;
+    t.doc.GetPar(i)->EditParFormat().LineSpacing = 360;
   }
   SetSelection(t.doc, 0, 0, 1, 1, 0);
   EXPECT_EQ(m.GetCheckState(9200), csChecked);
   EXPECT_EQ(m.GetCheckState(9180), csUnchecked);
-  t.doc.GetPar(1)->ParFormat.LineSpacing = 480;
+  t.doc.GetPar(1)->EditParFormat().LineSpacing = 480;
   SetSelection(t.doc, 0, 0, 1, 1, 0);
   EXPECT_EQ(m.GetCheckState(9200), csMixed);
   EXPECT_EQ(m.GetCheckState(9220), csMixed);

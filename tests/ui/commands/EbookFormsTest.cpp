@@ -331,8 +331,8 @@ TEST_F(EbookForms, TheChosenCoverBecomesTheBooksAsOneUndoableChange) {
   EXPECT_TRUE(form->ApplyCover());
   form->Free();
   EXPECT_EQ(Doc->GetStoryLastPar(StoryMain), parsBefore + 1);
-  EXPECT_EQ(Doc->GetPar(0)->ParFormat.Alignment, 1);
-  EXPECT_EQ(Doc->GetPar(0)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(Doc->GetPar(0)->ParFormat().Alignment, 1);
+  EXPECT_EQ(Doc->GetPar(0)->ParFormat().StyleIndex, 0);
   TDocObject* cover = FindBookCover(*Doc, par);
   ASSERT_NE(cover, nullptr);
   EXPECT_EQ(par, 0);

@@ -75,7 +75,7 @@ class TParagraphCommandsTest : public TCommandTest {
     MoveCaretTo(*doc, Par, Offset, PlaceCaretCollapse, 0);
     UpdateCurrentFormat(*doc);
   }
-  const TParFormat& Par(std::int32_t Index) const { return doc->GetPar(Index)->ParFormat; }
+  const TParFormat& Par(std::int32_t Index) const { return doc->GetPar(Index)->ParFormat(); }
   void SelectAll() {
     const std::int32_t last = doc->GetParCount() - 1;
     Select(0, 0, last, doc->GetPar(last)->GetLength());

@@ -199,11 +199,11 @@ TEST_F(TParamTest, StyleByNameOrMadeFromTheSelection) {
     } else {
       EXPECT_TRUE(host.Shown.empty());
     }
-    const TStyle* style = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat.StyleIndex);
+    const TStyle* style = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat().StyleIndex);
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->DisplayName, c.StyleAfter);
     EXPECT_EQ(doc.Styles->Count(), styles + (c.Added ? 1 : 0));
-    EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.GetPar(0)->ParFormat.StyleIndex);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, doc.GetPar(0)->ParFormat().StyleIndex);
     if (c.Added) {
       // Made from the selection: bold, based on the style it had.
       EXPECT_EQ(style->CharFormat.Bold, 1);
@@ -214,7 +214,7 @@ TEST_F(TParamTest, StyleByNameOrMadeFromTheSelection) {
     EXPECT_EQ(doc.History->Count, steps + (changed ? 1 : 0));
     if (changed) {
       doc.UndoStep(true);
-      EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 0);
       EXPECT_EQ(doc.Styles->Count(), styles);
     }
     active = nullptr;
@@ -234,7 +234,7 @@ TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
   TDoc doc(false);
   ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
   const std::int32_t lists = doc.Lists->Count, styles = doc.Styles->Count();
-  const std::int32_t list = doc.GetPar(0)->ParFormat.List;
+  const std::int32_t list = doc.GetPar(0)->ParFormat().List;
   ASSERT_GT(list, 0);
   active = &doc;
   SetSelection(doc, 0, 1, 1, 2, 0);
@@ -249,7 +249,7 @@ TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
   SetMessageBoxHost(previous);
   ASSERT_EQ(doc.History->Count, steps + 1);
   ASSERT_EQ(doc.Lists->Count, lists + 1);
-  const TStyle* made = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat.StyleIndex);
+  const TStyle* made = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat().StyleIndex);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Name, "Memo");
   EXPECT_NE(made->ParFormat.List, list);
@@ -333,17 +333,17 @@ TEST_F(TParamTest, OutlineLevelInOneUndoStep) {
   SetSelection(doc, 0, 0, 2, 1, 0);
   doc.PerformOperation(okApplyStyle, {&index, &byIndex});
   const std::int32_t steps = doc.History->Count;
-  ASSERT_EQ(doc.GetPar(2)->ParFormat.OutlineLevel, 0);
+  ASSERT_EQ(doc.GetPar(2)->ParFormat().OutlineLevel, 0);
   active = &doc;
   SetSelection(doc, 0, 0, 3, 2, 0);
   TCommandParam p;
   p.Value = 9;
   m.ExecuteWithParam(cmParamOutlineLevel, &p);
-  for (std::int32_t par = 0; par < 4; ++par) EXPECT_EQ(doc.GetPar(par)->ParFormat.OutlineLevel, 9) << par;
+  for (std::int32_t par = 0; par < 4; ++par) EXPECT_EQ(doc.GetPar(par)->ParFormat().OutlineLevel, 9) << par;
   EXPECT_EQ(doc.History->Count, steps + 1);
   doc.UndoStep(true);
-  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
-  EXPECT_EQ(doc.GetPar(2)->ParFormat.OutlineLevel, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, heading);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat().OutlineLevel, 0);
   // Nothing to change: no step at all.
   SetSelection(doc, 3, 0, 3, 2, 0);
   m.ExecuteWithParam(cmParamOutlineLevel, &p);

@@ -367,7 +367,7 @@ TEST_F(TTableCommands, CellAlignmentSetsTheVerticalAlignmentOfTheTouchedCells) {
   EXPECT_EQ(TableCellValue(r, 0, tcVertAlign), 0);
   EXPECT_EQ(TableCellValue(r, 1, tcVertAlign), 1);
   EXPECT_EQ(TableCellValue(r, 2, tcVertAlign), 1);
-  EXPECT_EQ(doc->GetPar(cell(0, 1))->ParFormat.Alignment, 2);
+  EXPECT_EQ(doc->GetPar(cell(0, 1))->ParFormat().Alignment, 2);
 }
 
 TEST_F(TTableCommands, TablePropertiesAndConvertingToText) {

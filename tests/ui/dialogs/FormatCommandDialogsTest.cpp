@@ -60,7 +60,7 @@ class FormatCommandDialogs : public TDialogTest {
     GetCharFormatInPar(*doc, Par, Offset, f);
     return f;
   }
-  const TParFormat& Par(std::int32_t Index) const { return doc->GetPar(Index)->ParFormat; }
+  const TParFormat& Par(std::int32_t Index) const { return doc->GetPar(Index)->ParFormat(); }
 };
 
 TEST_F(FormatCommandDialogs, FontDialogMakesTheSelectionBoldAtTenAndAHalfPoints) {

@@ -478,7 +478,7 @@ TEST_F(ListBackspaceTest, AtAListItemsStartTheListGoesUnlessAStyleControlsIt) {
     edited.push_back(Style);
     return true;
   };
-  auto inList = [&](std::int32_t Par) { return DocPtr->GetPar(Par)->ParFormat.List > 0; };
+  auto inList = [&](std::int32_t Par) { return DocPtr->GetPar(Par)->ParFormat().List > 0; };
   ASSERT_TRUE(inList(0) && inList(1));
   struct TCase {
     const char* Name;

@@ -372,7 +372,7 @@ TEST_F(RulerWindowTest, TabsAreAddedMovedAndDraggedOff) {
   r->ButtonUp();
   ASSERT_EQ(r->Shown.Tabs.size(), 1u);
   EXPECT_EQ(RulerTabPosition(r->Shown.Tabs[0]), 1440);
-  EXPECT_EQ(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat.TabTable), r->Shown.Tabs);
+  EXPECT_EQ(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat().TabTable), r->Shown.Tabs);
 
   // Dragged half an inch right it moves.
   r->ButtonDown(p.IndentOrigin + 96, r->Height - 8);
@@ -380,7 +380,7 @@ TEST_F(RulerWindowTest, TabsAreAddedMovedAndDraggedOff) {
   r->MouseMoveTo(p.IndentOrigin + 144, r->Height - 8);
   EXPECT_EQ(r->DragHintText(), FormatTwips(2160, 1));
   r->ButtonUp();
-  EXPECT_EQ(RulerTabPosition(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat.TabTable).at(0)), 2160);
+  EXPECT_EQ(RulerTabPosition(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat().TabTable).at(0)), 2160);
 
   // Dragged below the ruler and released it is gone; undo brings it back.
   r->ButtonDown(p.IndentOrigin + 144, r->Height - 8);
@@ -388,9 +388,9 @@ TEST_F(RulerWindowTest, TabsAreAddedMovedAndDraggedOff) {
   EXPECT_TRUE(r->Drag.TabRemoved);
   EXPECT_FALSE(r->GuideLineShown());
   r->ButtonUp();
-  EXPECT_TRUE(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat.TabTable).empty());
+  EXPECT_TRUE(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat().TabTable).empty());
   DocPtr->UndoStep(true);
-  EXPECT_EQ(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat.TabTable).size(), 1u);
+  EXPECT_EQ(TabStopsOfTable(DocPtr->GetPar(0)->ParFormat().TabTable).size(), 1u);
 }
 
 // A double click on a stop opens the tabs dialog on that stop; one on the
@@ -430,13 +430,13 @@ TEST_F(RulerWindowTest, AFiftyFirstTabWarnsAndChangesNothing) {
   TRuler* r = Ruler();
   r->UpdateFromDoc();
   ASSERT_EQ(r->Shown.Tabs.size(), 50u);
-  const std::int32_t table = DocPtr->GetPar(0)->ParFormat.TabTable;
+  const std::int32_t table = DocPtr->GetPar(0)->ParFormat().TabTable;
   const TRulerPlaces p = ComputeRulerPlaces(r->Shown, Geometry());
   answering::Texts().clear();
   r->ButtonDown(p.IndentOrigin + 100, 3);
   r->ButtonUp();
   EXPECT_EQ(answering::Texts(), std::vector<std::string>{TooManyTabsText()});
-  EXPECT_EQ(DocPtr->GetPar(0)->ParFormat.TabTable, table);
+  EXPECT_EQ(DocPtr->GetPar(0)->ParFormat().TabTable, table);
 }
 
 TEST_F(RulerWindowTest, IndentMarkersChangeTheSelectedParagraphs) {
@@ -448,8 +448,8 @@ TEST_F(RulerWindowTest, IndentMarkersChangeTheSelectedParagraphs) {
   ASSERT_EQ(r->Drag.Mode, 2);
   r->MouseMoveTo(p.Left + 48, r->Height - 2);
   r->ButtonUp();
-  EXPECT_EQ(DocPtr->GetPar(0)->ParFormat.LeftIndent, 720);
-  EXPECT_EQ(DocPtr->GetPar(1)->ParFormat.LeftIndent, 0);
+  EXPECT_EQ(DocPtr->GetPar(0)->ParFormat().LeftIndent, 720);
+  EXPECT_EQ(DocPtr->GetPar(1)->ParFormat().LeftIndent, 0);
 
   // Both paragraphs selected: the markers show the first one's values, dimmed;
   // the hanging marker dragged back to the origin sets both, the first line staying.
@@ -463,8 +463,8 @@ TEST_F(RulerWindowTest, IndentMarkersChangeTheSelectedParagraphs) {
   r->MouseMoveTo(q.Left - 48, r->Height - 6);
   r->ButtonUp();
   for (std::int32_t par : {0, 1}) {
-    EXPECT_EQ(DocPtr->GetPar(par)->ParFormat.LeftIndent, 0) << par;
-    EXPECT_EQ(DocPtr->GetPar(par)->ParFormat.FirstIndent, 720) << par;
+    EXPECT_EQ(DocPtr->GetPar(par)->ParFormat().LeftIndent, 0) << par;
+    EXPECT_EQ(DocPtr->GetPar(par)->ParFormat().FirstIndent, 720) << par;
   }
 }
 

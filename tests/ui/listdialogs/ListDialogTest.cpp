@@ -353,12 +353,12 @@ TEST_F(ListDialog, TheListCommandAppliesTheDialogsListInOneStep) {
     }
   });
   RunUndoable(9315);
-  const TParFormat& f = doc->GetPar(1)->ParFormat;
+  const TParFormat& f = doc->GetPar(1)->ParFormat();
   ASSERT_NE(f.List, 0);
   const auto* list = doc->Refs.GetAs<TAutoList>(f.List);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->LevelDefs[0].NumberStyle, nsUpperLetter);
-  EXPECT_EQ(doc->GetPar(2)->ParFormat.List, 0);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().List, 0);
 }
 
 TEST_F(ListDialog, OkOnAMixedSelectionLeavesItAsItWas) {
@@ -382,7 +382,7 @@ TEST_F(ListDialog, TheGalleryCommandsApplyTheDefaultEntries) {
   Open("one\\par two");
   ASSERT_TRUE(Enabled(9321));
   RunUndoable(9321);
-  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat.List);
+  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat().List);
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(ListLevelsEqual(*list, *DefaultGalleryList(lkNumbered), 0));
 }
@@ -396,7 +396,7 @@ TEST_F(ListDialog, TheToolbarGalleryAppliesTheChosenEntry) {
   TMenuItem* third = root->GetItem(2);
   third->OnClick(third);
   EXPECT_EQ(Options.Internal.DefNumList, 2);
-  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat.List);
+  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat().List);
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(ListLevelsEqual(*list, *galleryList(65545), 0));
   root->Free();

@@ -174,7 +174,7 @@ TEST_F(ShellTest, AStylesHotKeyAppliesItToTheSelection) {
   ASSERT_TRUE(HotKeyHooks().ApplyStyleHotKey);
   EXPECT_FALSE(HotKeyHooks().ApplyStyleHotKey(0x0400 | 'M')) << "no style has that key";
   EXPECT_TRUE(HotKeyHooks().ApplyStyleHotKey(key));
-  EXPECT_EQ(doc.GetPar(doc.Caret.Par)->ParFormat.StyleIndex, loud);
+  EXPECT_EQ(doc.GetPar(doc.Caret.Par)->ParFormat().StyleIndex, loud);
 }
 
 // The keys that open the style, font and font-size boxes drop down the box's

@@ -50,7 +50,7 @@ class StyleDialogs : public TDialogTest {
     HotKeyDialogHooks() = THotKeyDialogHooks{};
     TDialogTest::TearDown();
   }
-  std::int32_t styleOf(std::int32_t Par) const { return doc->GetPar(Par)->ParFormat.StyleIndex; }
+  std::int32_t styleOf(std::int32_t Par) const { return doc->GetPar(Par)->ParFormat().StyleIndex; }
 
   std::string savedOverrides;
   int keysChanged = 0;

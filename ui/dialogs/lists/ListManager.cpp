@@ -85,9 +85,9 @@ std::vector<TPageList> CollectPageLists(TDoc& Doc, std::int32_t Filter) {
     TAutoList* list = par->GetList();
     if (!list || !ListPassesFilter(*list, Filter)) continue;
     TPageList& l = entry(list);
-    const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(par->ParFormat.StyleIndex) : nullptr;
+    const TStyle* style = Doc.Styles ? Doc.Styles->GetStyle(par->ParFormat().StyleIndex) : nullptr;
     if (style && style->HasList()) {
-      if (!l.ThroughStyle) l.FirstStyle = par->ParFormat.StyleIndex;
+      if (!l.ThroughStyle) l.FirstStyle = par->ParFormat().StyleIndex;
       l.ThroughStyle = true;
     } else {
       l.Direct = true;

@@ -46,7 +46,7 @@ std::array<TCharFormat, ListLevelCount> baseFormats(const TAutoList& List, const
     const std::int32_t id = doc.Refs.IdOf(docList);
     std::array<bool, ListLevelCount> found{};
     for (std::int32_t p = 0; id && p < doc.GetParCount(); ++p) {
-      const TParFormat& f = doc.GetPar(p)->ParFormat;
+      const TParFormat& f = doc.GetPar(p)->ParFormat();
       if (f.List != id) continue;
       const std::int32_t k = List.SingleLevel ? 0 : std::clamp(unset(f.ListLevel) ? 0 : f.ListLevel, 0, 8);
       if (found[static_cast<std::size_t>(k)]) continue;

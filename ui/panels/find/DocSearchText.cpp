@@ -88,7 +88,7 @@ std::int32_t TDocSearchText::GetNoteKindAt(std::int32_t Par, std::int32_t Offset
 }
 
 const TParFormat& TDocSearchText::GetParFormat(std::int32_t Par) {
-  return Par >= 0 && Par < Doc.GetParCount() ? Doc.GetPar(Par)->ParFormat : DefaultParFormat;
+  return Par >= 0 && Par < Doc.GetParCount() ? Doc.GetPar(Par)->ParFormat() : DefaultParFormat;
 }
 
 void TDocSearchText::GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) {

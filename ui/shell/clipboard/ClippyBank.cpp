@@ -190,13 +190,13 @@ void restoreSteps(TDoc& Doc, TDoc& Template) {
   }
   FormatDocumentStyles(Doc, nullptr, nullptr, info);
 
-  TParFormat parFormat = Template.GetPar(0)->ParFormat;
+  TParFormat parFormat = Template.GetPar(0)->ParFormat();
   const std::int32_t styleIndex = parFormat.StyleIndex;
   const TStyle* ownStyle = Template.Styles->GetStyle(styleIndex);
   const TStyle* style = Doc.Styles->GetStyle(styleIndex);
   if (!ownStyle || !style || ownStyle->Name != style->Name) {
     parFormat.StyleIndex = FormatUnset;
-    style = Doc.Styles->GetStyle(Doc.GetPar(0)->ParFormat.StyleIndex);
+    style = Doc.Styles->GetStyle(Doc.GetPar(0)->ParFormat().StyleIndex);
   }
   parFormat.List = style && style->HasList() ? lists(parFormat.List) : 0;
   TCharFormat charFormat;
@@ -335,7 +335,7 @@ bool TClippyBank::IsEmptyText() const {
 }
 
 bool TClippyBank::HasContent() const {
-  return !IsEmptyText() || Doc().GetPar(0)->ParFormat.StyleIndex != 0;
+  return !IsEmptyText() || Doc().GetPar(0)->ParFormat().StyleIndex != 0;
 }
 
 void TClippyBank::GetCopyRange(TFragment& Range) const {

@@ -37,7 +37,7 @@ std::uint8_t listKindAtSelection(TDoc* Doc) {
     par = bounds.StartPos.Par;
   }
   if (par < 0 || par >= Doc->GetParCount()) return 0;
-  return list->IsBulletLevel(Doc->GetPar(par)->ParFormat.ListLevel) ? 1 : 2;
+  return list->IsBulletLevel(Doc->GetPar(par)->ParFormat().ListLevel) ? 1 : 2;
 }
 
 // While the toolbars hide themselves the band floats over the documents at

@@ -23,7 +23,7 @@ TEST(DocSearchText, ParagraphTextKeepsSpecialCodes) {
   EXPECT_FALSE(view.IsWordSeparatorAt(0, 4));
   EXPECT_EQ(view.GetStoryOfPar(3), StoryFootnotes);
   EXPECT_EQ(view.GetMainAndNotesLastPar(), 3);
-  t.doc.GetPar(1)->ParFormat.Alignment = 2;
+  t.doc.GetPar(1)->EditParFormat().Alignment = 2;
   EXPECT_EQ(view.GetParFormat(1).Alignment, 2);
   TCharFormat f{};
   view.GetCharFormatInPar(0, 0, f);

@@ -147,7 +147,7 @@ TEST_F(FindReplace, ScopeProgressCancellationAndStyle) {
   auto* quote = new TStyle(doc.Styles);
   quote->Name = quote->DisplayName = "Quote";
   doc.Styles->Add(quote);
-  doc.GetPar(3)->ParFormat.StyleIndex = doc.Styles->Count() - 1;
+  doc.GetPar(3)->EditParFormat().StyleIndex = doc.Styles->Count() - 1;
   FindWindowState.FindFormats[0].StyleName = u"Quote";
   ASSERT_TRUE(CompileFind(u"two", false).Ok);
   EXPECT_EQ(Where(Find(doc, Pos(0, 0))), "3:0-3:3");
