@@ -100,6 +100,25 @@ void countItem(TStringList& List, const std::string& Item) {
 
 }  // namespace
 
+// ---- words found correct -----------------------------------------------------------
+
+bool TKnownWords::Contains(const std::string& Word) const {
+  // The oldest table first: it holds the text's commonest words.
+  for (const auto& table : tables)
+    if (table.contains(Word)) return true;
+  return false;
+}
+
+void TKnownWords::Insert(const std::string& Word) {
+  // Table k holds up to 4096 << k words.
+  constexpr std::size_t firstTableWords = 4096;
+  if (tables.empty() || tables.back().size() >= firstTableWords << (tables.size() - 1)) {
+    const std::size_t words = firstTableWords << tables.size();
+    tables.emplace_back().reserve(words);
+  }
+  tables.back().insert(Word);
+}
+
 // ---- names and folders -------------------------------------------------------------
 
 std::string ResolveLexiconPath(const std::string& Name, bool Engine) {
@@ -328,7 +347,7 @@ void TSpellchecker::WaitForPowerTypeCache() {
 }
 
 void TSpellchecker::ClearWordCaches() {
-  KnownWords.clear();
+  KnownWords.Clear();
   WholeCompoundWords.Clear();
   SplitCompoundWords.Clear();
 }

@@ -36,6 +36,22 @@ inline constexpr int wcCorrect = 0;
 inline constexpr int wcChangeAll = 1;
 inline constexpr int wcMisspelt = 2;
 
+// Words a checker found correct (byte-exact), looked up for each word of a
+// text. Kept in hash tables each made large enough at once and never grown:
+// when one is full, a new one twice as large takes the words that follow (a
+// table grown in place rehashes all its words at once, a pause of
+// milliseconds in the middle of a background step once it holds tens of
+// thousands).
+class TKnownWords {
+ public:
+  bool Contains(const std::string& Word) const;
+  void Insert(const std::string& Word);
+  void Clear() { tables.clear(); }
+
+ private:
+  std::vector<std::unordered_set<std::string>> tables;
+};
+
 class TSpellchecker {
  public:
   std::int32_t ContextWords = 3;
@@ -59,9 +75,7 @@ class TSpellchecker {
   std::vector<std::pair<std::string, std::u16string>> MisspellingPairs;
   std::unique_ptr<TSpellcheckLexicon> ChangeAllPairs;  // case-sensitive; objects: indexes into its Replacements
   std::int32_t SelectedUserLexicon = -1;
-  // Words found correct (byte-exact). Hashed: a long text adds tens of
-  // thousands of words and looks each of its words up here.
-  std::unordered_set<std::string> KnownWords;
+  TKnownWords KnownWords;
   TStringList WholeCompoundWords, SplitCompoundWords;
   TStringList WordChars;  // one-character strings of the language's word characters
   bool PowerTypeCollectsWords = true;
