@@ -26,28 +26,45 @@ void appendLittleEndian32(std::string& Out, std::uint32_t V) {
   for (int i = 0; i < 4; ++i) Out += static_cast<char>((V >> (8 * i)) & 0xFF);
 }
 
-// Inflates exactly Size bytes; false when the stream is broken, shorter or longer.
-bool inflateExactly(std::string_view Packed, std::uint32_t Size, std::string& Out) {
-  Out.assign(Size, '\0');
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
-  z.avail_in = static_cast<uInt>(Packed.size());
-  z.next_out = reinterpret_cast<Bytef*>(Out.data());
-  z.avail_out = Size;
-  int rc = inflate(&z, Z_FINISH);
-  if (rc == Z_BUF_ERROR && z.avail_out == 0) {
-    // The output is full: the stream must end here, without a byte more.
-    char probe;
-    z.next_out = reinterpret_cast<Bytef*>(&probe);
-    z.avail_out = 1;
-    rc = inflate(&z, Z_FINISH);
-    if (z.avail_out == 0) rc = Z_DATA_ERROR;
+// A zlib stream of exactly Size bytes, inflated a chunk at a time (a
+// lexicon's body is read as it comes, never held whole).
+class TBodyInflater {
+ public:
+  TBodyInflater(std::string_view Packed, std::uint32_t Size) : size(Size) {
+    ready = inflateInit(&z) == Z_OK;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
+    z.avail_in = static_cast<uInt>(Packed.size());
   }
-  const bool ok = rc == Z_STREAM_END && z.total_out == Size;
-  inflateEnd(&z);
-  return ok;
-}
+  ~TBodyInflater() {
+    if (ready) inflateEnd(&z);
+  }
+  TBodyInflater(const TBodyInflater&) = delete;
+  TBodyInflater& operator=(const TBodyInflater&) = delete;
+
+  // Appends the next bytes to Out: false once the stream has ended or broken.
+  bool Next(std::string& Out) {
+    if (!ready || ended || broken) return false;
+    constexpr std::size_t chunk = 64 << 10;
+    const std::size_t old = Out.size();
+    Out.resize(old + chunk);
+    z.next_out = reinterpret_cast<Bytef*>(Out.data() + old);
+    z.avail_out = static_cast<uInt>(chunk);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    Out.resize(old + chunk - z.avail_out);
+    if (rc == Z_STREAM_END) ended = true;
+    // A stream cut short stops making progress (Z_BUF_ERROR).
+    else if (rc != Z_OK) broken = true;
+    if (z.total_out > size) broken = true;
+    return !broken;
+  }
+  // The whole stream was read: it ended after exactly Size bytes.
+  bool Complete() const { return ended && !broken && z.total_out == size; }
+
+ private:
+  z_stream z{};
+  std::uint32_t size;
+  bool ready = false, ended = false, broken = false;
+};
 
 }  // namespace
 
@@ -64,8 +81,7 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
   if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return TLoad::Damaged;
   // A language the comparison does not know could not order the entries.
   if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN) return TLoad::Damaged;
-  std::string body;
-  if (!inflateExactly(Bytes.substr(24), bodySize, body)) return TLoad::Damaged;
+  TBodyInflater body(Bytes.substr(24), bodySize);
 
   IsText = 0;
   LCID = static_cast<std::int32_t>(lcid);
@@ -87,42 +103,62 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
   };
 
   TCompareLocaleScope scope(LCID);
-  std::string raw, previous;
-  std::size_t pos = 0, text = 0;
+  // Each entry is written straight into Text. The entry before it is there
+  // too, but with its first character as stored (before the toggle) kept
+  // aside, as a prefix counts it.
+  bool present[256] = {};
+  std::string chunk;  // inflated bytes not yet read
+  std::size_t pos = 0, text = 0, previous = 0, previousLength = 0;
+  char previousFirst = 0;
   std::uint32_t n = 0;
-  while (pos < body.size()) {
+  for (bool more = body.Next(chunk); pos < chunk.size() || more;) {
+    // A whole entry: its prefix byte, the first byte of its suffix (part of
+    // it whatever its value) and the 0x7F that ends it.
+    const bool hasPrefix = n > 0 && pos < chunk.size() && static_cast<std::uint8_t>(chunk[pos]) <= 0x3F;
+    const std::size_t from = pos + (hasPrefix ? 1 : 0);
+    const std::size_t end = from + 1 < chunk.size() ? chunk.find('\x7F', from + 1) : std::string::npos;
+    if (end == std::string::npos) {
+      if (!more) return fail();
+      chunk.erase(0, pos);
+      pos = 0;
+      more = body.Next(chunk);
+      continue;
+    }
     if (n == wordCount) return fail();  // more entries than declared
-    raw.clear();
-    if (n > 0 && static_cast<std::uint8_t>(body[pos]) <= 0x3F) {
-      const std::size_t prefix = static_cast<std::uint8_t>(body[pos++]);
-      if (prefix > previous.size()) return fail();
-      raw.assign(previous, 0, prefix);
-      if (pos >= body.size()) return fail();
+    const std::size_t prefix = hasPrefix ? static_cast<std::uint8_t>(chunk[pos]) : 0;
+    if (prefix > previousLength) return fail();
+    std::size_t suffix = end - from;
+    const bool toggle = chunk[end - 1] == '\0';
+    if (toggle) --suffix;
+    const std::size_t length = prefix + suffix;
+    if (length == 0 || std::memchr(chunk.data() + from, '\0', suffix)) return fail();
+    if (text + length + 1 > textSize) return fail();  // more text than declared
+    char* entry = Text.data() + text;
+    if (prefix > 0) {
+      std::memcpy(entry, Text.data() + previous, prefix);
+      entry[0] = previousFirst;
     }
-    // The first byte of the suffix is part of it whatever its value.
-    const std::size_t end = body.find('\x7F', pos + 1);
-    if (end == std::string::npos) return fail();
-    raw.append(body, pos, end - pos);
+    std::memcpy(entry + prefix, chunk.data() + from, suffix);
     pos = end + 1;
-    const bool toggle = raw.back() == '\0';
-    if (toggle) raw.pop_back();
-    if (raw.empty() || raw.find('\0') != std::string::npos) return fail();
-    previous = raw;
+    // The characters after the first that the prefix repeats were counted with the entry before.
+    for (std::size_t i = std::max<std::size_t>(prefix, 1); i < length; ++i) present[static_cast<std::uint8_t>(entry[i])] = true;
+    previous = text;
+    previousLength = length;
+    previousFirst = entry[0];
     if (toggle) {
-      const auto c = static_cast<std::uint8_t>(raw[0]);
+      const auto c = static_cast<std::uint8_t>(entry[0]);
       const std::uint8_t upper = UpperChar8(c);
-      raw[0] = static_cast<char>(upper != c ? upper : LowerChar8(c));
+      entry[0] = static_cast<char>(upper != c ? upper : LowerChar8(c));
     }
-    if (text + raw.size() + 1 > textSize) return fail();  // more text than declared
+    const auto b = static_cast<std::uint8_t>(entry[0]);
+    present[b] = true;
     WordIndex[n] = static_cast<std::uint32_t>(text);
-    std::memcpy(Text.data() + text, raw.data(), raw.size());
-    text += raw.size() + 1;
-    const auto b = static_cast<std::uint8_t>(raw[0]);
+    text += length + 1;
     if (FirstIndex[b] == NoLexiconEntry) FirstIndex[b] = static_cast<std::int32_t>(n);
     LastIndex[b] = static_cast<std::int32_t>(n);
     ++n;
   }
-  if (n != wordCount || text != textSize) return fail();
+  if (!body.Complete() || n != wordCount || text != textSize) return fail();
   WordIndex[wordCount] = textSize;
 
   // Both cases of a letter index one run.
@@ -140,8 +176,6 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
     LastIndex[l] = LastIndex[u];
   }
 
-  bool present[256] = {};
-  for (std::size_t i = 0; i < textSize; ++i) present[static_cast<std::uint8_t>(Text[i])] = true;
   Alphabet.Clear();
   Alphabet.Lang = LCID;
   for (int c = 32; c < 256; ++c)
