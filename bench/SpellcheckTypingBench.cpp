@@ -11,11 +11,13 @@
 //     checking off.
 //
 // Figures of this version, release build, 984 pages, machine shared (load
-// 8 on 8 cores): a typed key with checking on median 0.80-0.82 ms, 99th
-// percentile 2.0-2.1 ms; the same keys with checking off median 0.78-0.80
-// ms; the background check 0.74-0.79 s of processor time, its first step
-// (the definitions) 7.9-8.4 ms, the largest later one 13-18 ms (its 10 ms
-// are wall time: load stretches the step that crosses them).
+// 5 on 8 cores, the benchmark alone on its core): a typed key with checking
+// on median 0.84-1.02 ms, 99th percentile 2.1-3.0 ms; the same keys with
+// checking off median 0.78-0.81 ms; the background check 0.78-0.95 s of
+// processor time, its first step (the definitions) 7.1-12.0 ms, the largest
+// later one 9.96-10.66 ms (13.1 ms in one run of 15): a step begins no piece
+// of text that would carry it past its 10 ms, at the pace of its longest
+// piece so far.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
