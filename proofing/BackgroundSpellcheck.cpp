@@ -446,10 +446,11 @@ void SpellcheckCaretMoved(TDoc& Doc) {
 namespace {
 
 // The spelling's set-up takes steps of its own, so that no step runs much
-// longer than the others: the checkers' definitions in one, the lexicons of
-// the language at the check position in the next. True when this step did
-// a part of it.
-bool setUpStep(TDoc& Doc) {
+// longer than the others: the checkers' definitions in one, then the
+// lexicons of the language at the check position, read a portion at a time
+// in as many steps as that takes, loaded in the step after. True when this
+// step did a part of it.
+bool setUpStep(TDoc& Doc, TSpellStepBudget& Step) {
   TSpellcheckManager& manager = GetSpellcheckManager();
   if (manager.ForcedChecker) return false;
   if (!manager.DefinitionsCurrent()) {
@@ -461,7 +462,7 @@ bool setUpStep(TDoc& Doc) {
   if (lang == noLanguage || !manager.HasChecker(lang)) return false;
   TSpellchecker* checker = manager.GetChecker(lang, false);
   if (!checker || checker->LexiconsLoaded) return false;
-  manager.GetChecker(lang, true);
+  if (!checker->ReadLexiconsAhead(Step)) manager.GetChecker(lang, true);
   return true;
 }
 
@@ -480,7 +481,7 @@ void BackgroundSpellStep(TDoc& Doc) {
   if (Doc.PendingWordSet && SpellcheckClock() - Doc.PendingWordTime >= pendingWordMs) CheckPendingWord(Doc, true);
   const TTextPos end = checkEnd(Doc);
   if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0) {
-    if (setUpStep(Doc)) return;
+    if (setUpStep(Doc, step)) return;
     // The repaint a restart asked for comes before the pieces, which take
     // what it leaves of the step.
     if (Doc.SpellRepaintNeeded) RepaintSpellMarks(Doc);

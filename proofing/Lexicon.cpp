@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
 
 #include "core/Exceptions.h"
@@ -26,20 +28,26 @@ void appendLittleEndian32(std::string& Out, std::uint32_t V) {
   for (int i = 0; i < 4; ++i) Out += static_cast<char>((V >> (8 * i)) & 0xFF);
 }
 
+}  // namespace
+
+TSpellcheckLexicon::TSpellcheckLexicon() {
+  std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
+}
+
 // A zlib stream of exactly Size bytes, inflated a chunk at a time (a
 // lexicon's body is read as it comes, never held whole).
-class TBodyInflater {
- public:
-  TBodyInflater(std::string_view Packed, std::uint32_t Size) : size(Size) {
+struct TCompressedLexiconReader::TInflater {
+  TInflater(std::string_view Packed, std::uint32_t Size) : size(Size) {
     ready = inflateInit(&z) == Z_OK;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
     z.avail_in = static_cast<uInt>(Packed.size());
   }
-  ~TBodyInflater() {
+  ~TInflater() {
     if (ready) inflateEnd(&z);
   }
-  TBodyInflater(const TBodyInflater&) = delete;
-  TBodyInflater& operator=(const TBodyInflater&) = delete;
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
 
   // Appends the next bytes to Out: false once the stream has ended or broken.
   bool Next(std::string& Out) {
@@ -60,58 +68,69 @@ class TBodyInflater {
   // The whole stream was read: it ended after exactly Size bytes.
   bool Complete() const { return ended && !broken && z.total_out == size; }
 
- private:
   z_stream z{};
   std::uint32_t size;
   bool ready = false, ended = false, broken = false;
 };
 
-}  // namespace
+TCompressedLexiconReader::TCompressedLexiconReader(TSpellcheckLexicon& Lexicon, std::string_view Bytes)
+    : lexicon(Lexicon), bytes(Bytes) {}
 
-TSpellcheckLexicon::TSpellcheckLexicon() {
-  std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
-  std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
+TCompressedLexiconReader::~TCompressedLexiconReader() = default;
+
+TCompressedLexiconReader::TLoad TCompressedLexiconReader::fail() {
+  TSpellcheckLexicon& l = lexicon;
+  l.WordCount = 0;
+  l.TextSize = 0;
+  l.Text.clear();
+  l.WordIndex.assign(1, 0);
+  std::fill(std::begin(l.FirstIndex), std::end(l.FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(l.LastIndex), std::end(l.LastIndex), NoLexiconEntry);
+  result = TLoad::Damaged;
+  return TLoad::Damaged;
 }
 
-TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view Bytes) {
-  if (Bytes.size() < 24 || readLittleEndian32(Bytes, 0) != CompressedLexiconSignature) return TLoad::NotCompressed;
-  const std::uint32_t wordCount = readLittleEndian32(Bytes, 4), bodySize = readLittleEndian32(Bytes, 8), textSize = readLittleEndian32(Bytes, 12);
-  const std::uint32_t lcid = readLittleEndian32(Bytes, 16);
-  const bool extras = Bytes[20] != 0;
-  if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return TLoad::Damaged;
+std::optional<TCompressedLexiconReader::TLoad> TCompressedLexiconReader::begin() {
+  if (bytes.size() < 24 || readLittleEndian32(bytes, 0) != CompressedLexiconSignature) return result = TLoad::NotCompressed;
+  wordCount = readLittleEndian32(bytes, 4);
+  const std::uint32_t bodySize = readLittleEndian32(bytes, 8);
+  textSize = readLittleEndian32(bytes, 12);
+  const std::uint32_t lcid = readLittleEndian32(bytes, 16);
+  const bool extras = bytes[20] != 0;
+  if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return result = TLoad::Damaged;
   // A language the comparison does not know could not order the entries.
-  if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN) return TLoad::Damaged;
-  TBodyInflater body(Bytes.substr(24), bodySize);
+  if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN)
+    return result = TLoad::Damaged;
+  body = std::make_unique<TInflater>(bytes.substr(24), bodySize);
 
-  IsText = 0;
-  LCID = static_cast<std::int32_t>(lcid);
-  HasExtras = extras;
-  WordCount = static_cast<std::int32_t>(wordCount);
-  TextSize = static_cast<std::int32_t>(textSize);
-  Text.assign(textSize + 4, '\0');
-  WordIndex.assign(wordCount + 1, 0);
-  std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
-  std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
-  auto fail = [this] {
-    WordCount = 0;
-    TextSize = 0;
-    Text.clear();
-    WordIndex.assign(1, 0);
-    std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
-    std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
-    return TLoad::Damaged;
-  };
+  TSpellcheckLexicon& l = lexicon;
+  l.IsText = 0;
+  l.LCID = static_cast<std::int32_t>(lcid);
+  l.HasExtras = extras;
+  l.WordCount = static_cast<std::int32_t>(wordCount);
+  l.TextSize = static_cast<std::int32_t>(textSize);
+  // Room for all, filled as the entries come: a lexicon read in portions
+  // touches its memory a portion at a time.
+  l.Text.clear();
+  l.Text.reserve(textSize + 4);
+  l.WordIndex.clear();
+  l.WordIndex.reserve(wordCount + 1);
+  std::fill(std::begin(l.FirstIndex), std::end(l.FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(l.LastIndex), std::end(l.LastIndex), NoLexiconEntry);
+  more = body->Next(chunk);
+  return std::nullopt;
+}
 
-  TCompareLocaleScope scope(LCID);
+std::optional<TCompressedLexiconReader::TLoad> TCompressedLexiconReader::Read(std::uint32_t Entries) {
+  if (result) return result;
+  if (!body)
+    if (auto r = begin()) return r;
+  TSpellcheckLexicon& l = lexicon;
+  TCompareLocaleScope scope(l.LCID);
   // Each entry is written straight into Text. The entry before it is there
   // too, but with its first character as stored (before the toggle) kept
   // aside, as a prefix counts it.
-  bool present[256] = {};
-  std::string chunk;  // inflated bytes not yet read
-  std::size_t pos = 0, text = 0, previous = 0, previousLength = 0;
-  char previousFirst = 0;
-  std::uint32_t n = 0;
-  for (bool more = body.Next(chunk); pos < chunk.size() || more;) {
+  for (std::uint32_t read = 0; read < Entries && (pos < chunk.size() || more);) {
     // A whole entry: its prefix byte, the first byte of its suffix (part of
     // it whatever its value) and the 0x7F that ends it.
     const bool hasPrefix = n > 0 && pos < chunk.size() && static_cast<std::uint8_t>(chunk[pos]) <= 0x3F;
@@ -121,7 +140,7 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
       if (!more) return fail();
       chunk.erase(0, pos);
       pos = 0;
-      more = body.Next(chunk);
+      more = body->Next(chunk);
       continue;
     }
     if (n == wordCount) return fail();  // more entries than declared
@@ -133,9 +152,10 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
     const std::size_t length = prefix + suffix;
     if (length == 0 || std::memchr(chunk.data() + from, '\0', suffix)) return fail();
     if (text + length + 1 > textSize) return fail();  // more text than declared
-    char* entry = Text.data() + text;
+    l.Text.resize(text + length + 1);  // within the room reserved
+    char* entry = l.Text.data() + text;
     if (prefix > 0) {
-      std::memcpy(entry, Text.data() + previous, prefix);
+      std::memcpy(entry, l.Text.data() + previous, prefix);
       entry[0] = previousFirst;
     }
     std::memcpy(entry + prefix, chunk.data() + from, suffix);
@@ -152,37 +172,46 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
     }
     const auto b = static_cast<std::uint8_t>(entry[0]);
     present[b] = true;
-    WordIndex[n] = static_cast<std::uint32_t>(text);
+    l.WordIndex.push_back(static_cast<std::uint32_t>(text));
     text += length + 1;
-    if (FirstIndex[b] == NoLexiconEntry) FirstIndex[b] = static_cast<std::int32_t>(n);
-    LastIndex[b] = static_cast<std::int32_t>(n);
+    if (l.FirstIndex[b] == NoLexiconEntry) l.FirstIndex[b] = static_cast<std::int32_t>(n);
+    l.LastIndex[b] = static_cast<std::int32_t>(n);
     ++n;
+    ++read;
   }
-  if (!body.Complete() || n != wordCount || text != textSize) return fail();
-  WordIndex[wordCount] = textSize;
+  if (pos < chunk.size() || more) return std::nullopt;
+  if (!body->Complete() || n != wordCount || text != textSize) return fail();
+  l.WordIndex.push_back(textSize);
+  l.Text.resize(textSize + 4);
 
   // Both cases of a letter index one run.
   for (int c = 32; c < 256; ++c) {
-    const std::uint8_t u = UpperChar8(static_cast<std::uint8_t>(c)), l = LowerChar8(static_cast<std::uint8_t>(c));
-    if (u == l) continue;
-    if (FirstIndex[u] == NoLexiconEntry) {
-      FirstIndex[u] = FirstIndex[l];
-      LastIndex[u] = LastIndex[l];
-    } else if (FirstIndex[l] != NoLexiconEntry) {
-      FirstIndex[u] = std::min(FirstIndex[u], FirstIndex[l]);
-      LastIndex[u] = std::max(LastIndex[u], LastIndex[l]);
+    const std::uint8_t u = UpperChar8(static_cast<std::uint8_t>(c)), lower = LowerChar8(static_cast<std::uint8_t>(c));
+    if (u == lower) continue;
+    if (l.FirstIndex[u] == NoLexiconEntry) {
+      l.FirstIndex[u] = l.FirstIndex[lower];
+      l.LastIndex[u] = l.LastIndex[lower];
+    } else if (l.FirstIndex[lower] != NoLexiconEntry) {
+      l.FirstIndex[u] = std::min(l.FirstIndex[u], l.FirstIndex[lower]);
+      l.LastIndex[u] = std::max(l.LastIndex[u], l.LastIndex[lower]);
     }
-    FirstIndex[l] = FirstIndex[u];
-    LastIndex[l] = LastIndex[u];
+    l.FirstIndex[lower] = l.FirstIndex[u];
+    l.LastIndex[lower] = l.LastIndex[u];
   }
 
-  Alphabet.Clear();
-  Alphabet.Lang = LCID;
+  l.Alphabet.Clear();
+  l.Alphabet.Lang = l.LCID;
   for (int c = 32; c < 256; ++c)
-    if (present[c]) Alphabet.Add(std::string(1, static_cast<char>(c)));
-  Alphabet.SetSorted(true);
-  if (HasExtras) std::replace(Text.begin(), Text.end(), '\t', '\0');
-  return TLoad::Loaded;
+    if (present[c]) l.Alphabet.Add(std::string(1, static_cast<char>(c)));
+  l.Alphabet.SetSorted(true);
+  if (l.HasExtras) std::replace(l.Text.begin(), l.Text.end(), '\t', '\0');
+  return result = TLoad::Loaded;
+}
+
+TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view Bytes) {
+  TCompressedLexiconReader reader(*this, Bytes);
+  for (;;)
+    if (const auto r = reader.Read(std::numeric_limits<std::uint32_t>::max())) return *r;
 }
 
 bool TSpellcheckLexicon::LoadText(const std::string& Path, std::int32_t Lang) {

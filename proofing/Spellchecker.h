@@ -28,6 +28,7 @@
 #include "proofing/Lexicon.h"
 
 class TDoc;
+class TSpellStepBudget;
 struct TTextSpan;
 struct Hunhandle;
 
@@ -99,6 +100,10 @@ class TSpellchecker {
   // EFileError when it cannot be written.
   void SaveDefinition();
   bool LoadLexicons();
+  // Reads the fixed lexicons not loaded yet ahead of LoadLexicons, a portion
+  // at a time while Step leaves room; LoadLexicons takes them as read. True
+  // when this call read some, false when nothing is left to read.
+  bool ReadLexiconsAhead(TSpellStepBudget& Step);
   void ReloadLexicons();
   void UnloadLexicons();
   void ClearWordCaches();
@@ -141,6 +146,11 @@ class TSpellchecker {
   std::vector<std::string> EngineSuggest(const std::string& Word) const;
 
  private:
+  // The lexicons read ahead: the one being read, those finished and those
+  // left to LoadLexicons (not compressed, unreadable or damaged: it reports them).
+  struct TReadAhead;
+  std::unique_ptr<TReadAhead> readAhead;
+  std::unique_ptr<TSpellcheckLexicon> takeReadAhead(const std::string& Path);
   TStringList priorityWords;
   bool priorityWordsReady = false;
   struct TLookup;

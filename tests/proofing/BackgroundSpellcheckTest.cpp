@@ -131,11 +131,13 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   SpellcheckMicroseconds = [] { return 1000 * fakeNow++; };
   RestartBackgroundSpellcheck(d.doc);
   // Setting the spelling up takes steps of their own: the definitions, then
-  // the lexicons; neither checks any text.
+  // the lexicons (read in one, loaded in the next); none checks any text.
   TSpellcheckManager& manager = GetSpellcheckManager();
   BackgroundSpellStep(d.doc);
   EXPECT_TRUE(manager.DefinitionsCurrent());
   ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  BackgroundSpellStep(d.doc);
   EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
   BackgroundSpellStep(d.doc);
   EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
@@ -152,6 +154,36 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   RestartBackgroundSpellcheck(d.doc);
   BackgroundSpellStep(d.doc);
   EXPECT_EQ(d.doc.SpellState, 4);
+}
+
+TEST_F(BackgroundSpellcheck, ALargeLexiconIsReadOverSeveralSteps) {
+  std::vector<std::string> words = {"the", "cat", "is", "a", "word"};
+  for (int i = 0; i < 40000; ++i) {
+    std::string w = "zz";
+    for (int k = i, digit = 0; digit < 4; ++digit, k /= 26) w += static_cast<char>('a' + k % 26);
+    words.push_back(w);
+  }
+  TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", words);
+  TTextDoc d;
+  Show(d);
+  d.Add("the cat is " + words[5] + " " + words.back() + " zzwrong", TParEnd::Mark, StoryMain, CheckedLanguage);
+  // Each reading of the clock takes a millisecond: a step reads nine
+  // portions of the lexicon's entries.
+  SpellcheckMicroseconds = [] { return 1000 * fakeNow++; };
+  RestartBackgroundSpellcheck(d.doc);
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  BackgroundSpellStep(d.doc);
+  ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  BackgroundSpellStep(d.doc);
+  BackgroundSpellStep(d.doc);
+  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  // The step after the reading loads what was read (not the file as it is by then).
+  TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "cat", "is"});
+  BackgroundSpellStep(d.doc);
+  EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_EQ(d.doc.GetPar(0)->Spell().Stamp, 0);
+  RunToEnd(d);
+  EXPECT_EQ(Marks(d), "zzwrong");
 }
 
 TEST_F(BackgroundSpellcheck, AStepBeginsNoPieceThatWouldCarryItPastItsTime) {
