@@ -11,13 +11,15 @@
 //     checking off.
 //
 // Figures of this version, release build, 984 pages, machine shared (load
-// 5 on 8 cores, the benchmark alone on its core): a typed key with checking
-// on median 0.84-1.02 ms, 99th percentile 2.1-3.0 ms; the same keys with
-// checking off median 0.78-0.81 ms; the background check 0.78-0.95 s of
-// processor time, its first step (the definitions) 7.1-12.0 ms, the largest
-// later one 9.96-10.66 ms (13.1 ms in one run of 15): a step begins no piece
-// of text that would carry it past its 10 ms, at the pace of its longest
-// piece so far.
+// 9-10 on 8 cores, the benchmark alone on its core): a typed key with
+// checking on median 0.85-0.86 ms, 99th percentile 2.0-2.2 ms; the same keys
+// with checking off median 0.80-0.84 ms; the background check 0.70-0.86 s
+// of processor time, its first step (the definitions) 7.3-16.8 ms, the
+// largest later one 10.0-12.8 ms in most runs. A step begins no piece of
+// text that would carry it past its 10 ms, at the pace of its longest piece
+// so far, and the lexicons are read over several steps; under that load a
+// step is now and then held off the processor for several milliseconds
+// (16-23 ms of wall time for 4-10 ms of processor time).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 
