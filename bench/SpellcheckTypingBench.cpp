@@ -11,11 +11,15 @@
 //     checking off.
 //
 // Figures of this version, release build, 984 pages, machine shared (load
-// 8 on 8 cores): a typed key with checking on median 0.80-0.82 ms, 99th
-// percentile 2.0-2.1 ms; the same keys with checking off median 0.78-0.80
-// ms; the background check 0.74-0.79 s of processor time, its first step
-// (the definitions) 7.9-8.4 ms, the largest later one 13-18 ms (its 10 ms
-// are wall time: load stretches the step that crosses them).
+// 9-10 on 8 cores, the benchmark alone on its core): a typed key with
+// checking on median 0.85-0.86 ms, 99th percentile 2.0-2.2 ms; the same keys
+// with checking off median 0.80-0.84 ms; the background check 0.70-0.86 s
+// of processor time, its first step (the definitions) 7.3-16.8 ms, the
+// largest later one 10.0-12.8 ms in most runs. A step begins no piece of
+// text that would carry it past its 10 ms, at the pace of its longest piece
+// so far, and the lexicons are read over several steps; under that load a
+// step is now and then held off the processor for several milliseconds
+// (16-23 ms of wall time for 4-10 ms of processor time).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "core/settings/Options.h"
 #include "core/text/CharClasses.h"
@@ -29,6 +30,11 @@ constexpr std::int32_t pieceChars = 32, stepMs = 10, pendingWordMs = 5000, skipP
 
 std::int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t steadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -225,6 +231,19 @@ void repaint(TDoc& Doc) {
 }  // namespace
 
 std::int64_t (*SpellcheckClock)() = steadyMs;
+std::int64_t (*SpellcheckMicroseconds)() = steadyMicroseconds;
+
+TSpellStepBudget::TSpellStepBudget(std::int64_t Microseconds)
+    : start(SpellcheckMicroseconds()), pieceStart(start), budget(Microseconds) {}
+
+void TSpellStepBudget::PiecesBegin() { pieceStart = SpellcheckMicroseconds(); }
+
+bool TSpellStepBudget::RoomForAnother() {
+  const std::int64_t now = SpellcheckMicroseconds();
+  longest = std::max(longest, now - pieceStart);
+  pieceStart = now;
+  return now - start + longest <= budget;
+}
 
 namespace {
 // The document whose pending word is being checked (its word is collected).
@@ -276,10 +295,13 @@ std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& 
   return pair;
 }
 
-std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range, TTextPos* WidenedEnd) {
+std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range, TTextPos* WidenedEnd,
+                                TSpellStepBudget* Step) {
   TSpellcheckManager& manager = GetSpellcheckManager();
-  const std::int64_t start = SpellcheckClock();
+  std::optional<TSpellStepBudget> ownStep;
+  if (Mode == smBackgroundStep && !Step) Step = &ownStep.emplace(stepMs * 1000);
   const TTextPos end = checkEnd(Doc);
+  if (Step) Step->PiecesBegin();
   std::int32_t found = 0;
   Doc.InSpellcheck = 1;
   do {
@@ -322,8 +344,8 @@ std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range, TTe
       if (scan.Unchecked || scan.NoLanguageWords) Doc.HasUncheckedWords = 1;
     }
     if (!manager.ForcedChecker) markChecked(Doc, range, manager.Generation);
-  } while (Mode == smBackgroundStep && SpellcheckClock() - start < stepMs &&
-           CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0);
+  } while (Mode == smBackgroundStep && CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0 &&
+           Step->RoomForAnother());
   Doc.InSpellcheck = 0;
   return found;
 }
@@ -424,10 +446,11 @@ void SpellcheckCaretMoved(TDoc& Doc) {
 namespace {
 
 // The spelling's set-up takes steps of its own, so that no step runs much
-// longer than the others: the checkers' definitions in one, the lexicons of
-// the language at the check position in the next. True when this step did
-// a part of it.
-bool setUpStep(TDoc& Doc) {
+// longer than the others: the checkers' definitions in one, then the
+// lexicons of the language at the check position, read a portion at a time
+// in as many steps as that takes, loaded in the step after. True when this
+// step did a part of it.
+bool setUpStep(TDoc& Doc, TSpellStepBudget& Step) {
   TSpellcheckManager& manager = GetSpellcheckManager();
   if (manager.ForcedChecker) return false;
   if (!manager.DefinitionsCurrent()) {
@@ -439,7 +462,7 @@ bool setUpStep(TDoc& Doc) {
   if (lang == noLanguage || !manager.HasChecker(lang)) return false;
   TSpellchecker* checker = manager.GetChecker(lang, false);
   if (!checker || checker->LexiconsLoaded) return false;
-  manager.GetChecker(lang, true);
+  if (!checker->ReadLexiconsAhead(Step)) manager.GetChecker(lang, true);
   return true;
 }
 
@@ -453,11 +476,15 @@ void BackgroundSpellStep(TDoc& Doc) {
     return;
   }
   TSpellcheckManager& manager = GetSpellcheckManager();
+  TSpellStepBudget step(stepMs * 1000);
   Doc.LanguageCheckWanted = 0;
   if (Doc.PendingWordSet && SpellcheckClock() - Doc.PendingWordTime >= pendingWordMs) CheckPendingWord(Doc, true);
   const TTextPos end = checkEnd(Doc);
   if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0) {
-    if (setUpStep(Doc)) return;
+    if (setUpStep(Doc, step)) return;
+    // The repaint a restart asked for comes before the pieces, which take
+    // what it leaves of the step.
+    if (Doc.SpellRepaintNeeded) RepaintSpellMarks(Doc);
     bool skipped = false;
     if (Doc.SpellOffset == 0) {
       // Paragraphs checked for this generation are passed over in bulk.
@@ -479,7 +506,7 @@ void BackgroundSpellStep(TDoc& Doc) {
         p->ForgetSpellCheck();
         Doc.SpellOffset = 0;
       }
-      SpellcheckDocument(Doc, smBackgroundStep);
+      SpellcheckDocument(Doc, smBackgroundStep, nullptr, nullptr, &step);
     }
   }
   if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) >= 0 && !Doc.PendingWordSet) {

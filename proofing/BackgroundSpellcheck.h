@@ -15,19 +15,23 @@
 
 class TDoc;
 class TSpellchecker;
+class TSpellStepBudget;
 
 // Scan modes: the next piece of the background check (up to 32 characters,
-// repeated for up to 10 ms), and a given range (painting, the pending word).
+// repeated while the step's 10 ms allow), and a given range (painting, the
+// pending word).
 inline constexpr int smBackgroundStep = 1;
 inline constexpr int smRange = 2;
 
 // Mark kinds of a paragraph: a misspelt or doubled word, red.
 inline constexpr std::int32_t SpellMarkMisspelt = 0x0000FF;
 
-// Scans a range (smRange) or the next piece at the check position
-// (smBackgroundStep, Range unused). Returns the misspellings found.
+// Scans a range (smRange) or the next pieces at the check position
+// (smBackgroundStep, Range unused) while Step leaves room (a budget of its
+// own when none is given). Returns the misspellings found.
 // WidenedEnd: where the range ended once widened to whole words.
-std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range = nullptr, TTextPos* WidenedEnd = nullptr);
+std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range = nullptr, TTextPos* WidenedEnd = nullptr,
+                                TSpellStepBudget* Step = nullptr);
 
 // When the word (correct, of text Text) repeats the word before it with
 // only spaces between, in the same paragraph, and the checker does not
@@ -57,6 +61,25 @@ void CollectWord(TDoc& Doc, const TTextSpan& Range, TSpellchecker& Checker);
 
 // Milliseconds of a steady clock; tests set their own.
 extern std::int64_t (*SpellcheckClock)();
+// Microseconds of a steady clock, on which a timer step keeps to its time;
+// tests set their own.
+extern std::int64_t (*SpellcheckMicroseconds)();
+
+// The time of one timer step, from its making. The step's work is done in
+// small pieces; one more is begun only while it fits, taking it to last as
+// long as the longest piece done so far in the step.
+class TSpellStepBudget {
+ public:
+  explicit TSpellStepBudget(std::int64_t Microseconds);
+  // The pieces begin: what the step did before them takes from its time but
+  // is no measure of a piece.
+  void PiecesBegin();
+  // Called as a piece ends: whether there is time for another.
+  bool RoomForAnother();
+
+ private:
+  std::int64_t start, pieceStart, longest = 0, budget;
+};
 
 // Fills the document model's and painting's hooks.
 void InstallBackgroundSpellcheck();

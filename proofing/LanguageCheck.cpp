@@ -144,9 +144,9 @@ void measure(TDoc& Doc) {
   TSpellcheckManager& manager = GetSpellcheckManager();
   const std::size_t n = manager.Checkers.size();
   const TFragment range = checkRange(Doc);
-  const std::int64_t start = SpellcheckClock();
+  TSpellStepBudget slice(sliceMs * 1000);
   TSpellchecker* forcedBefore = manager.ForcedChecker;
-  while (Doc.LanguageCheckPar >= range.StartPos.Par && SpellcheckClock() - start < sliceMs) {
+  for (bool more = true; more && Doc.LanguageCheckPar >= range.StartPos.Par; more = slice.RoomForAnother()) {
     if (Doc.LanguageCheckPar >= Doc.GetParCount()) {
       Doc.LanguageCheckPar = Doc.GetParCount() - 1;
       continue;

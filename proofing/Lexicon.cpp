@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
 
 #include "core/Exceptions.h"
@@ -26,29 +28,6 @@ void appendLittleEndian32(std::string& Out, std::uint32_t V) {
   for (int i = 0; i < 4; ++i) Out += static_cast<char>((V >> (8 * i)) & 0xFF);
 }
 
-// Inflates exactly Size bytes; false when the stream is broken, shorter or longer.
-bool inflateExactly(std::string_view Packed, std::uint32_t Size, std::string& Out) {
-  Out.assign(Size, '\0');
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
-  z.avail_in = static_cast<uInt>(Packed.size());
-  z.next_out = reinterpret_cast<Bytef*>(Out.data());
-  z.avail_out = Size;
-  int rc = inflate(&z, Z_FINISH);
-  if (rc == Z_BUF_ERROR && z.avail_out == 0) {
-    // The output is full: the stream must end here, without a byte more.
-    char probe;
-    z.next_out = reinterpret_cast<Bytef*>(&probe);
-    z.avail_out = 1;
-    rc = inflate(&z, Z_FINISH);
-    if (z.avail_out == 0) rc = Z_DATA_ERROR;
-  }
-  const bool ok = rc == Z_STREAM_END && z.total_out == Size;
-  inflateEnd(&z);
-  return ok;
-}
-
 }  // namespace
 
 TSpellcheckLexicon::TSpellcheckLexicon() {
@@ -56,99 +35,183 @@ TSpellcheckLexicon::TSpellcheckLexicon() {
   std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
 }
 
-TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view Bytes) {
-  if (Bytes.size() < 24 || readLittleEndian32(Bytes, 0) != CompressedLexiconSignature) return TLoad::NotCompressed;
-  const std::uint32_t wordCount = readLittleEndian32(Bytes, 4), bodySize = readLittleEndian32(Bytes, 8), textSize = readLittleEndian32(Bytes, 12);
-  const std::uint32_t lcid = readLittleEndian32(Bytes, 16);
-  const bool extras = Bytes[20] != 0;
-  if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return TLoad::Damaged;
-  // A language the comparison does not know could not order the entries.
-  if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN) return TLoad::Damaged;
-  std::string body;
-  if (!inflateExactly(Bytes.substr(24), bodySize, body)) return TLoad::Damaged;
-
-  IsText = 0;
-  LCID = static_cast<std::int32_t>(lcid);
-  HasExtras = extras;
-  WordCount = static_cast<std::int32_t>(wordCount);
-  TextSize = static_cast<std::int32_t>(textSize);
-  Text.assign(textSize + 4, '\0');
-  WordIndex.assign(wordCount + 1, 0);
-  std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
-  std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
-  auto fail = [this] {
-    WordCount = 0;
-    TextSize = 0;
-    Text.clear();
-    WordIndex.assign(1, 0);
-    std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
-    std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
-    return TLoad::Damaged;
-  };
-
-  TCompareLocaleScope scope(LCID);
-  std::string raw, previous;
-  std::size_t pos = 0, text = 0;
-  std::uint32_t n = 0;
-  while (pos < body.size()) {
-    if (n == wordCount) return fail();  // more entries than declared
-    raw.clear();
-    if (n > 0 && static_cast<std::uint8_t>(body[pos]) <= 0x3F) {
-      const std::size_t prefix = static_cast<std::uint8_t>(body[pos++]);
-      if (prefix > previous.size()) return fail();
-      raw.assign(previous, 0, prefix);
-      if (pos >= body.size()) return fail();
-    }
-    // The first byte of the suffix is part of it whatever its value.
-    const std::size_t end = body.find('\x7F', pos + 1);
-    if (end == std::string::npos) return fail();
-    raw.append(body, pos, end - pos);
-    pos = end + 1;
-    const bool toggle = raw.back() == '\0';
-    if (toggle) raw.pop_back();
-    if (raw.empty() || raw.find('\0') != std::string::npos) return fail();
-    previous = raw;
-    if (toggle) {
-      const auto c = static_cast<std::uint8_t>(raw[0]);
-      const std::uint8_t upper = UpperChar8(c);
-      raw[0] = static_cast<char>(upper != c ? upper : LowerChar8(c));
-    }
-    if (text + raw.size() + 1 > textSize) return fail();  // more text than declared
-    WordIndex[n] = static_cast<std::uint32_t>(text);
-    std::memcpy(Text.data() + text, raw.data(), raw.size());
-    text += raw.size() + 1;
-    const auto b = static_cast<std::uint8_t>(raw[0]);
-    if (FirstIndex[b] == NoLexiconEntry) FirstIndex[b] = static_cast<std::int32_t>(n);
-    LastIndex[b] = static_cast<std::int32_t>(n);
-    ++n;
+// A zlib stream of exactly Size bytes, inflated a chunk at a time (a
+// lexicon's body is read as it comes, never held whole).
+struct TCompressedLexiconReader::TInflater {
+  TInflater(std::string_view Packed, std::uint32_t Size) : size(Size) {
+    ready = inflateInit(&z) == Z_OK;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
+    z.avail_in = static_cast<uInt>(Packed.size());
   }
-  if (n != wordCount || text != textSize) return fail();
-  WordIndex[wordCount] = textSize;
+  ~TInflater() {
+    if (ready) inflateEnd(&z);
+  }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Appends the next bytes to Out: false once the stream has ended or broken.
+  bool Next(std::string& Out) {
+    if (!ready || ended || broken) return false;
+    constexpr std::size_t chunk = 64 << 10;
+    const std::size_t old = Out.size();
+    Out.resize(old + chunk);
+    z.next_out = reinterpret_cast<Bytef*>(Out.data() + old);
+    z.avail_out = static_cast<uInt>(chunk);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    Out.resize(old + chunk - z.avail_out);
+    if (rc == Z_STREAM_END) ended = true;
+    // A stream cut short stops making progress (Z_BUF_ERROR).
+    else if (rc != Z_OK) broken = true;
+    if (z.total_out > size) broken = true;
+    return !broken;
+  }
+  // The whole stream was read: it ended after exactly Size bytes.
+  bool Complete() const { return ended && !broken && z.total_out == size; }
+
+  z_stream z{};
+  std::uint32_t size;
+  bool ready = false, ended = false, broken = false;
+};
+
+TCompressedLexiconReader::TCompressedLexiconReader(TSpellcheckLexicon& Lexicon, std::string_view Bytes)
+    : lexicon(Lexicon), bytes(Bytes) {}
+
+TCompressedLexiconReader::~TCompressedLexiconReader() = default;
+
+TCompressedLexiconReader::TLoad TCompressedLexiconReader::fail() {
+  TSpellcheckLexicon& l = lexicon;
+  l.WordCount = 0;
+  l.TextSize = 0;
+  l.Text.clear();
+  l.WordIndex.assign(1, 0);
+  std::fill(std::begin(l.FirstIndex), std::end(l.FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(l.LastIndex), std::end(l.LastIndex), NoLexiconEntry);
+  result = TLoad::Damaged;
+  return TLoad::Damaged;
+}
+
+std::optional<TCompressedLexiconReader::TLoad> TCompressedLexiconReader::begin() {
+  if (bytes.size() < 24 || readLittleEndian32(bytes, 0) != CompressedLexiconSignature) return result = TLoad::NotCompressed;
+  wordCount = readLittleEndian32(bytes, 4);
+  const std::uint32_t bodySize = readLittleEndian32(bytes, 8);
+  textSize = readLittleEndian32(bytes, 12);
+  const std::uint32_t lcid = readLittleEndian32(bytes, 16);
+  const bool extras = bytes[20] != 0;
+  if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return result = TLoad::Damaged;
+  // A language the comparison does not know could not order the entries.
+  if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN)
+    return result = TLoad::Damaged;
+  body = std::make_unique<TInflater>(bytes.substr(24), bodySize);
+
+  TSpellcheckLexicon& l = lexicon;
+  l.IsText = 0;
+  l.LCID = static_cast<std::int32_t>(lcid);
+  l.HasExtras = extras;
+  l.WordCount = static_cast<std::int32_t>(wordCount);
+  l.TextSize = static_cast<std::int32_t>(textSize);
+  // Room for all, filled as the entries come: a lexicon read in portions
+  // touches its memory a portion at a time.
+  l.Text.clear();
+  l.Text.reserve(textSize + 4);
+  l.WordIndex.clear();
+  l.WordIndex.reserve(wordCount + 1);
+  std::fill(std::begin(l.FirstIndex), std::end(l.FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(l.LastIndex), std::end(l.LastIndex), NoLexiconEntry);
+  more = body->Next(chunk);
+  return std::nullopt;
+}
+
+std::optional<TCompressedLexiconReader::TLoad> TCompressedLexiconReader::Read(std::uint32_t Entries) {
+  if (result) return result;
+  if (!body)
+    if (auto r = begin()) return r;
+  TSpellcheckLexicon& l = lexicon;
+  TCompareLocaleScope scope(l.LCID);
+  // Each entry is written straight into Text. The entry before it is there
+  // too, but with its first character as stored (before the toggle) kept
+  // aside, as a prefix counts it.
+  for (std::uint32_t read = 0; read < Entries && (pos < chunk.size() || more);) {
+    // A whole entry: its prefix byte, the first byte of its suffix (part of
+    // it whatever its value) and the 0x7F that ends it.
+    const bool hasPrefix = n > 0 && pos < chunk.size() && static_cast<std::uint8_t>(chunk[pos]) <= 0x3F;
+    const std::size_t from = pos + (hasPrefix ? 1 : 0);
+    const std::size_t end = from + 1 < chunk.size() ? chunk.find('\x7F', from + 1) : std::string::npos;
+    if (end == std::string::npos) {
+      if (!more) return fail();
+      chunk.erase(0, pos);
+      pos = 0;
+      more = body->Next(chunk);
+      continue;
+    }
+    if (n == wordCount) return fail();  // more entries than declared
+    const std::size_t prefix = hasPrefix ? static_cast<std::uint8_t>(chunk[pos]) : 0;
+    if (prefix > previousLength) return fail();
+    std::size_t suffix = end - from;
+    const bool toggle = chunk[end - 1] == '\0';
+    if (toggle) --suffix;
+    const std::size_t length = prefix + suffix;
+    if (length == 0 || std::memchr(chunk.data() + from, '\0', suffix)) return fail();
+    if (text + length + 1 > textSize) return fail();  // more text than declared
+    l.Text.resize(text + length + 1);  // within the room reserved
+    char* entry = l.Text.data() + text;
+    if (prefix > 0) {
+      std::memcpy(entry, l.Text.data() + previous, prefix);
+      entry[0] = previousFirst;
+    }
+    std::memcpy(entry + prefix, chunk.data() + from, suffix);
+    pos = end + 1;
+    // The characters after the first that the prefix repeats were counted with the entry before.
+    for (std::size_t i = std::max<std::size_t>(prefix, 1); i < length; ++i) present[static_cast<std::uint8_t>(entry[i])] = true;
+    previous = text;
+    previousLength = length;
+    previousFirst = entry[0];
+    if (toggle) {
+      const auto c = static_cast<std::uint8_t>(entry[0]);
+      const std::uint8_t upper = UpperChar8(c);
+      entry[0] = static_cast<char>(upper != c ? upper : LowerChar8(c));
+    }
+    const auto b = static_cast<std::uint8_t>(entry[0]);
+    present[b] = true;
+    l.WordIndex.push_back(static_cast<std::uint32_t>(text));
+    text += length + 1;
+    if (l.FirstIndex[b] == NoLexiconEntry) l.FirstIndex[b] = static_cast<std::int32_t>(n);
+    l.LastIndex[b] = static_cast<std::int32_t>(n);
+    ++n;
+    ++read;
+  }
+  if (pos < chunk.size() || more) return std::nullopt;
+  if (!body->Complete() || n != wordCount || text != textSize) return fail();
+  l.WordIndex.push_back(textSize);
+  l.Text.resize(textSize + 4);
 
   // Both cases of a letter index one run.
   for (int c = 32; c < 256; ++c) {
-    const std::uint8_t u = UpperChar8(static_cast<std::uint8_t>(c)), l = LowerChar8(static_cast<std::uint8_t>(c));
-    if (u == l) continue;
-    if (FirstIndex[u] == NoLexiconEntry) {
-      FirstIndex[u] = FirstIndex[l];
-      LastIndex[u] = LastIndex[l];
-    } else if (FirstIndex[l] != NoLexiconEntry) {
-      FirstIndex[u] = std::min(FirstIndex[u], FirstIndex[l]);
-      LastIndex[u] = std::max(LastIndex[u], LastIndex[l]);
+    const std::uint8_t u = UpperChar8(static_cast<std::uint8_t>(c)), lower = LowerChar8(static_cast<std::uint8_t>(c));
+    if (u == lower) continue;
+    if (l.FirstIndex[u] == NoLexiconEntry) {
+      l.FirstIndex[u] = l.FirstIndex[lower];
+      l.LastIndex[u] = l.LastIndex[lower];
+    } else if (l.FirstIndex[lower] != NoLexiconEntry) {
+      l.FirstIndex[u] = std::min(l.FirstIndex[u], l.FirstIndex[lower]);
+      l.LastIndex[u] = std::max(l.LastIndex[u], l.LastIndex[lower]);
     }
-    FirstIndex[l] = FirstIndex[u];
-    LastIndex[l] = LastIndex[u];
+    l.FirstIndex[lower] = l.FirstIndex[u];
+    l.LastIndex[lower] = l.LastIndex[u];
   }
 
-  bool present[256] = {};
-  for (std::size_t i = 0; i < textSize; ++i) present[static_cast<std::uint8_t>(Text[i])] = true;
-  Alphabet.Clear();
-  Alphabet.Lang = LCID;
+  l.Alphabet.Clear();
+  l.Alphabet.Lang = l.LCID;
   for (int c = 32; c < 256; ++c)
-    if (present[c]) Alphabet.Add(std::string(1, static_cast<char>(c)));
-  Alphabet.SetSorted(true);
-  if (HasExtras) std::replace(Text.begin(), Text.end(), '\t', '\0');
-  return TLoad::Loaded;
+    if (present[c]) l.Alphabet.Add(std::string(1, static_cast<char>(c)));
+  l.Alphabet.SetSorted(true);
+  if (l.HasExtras) std::replace(l.Text.begin(), l.Text.end(), '\t', '\0');
+  return result = TLoad::Loaded;
+}
+
+TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view Bytes) {
+  TCompressedLexiconReader reader(*this, Bytes);
+  for (;;)
+    if (const auto r = reader.Read(std::numeric_limits<std::uint32_t>::max())) return *r;
 }
 
 bool TSpellcheckLexicon::LoadText(const std::string& Path, std::int32_t Lang) {

@@ -22,6 +22,8 @@
 // disagrees with its header in any count is a failed load.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +107,40 @@ class TSpellcheckLexicon {
  private:
   std::int32_t entryCount() const { return IsText ? Words.Count : WordCount; }
   std::string_view entryText(std::int32_t Index) const;
+};
+
+// Reads a compressed lexicon into a lexicon a portion of its entries at a
+// time, so that a background step reads only what fits in its time; the
+// lexicon fills its memory as the entries come. The bytes must stay while it
+// reads. TSpellcheckLexicon::LoadCompressed reads all at once.
+class TCompressedLexiconReader {
+ public:
+  using TLoad = TSpellcheckLexicon::TLoad;
+
+  TCompressedLexiconReader(TSpellcheckLexicon& Lexicon, std::string_view Bytes);
+  ~TCompressedLexiconReader();
+  TCompressedLexiconReader(const TCompressedLexiconReader&) = delete;
+  TCompressedLexiconReader& operator=(const TCompressedLexiconReader&) = delete;
+
+  // Reads up to Entries more entries: the result once the lexicon is read
+  // (as LoadCompressed's), nothing while entries are left.
+  std::optional<TLoad> Read(std::uint32_t Entries);
+
+ private:
+  struct TInflater;
+  TSpellcheckLexicon& lexicon;
+  std::string_view bytes;
+  std::unique_ptr<TInflater> body;
+  std::optional<TLoad> result;
+  std::uint32_t wordCount = 0, textSize = 0, n = 0;
+  std::string chunk;  // inflated bytes not yet read
+  bool more = false;
+  std::size_t pos = 0, text = 0, previous = 0, previousLength = 0;
+  char previousFirst = 0;
+  bool present[256] = {};
+
+  std::optional<TLoad> begin();
+  TLoad fail();
 };
 
 // The bytes of a compressed lexicon of the entries (sorted as the reader

@@ -20,6 +20,7 @@
 #include "platform/nls/Nls.h"
 #include "document/model/TextAccess.h"
 #include "document/model/TextPos.h"
+#include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordHelpers.h"
 #include "proofing/WordListResources.h"
@@ -99,6 +100,36 @@ void countItem(TStringList& List, const std::string& Item) {
 }
 
 }  // namespace
+
+// ---- words found correct -----------------------------------------------------------
+
+bool TKnownWords::Contains(const std::string& Word) const {
+  // The oldest table first: it holds the text's commonest words.
+  for (const auto& table : tables)
+    if (table.contains(Word)) return true;
+  return false;
+}
+
+void TKnownWords::Insert(const std::string& Word) {
+  // Table k holds up to 4096 << k words.
+  constexpr std::size_t firstTableWords = 4096;
+  if (tables.empty() || tables.back().size() >= firstTableWords << (tables.size() - 1)) {
+    const std::size_t words = firstTableWords << tables.size();
+    tables.emplace_back().reserve(words);
+  }
+  tables.back().insert(Word);
+}
+
+// ---- lexicons read ahead ----------------------------------------------------------
+
+struct TSpellchecker::TReadAhead {
+  std::string Path;  // the lexicon being read
+  std::unique_ptr<TMemory> Bytes;
+  std::unique_ptr<TSpellcheckLexicon> Lexicon;
+  std::unique_ptr<TCompressedLexiconReader> Reader;
+  std::vector<std::pair<std::string, std::unique_ptr<TSpellcheckLexicon>>> Finished;
+  std::vector<std::string> Left;
+};
 
 // ---- names and folders -------------------------------------------------------------
 
@@ -328,7 +359,7 @@ void TSpellchecker::WaitForPowerTypeCache() {
 }
 
 void TSpellchecker::ClearWordCaches() {
-  KnownWords.clear();
+  KnownWords.Clear();
   WholeCompoundWords.Clear();
   SplitCompoundWords.Clear();
 }
@@ -353,6 +384,7 @@ bool TSpellchecker::LoadLexicons() {
   for (std::int32_t i = EditableLexicons.Count - 1; i >= 0; --i) LoadLexicon(EditableLexicons, i, true);
   IgnoredWords.reset(newPrivateLexicon(false));
   LexiconsInUse.push_back(IgnoredWords.get());
+  readAhead.reset();
   AutocorrectExceptions.reset(newPrivateLexicon(false));
   LexiconsInUse.push_back(AutocorrectExceptions.get());
   if (SpellcheckHooks().AutocorrectExceptions) {
@@ -371,6 +403,71 @@ bool TSpellchecker::LoadLexicons() {
       }
   }
   return true;
+}
+
+bool TSpellchecker::ReadLexiconsAhead(TSpellStepBudget& Step) {
+  if (LexiconsLoaded || !DefinitionLoaded || UsesEngine) return false;
+  if (!readAhead) readAhead = std::make_unique<TReadAhead>();
+  TReadAhead& r = *readAhead;
+  const TStringList& shared = GetSpellcheckManager().SharedLexicons;
+  auto done = [&](const std::string& Path) {
+    std::int32_t at = 0;
+    return shared.Find(Path, at) || std::find(r.Left.begin(), r.Left.end(), Path) != r.Left.end() ||
+           std::any_of(r.Finished.begin(), r.Finished.end(), [&](const auto& F) { return F.first == Path; });
+  };
+  Step.PiecesBegin();
+  bool read = false;
+  // In LoadLexicons' order.
+  for (std::int32_t i = FixedLexicons.Count - 1; i >= 0; --i) {
+    const std::string path = FixedLexicons.Get(i);
+    if (done(path)) continue;
+    if (!r.Reader || r.Path != path) {
+      r.Reader.reset();
+      r.Lexicon.reset();
+      r.Path = path;
+      const std::int64_t size = GetFileSizeByName(path);
+      bool ok = size >= 0 && size <= static_cast<std::int64_t>(MaxLexiconBytes);
+      if (ok) {
+        try {
+          r.Bytes = std::make_unique<TMemory>();
+          r.Bytes->LoadFromFile(path);
+        } catch (const std::exception&) {
+          ok = false;
+        }
+      }
+      if (!ok) {
+        r.Left.push_back(path);
+        continue;
+      }
+      r.Lexicon = std::make_unique<TSpellcheckLexicon>();
+      r.Lexicon->FileName = path;
+      r.Reader = std::make_unique<TCompressedLexiconReader>(*r.Lexicon, r.Bytes->View());
+    }
+    read = true;
+    for (;;) {
+      constexpr std::uint32_t portionEntries = 4096;
+      if (const auto result = r.Reader->Read(portionEntries)) {
+        r.Reader.reset();
+        if (*result == TSpellcheckLexicon::TLoad::Loaded)
+          r.Finished.emplace_back(path, std::move(r.Lexicon));
+        else
+          r.Left.push_back(path);
+        r.Lexicon.reset();
+        r.Bytes.reset();
+        break;
+      }
+      if (!Step.RoomForAnother()) return true;
+    }
+    if (!Step.RoomForAnother()) return true;
+  }
+  return read;
+}
+
+std::unique_ptr<TSpellcheckLexicon> TSpellchecker::takeReadAhead(const std::string& Path) {
+  if (!readAhead) return nullptr;
+  for (auto& [path, lexicon] : readAhead->Finished)
+    if (path == Path && lexicon) return std::move(lexicon);
+  return nullptr;
 }
 
 void TSpellchecker::UnloadLexicons() {
@@ -409,10 +506,13 @@ void TSpellchecker::LoadLexicon(TStringList& List, std::int32_t Index, bool Edit
   if (manager.SharedLexicons.Find(path, at)) {
     lexicon = static_cast<TSpellcheckLexicon*>(manager.SharedLexicons.GetObject(at));
   } else {
-    auto made = std::make_unique<TSpellcheckLexicon>();
-    made->FileName = path;
-    bool ok = false;
-    const std::int64_t size = GetFileSizeByName(path);
+    std::unique_ptr<TSpellcheckLexicon> made = takeReadAhead(path);
+    bool ok = made != nullptr;
+    if (!ok) {
+      made = std::make_unique<TSpellcheckLexicon>();
+      made->FileName = path;
+    }
+    const std::int64_t size = ok ? -1 : GetFileSizeByName(path);
     if (size >= 0 && size <= static_cast<std::int64_t>(MaxLexiconBytes)) {
       try {
         TMemory data;

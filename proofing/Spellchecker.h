@@ -28,6 +28,7 @@
 #include "proofing/Lexicon.h"
 
 class TDoc;
+class TSpellStepBudget;
 struct TTextSpan;
 struct Hunhandle;
 
@@ -35,6 +36,22 @@ struct Hunhandle;
 inline constexpr int wcCorrect = 0;
 inline constexpr int wcChangeAll = 1;
 inline constexpr int wcMisspelt = 2;
+
+// Words a checker found correct (byte-exact), looked up for each word of a
+// text. Kept in hash tables each made large enough at once and never grown:
+// when one is full, a new one twice as large takes the words that follow (a
+// table grown in place rehashes all its words at once, a pause of
+// milliseconds in the middle of a background step once it holds tens of
+// thousands).
+class TKnownWords {
+ public:
+  bool Contains(const std::string& Word) const;
+  void Insert(const std::string& Word);
+  void Clear() { tables.clear(); }
+
+ private:
+  std::vector<std::unordered_set<std::string>> tables;
+};
 
 class TSpellchecker {
  public:
@@ -59,9 +76,7 @@ class TSpellchecker {
   std::vector<std::pair<std::string, std::u16string>> MisspellingPairs;
   std::unique_ptr<TSpellcheckLexicon> ChangeAllPairs;  // case-sensitive; objects: indexes into its Replacements
   std::int32_t SelectedUserLexicon = -1;
-  // Words found correct (byte-exact). Hashed: a long text adds tens of
-  // thousands of words and looks each of its words up here.
-  std::unordered_set<std::string> KnownWords;
+  TKnownWords KnownWords;
   TStringList WholeCompoundWords, SplitCompoundWords;
   TStringList WordChars;  // one-character strings of the language's word characters
   bool PowerTypeCollectsWords = true;
@@ -85,6 +100,10 @@ class TSpellchecker {
   // EFileError when it cannot be written.
   void SaveDefinition();
   bool LoadLexicons();
+  // Reads the fixed lexicons not loaded yet ahead of LoadLexicons, a portion
+  // at a time while Step leaves room; LoadLexicons takes them as read. True
+  // when this call read some, false when nothing is left to read.
+  bool ReadLexiconsAhead(TSpellStepBudget& Step);
   void ReloadLexicons();
   void UnloadLexicons();
   void ClearWordCaches();
@@ -127,6 +146,11 @@ class TSpellchecker {
   std::vector<std::string> EngineSuggest(const std::string& Word) const;
 
  private:
+  // The lexicons read ahead: the one being read, those finished and those
+  // left to LoadLexicons (not compressed, unreadable or damaged: it reports them).
+  struct TReadAhead;
+  std::unique_ptr<TReadAhead> readAhead;
+  std::unique_ptr<TSpellcheckLexicon> takeReadAhead(const std::string& Path);
   TStringList priorityWords;
   bool priorityWordsReady = false;
   struct TLookup;

@@ -300,7 +300,7 @@ int TSpellchecker::CheckWord(const std::string& Word, const TTextSpan* Range, bo
   manager.Flags &= ~smLigaturesExpanded;
   if (ExpandLigatures(w, Language)) manager.Flags |= smLigaturesExpanded;
   if (w.empty()) return wcCorrect;
-  if (UseCache && KnownWords.contains(typed)) return wcCorrect;
+  if (UseCache && KnownWords.Contains(typed)) return wcCorrect;
 
   TCompareLocaleScope scope(Language);
   const std::uint16_t flags = manager.SpellcheckFlags();
@@ -352,7 +352,7 @@ int TSpellchecker::CheckWord(const std::string& Word, const TTextSpan* Range, bo
     for (std::int32_t i = 0; i < Suggestions->Count; ++i)
       Suggestions->Put(i, ReplaceChar(Suggestions->Get(i), '\'', apostrophe));
   }
-  if (result == wcCorrect && UseCache) KnownWords.insert(typed);
+  if (result == wcCorrect && UseCache) KnownWords.Insert(typed);
   return result;
 }
 

@@ -30,6 +30,7 @@ class BackgroundSpellcheck : public ::testing::Test {
   TSpellcheckFolder folder;
   std::uint16_t savedFlags = Options.Spellcheck.Flags2;
   std::int64_t (*savedClock)() = SpellcheckClock;
+  std::int64_t (*savedMicroseconds)() = SpellcheckMicroseconds;
 
   void SetUp() override {
     Options.Spellcheck.Flags2 = asYouType | soDoubledWords;
@@ -37,11 +38,13 @@ class BackgroundSpellcheck : public ::testing::Test {
     folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
     fakeNow = 100000;
     SpellcheckClock = [] { return fakeNow; };
+    SpellcheckMicroseconds = [] { return fakeNow * 1000; };
   }
   void TearDown() override {
     FreeSpellcheckGlobals();
     Options.Spellcheck.Flags2 = savedFlags;
     SpellcheckClock = savedClock;
+    SpellcheckMicroseconds = savedMicroseconds;
   }
 
   // The marked text of a paragraph in text order, "word/kind" joined by spaces.
@@ -125,14 +128,16 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   Show(d);
   for (int i = 0; i < 200; ++i) d.Add(i == 150 ? "the cat is wrng" : "the cat is a word", TParEnd::Mark, StoryMain, CheckedLanguage);
   // Each reading of the clock takes a millisecond: a step ends after 10 ms.
-  SpellcheckClock = [] { return fakeNow++; };
+  SpellcheckMicroseconds = [] { return 1000 * fakeNow++; };
   RestartBackgroundSpellcheck(d.doc);
   // Setting the spelling up takes steps of their own: the definitions, then
-  // the lexicons; neither checks any text.
+  // the lexicons (read in one, loaded in the next); none checks any text.
   TSpellcheckManager& manager = GetSpellcheckManager();
   BackgroundSpellStep(d.doc);
   EXPECT_TRUE(manager.DefinitionsCurrent());
   ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  BackgroundSpellStep(d.doc);
   EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
   BackgroundSpellStep(d.doc);
   EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
@@ -149,6 +154,70 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   RestartBackgroundSpellcheck(d.doc);
   BackgroundSpellStep(d.doc);
   EXPECT_EQ(d.doc.SpellState, 4);
+}
+
+TEST_F(BackgroundSpellcheck, ALargeLexiconIsReadOverSeveralSteps) {
+  std::vector<std::string> words = {"the", "cat", "is", "a", "word"};
+  for (int i = 0; i < 40000; ++i) {
+    std::string w = "zz";
+    for (int k = i, digit = 0; digit < 4; ++digit, k /= 26) w += static_cast<char>('a' + k % 26);
+    words.push_back(w);
+  }
+  TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", words);
+  TTextDoc d;
+  Show(d);
+  d.Add("the cat is " + words[5] + " " + words.back() + " zzwrong", TParEnd::Mark, StoryMain, CheckedLanguage);
+  // Each reading of the clock takes a millisecond: a step reads nine
+  // portions of the lexicon's entries.
+  SpellcheckMicroseconds = [] { return 1000 * fakeNow++; };
+  RestartBackgroundSpellcheck(d.doc);
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  BackgroundSpellStep(d.doc);
+  ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  BackgroundSpellStep(d.doc);
+  BackgroundSpellStep(d.doc);
+  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  // The step after the reading loads what was read (not the file as it is by then).
+  TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "cat", "is"});
+  BackgroundSpellStep(d.doc);
+  EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_EQ(d.doc.GetPar(0)->Spell().Stamp, 0);
+  RunToEnd(d);
+  EXPECT_EQ(Marks(d), "zzwrong");
+}
+
+TEST_F(BackgroundSpellcheck, AStepBeginsNoPieceThatWouldCarryItPastItsTime) {
+  static std::int64_t now = 0;
+  SpellcheckMicroseconds = [] { return now; };
+  struct Case {
+    const char* Name;
+    std::int64_t Before;               // the step's work before its pieces
+    std::vector<std::int64_t> Pieces;  // each piece's microseconds
+    int Done;                          // the pieces done in the step
+  } cases[] = {
+      {"pieces of 1 ms", 0, std::vector<std::int64_t>(20, 1000), 10},
+      {"pieces of 0.9 ms", 0, std::vector<std::int64_t>(20, 900), 11},
+      {"pieces of 1.2 ms", 0, std::vector<std::int64_t>(20, 1200), 8},
+      // The longest piece so far sets the pace.
+      {"a slow piece early", 0, {500, 3000, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500}, 10},
+      {"work before the pieces", 4000, std::vector<std::int64_t>(20, 1000), 6},
+      // The first piece is always done.
+      {"no time left", 12000, std::vector<std::int64_t>(20, 1000), 1},
+  };
+  for (const Case& c : cases) {
+    now = 100000;
+    TSpellStepBudget step(10000);
+    now += c.Before;
+    step.PiecesBegin();
+    int done = 0;
+    for (std::int64_t piece : c.Pieces) {
+      now += piece;
+      ++done;
+      if (!step.RoomForAnother()) break;
+    }
+    EXPECT_EQ(done, c.Done) << c.Name;
+    EXPECT_LE(now - 100000, std::max<std::int64_t>(10000, c.Before + c.Pieces[0])) << c.Name;
+  }
 }
 
 TEST_F(BackgroundSpellcheck, HiddenAndExcludedDocumentsAreNeverChecked) {

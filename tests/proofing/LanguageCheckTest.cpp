@@ -30,6 +30,7 @@ class LanguageCheck : public ::testing::Test {
   TSpellcheckFolder folder;
   std::uint16_t savedFlags = Options.Spellcheck.Flags2;
   std::int64_t (*savedClock)() = SpellcheckClock;
+  std::int64_t (*savedMicroseconds)() = SpellcheckMicroseconds;
   bool (*savedIdle)(std::int32_t) = SpellcheckIdleFor;
   std::unique_ptr<TDoc> doc;
 
@@ -46,6 +47,7 @@ class LanguageCheck : public ::testing::Test {
     fakeClockMs = 100000;
     idle = true;
     SpellcheckClock = [] { return fakeClockMs; };
+    SpellcheckMicroseconds = [] { return fakeClockMs * 1000; };
     SpellcheckIdleFor = [](std::int32_t) { return idle; };
     SetOptionalMessageState(50, 0);
   }
@@ -53,6 +55,7 @@ class LanguageCheck : public ::testing::Test {
     FreeSpellcheckGlobals();
     Options.Spellcheck.Flags2 = savedFlags;
     SpellcheckClock = savedClock;
+    SpellcheckMicroseconds = savedMicroseconds;
     SpellcheckIdleFor = savedIdle;
     SetOptionalMessageState(50, 0);
   }

@@ -192,3 +192,32 @@ TEST(Lexicon, ConverterReadBack) {
   ASSERT_NE(byByte, entries);
   EXPECT_GT(CountUnreachableWords(WriteCompressedLexicon(byByte, 1033, false), byByte), 0);
 }
+
+// A body inflated in several reads: entries run across their ends, capitals
+// toggled among them.
+TEST(Lexicon, ALargeBodyReadsBack) {
+  TLexiconSource source;
+  for (int i = 0; i < 40000; ++i) {
+    std::string w;
+    for (int k = i * 7, d = 0; d < 6; ++d, k /= 26) w.insert(w.begin(), static_cast<char>('a' + k % 26));
+    if (i % 5 == 0) w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    source.Words.push_back(w);
+  }
+  TLexiconReport report;
+  const auto entries = PrepareLexiconEntries(source, source.Words, 1033, report);
+  const std::string file = WriteCompressedLexicon(entries, 1033, false);
+  const auto bodySize = static_cast<std::uint8_t>(file[8]) | static_cast<std::uint8_t>(file[9]) << 8 |
+                        static_cast<std::uint8_t>(file[10]) << 16;
+  ASSERT_GT(bodySize, 2 * 65536);
+  TSpellcheckLexicon l;
+  ASSERT_EQ(l.LoadCompressed(file), TSpellcheckLexicon::TLoad::Loaded);
+  EXPECT_EQ(EntriesOf(l), entries);
+  EXPECT_EQ(CountUnreachableWords(file, entries), 0);
+  std::string alphabet, letters;
+  for (const std::string& e : entries) letters += e;
+  std::sort(letters.begin(), letters.end());
+  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+  for (std::int32_t i = 0; i < l.Alphabet.Count; ++i) alphabet += l.Alphabet.Ref(i);
+  std::sort(alphabet.begin(), alphabet.end());
+  EXPECT_EQ(alphabet, letters);
+}

@@ -335,3 +335,15 @@ TEST(Spellchecker, ReplacingCompletionWordsKeepsCounts) {
   std::int32_t at = 0;
   EXPECT_TRUE(c.CompletionWords.Find("catnap", at));  // still sorted for the binary search
 }
+
+// The words found correct fill one table after another; every one stays known.
+TEST(Spellchecker, KnownWordsAcrossTheirTables) {
+  TKnownWords known;
+  for (int i = 0; i < 40000; ++i) known.Insert("w" + std::to_string(i));
+  bool all = true;
+  for (int i = 0; i < 40000; ++i) all = all && known.Contains("w" + std::to_string(i));
+  EXPECT_TRUE(all);
+  EXPECT_FALSE(known.Contains("w40000"));
+  known.Clear();
+  EXPECT_FALSE(known.Contains("w0"));
+}
