@@ -46,6 +46,7 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const bool wizard = WaitUntil([&] { return !WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
   Output("import -window root '" + (shots / "two-sided-wizard.png").string() + "'");
   Output("xdotool key Escape");
+  if (wizard) WaitUntil([&] { return WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
   Pause(500);
   // "2-3" in the page box (the box's mnemonic), then Enter.
   Output("xdotool key alt+g Tab");
@@ -55,7 +56,9 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   Output("xdotool key Return");
   // The save chooser: the file's name typed, Enter.
   const fs::path out = dir / "two pages.pdf";
-  Pause(3000);
+  // (A busy machine may take a while to show the chooser: typing waits for it.)
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print to File").empty(); }, 60)) << "no Print to File chooser";
+  Pause(1000);
   Output("xdotool key ctrl+a");
   Output("xdotool type '" + out.string() + "'");
   Pause(300);

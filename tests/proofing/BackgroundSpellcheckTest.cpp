@@ -135,12 +135,12 @@ TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
   TSpellcheckManager& manager = GetSpellcheckManager();
   BackgroundSpellStep(d.doc);
   EXPECT_TRUE(manager.DefinitionsCurrent());
-  ASSERT_NE(manager.GetChecker(English, false), nullptr);
-  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  ASSERT_NE(manager.GetChecker(CheckedLanguage, false), nullptr);
+  EXPECT_FALSE(manager.GetChecker(CheckedLanguage, false)->LexiconsLoaded);
   BackgroundSpellStep(d.doc);
-  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_FALSE(manager.GetChecker(CheckedLanguage, false)->LexiconsLoaded);
   BackgroundSpellStep(d.doc);
-  EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_TRUE(manager.GetChecker(CheckedLanguage, false)->LexiconsLoaded);
   EXPECT_EQ(d.doc.SpellPar, 0);
   EXPECT_EQ(d.doc.GetPar(0)->Spell().Stamp, 0);
   BackgroundSpellStep(d.doc);
@@ -173,14 +173,14 @@ TEST_F(BackgroundSpellcheck, ALargeLexiconIsReadOverSeveralSteps) {
   RestartBackgroundSpellcheck(d.doc);
   TSpellcheckManager& manager = GetSpellcheckManager();
   BackgroundSpellStep(d.doc);
-  ASSERT_NE(manager.GetChecker(English, false), nullptr);
+  ASSERT_NE(manager.GetChecker(CheckedLanguage, false), nullptr);
   BackgroundSpellStep(d.doc);
   BackgroundSpellStep(d.doc);
-  EXPECT_FALSE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_FALSE(manager.GetChecker(CheckedLanguage, false)->LexiconsLoaded);
   // The step after the reading loads what was read (not the file as it is by then).
   TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "cat", "is"});
   BackgroundSpellStep(d.doc);
-  EXPECT_TRUE(manager.GetChecker(English, false)->LexiconsLoaded);
+  EXPECT_TRUE(manager.GetChecker(CheckedLanguage, false)->LexiconsLoaded);
   EXPECT_EQ(d.doc.GetPar(0)->Spell().Stamp, 0);
   RunToEnd(d);
   EXPECT_EQ(Marks(d), "zzwrong");
@@ -364,7 +364,7 @@ TEST_F(BackgroundSpellcheck, AnEditKeepsTheMarksOfTheWordsItLeavesAlone) {
     SCOPED_TRACE(c.Text);
     TTextDoc d;
     Show(d);
-    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, CheckedLanguage);
     ScanAll(d);
     const std::string before = Marks(d);
     {
