@@ -73,10 +73,10 @@ struct TPageRecord {
 
 struct TMerged {
   std::u16string Text;
-  std::vector<TPageRecord> Pages;
-  std::vector<std::vector<TIndexRun>> SeeAlso;
-  std::vector<std::u16string> SeeAlsoKeys;
-  std::vector<TIndexRun> PageRuns;  // the page text, built after merging
+  std::vector<TPageRecord> Pages{};
+  std::vector<std::vector<TIndexRun>> SeeAlso{};
+  std::vector<std::u16string> SeeAlsoKeys{};
+  std::vector<TIndexRun> PageRuns{};  // the page text, built after merging
 };
 
 void append(std::vector<TIndexRun>& runs, const std::vector<TIndexRun>& more) {

@@ -313,7 +313,7 @@ void TTablePropsForm::Setup(TDoc& Doc, const std::vector<TTableRow*>& Rows,
   TRemembered& r = remembered();
   std::int32_t page = std::clamp(r.Page, 0, PageControl->PageCount() - 1);
   if (page < 3) {
-    const std::uint8_t kind = HasSelection(Doc) ? GetTableSelectionKind(Doc) : tskCells;
+    const std::uint8_t kind = HasSelection(Doc) ? GetTableSelectionKind(Doc) : static_cast<std::uint8_t>(tskCells);
     if (kind == tskColumns) page = 2;
     else if (kind == tskRows) page = 1;
   }

@@ -13,12 +13,6 @@ namespace {
 
 TRichTextState richState;
 
-bool IsCode(char C) {
-  for (char k : std::string_view("dbiusARBGCFp"))
-    if (C == k) return true;
-  return false;
-}
-
 TServiceBitmap& Surface() {
   if (!ServiceBitmap) CreateServiceBitmaps();
   return *ServiceBitmap;
