@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   // The last byte picks the parser's switches, so that every mode is reached.
   const std::uint8_t mode = size > 0 ? data[size - 1] : 0;
-  CreateXmlAttrLists();
   XmlTrimText = mode & 1;
   XmlTextNodes = mode & 2;
   XmlOdfSpaces = mode & 4;
@@ -36,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again->FreeTree();
     root->FreeTree();
   }
-  FreeXmlAttrLists();
   XmlTrimText = XmlTextNodes = XmlOdfSpaces = false;
   return 0;
 }

@@ -278,7 +278,7 @@ void TDocxReader::ReadBreak(const TXML* Br) {
   AppendSpecial(kind);
 }
 
-void TDocxReader::ReadText(const std::u16string& Text) {
+void TDocxReader::ReadText(std::u16string_view Text) {
   TPar* par = c.CurrentPar;
   TFontManager* fonts = GetFontManager();
   const std::size_t n = Text.size();

@@ -34,8 +34,8 @@ TDocxPackage::TDocxPackage(std::string_view Image) { zip_ = std::make_unique<TUn
 TDocxPackage::~TDocxPackage() {
   for (std::int32_t i = 0; i < trees_.Count; ++i) {
     auto* tree = trees_.Get<TXML>(i);
-    if (tree->Rels && tree->Rels != NullXml) tree->Rels->FreeTree();
-    tree->Rels = nullptr;
+    if (tree->Rels() && tree->Rels() != NullXml) tree->Rels()->FreeTree();
+    tree->SetRels(nullptr);
     tree->FreeTree();
   }
 }
@@ -173,9 +173,9 @@ TXML* TDocxPackage::openPart(const std::string& Path, bool TrimText, const std::
   if (tree != NullXml) {
     const std::size_t slash = Path.rfind('/');
     const std::string rels = FolderOf(Path) + "_rels/" + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
-    tree->Rels = parse(rels, false);
-    if (tree->Rels != NullXml) trees_.RemoveItem(tree->Rels);  // owned through the part
-    tree->FileName = Path;
+    tree->SetRels(parse(rels, false));
+    if (tree->Rels() != NullXml) trees_.RemoveItem(tree->Rels());  // owned through the part
+    tree->SetFileName(Path);
     // A part that binds the word-processing names to a prefix of its own is
     // read as if it used "w:", which the reader looks for. (Its body is not
     // "w:body", so it was parsed whole and is renamed whole.)
@@ -189,11 +189,9 @@ TXML* TDocxPackage::openPart(const std::string& Path, bool TrimText, const std::
 bool TDocxPackage::ForeignWordPrefixes(const TXML* Root, std::vector<std::string>& Prefixes) {
   static const std::u16string uri = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
   Prefixes.clear();
-  if (Root->FirstAttr < 0 || !XmlAttrNames || !XmlAttrValues) return false;
-  const std::int32_t last = std::min({Root->LastAttr, XmlAttrNames->Count - 1, XmlAttrValues->Count - 1});
-  for (std::int32_t i = Root->FirstAttr; i <= last; ++i) {
-    const std::string& name = XmlAttrNames->Ref(i);
-    if (XmlAttrValues->GetString(i) != uri) continue;
+  for (const TXmlAttr& a : Root->Attrs()) {
+    const std::string& name = a.Name;
+    if (a.Value != uri) continue;
     if (name == "xmlns")
       Prefixes.emplace_back();
     else if (name.size() > 6 && name.compare(0, 6, "xmlns:") == 0 && name != "xmlns:w")
@@ -218,13 +216,11 @@ void TDocxPackage::RenameWordNames(TXML* Element, const std::vector<std::string>
     }
     return false;
   };
-  rename(Element->Name, false);
-  if (Element->FirstAttr >= 0 && XmlAttrNames) {
-    const std::int32_t last = std::min(Element->LastAttr, XmlAttrNames->Count - 1);
-    for (std::int32_t i = Element->FirstAttr; i <= last; ++i) {
-      std::string name = XmlAttrNames->Ref(i);
-      if (rename(name, true)) XmlAttrNames->Put(i, name);
-    }
+  std::string name = Element->Name;
+  if (rename(name, false)) Element->Name = name;
+  for (TXmlAttr& a : Element->EditAttrs()) {
+    name = a.Name;
+    if (rename(name, true)) a.Name = name;
   }
   for (std::int32_t i = 0; i < Element->Count; ++i) RenameWordNames(Element->Child(i), Prefixes);
 }
@@ -237,8 +233,8 @@ bool TDocxPackage::RelationshipTarget(const TXML* Part, std::u16string_view Id, 
                                       bool& External) const {
   Target.clear();
   External = false;
-  if (!Part || Part == NullXml || !Part->Rels || Part->Rels == NullXml || Id.empty()) return false;
-  const TXML* rels = Part->Rels;
+  if (!Part || Part == NullXml || !Part->Rels() || Part->Rels() == NullXml || Id.empty()) return false;
+  const TXML* rels = Part->Rels();
   for (std::int32_t i = 0; i < rels->Count; ++i) {
     const TXML* r = rels->Child(i);
     if (r->Name != "Relationship") continue;
@@ -257,7 +253,7 @@ std::string TDocxPackage::ResolveTarget(const TXML* Part, std::u16string_view Ta
   if (!target.empty() && (target[0] == '/' || target[0] == '\\')) return NormalizePartName(target);
   // Anything with a scheme or a drive is not a package path.
   if (target.find(':') != std::string::npos) return {};
-  const std::string folder = Part && Part != NullXml ? FolderOf(Part->FileName) : std::string();
+  const std::string folder = Part && Part != NullXml ? FolderOf(Part->FileName()) : std::string();
   return NormalizePartName(folder + target);
 }
 

@@ -788,14 +788,6 @@ void TDocxReader::ReadCharFormat(const TXML* RPr, TCharFormat& Format, bool InSt
 // ---- the entry ---------------------------------------------------------------------------------
 
 bool ReadDocx(TLoadContext& Context) {
-  const bool ownLists = XmlAttrNames == nullptr;
-  if (ownLists) CreateXmlAttrLists();
-  struct TListsGuard {
-    bool Own;
-    ~TListsGuard() {
-      if (Own) FreeXmlAttrLists();
-    }
-  } listsGuard{ownLists};
   bool ok = false;
   bool failed = false;
   try {

@@ -120,7 +120,7 @@ class TDocxReader {
   void ReadParagraph(const TXML* P);
   void ReadRun(const TXML* R);
   void ReadRunProperties(const TXML* RPr);
-  void ReadText(const std::u16string& Text);
+  void ReadText(std::u16string_view Text);
   void WriteChanges();
   void AppendSpecial(std::uint8_t Kind);
   void AppendWide(char16_t Ch);

@@ -45,7 +45,7 @@ TDocxWriter::~TDocxWriter() {
 
 TXML* TDocxWriter::NewPart(const std::string& FileName, const std::string& RootName) {
   auto* root = new TXML(RootName);
-  root->FileName = FileName;
+  root->SetFileName(FileName);
   Trees.push_back(root);
   return root;
 }
@@ -67,19 +67,19 @@ void TDocxWriter::AddDefault(int Extension) {
 }
 
 std::string TDocxWriter::AddRelationship(TXML* Part, const std::string& Type, const std::string& Target) {
-  if (!Part->Rels) {
-    const std::string& name = Part->FileName;
+  if (!Part->Rels()) {
+    const std::string& name = Part->FileName();
     const std::size_t slash = name.rfind('/');
     const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-    Part->Rels = NewPart(folderOf(name) + "_rels/" + file + ".rels", "Relationships");
-    Part->Rels->AddAttr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
+    Part->SetRels(NewPart(folderOf(name) + "_rels/" + file + ".rels", "Relationships"));
+    Part->Rels()->AddAttr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
   }
   const std::u16string wideTarget(Target.begin(), Target.end());
-  TXML* found = Part->Rels->FindChildByAttr("Relationship", "Target", wideTarget);
+  TXML* found = Part->Rels()->FindChildByAttr("Relationship", "Target", wideTarget);
   std::u16string id;
   if (found != NullXml && found->GetAttr("Id", id)) return std::string(id.begin(), id.end());
   const std::string newId = "rId" + std::to_string(RelCounter++);
-  TXML* r = Part->Rels->AddChild("Relationship");
+  TXML* r = Part->Rels()->AddChild("Relationship");
   r->AddAttr("Id", newId);
   r->AddAttr("Type", officeRel + Type);
   r->AddAttr("Target", Target);
@@ -235,7 +235,6 @@ void TDocxWriter::Build() {
 
   AddWordNamespaces(Document);
   Body = Document->AddWChild("body");
-  BodyAttrMark = XmlAttrNames ? XmlAttrNames->Count : -1;
   WriteStory(Range, Document, Body, true);
   if (Ctx.Options.SavingSelection) {
     const TPar* last = Doc.GetPar(Range.EndPos.Par);
@@ -248,43 +247,17 @@ void TDocxWriter::Build() {
   }
 }
 
-namespace {
-
-// The attribute slots an element and its descendants hold; false when one of
-// them lies before Mark.
-bool countAttrs(const TXML* E, std::int32_t Mark, std::int64_t& Count) {
-  if (E->FirstAttr >= 0) {
-    if (E->FirstAttr < Mark) return false;
-    Count += E->LastAttr - E->FirstAttr + 1;
-  }
-  for (std::int32_t i = 0; i < E->Count; ++i)
-    if (!countAttrs(E->Child(i), Mark, Count)) return false;
-  return true;
-}
-
-}  // namespace
-
 void TDocxWriter::FlushBody() {
   if (!Body) return;
   // The paragraph before is done: nothing is added to it once the next child begins.
   FinishParagraph();
-  std::int64_t attrs = 0;
-  bool tail = BodyAttrMark >= 0 && XmlAttrNames && XmlAttrValues;
   for (std::int32_t i = 0; i < Body->Count; ++i) {
     TXML* child = Body->Child(i);
     child->PreserveSpace = Document->PreserveSpace;
     XmlAppendText(BodyText, *child);
-    if (tail) tail = countAttrs(child, BodyAttrMark, attrs);
     child->FreeTree();
   }
   Body->Clear();
-  // The children's attributes are the last in the lists unless another part
-  // got some meanwhile: then their slots stay.
-  if (tail && XmlAttrNames->Count - BodyAttrMark == attrs && XmlAttrValues->Count == XmlAttrNames->Count) {
-    XmlAttrNames->SetCount(BodyAttrMark);
-    while (XmlAttrValues->Count > BodyAttrMark) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
-  }
-  BodyAttrMark = XmlAttrNames ? XmlAttrNames->Count : -1;
   if (BodyText.size() >= (1u << 20)) PackBody();
 }
 
@@ -313,11 +286,11 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
   if (!zip.Open(Sink)) return false;
   // The content types first, as consumers that stream the archive expect.
   const std::string types = XmlToText(*Trees.front(), xmlHeader);
-  bool ok = zip.AddData(types.data(), types.size(), Trees.front()->FileName);
+  bool ok = zip.AddData(types.data(), types.size(), Trees.front()->FileName());
   for (std::size_t i = 1; ok && i < Trees.size(); ++i) {
     const std::string text = XmlToText(*Trees[i], xmlHeader);
     if (Trees[i] != Document || (BodyText.empty() && !BodyPacker)) {
-      ok = zip.AddData(text.data(), text.size(), Trees[i]->FileName);
+      ok = zip.AddData(text.data(), text.size(), Trees[i]->FileName());
       continue;
     }
     // The children written before go first in "body": the part is its head
@@ -344,7 +317,7 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
       BodyPacker->Append(BodyText);
       BodyPacker->Append(close);
       BodyPacker->Append(rest);
-      ok = BodyPacker->Finish() && zip.AddPacked(*BodyPacker, Trees[i]->FileName);
+      ok = BodyPacker->Finish() && zip.AddPacked(*BodyPacker, Trees[i]->FileName());
       BodyPacker.reset();
     } else {
       std::vector<std::string_view> pieces{head};
@@ -352,7 +325,7 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
       pieces.emplace_back(BodyText);
       pieces.push_back(close);
       pieces.push_back(rest);
-      ok = zip.AddData(pieces, Trees[i]->FileName);
+      ok = zip.AddData(pieces, Trees[i]->FileName());
     }
     BodyText.clear();
     BodyText.shrink_to_fit();
@@ -365,14 +338,6 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
 }
 
 std::int32_t WriteDocx(TSaveContext& Context) {
-  const bool ownLists = XmlAttrNames == nullptr;
-  if (ownLists) CreateXmlAttrLists();
-  struct TListsGuard {
-    bool Own;
-    ~TListsGuard() {
-      if (Own) FreeXmlAttrLists();
-    }
-  } listsGuard{ownLists};
   // The program-wide switches, for the time of this write: no line breaks
   // between elements, and a zlib level that packs large XML parts fast (a
   // body of hundreds of megabytes packs in half the time of level 6, for a

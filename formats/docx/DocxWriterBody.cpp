@@ -36,49 +36,23 @@ std::string points(double Twips) {
 
 std::int32_t scaleOf(std::int32_t Scale) { return Scale > 0 ? Scale : 100; }
 
-// The first attribute slot of an element and its descendants, and how many they hold.
-void lowestAttr(const TXML* E, std::int32_t& First, std::int64_t& Count) {
-  if (E->FirstAttr >= 0) {
-    First = std::min(First, E->FirstAttr);
-    Count += E->LastAttr - E->FirstAttr + 1;
-  }
-  for (std::int32_t i = 0; i < E->Count; ++i) lowestAttr(E->Child(i), First, Count);
-}
-
-// Gives back the attribute slots from First on when they are the last ones and Count of them.
-void releaseAttrs(std::int32_t First, std::int64_t Count) {
-  if (Count > 0 && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count - First == Count &&
-      XmlAttrValues->Count == XmlAttrNames->Count) {
-    XmlAttrNames->SetCount(First);
-    while (XmlAttrValues->Count > First) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
-  }
-}
-
 // Appends the markup of a tree made for the moment (in a part that keeps
-// blanks) and frees it, with its attribute slots when they are the last ones.
+// blanks) and frees it.
 void takeText(TXML* E, std::string& Out) {
   E->PreserveSpace = 1;
   XmlAppendText(Out, *E);
-  std::int32_t first = INT32_MAX;
-  std::int64_t count = 0;
-  lowestAttr(E, first, count);
-  releaseAttrs(first, count);
   E->FreeTree();
 }
 
 // The same for every child of a holder made for the moment, in order.
 void takeChildren(TXML& Holder, std::string& Out) {
-  std::int32_t first = INT32_MAX;
-  std::int64_t count = 0;
   for (std::int32_t i = 0; i < Holder.Count; ++i) {
     TXML* child = Holder.Child(i);
     child->PreserveSpace = 1;
     XmlAppendText(Out, *child);
-    lowestAttr(child, first, count);
     child->FreeTree();
   }
   Holder.Clear();
-  releaseAttrs(first, count);
 }
 
 // The markup of an empty element with one attribute.

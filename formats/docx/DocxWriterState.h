@@ -88,7 +88,6 @@ class TDocxWriter {
   std::string PackingText;
   std::future<void> PackDone;  // declared after what the task uses, so it is waited for first
   void WaitPacked();
-  std::int32_t BodyAttrMark = -1;
   void FlushBody();
   void PackBody();
 

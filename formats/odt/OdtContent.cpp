@@ -60,7 +60,7 @@ std::u16string textOf(TXML* E) {
   std::u16string out;
   for (std::int32_t i = 0; i < E->Count; ++i)
     if (E->Child(i)->Name == "content:qlr") out += E->Child(i)->Text;
-  return out.empty() ? E->Text : out;
+  return out.empty() ? E->Text.str() : out;
 }
 
 int lastCharOf(const TPar* p) {
@@ -108,7 +108,7 @@ void TOdtReader::flushCharFormat() {
   }
 }
 
-void TOdtReader::appendText(const std::u16string& Text) {
+void TOdtReader::appendText(std::u16string_view Text) {
   if (Text.empty()) return;
   countCharacters(static_cast<std::int64_t>(Text.size()));
   std::string bytes(Text.size(), '\0');

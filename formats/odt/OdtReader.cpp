@@ -344,7 +344,7 @@ std::int32_t underlineKind(std::u16string_view style, bool bold, bool twice, boo
 }  // namespace
 
 void TOdtReader::readProperties(TXML* E, TParFormat* P, TCharFormat* F) {
-  if (E == NullXml || E->FirstAttr < 0) {
+  if (E == NullXml || E->Attrs().empty()) {
     if (P && E != NullXml) readTabStops(E, *P);
     return;
   }
@@ -355,9 +355,9 @@ void TOdtReader::readProperties(TXML* E, TParFormat* P, TCharFormat* F) {
   const std::u16string underlineWidth = attribute(E, "style:text-underline-width");
   const std::u16string underlineType = attribute(E, "style:text-underline-type");
   const std::u16string underlineMode = attribute(E, "style:text-underline-mode");
-  for (std::int32_t i = E->FirstAttr; i <= E->LastAttr; ++i) {
-    const std::string& name = XmlAttrNames->Ref(i);
-    const std::u16string& v = XmlAttrValues->GetString(i);
+  for (const TXmlAttr& a : E->Attrs()) {
+    const std::string& name = a.Name;
+    const std::u16string_view v = a.Value;
     if (name == "fo:text-indent") p.FirstIndent = ReadOdtLength(v);
     else if (name == "fo:margin-left") p.LeftIndent = ReadOdtLength(v);
     else if (name == "fo:margin-right") p.RightIndent = ReadOdtLength(v);
@@ -424,12 +424,12 @@ void TOdtReader::readProperties(TXML* E, TParFormat* P, TCharFormat* F) {
       } else {
         std::u16string country;
         if (E->GetAttr("fo:country", country)) {
-          const std::int32_t id = LanguageIdFromName(narrow(v + u"-" + country));
+          const std::int32_t id = LanguageIdFromName(narrow(std::u16string(v) + u"-" + country));
           if (id > 0) f.Language = id;
         }
       }
     } else if (name == "style:font-name") {
-      const std::string face = WideToAnsi(fontFace(v), 1252);
+      const std::string face = WideToAnsi(fontFace(std::u16string(v)), 1252);
       if (!face.empty()) {
         const std::int32_t font = GetFontManager()->FindOrAddFont(face, TFontManager::DefaultCharset(), false);
         if (font >= 0) f.Font = font;
@@ -928,7 +928,6 @@ namespace {
 // The switches of the XML tree are the reader's while it works.
 struct TXmlSwitches {
   TXmlSwitches() {
-    CreateXmlAttrLists();
     XmlTextNodes = true;
     XmlOdfSpaces = true;
   }
@@ -966,7 +965,6 @@ bool ReadOdt(TLoadContext& c) {
     }
   } catch (const ELoadAborted&) {
     ReleaseStoryLists(c);
-    FreeXmlAttrLists();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     throw;
@@ -976,7 +974,6 @@ bool ReadOdt(TLoadContext& c) {
       ShowMessageBox(FormatMessage("Error opening document \"%s\".", c.Options->FileName), mkError, mbOKOnly);
     ok = false;
   }
-  FreeXmlAttrLists();
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

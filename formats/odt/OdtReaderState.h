@@ -180,7 +180,7 @@ class TOdtReader {
   TPar* par() const;
   void readBody(TXML* E);
   void readChild(TXML* E);
-  void appendText(const std::u16string& Text);
+  void appendText(std::u16string_view Text);
   void appendSpecial(std::uint8_t Code);
   void appendRecord(std::uint8_t Code, std::int32_t Value);
   void countCharacters(std::int64_t N);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,11 +17,158 @@
 #include "formats/common/FileHelpers.h"
 #include "platform/nls/CodePages.h"
 
+// ---- Interned names ----
+
+struct TXmlName::TEntry {
+  std::string Text;
+  std::uint32_t Uses = 0;
+};
+
+namespace {
+
+struct TNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  std::size_t operator()(const std::unique_ptr<TXmlName::TEntry>& e) const { return (*this)(e->Text); }
+};
+struct TNameEqual {
+  using is_transparent = void;
+  static std::string_view key(std::string_view s) { return s; }
+  static std::string_view key(const std::unique_ptr<TXmlName::TEntry>& e) { return e->Text; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return key(a) == key(b);
+  }
+};
+using TNamePool = std::unordered_set<std::unique_ptr<TXmlName::TEntry>, TNameHash, TNameEqual>;
+
+// Never destroyed: trees freed while the program exits may still let go of names.
+TNamePool& namePool() {
+  static auto* pool = new TNamePool();
+  return *pool;
+}
+
+const std::string& emptyName() {
+  static const std::string empty;
+  return empty;
+}
+
+}  // namespace
+
+TXmlName::TXmlName(std::string_view Name) {
+  if (Name.empty()) return;
+  TNamePool& pool = namePool();
+  auto found = pool.find(Name);
+  if (found == pool.end()) {
+    auto entry = std::make_unique<TEntry>();
+    entry->Text.assign(Name);
+    found = pool.insert(std::move(entry)).first;
+  }
+  entry_ = found->get();
+  ++entry_->Uses;
+}
+
+TXmlName::TXmlName(const TXmlName& Other) noexcept : entry_(Other.entry_) {
+  if (entry_) ++entry_->Uses;
+}
+
+TXmlName& TXmlName::operator=(const TXmlName& Other) noexcept {
+  if (Other.entry_) ++Other.entry_->Uses;
+  letGo(entry_);
+  entry_ = Other.entry_;
+  return *this;
+}
+
+TXmlName& TXmlName::operator=(TXmlName&& Other) noexcept {
+  if (this != &Other) {
+    letGo(entry_);
+    entry_ = Other.entry_;
+    Other.entry_ = nullptr;
+  }
+  return *this;
+}
+
+void TXmlName::letGo(TEntry* Entry) {
+  if (!Entry || --Entry->Uses > 0) return;
+  TNamePool& pool = namePool();
+  auto found = pool.find(std::string_view(Entry->Text));
+  if (found != pool.end()) pool.erase(found);
+}
+
+const std::string& TXmlName::str() const { return entry_ ? entry_->Text : emptyName(); }
+
+std::size_t TXmlName::InternedCount() { return namePool().size(); }
+
+// ---- Text ----
+
+TXmlText& TXmlText::operator=(std::u16string_view Text) {
+  if (Text.empty()) {
+    release();
+    return *this;
+  }
+  auto* own = new char16_t[Text.size()];
+  std::copy(Text.begin(), Text.end(), own);
+  release();
+  data_ = own;
+  size_ = static_cast<std::uint32_t>(Text.size());
+  owned_ = true;
+  return *this;
+}
+
+TXmlText& TXmlText::operator+=(std::u16string_view More) {
+  if (More.empty()) return *this;
+  std::u16string joined(view());
+  joined += More;
+  return *this = joined;
+}
+
+void TXmlText::release() {
+  if (owned_) delete[] data_;
+  data_ = u"";
+  size_ = 0;
+  owned_ = false;
+}
+
+// ---- What only a root keeps ----
+
+struct TXML::TRootRecord {
+  std::string FileName;
+  TXML* Rels = nullptr;
+  std::vector<std::unique_ptr<TXmlAttr[]>> AttrArrays;
+  std::vector<std::unique_ptr<char16_t[]>> TextBuffers;
+};
+
+TXML::TXML() = default;
+TXML::TXML(std::string_view name) : Name(name) {}
+TXML::~TXML() { releaseAttrs(); }
+
+void TXML::releaseAttrs() {
+  if (attrsOwned_) delete[] attrs_;
+  attrs_ = nullptr;
+  attrCount_ = 0;
+  attrsOwned_ = false;
+}
+
+TXML::TRootRecord& TXML::rootRecord() {
+  if (!root_) root_ = std::make_unique<TRootRecord>();
+  return *root_;
+}
+
+const std::string& TXML::FileName() const { return root_ ? root_->FileName : emptyName(); }
+void TXML::SetFileName(std::string Name) { rootRecord().FileName = std::move(Name); }
+TXML* TXML::Rels() const { return root_ ? root_->Rels : nullptr; }
+void TXML::SetRels(TXML* Tree) { rootRecord().Rels = Tree; }
+void TXML::KeepParsed(std::unique_ptr<TXmlAttr[]> Attrs, std::unique_ptr<char16_t[]> Text) {
+  TRootRecord& record = rootRecord();
+  if (Attrs) record.AttrArrays.push_back(std::move(Attrs));
+  if (Text) record.TextBuffers.push_back(std::move(Text));
+}
+
 namespace {
 
 TXML* MakeNullXml() {
   static TXML instance;
-  instance.Rels = &instance;
+  instance.SetRels(&instance);
   return &instance;
 }
 
@@ -29,12 +178,14 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-void TrimBlanks(std::u16string& s) {
-  std::size_t first = 0;
+// Drops the blanks at both ends of the text from From on.
+void TrimBlanks(std::u16string& s, std::size_t From) {
+  std::size_t first = From;
   while (first < s.size() && s[first] == u' ') ++first;
   std::size_t last = s.size();
   while (last > first && s[last - 1] == u' ') --last;
-  if (first > 0 || last < s.size()) s = s.substr(first, last - first);
+  s.resize(last);
+  s.erase(From, first - From);
 }
 
 void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
@@ -63,22 +214,102 @@ bool ShouldTrim(const TXML& el) {
 
 }  // namespace
 
+// The buffers of a streamed child: its text and attributes, kept by the
+// reader for the children after it once it is given back.
+struct TXmlUnitStore {
+  TXML* Owner = nullptr;
+  std::unique_ptr<char16_t[]> Text;
+  std::size_t TextCapacity = 0;
+  std::unique_ptr<TXmlAttr[]> Attrs;
+  std::size_t AttrCapacity = 0;
+  std::size_t AttrCount = 0;
+
+  // The child is gone: the names it used are let go.
+  void Release() {
+    for (std::size_t i = 0; i < AttrCount; ++i) Attrs[i] = TXmlAttr();
+    AttrCount = 0;
+    Owner = nullptr;
+  }
+};
+
 // The only reader of the bytes. It can stop at the start of the content of a
 // named element (the streamed element) and hand that element's children out
 // one at a time, so that a large part is never held as one tree.
+//
+// Text and attributes are gathered a unit at a time: a whole parse, or one
+// streamed child. An element's text runs are joined at its depth while its
+// content is read; when the element ends, the joined text goes to the unit's
+// text, as attribute values do at once. FinishUnit puts the unit's text into
+// one buffer and its attributes into one array, which the unit's root keeps,
+// and points the elements' texts and attributes into them.
 class TXmlScanner {
  public:
   TXmlScanner(const unsigned char* begin, const unsigned char* end) : p_(begin), end_(end) {}
 
   // Makes ScanElement stop at the first element with that name that has content.
   void PauseAt(std::string Name) {
-    pauseName_ = std::move(Name);
+    pauseName_ = TXmlName(Name);
     pausing_ = true;
   }
   TXML* Streamed() const { return streamed_; }
   // Called when the root has been scanned: the ancestors of the streamed element are known.
   void EndUnwinding() { unwinding_ = false; }
   const unsigned char* Position() const { return p_; }
+
+  // The text and attributes gathered since the last call go into one buffer
+  // and one array: the store's when one is given, else new ones that Root keeps.
+  void FinishUnit(TXML* Root, TXmlUnitStore* Store = nullptr) {
+    std::unique_ptr<char16_t[]> ownText;
+    char16_t* text = nullptr;
+    if (!unitText_.empty()) {
+      text = Store ? Room(Store->Text, Store->TextCapacity, unitText_.size()) : Room(ownText, unitText_.size());
+      std::copy(unitText_.begin(), unitText_.end(), text);
+    }
+    std::unique_ptr<TXmlAttr[]> ownAttrs;
+    TXmlAttr* attrs = nullptr;
+    if (!unitAttrs_.empty()) {
+      attrs = Store ? Room(Store->Attrs, Store->AttrCapacity, unitAttrs_.size()) : Room(ownAttrs, unitAttrs_.size());
+      if (Store) Store->AttrCount = unitAttrs_.size();
+      for (std::size_t i = 0; i < unitAttrs_.size(); ++i) {
+        attrs[i].Name = std::move(unitAttrs_[i].Name);
+        attrs[i].Value.SetView(text + unitAttrs_[i].Start, unitAttrs_[i].Size);
+      }
+    }
+    for (const TPendingText& t : pending_) t.Element->Text.SetView(text + t.Start, t.Size);
+    for (const TPendingAttrs& a : pendingAttrs_) {
+      a.Element->releaseAttrs();
+      a.Element->attrs_ = attrs + a.First;
+      a.Element->attrCount_ = a.Count;
+    }
+    if (Store) Store->Owner = Root;
+    else if (ownText || ownAttrs) Root->KeepParsed(std::move(ownAttrs), std::move(ownText));
+    AbandonUnit();
+  }
+  // An array of Count items in Array, new.
+  template <typename T>
+  static T* Room(std::unique_ptr<T[]>& Array, std::size_t Count) {
+    Array = std::make_unique<T[]>(Count);
+    return Array.get();
+  }
+  // Room for Count items in a store's array, grown when it is short.
+  template <typename T>
+  static T* Room(std::unique_ptr<T[]>& Array, std::size_t& Capacity, std::size_t Count) {
+    if (Capacity < Count) {
+      Array.reset();
+      Room(Array, Count);
+      Capacity = Count;
+    }
+    return Array.get();
+  }
+
+  // After a failure: the elements of the unfinished unit are gone.
+  void AbandonUnit() {
+    pending_.clear();
+    pendingAttrs_.clear();
+    unitAttrs_.clear();
+    unitText_.clear();
+    for (std::size_t d = static_cast<std::size_t>(streamedDepth_) + 1; d < joined_.size(); ++d) joined_[d].clear();
+  }
 
   // The next child of the streamed element (an element, a kept comment or, with
   // XmlTextNodes, a text run); nullptr after its end tag, when the content of
@@ -101,8 +332,9 @@ class TXmlScanner {
         }
         continue;
       }
-      if (TXML* run = ScanText(el)) return run;
+      if (TXML* run = ScanText(el, streamedDepth_)) return run;
     }
+    EndContent(el, streamedDepth_);
     streamed_ = nullptr;
     for (const auto& [ancestor, depth] : resume_) ScanContent(*ancestor, depth);
     resume_.clear();
@@ -118,7 +350,7 @@ class TXmlScanner {
       ++p_;
       const unsigned char* nameStart = p_;
       while (p_ < end_ && !IsBlank(*p_) && *p_ != '/' && *p_ != '>') ++p_;
-      std::string name(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(p_ - nameStart));
+      const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(p_ - nameStart));
       if (name.empty() || name[0] == '!' || name[0] == '?') {
         if (name == "!--")
           ScanComment(parent);
@@ -128,7 +360,8 @@ class TXmlScanner {
         continue;
       }
       if (depth > XmlMaxDepth) throw EFormatError("The XML elements are nested too deeply.");
-      auto* el = new TXML(std::move(name));
+      auto* el = new TXML();
+      el->Name = NameOf(name);
       try {
         if (parent) el->PreserveSpace = parent->PreserveSpace;
         if (!ScanAttributes(*el)) return el;
@@ -142,37 +375,99 @@ class TXmlScanner {
   }
 
  private:
+  // An ended element's text: Size units from Start of the unit's text.
+  struct TPendingText {
+    TXML* Element;
+    std::uint32_t Start;
+    std::uint32_t Size;
+  };
+  // An attribute: its value is Size units from Start of the unit's text.
+  struct TPendingAttr {
+    TXmlName Name;
+    std::uint32_t Start;
+    std::uint32_t Size;
+  };
+  // An element's attributes: Count from First of the unit's.
+  struct TPendingAttrs {
+    TXML* Element;
+    std::uint32_t First;
+    std::uint32_t Count;
+  };
+
   const unsigned char* p_;
   const unsigned char* end_;
-  // Reused for each attribute, so that scanning one allocates only what the lists keep.
-  std::string attrName_;
-  std::u16string attrValue_;
+  // The text runs of the element open at each depth, joined so far.
+  std::vector<std::u16string> joined_;
+  // The unit's text (texts of ended elements and attribute values), its
+  // attributes, and the elements that look into them.
+  std::u16string unitText_;
+  std::vector<TPendingAttr> unitAttrs_;
+  std::vector<TPendingText> pending_;
+  std::vector<TPendingAttrs> pendingAttrs_;
+  std::array<TXmlName, 256> recent_;
   // Streaming: the name to stop at, the element stopped at and the ancestors
   // whose content is still to be read, innermost first.
-  std::string pauseName_;
+  TXmlName pauseName_;
   bool pausing_ = false;
   bool unwinding_ = false;  // returning from the streamed element to the root
   TXML* streamed_ = nullptr;
   int streamedDepth_ = 0;
   std::vector<std::pair<TXML*, int>> resume_;
 
+  // The interned name, found first among the names met lately: the elements
+  // of a part repeat a few dozen names, which this finds without hashing the
+  // whole table. A slot holds its name while the scanner lives.
+  TXmlName NameOf(std::string_view Name) {
+    std::uint32_t h = static_cast<std::uint32_t>(Name.size());
+    for (char c : Name) h = h * 31 + static_cast<unsigned char>(c);
+    TXmlName& slot = recent_[(h ^ (h >> 11)) % recent_.size()];
+    if (slot != Name) slot = TXmlName(Name);
+    return slot;
+  }
+
   void SkipEndTag() {
     const void* close = std::memchr(p_, '>', static_cast<std::size_t>(end_ - p_));
     p_ = close ? static_cast<const unsigned char*>(close) + 1 : end_;
   }
 
+  std::u16string& joinedAt(int depth) {
+    const auto d = static_cast<std::size_t>(depth);
+    if (joined_.size() <= d) joined_.resize(d + 1);
+    return joined_[d];
+  }
+
+  // A unit's text is counted in 32 bits.
+  void CheckUnitSize(std::size_t More) const {
+    if (unitText_.size() + More > UINT32_MAX) throw EFormatError("The XML text is too large.");
+  }
+
+  // The element's content has ended: its joined text goes to the unit's.
+  void EndContent(TXML& el, int depth) {
+    std::u16string& text = joinedAt(depth);
+    if (text.empty()) return;
+    CheckUnitSize(text.size());
+    pending_.push_back({&el, static_cast<std::uint32_t>(unitText_.size()), static_cast<std::uint32_t>(text.size())});
+    unitText_ += text;
+    text.clear();
+  }
+
   // One text run of the element: a "content:qlr" child with XmlTextNodes
-  // (returned, not yet added), else appended to the element's text.
-  TXML* ScanText(TXML& el) {
+  // (returned, not yet added), else joined to the element's text.
+  TXML* ScanText(TXML& el, int depth) {
     const bool trim = ShouldTrim(el);
     if (XmlTextNodes) {
       auto* run = new TXML("content:qlr");
-      Decode(run->Text, '<');
-      if (trim) TrimBlanks(run->Text);
+      std::u16string& text = joinedAt(depth + 1);
+      text.clear();
+      Decode(text, '<');
+      if (trim) TrimBlanks(text, 0);
+      EndContent(*run, depth + 1);
       return run;
     }
-    Decode(el.Text, '<');
-    if (trim) TrimBlanks(el.Text);
+    std::u16string& text = joinedAt(depth);
+    const std::size_t start = text.size();
+    Decode(text, '<');
+    if (trim) TrimBlanks(text, start);
     return nullptr;
   }
 
@@ -191,7 +486,7 @@ class TXmlScanner {
     const std::string rest = collected.substr(1, collected.size() - 2);
     const std::size_t eq = rest.find('=');
     if (eq == std::string::npos) return;
-    auto* el = new TXML(rest.substr(0, eq));
+    auto* el = new TXML(std::string_view(rest).substr(0, eq));
     const std::string value = rest.substr(eq + 1);
     el->Text = IsValidUtf8(value) ? Utf8ToWide(value) : AnsiToWide(value);
     parent->Add(el);
@@ -211,6 +506,17 @@ class TXmlScanner {
 
   // False when the element ended with "/>" or with the text.
   bool ScanAttributes(TXML& el) {
+    struct TNote {
+      TXML& El;
+      TXmlScanner& Scanner;
+      std::size_t First;
+      ~TNote() {
+        const std::size_t count = Scanner.unitAttrs_.size() - First;
+        if (count > 0)
+          Scanner.pendingAttrs_.push_back(
+              {&El, static_cast<std::uint32_t>(First), static_cast<std::uint32_t>(count)});
+      }
+    } note{el, *this, unitAttrs_.size()};
     for (;;) {
       while (p_ < end_ && IsBlank(*p_)) ++p_;
       if (p_ >= end_) return false;
@@ -225,20 +531,22 @@ class TXmlScanner {
       }
       const unsigned char* nameStart = p_;
       while (p_ < end_ && !IsBlank(*p_) && *p_ != '/' && *p_ != '=' && *p_ != '>') ++p_;
-      attrName_.assign(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(p_ - nameStart));
+      const std::string_view attrName(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(p_ - nameStart));
       while (p_ < end_ && (IsBlank(*p_) || *p_ == '=')) ++p_;
       if (p_ < end_ && *p_ == '"') {
         ++p_;
-        attrValue_.clear();
-        Decode(attrValue_, '"');
+        const std::size_t start = unitText_.size();
+        Decode(unitText_, '"');
         if (p_ < end_) ++p_;
-        if (!attrName_.empty()) {
-          if (!XmlOdfSpaces && attrName_ == "xml:space") el.PreserveSpace = attrValue_ == u"default" ? 0 : 1;
-          XmlAttrNames->Add(attrName_);
-          XmlAttrValues->Add(attrValue_);
-          el.LastAttr = XmlAttrNames->Count - 1;
-          if (el.FirstAttr == -1) el.FirstAttr = el.LastAttr;
+        const std::size_t size = unitText_.size() - start;
+        CheckUnitSize(0);
+        if (attrName.empty()) {
+          unitText_.resize(start);
+          continue;
         }
+        if (!XmlOdfSpaces && attrName == "xml:space")
+          el.PreserveSpace = std::u16string_view(unitText_).substr(start) == u"default" ? 0 : 1;
+        unitAttrs_.push_back({NameOf(attrName), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
       }
     }
   }
@@ -255,6 +563,7 @@ class TXmlScanner {
       if (*p_ == '<') {
         if (p_ + 1 < end_ && p_[1] == '/') {
           SkipEndTag();
+          EndContent(el, depth);
           return;
         }
         if (TXML* child = ScanElement(&el, depth + 1)) el.Add(child);
@@ -264,8 +573,9 @@ class TXmlScanner {
         }
         continue;
       }
-      if (TXML* run = ScanText(el)) el.Add(run);
+      if (TXML* run = ScanText(el, depth)) el.Add(run);
     }
+    EndContent(el, depth);
   }
 
   // Text up to the terminator (not consumed) or the end of the text.
@@ -425,31 +735,28 @@ void EscapeInto(std::string& out, std::u16string_view s, TEscape kind) {
 
 void WriteElement(std::string& out, const TXML& el, bool preserve) {
   if (el.IsRaw) {
-    out += el.Name;
+    out += el.Name.str();
     return;
   }
   if (XmlWriteLineBreaks) out += "\r\n";
   if (el.IsComment) {
     out += "<!-- ";
-    out += el.Name;
+    out += el.Name.str();
     out += '=';
     EscapeInto(out, el.Text, TEscape::Raw);
     out += " -->";
     return;
   }
   out += '<';
-  out += el.Name;
+  out += el.Name.str();
   bool hasSpaceAttr = false;
-  if (el.FirstAttr >= 0 && XmlAttrNames && XmlAttrValues) {
-    const std::int32_t last = std::min({el.LastAttr, XmlAttrNames->Count - 1, XmlAttrValues->Count - 1});
-    for (std::int32_t i = el.FirstAttr; i <= last; ++i) {
-      if (XmlAttrNames->Ref(i) == "xml:space") hasSpaceAttr = true;
-      out += ' ';
-      out += XmlAttrNames->Ref(i);
-      out += "=\"";
-      EscapeInto(out, XmlAttrValues->GetString(i), TEscape::Attribute);
-      out += '"';
-    }
+  for (const TXmlAttr& a : el.Attrs()) {
+    if (a.Name == "xml:space") hasSpaceAttr = true;
+    out += ' ';
+    out += a.Name.str();
+    out += "=\"";
+    EscapeInto(out, a.Value, TEscape::Attribute);
+    out += '"';
   }
   // An element that states xml:space itself does not get it twice.
   if (preserve && !hasSpaceAttr && !el.Text.empty() && (el.Text.front() == u' ' || el.Text.back() == u' '))
@@ -463,38 +770,17 @@ void WriteElement(std::string& out, const TXML& el, bool preserve) {
   for (std::int32_t i = 0; i < el.Count; ++i) WriteElement(out, *el.Child(i), preserve);
   if (XmlWriteLineBreaks && el.Count > 0) out += "\r\n";
   out += "</";
-  out += el.Name;
+  out += el.Name.str();
   out += '>';
 }
-
-std::unique_ptr<TStringList> attrNames;
-std::unique_ptr<TWideStringList> attrValues;
 
 }  // namespace
 
 TXML* const NullXml = MakeNullXml();
-TStringList* XmlAttrNames = nullptr;
-TWideStringList* XmlAttrValues = nullptr;
 bool XmlWriteLineBreaks = false;
 bool XmlTrimText = false;
 bool XmlTextNodes = false;
 bool XmlOdfSpaces = false;
-
-void CreateXmlAttrLists() {
-  attrNames = std::make_unique<TStringList>();
-  attrNames->CaseSensitive = true;
-  attrValues = std::make_unique<TWideStringList>();
-  attrValues->CaseSensitive = true;
-  XmlAttrNames = attrNames.get();
-  XmlAttrValues = attrValues.get();
-}
-
-void FreeXmlAttrLists() {
-  XmlAttrNames = nullptr;
-  XmlAttrValues = nullptr;
-  attrNames.reset();
-  attrValues.reset();
-}
 
 TXML* TXML::AddChild(const std::string& ChildName) {
   auto* child = new TXML(ChildName);
@@ -527,22 +813,25 @@ std::string NarrowAnsi(std::u16string_view s) {
 void TXML::AddAttr(const std::string& AttrName, const std::string& Value) { AddAttrWide(AttrName, WidenAnsi(Value)); }
 
 void TXML::AddAttrWide(const std::string& AttrName, const std::u16string& Value) {
-  // Copies first: the arguments may be items of the lists themselves.
-  std::string name = AttrName;
-  std::u16string value = Value;
-  if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
-  XmlAttrNames->Add(name);
-  XmlAttrValues->Add(value);
-  LastAttr = XmlAttrNames->Count - 1;
-  if (FirstAttr == -1) FirstAttr = LastAttr;
+  // The attributes become the node's own: those parsed are copied out of the root's array.
+  auto grown = std::make_unique<TXmlAttr[]>(attrCount_ + 1);
+  for (std::uint32_t i = 0; i < attrCount_; ++i) {
+    grown[i].Name = attrs_[i].Name;
+    grown[i].Value = attrs_[i].Value.view();
+  }
+  grown[attrCount_].Name = TXmlName(AttrName);
+  grown[attrCount_].Value = Value;
+  const std::uint32_t count = attrCount_ + 1;
+  releaseAttrs();
+  attrs_ = grown.release();
+  attrCount_ = count;
+  attrsOwned_ = true;
 }
 
 bool TXML::GetAttr(const std::string& AttrName, std::u16string& Value) const {
-  if (FirstAttr < 0 || !XmlAttrNames || !XmlAttrValues) return false;
-  const std::int32_t last = std::min({LastAttr, XmlAttrNames->Count - 1, XmlAttrValues->Count - 1});
-  for (std::int32_t i = FirstAttr; i <= last; ++i) {
-    if (XmlAttrNames->Ref(i) == AttrName) {
-      Value = XmlAttrValues->GetString(i);
+  for (const TXmlAttr& a : Attrs()) {
+    if (a.Name == std::string_view(AttrName)) {
+      Value = a.Value;
       return true;
     }
   }
@@ -602,7 +891,7 @@ void XmlAppendEscaped(std::string& Out, std::u16string_view Text, bool Attribute
 
 void TXML::SaveToFile(const std::string& Header) {
   const std::string text = XmlToText(*this, Header);
-  formats::SaveBytesReplacing(FileName, text.data(), text.size());
+  formats::SaveBytesReplacing(FileName(), text.data(), text.size());
 }
 
 namespace {
@@ -616,10 +905,11 @@ const unsigned char* TextEnd(const unsigned char* Begin, std::size_t Size) {
 TXML* ParseBytes(const void* Data, std::size_t Size) {
   const auto* begin = static_cast<const unsigned char*>(Data);
   if (!begin || Size == 0) return NullXml;
-  if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
   TXmlScanner scanner(begin, TextEnd(begin, Size));
   TXML* root = scanner.ScanElement(nullptr, 0);
-  return root ? root : NullXml;
+  if (!root) return NullXml;
+  scanner.FinishUnit(root);
+  return root;
 }
 
 }  // namespace
@@ -670,12 +960,14 @@ unsigned char* TXmlChildReader::hold(std::size_t Size) {
 void TXmlChildReader::start(const std::string& ElementName) {
   if (size_ == 0) return;
   try {
-    if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
     scanner_ = std::make_unique<TXmlScanner>(bytes_, TextEnd(bytes_, size_));
     scanner_->PauseAt(ElementName);
     TXML* root = scanner_->ScanElement(nullptr, 0);
     scanner_->EndUnwinding();
-    if (root) root_ = root;
+    if (root) {
+      scanner_->FinishUnit(root);
+      root_ = root;
+    }
     if (scanner_->Streamed()) element_ = scanner_->Streamed();
   } catch (...) {
     if (map_) ::munmap(map_, size_);
@@ -709,26 +1001,34 @@ TXML* TXmlChildReader::Next() {
   XmlTrimText = trimText_;
   XmlTextNodes = textNodes_;
   XmlOdfSpaces = odfSpaces_;
-  if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
-  attrMark_ = XmlAttrNames->Count;
   releaseRead();
-  TXML* child = scanner_->NextStreamedChild();
-  attrEnd_ = XmlAttrNames->Count;
+  TXML* child;
+  try {
+    child = scanner_->NextStreamedChild();
+  } catch (...) {
+    scanner_->AbandonUnit();
+    throw;
+  }
+  // A child's text and attributes go to a store that no child holds now;
+  // after the last child, those of the streamed element and its ancestors go
+  // to the root.
+  if (!child) {
+    scanner_->FinishUnit(root_);
+    return nullptr;
+  }
+  TXmlUnitStore* store = nullptr;
+  for (const auto& s : stores_)
+    if (!s->Owner) store = s.get();
+  if (!store) store = stores_.emplace_back(std::make_unique<TXmlUnitStore>()).get();
+  scanner_->FinishUnit(child, store);
   return child;
 }
 
 void TXmlChildReader::Done(TXML* Child) {
   if (!Child || Child == NullXml) return;
-  const bool last = Child->FirstAttr < 0 || Child->FirstAttr >= attrMark_;
   Child->FreeTree();
-  // The attributes of the child are the last in the lists unless something
-  // was parsed since: then their slots stay.
-  if (last && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count == attrEnd_ &&
-      XmlAttrValues->Count == attrEnd_ && attrMark_ <= attrEnd_) {
-    XmlAttrNames->SetCount(attrMark_);
-    while (XmlAttrValues->Count > attrMark_) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
-    attrEnd_ = attrMark_;
-  }
+  for (const auto& s : stores_)
+    if (s->Owner == Child) s->Release();
 }
 
 std::size_t TXmlChildReader::Offset() const {
@@ -745,7 +1045,7 @@ TXML* ParseXmlFile(const std::string& FileName, TList* Trees) {
   TXML* root = ParseBytes(data.Data, static_cast<std::size_t>(data.Size));
   data.Clear();
   if (root == NullXml) return NullXml;
-  root->FileName = FileName;
+  root->SetFileName(FileName);
   if (Trees) Trees->Add(root);
   return root;
 }

@@ -4,45 +4,154 @@
 // and text; a tree is written back as UTF-8. Names are compared as whole byte
 // strings (no namespace processing: "w:p" is just a name).
 //
-// Attributes live in two program-wide lists, XmlAttrNames and XmlAttrValues;
-// an element holds the range FirstAttr..LastAttr. Whoever works with trees
-// creates the lists (CreateXmlAttrLists), builds or parses its trees, frees
-// them and then the lists. Only one such user works at a time.
+// Nodes are compact (README.md). Element and attribute names are interned
+// (TXmlName: one counted entry for each distinct name in use). The text and
+// the attributes of a parsed tree lie in one buffer and one array that the
+// tree's root keeps, a node's attributes side by side; the nodes look into
+// them, and text or attributes a program sets are the node's own. What only a
+// root needs (its file name, its relationships tree, those buffers) is a
+// record of the root's. Trees are made, read and freed on one thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/containers/List.h"
-#include "core/containers/StringList.h"
+
+// An interned element or attribute name: equal names share one counted
+// entry, so a name is one pointer and names compare by it. The empty name has
+// no entry.
+class TXmlName {
+ public:
+  TXmlName() = default;
+  explicit TXmlName(std::string_view Name);
+  TXmlName(const TXmlName& Other) noexcept;
+  TXmlName(TXmlName&& Other) noexcept : entry_(Other.entry_) { Other.entry_ = nullptr; }
+  TXmlName& operator=(const TXmlName& Other) noexcept;
+  TXmlName& operator=(TXmlName&& Other) noexcept;
+  TXmlName& operator=(std::string_view Name) { return *this = TXmlName(Name); }
+  ~TXmlName() { letGo(entry_); }
+
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }
+  bool empty() const { return entry_ == nullptr; }
+  std::size_t size() const { return str().size(); }
+
+  friend bool operator==(const TXmlName& A, const TXmlName& B) { return A.entry_ == B.entry_; }
+  friend bool operator==(const TXmlName& A, std::string_view B) { return A.str() == B; }
+
+  // Distinct names interned now (for tests and measurements).
+  static std::size_t InternedCount();
+
+  struct TEntry;  // the text and its count of uses (Xml.cpp)
+
+ private:
+  static void letGo(TEntry* Entry);
+  TEntry* entry_ = nullptr;
+};
+
+// An element's character data: a view into the text buffer of the tree it
+// was parsed in, or text of the node's own once a program sets it.
+class TXmlText {
+ public:
+  TXmlText() = default;
+  TXmlText(const TXmlText&) = delete;
+  TXmlText& operator=(const TXmlText&) = delete;
+  TXmlText(TXmlText&& Other) noexcept : data_(Other.data_), size_(Other.size_), owned_(Other.owned_) {
+    Other.forget();
+  }
+  TXmlText& operator=(TXmlText&& Other) noexcept {
+    if (this != &Other) {
+      release();
+      data_ = Other.data_;
+      size_ = Other.size_;
+      owned_ = Other.owned_;
+      Other.forget();
+    }
+    return *this;
+  }
+  ~TXmlText() { release(); }
+
+  TXmlText& operator=(std::u16string_view Text);
+  template <typename It>
+  void assign(It First, It Last) {
+    *this = std::u16string(First, Last);
+  }
+  TXmlText& operator+=(std::u16string_view More);
+  void clear() { release(); }
+
+  std::u16string_view view() const { return {data_, size_}; }
+  operator std::u16string_view() const { return view(); }
+  std::u16string str() const { return std::u16string(view()); }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  const char16_t* data() const { return data_; }
+  char16_t front() const { return data_[0]; }
+  char16_t back() const { return data_[size_ - 1]; }
+  std::u16string_view substr(std::size_t Pos, std::size_t Count = std::u16string_view::npos) const {
+    return view().substr(Pos, Count);
+  }
+
+  friend bool operator==(const TXmlText& A, std::u16string_view B) { return A.view() == B; }
+
+  // The parser's: the text is Size units at Data, in a buffer its tree keeps.
+  void SetView(const char16_t* Data, std::uint32_t Size) {
+    release();
+    if (Size == 0) return;
+    data_ = Data;
+    size_ = Size;
+  }
+
+ private:
+  void release();
+  void forget() {
+    data_ = u"";
+    size_ = 0;
+    owned_ = false;
+  }
+  const char16_t* data_ = u"";
+  std::uint32_t size_ = 0;
+  bool owned_ = false;
+};
+
+struct TXmlAttr {
+  TXmlName Name;
+  TXmlText Value;
+};
+
+class TXmlScanner;
 
 class TXML : public TList {
  public:
   // The element name as written, prefix included ("w:tbl").
-  std::string Name;
+  TXmlName Name;
   // The element's character data, all text runs joined; for a comment element its value.
-  std::u16string Text;
-  std::int32_t FirstAttr = -1;
-  std::int32_t LastAttr = -1;
+  TXmlText Text;
   // Parser: 1 when xml:space on the element or an ancestor asks for
   // preservation. Writer: on the root, 1 adds xml:space="preserve" to
   // elements whose text begins or ends with a blank.
   std::uint8_t PreserveSpace = 0;
-  // On a root: the file it was parsed from or is to be saved to.
-  std::string FileName;
-  // The relationships tree of a package part; nullptr elsewhere. Owned by whoever made it.
-  TXML* Rels = nullptr;
   // 1: written as a private comment "<!-- name=text -->".
   std::uint8_t IsComment = 0;
   // 1: Name holds finished UTF-8 markup that is written as it stands (a
   // writer's own text put in its place in a tree).
   std::uint8_t IsRaw = 0;
 
-  TXML() = default;
-  explicit TXML(std::string name) : Name(std::move(name)) {}
+  TXML();
+  explicit TXML(std::string_view name);
+  ~TXML() override;
 
   TXML* Child(std::int32_t Index) const { return Get<TXML>(Index); }
+
+  // On a root: the file it was parsed from or is to be saved to.
+  const std::string& FileName() const;
+  void SetFileName(std::string Name);
+  // The relationships tree of a package part; nullptr elsewhere. Owned by whoever made it.
+  TXML* Rels() const;
+  void SetRels(TXML* Tree);
 
   // Writes Header (exactly as given) and the tree as UTF-8 to FileName,
   // creating missing folders and replacing an existing file. Throws EFileError.
@@ -57,6 +166,10 @@ class TXML : public TList {
   void AddAttrWide(const std::string& AttrName, const std::u16string& Value);
   void AddWAttr(const std::string& AttrName, const std::string& Value) { AddAttr("w:" + AttrName, Value); }
 
+  // The attributes in the order written.
+  std::span<const TXmlAttr> Attrs() const { return {attrs_, attrCount_}; }
+  std::span<TXmlAttr> EditAttrs() { return {attrs_, attrCount_}; }
+
   // The first attribute with exactly that name; when absent, false and Value unchanged.
   bool GetAttr(const std::string& AttrName, std::u16string& Value) const;
   // "w:" + name; when absent Value is cleared and the result is false.
@@ -69,16 +182,25 @@ class TXML : public TList {
   // First child with that name that has an attribute AttrName equal to AttrValue, else NullXml.
   TXML* FindChildByAttr(const std::string& ChildName, const std::string& AttrName,
                         const std::u16string& AttrValue) const;
+
+  // On a root: the attribute array and the text buffer that the elements
+  // of its tree parsed together look into.
+  void KeepParsed(std::unique_ptr<TXmlAttr[]> Attrs, std::unique_ptr<char16_t[]> Text);
+
+ private:
+  friend class TXmlScanner;
+  struct TRootRecord;
+  TRootRecord& rootRecord();
+  void releaseAttrs();
+  // The node's own array (attrsOwned_) or a part of its root's.
+  TXmlAttr* attrs_ = nullptr;
+  std::uint32_t attrCount_ = 0;
+  bool attrsOwned_ = false;
+  std::unique_ptr<TRootRecord> root_;
 };
 
 // The shared empty element that every look-up returns when it finds nothing.
 extern TXML* const NullXml;
-
-// The shared attribute lists (nullptr until created).
-extern TStringList* XmlAttrNames;
-extern TWideStringList* XmlAttrValues;
-void CreateXmlAttrLists();
-void FreeXmlAttrLists();
 
 // Program-wide switches, off unless one reader or writer sets them for its work.
 extern bool XmlWriteLineBreaks;  // writer: CR LF before elements and end tags of parents
@@ -104,14 +226,18 @@ void XmlAppendText(std::string& Out, const TXML& Element);
 // value in double quotes; characters that XML forbids are dropped.
 void XmlAppendEscaped(std::string& Out, std::u16string_view Text, bool Attribute = false);
 
-class TXmlScanner;
-
 // Parses a document whose one large element is read a child at a time, so
 // that its whole tree is never held at once. The tree above that element is
 // built as ParseXmlText builds it, with the element itself left childless;
 // Next hands out its children in order, each parsed whole, and after the last
 // one the rest of the text is parsed into the tree. The switches in force when
 // the reader is made apply to all of it.
+//
+// A child's text and attributes lie in buffers of the reader's, which serve
+// the next children once it is given back: children are given back with Done
+// before the reader goes.
+struct TXmlUnitStore;
+
 class TXmlChildReader {
  public:
   // Parses Text up to the content of the first element named ElementName.
@@ -131,7 +257,7 @@ class TXmlChildReader {
   // The next child, the caller's until handed to Done; nullptr after the last.
   // Throws EFormatError as ParseXmlText does.
   TXML* Next();
-  // Frees a child that Next gave, with its attribute slots when nothing was parsed after it.
+  // Frees a child that Next gave; its buffers serve the next children.
   void Done(TXML* Child);
   // Bytes of the text read so far, and all of them.
   std::size_t Offset() const;
@@ -153,9 +279,8 @@ class TXmlChildReader {
   const unsigned char* bytes_ = nullptr;
   std::size_t released_ = 0;
   std::unique_ptr<TXmlScanner> scanner_;
+  std::vector<std::unique_ptr<TXmlUnitStore>> stores_;
   TXML* root_ = NullXml;
   TXML* element_ = NullXml;
   bool trimText_, textNodes_, odfSpaces_;
-  std::int32_t attrMark_ = 0;
-  std::int32_t attrEnd_ = 0;
 };

@@ -79,9 +79,8 @@ bool IsCleanUtf8Xml(const std::string& s) {
 // written as stored.)
 void ExpectCleanValues(const TXML& el) {
   TXML probe("t");
-  probe.Text = el.Text;
-  for (std::int32_t i = el.FirstAttr; i >= 0 && i <= el.LastAttr; ++i)
-    probe.AddAttrWide("a", XmlAttrValues->GetString(i));
+  probe.Text = el.Text.view();
+  for (const TXmlAttr& a : el.Attrs()) probe.AddAttrWide("a", a.Value.str());
   const std::string written = XmlToText(probe, "");
   EXPECT_TRUE(IsCleanUtf8Xml(written)) << written;
   for (std::int32_t i = 0; i < el.Count; ++i) ExpectCleanValues(*el.Child(i));
@@ -153,7 +152,6 @@ TEST(Robustness, MutatedXml) {
   std::mt19937 rng(1214);
   int parsed = 0;
   for (int round = 0, rounds = Rounds(3000); round < rounds; ++round) {
-    CreateXmlAttrLists();
     XmlTrimText = round % 2;
     XmlTextNodes = round % 3 == 0;
     XmlOdfSpaces = round % 5 == 0;
@@ -174,7 +172,6 @@ TEST(Robustness, MutatedXml) {
       if (again != NullXml) again->FreeTree();
       root->FreeTree();
     }
-    FreeXmlAttrLists();
   }
   XmlTrimText = XmlTextNodes = XmlOdfSpaces = false;
   EXPECT_GT(parsed, Rounds(3000) * 2 / 3);

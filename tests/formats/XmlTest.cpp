@@ -11,14 +11,11 @@
 
 namespace {
 
-// Creates the attribute lists and clears every switch for one test; frees
-// what the test parsed or built.
+// Clears every switch after each test; frees what the test parsed or built.
 class XmlTest : public testing::Test {
  protected:
-  void SetUp() override { CreateXmlAttrLists(); }
   void TearDown() override {
     for (TXML* t : trees_) t->FreeTree();
-    FreeXmlAttrLists();
     XmlWriteLineBreaks = XmlTrimText = XmlTextNodes = XmlOdfSpaces = false;
   }
   TXML* Parse(std::string_view text) {
@@ -40,7 +37,7 @@ std::string Attr(const TXML* el, const std::string& name) {
   return WideToUtf8(v);
 }
 
-std::string Utf8(const std::u16string& s) { return WideToUtf8(s); }
+std::string Utf8(std::u16string_view s) { return WideToUtf8(s); }
 
 }  // namespace
 
@@ -139,6 +136,48 @@ TEST_F(XmlTest, JoinedTextAndChildOrder) {
   EXPECT_EQ(Utf8(root->Text), "firstsecond");
   ASSERT_EQ(root->Count, 1);
   EXPECT_EQ(XmlToText(*root, ""), "<p>firstsecond<br/></p>");
+  // Text around children that have text of their own, at several depths.
+  TXML* nested = Parse("<a>x<b>y<c>z</c>w</b>v<d/>u</a>");
+  EXPECT_EQ(Utf8(nested->Text), "xvu");
+  EXPECT_EQ(Utf8(nested->FindChild("b")->Text), "yw");
+  EXPECT_EQ(Utf8(nested->FindChild("b")->FindChild("c")->Text), "z");
+  EXPECT_TRUE(nested->FindChild("d")->Text.empty());
+}
+
+// A parsed tree keeps its text in one buffer; text set afterwards is the
+// node's own, and the tree's other texts stay as they were.
+TEST_F(XmlTest, ParsedTextLiesInOneBuffer) {
+  TXML* root = Parse("<r><a>one</a><b>two</b><c>three</c></r>");
+  const TXML* a = root->FindChild("a");
+  TXML* b = root->FindChild("b");
+  const TXML* c = root->FindChild("c");
+  EXPECT_EQ(a->Text.data() + 3, b->Text.data());
+  EXPECT_EQ(b->Text.data() + 3, c->Text.data());
+  b->Text += u" more";
+  EXPECT_EQ(Utf8(b->Text), "two more");
+  EXPECT_EQ(Utf8(a->Text), "one");
+  EXPECT_EQ(Utf8(c->Text), "three");
+  b->Text.clear();
+  EXPECT_TRUE(b->Text.empty());
+  EXPECT_EQ(XmlToText(*root, ""), "<r><a>one</a><b/><c>three</c></r>");
+}
+
+// Names are interned: a name is kept once however many elements and trees
+// use it, and goes when the last of them is freed, so that the names of the
+// files read do not pile up.
+TEST_F(XmlTest, NamesAreInternedWhileInUse) {
+  const std::size_t before = TXmlName::InternedCount();
+  TXML* first = ParseXmlText("<zq:r zq:a=\"1\"><zq:p zq:a=\"2\"/><zq:p zq:b=\"3\"/></zq:r>");
+  EXPECT_EQ(TXmlName::InternedCount(), before + 4);
+  TXML* second = ParseXmlText("<zq:r><zq:p zq:a=\"4\"/></zq:r>");
+  EXPECT_EQ(TXmlName::InternedCount(), before + 4);
+  EXPECT_EQ(first->Child(0)->Name, second->Child(0)->Name);
+  EXPECT_EQ(first->Child(0)->Attrs()[0].Name, second->Child(0)->Attrs()[0].Name);
+  EXPECT_EQ(first->Child(1)->Attrs()[0].Name, "zq:b");
+  first->FreeTree();
+  EXPECT_EQ(TXmlName::InternedCount(), before + 3);  // zq:b went with the first tree
+  second->FreeTree();
+  EXPECT_EQ(TXmlName::InternedCount(), before);
 }
 
 TEST_F(XmlTest, PrivateComments) {
@@ -210,7 +249,7 @@ TEST_F(XmlTest, LookupsAndNullXml) {
   EXPECT_EQ(root->FindChildByAttr("i", "id", u"3"), NullXml);
   EXPECT_EQ(NullXml->FindChild("x"), NullXml);
   EXPECT_EQ(NullXml->FindChild("x")->FindChild("y"), NullXml);
-  EXPECT_EQ(NullXml->Rels, NullXml);
+  EXPECT_EQ(NullXml->Rels(), NullXml);
   std::u16string preset = u"preset";
   EXPECT_FALSE(NullXml->GetAttr("x", preset));
   EXPECT_EQ(preset, u"preset");
@@ -222,7 +261,7 @@ TEST_F(XmlTest, LookupsAndNullXml) {
   EXPECT_TRUE(w->GetWAttrAnsi("val", ansi));
   EXPECT_EQ(ansi, "Caf\xE9");
   NullXml->FreeTree();  // never freed
-  EXPECT_EQ(NullXml->Rels, NullXml);
+  EXPECT_EQ(NullXml->Rels(), NullXml);
 }
 
 TEST_F(XmlTest, WriterEscapingAndForms) {
@@ -237,7 +276,7 @@ TEST_F(XmlTest, WriterEscapingAndForms) {
   root->AddChild("empty");
   TXML* c = root->AddChild("ctl");
   c->Text = u"a\u0001b\u000Bc\td\uFFFEe\U0001F600f";
-  c->Text += static_cast<char16_t>(0xD83D);  // a lone surrogate half
+  c->Text += std::u16string(1, static_cast<char16_t>(0xD83D));  // a lone surrogate half
   EXPECT_EQ(XmlToText(*root, "<?xml version=\"1.0\"?>\r"),
             "<?xml version=\"1.0\"?>\r<r><a q=\"say &quot;hi&quot; &lt;now&gt; &amp; &apos;then&apos;\">"
             "say \"hi\" &lt;now&gt; &amp; 'then'</a>"
@@ -259,17 +298,17 @@ TEST_F(XmlTest, WriterEscapingAndForms) {
 TEST_F(XmlTest, FileRoundTrip) {
   const auto dir = testsupport::TempDir("xml-roundtrip");
   TXML* root = Build("w:document");
-  root->FileName = (dir / "word" / "sub" / "document.xml").string();
+  root->SetFileName((dir / "word" / "sub" / "document.xml").string());
   root->AddAttr("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
   TXML* t = root->AddWChild("body")->AddWChild("p")->AddWChild("r")->AddWChild("t");
   t->Text = u"Gr\u00FC\u00DFe \U0001F600 & <more>";
   root->SaveToFile("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r");
 
   TList trees;
-  TXML* back = ParseXmlFile(root->FileName, &trees);
+  TXML* back = ParseXmlFile(root->FileName(), &trees);
   ASSERT_NE(back, NullXml);
   trees_.push_back(back);
-  EXPECT_EQ(back->FileName, root->FileName);
+  EXPECT_EQ(back->FileName(), root->FileName());
   ASSERT_EQ(trees.Count, 1);
   EXPECT_EQ(trees.GetItem(0), back);
   TXML* t2 = back->FindChild("w:body")->FindChild("w:p")->FindChild("w:r")->FindChild("w:t");
@@ -300,7 +339,7 @@ TEST_F(XmlTest, WrittenFileIsWellFormed) {
   const auto dir = testsupport::TempDir("xml-golden");
   TXML* root = Build("w:document");
   root->PreserveSpace = 1;
-  root->FileName = (dir / "written.xml").string();
+  root->SetFileName((dir / "written.xml").string());
   root->AddAttr("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
   TXML* p = root->AddWChild("body")->AddWChild("p");
   TXML* comment = p->AddChild("qlr:parId");
@@ -315,7 +354,7 @@ TEST_F(XmlTest, WrittenFileIsWellFormed) {
   root->SaveToFile(header);
   XmlWriteLineBreaks = true;
   TXML* opf = Build("package");
-  opf->FileName = (dir / "lines.xml").string();
+  opf->SetFileName((dir / "lines.xml").string());
   opf->AddAttr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
   opf->AddChild("metadata")->AddChild("dc:title")->Text = u"Book";
   opf->SaveToFile("<?xml version=\"1.0\"?>");
@@ -364,33 +403,40 @@ TEST_F(XmlTest, ChildReaderGivesTheWholeParse) {
 TEST_F(XmlTest, ChildReaderFreesEachChildWithItsAttributes) {
   // Over a megabyte: the text is held in pages given back as they are read.
   std::string text = "<d><b>";
-  for (int i = 0; i < 40000; ++i) text += "<p a=\"1\" b=\"2\"><r c=\"3\"/></p>";
-  text += "</b><end z=\"9\"/></d>";
+  for (int i = 0; i < 40000; ++i) text += "<p a=\"1\" b=\"2\"><r c=\"3\">t" + std::to_string(i) + "</r></p>";
+  text += "</b><end z=\"9\">tail</end></d>";
   TXmlChildReader reader(text, "b");
   trees_.push_back(reader.Root());
-  const std::int32_t before = XmlAttrNames->Count;
   int read = 0;
+  std::size_t names = 0;
   while (TXML* child = reader.Next()) {
     EXPECT_EQ(Attr(child, "a"), "1");
     EXPECT_EQ(Attr(child->Child(0), "c"), "3");
+    EXPECT_EQ(Utf8(child->Child(0)->Text), "t" + std::to_string(read));
     reader.Done(child);
-    EXPECT_EQ(XmlAttrNames->Count, before);
+    if (read == 0) names = TXmlName::InternedCount();
+    EXPECT_EQ(TXmlName::InternedCount(), names);
     ++read;
   }
   EXPECT_EQ(read, 40000);
   EXPECT_EQ(Attr(reader.Root()->FindChild("end"), "z"), "9");
-  // A child whose attributes others followed keeps its slots, and those of the others.
-  TXmlChildReader second("<d><b><p a=\"1\"/><p a=\"2\"/></b></d>", "b");
+  EXPECT_EQ(Utf8(reader.Root()->FindChild("end")->Text), "tail");
+  // Children are the caller's until given back, in any order: each keeps its
+  // own text and attributes, and freeing one leaves the others and other trees alone.
+  TXmlChildReader second("<d>before<b>in<p a=\"1\">x</p>b<p a=\"2\">y</p>c</b>after</d>", "b");
   trees_.push_back(second.Root());
   TXML* first = second.Next();
-  TXML* other = Parse("<x y=\"7\"/>");
+  TXML* other = Parse("<x y=\"7\">o</x>");
+  TXML* next = second.Next();
   second.Done(first);
   EXPECT_EQ(Attr(other, "y"), "7");
-  TXML* next = second.Next();
+  EXPECT_EQ(Utf8(other->Text), "o");
   EXPECT_EQ(Attr(next, "a"), "2");
+  EXPECT_EQ(Utf8(next->Text), "y");
   second.Done(next);
-  EXPECT_EQ(Attr(other, "y"), "7");
   EXPECT_EQ(second.Next(), nullptr);
+  EXPECT_EQ(Utf8(second.Root()->Text), "beforeafter");
+  EXPECT_EQ(Utf8(second.Element()->Text), "inbc");
 }
 
 TEST_F(XmlTest, ChildReaderStopsAtDeepNesting) {

@@ -83,7 +83,6 @@ class DocxProperties : public DocxReader {
   TXML* tree = nullptr;
   void SetUp() override {
     DocxReader::SetUp();
-    CreateXmlAttrLists();
     context.Doc = &doc;
     package = std::make_unique<TDocxPackage>(std::string_view());
     reader = std::make_unique<TDocxReader>(context, *package);
@@ -91,7 +90,6 @@ class DocxProperties : public DocxReader {
   void TearDown() override {
     if (tree) tree->FreeTree();
     reader.reset();
-    FreeXmlAttrLists();
     DocxReader::TearDown();
   }
   const TXML* parse(const std::string& element) {
