@@ -20,6 +20,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "operations/RevealFormatting.h"
 #include "operations/SimilarFormat.h"
@@ -70,13 +71,7 @@ void revealAll(TDoc& doc) {
 
 class RevealTest : public ::testing::Test {
  protected:
-  struct THost : TMessageBoxHost {
-    std::vector<std::string> Shown;
-    TModalResult RunMessageDialog() override {
-      Shown.push_back(MessageRequest.Text);
-      return mrOk;
-    }
-  } host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = nullptr;
   std::int32_t savedFlags = 0;
 
