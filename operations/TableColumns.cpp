@@ -21,24 +21,22 @@
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
 #include "operations/Insertion.h"
+#include "operations/TableEditing.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
 
 namespace {
 
-using TFragments = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
-TFragments fragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
+using tableedit::AppendCharFormat;
+using tableedit::CellCount;
+using tableedit::CellValue;
+using tableedit::OwnFragments;
+using tableedit::PlaceCaretAfterChange;
+using tableedit::TOwnedFragments;
 
 using TCellData = std::array<std::int32_t, trCellSize>;
 
-std::int32_t& cellValue(TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellValue(const TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellCount(const TRowData& d) { return std::max(0, std::min(d[trCellCount], MaxRowCells)); }
-std::int32_t rightOf(const TRowData& d, std::int32_t cell) { return cellValue(d, cell, tcRight); }
+std::int32_t rightOf(const TRowData& d, std::int32_t cell) { return CellValue(d, cell, tcRight); }
 // The left boundary of a cell: the row's left edge, or the right edge of the cell before.
 std::int32_t leftOf(const TRowData& d, std::int32_t cell) { return cell == 0 ? d[trLeft] : rightOf(d, cell - 1); }
 // The width of a cell; unset while layout has not placed its edges yet.
@@ -52,12 +50,12 @@ void moveEdge(std::int32_t& edge, std::int32_t by) {
 // Cells From on move right by By twips.
 void shiftCells(TRowData& d, std::int32_t from, std::int32_t by) {
   if (by == BoundaryUnset) return;
-  for (std::int32_t i = from; i < cellCount(d); ++i) moveEdge(cellValue(d, i, tcRight), by);
+  for (std::int32_t i = from; i < CellCount(d); ++i) moveEdge(CellValue(d, i, tcRight), by);
 }
 
 TCellData cellData(const TRowData& d, std::int32_t cell) {
   TCellData c{};
-  for (int v = 0; v < trCellSize; ++v) c[static_cast<std::size_t>(v)] = cellValue(d, cell, v);
+  for (int v = 0; v < trCellSize; ++v) c[static_cast<std::size_t>(v)] = CellValue(d, cell, v);
   return c;
 }
 
@@ -65,18 +63,18 @@ TCellData cellData(const TRowData& d, std::int32_t cell) {
 // them move right by Count x Width. The caller checked the cell limit.
 void insertCellData(TRowData& d, std::int32_t position, std::int32_t count, const TCellData& cell,
                     std::int32_t width) {
-  const std::int32_t n = cellCount(d);
+  const std::int32_t n = CellCount(d);
   for (std::int32_t i = n - 1; i >= position; --i)
-    for (int v = 0; v < trCellSize; ++v) cellValue(d, i + count, v) = cellValue(d, i, v);
+    for (int v = 0; v < trCellSize; ++v) CellValue(d, i + count, v) = CellValue(d, i, v);
   const std::int32_t left = leftOf(d, position);
   for (std::int32_t k = 0; k < count; ++k) {
-    for (int v = 0; v < trCellSize; ++v) cellValue(d, position + k, v) = cell[static_cast<std::size_t>(v)];
-    cellValue(d, position + k, tcRight) =
+    for (int v = 0; v < trCellSize; ++v) CellValue(d, position + k, v) = cell[static_cast<std::size_t>(v)];
+    CellValue(d, position + k, tcRight) =
         left == BoundaryUnset || width == BoundaryUnset ? BoundaryUnset : left + width * (k + 1);
   }
   d[trCellCount] = n + count;
   if (width != BoundaryUnset)
-    for (std::int32_t i = position + count; i < n + count; ++i) moveEdge(cellValue(d, i, tcRight), count * width);
+    for (std::int32_t i = position + count; i < n + count; ++i) moveEdge(CellValue(d, i, tcRight), count * width);
 }
 
 // The paragraph ranges of a row's cells (its Range current), row end left out.
@@ -91,32 +89,20 @@ std::vector<TFragment> cellRanges(const TDoc& doc, const TTableRow& row) {
   return cells;
 }
 
-void appendCharFormat(TMemory& content, const TCharFormat& format) {
-  for (int f = CharFormatFieldCount - 1; f >= 0; --f)
-    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
-}
-
 // Count empty cell paragraphs in the given formats.
 void appendEmptyCells(TMemory& content, std::int32_t count, const TCharFormat& charFormat, const TParFormat& parFormat) {
   for (std::int32_t k = 0; k < count; ++k) {
-    appendCharFormat(content, charFormat);
+    AppendCharFormat(content, charFormat);
     AppendContentRecord(content, ccCellEnd, 0);
     AppendPieceEnd(content, &parFormat);
   }
-}
-
-void setCaret(TDoc& doc, const TTextPos& pos) {
-  PlaceCaret(doc, pos, PlaceCaretCollapse);
-  TPostActions& pa = doc.GetPostActions();
-  pa.CaretPos = pos;
-  pa.Selection->Clear();
 }
 
 // The row boundary nearly equal to Edge: 0 for the row's left edge, i + 1
 // for the right edge of cell i; -1 when the row has none there.
 std::int32_t boundaryAt(const TRowData& d, std::int32_t edge) {
   if (d[trLeft] != BoundaryUnset && IsNearlyEqual(d[trLeft], edge)) return 0;
-  for (std::int32_t i = 0; i < cellCount(d); ++i)
+  for (std::int32_t i = 0; i < CellCount(d); ++i)
     if (rightOf(d, i) != BoundaryUnset && IsNearlyEqual(rightOf(d, i), edge)) return i + 1;
   return -1;
 }
@@ -136,7 +122,7 @@ TShrink shrinkMode(TDoc& doc, const TList& rows, std::int32_t edge) {
   if (kind != tskColumns && kind != tskTable) return s;
   const TTableRow& first = *rows.Get<TTableRow>(0);
   const TRowData& d = first.Values;
-  TFragments cells = fragments(SplitFragmentsByRows(doc, *doc.Selection));
+  TOwnedFragments cells = OwnFragments(SplitFragmentsByRows(doc, *doc.Selection));
   if (cells->IsEmpty()) return s;
   SplitFragmentsByCells(doc, *cells);
   std::int32_t minWidth = 0x7FFFFFFF, firstCol = MaxRowCells, lastCol = -1;
@@ -144,7 +130,7 @@ TShrink shrinkMode(TDoc& doc, const TList& rows, std::int32_t edge) {
     const std::int32_t par = cells->GetItem(k)->StartPos.Par;
     if (par < first.Range.StartPos.Par || par >= first.Range.EndPos.Par || IsRowEndPar(doc, par)) continue;
     const std::int32_t i = GetCellNumber(doc, par);
-    if (i >= cellCount(d)) continue;
+    if (i >= CellCount(d)) continue;
     const std::int32_t w = widthOf(d, i);
     if (w == BoundaryUnset) return s;
     s.Edges.push_back(rightOf(d, i));
@@ -165,7 +151,7 @@ TShrink shrinkMode(TDoc& doc, const TList& rows, std::int32_t edge) {
   }
   for (std::int32_t r = 1; r < rows.Count; ++r) {
     const TRowData& o = rows.Get<TTableRow>(r)->Values;
-    if (cellCount(o) <= lastCol) return s;
+    if (CellCount(o) <= lastCol) return s;
     for (std::int32_t i = firstCol; i <= lastCol; ++i)
       if (rightOf(o, i) == BoundaryUnset || !IsNearlyEqual(rightOf(o, i), rightOf(d, i))) return s;
   }
@@ -210,7 +196,7 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
     for (std::int32_t r = 0; r < rows.Count; ++r) {
       const TRowData& d = rows.Get<TTableRow>(r)->Values;
       const std::int32_t at = boundaryAt(d, edge);
-      if (at < 0 || cellCount(d) == 0) continue;
+      if (at < 0 || CellCount(d) == 0) continue;
       const std::int32_t w = widthOf(d, at == 0 ? 0 : at - 1);
       if (w != BoundaryUnset && (width == BoundaryUnset || w < width)) width = w;
     }
@@ -219,7 +205,7 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
   // A row that would receive a cell must have room for it, before anything changes.
   for (std::int32_t r = 0; r < rows.Count; ++r) {
     const TRowData& d = rows.Get<TTableRow>(r)->Values;
-    if (boundaryAt(d, edge) >= 0 && cellCount(d) >= MaxRowCells) return RefuseColumnLimit();
+    if (boundaryAt(d, edge) >= 0 && CellCount(d) >= MaxRowCells) return RefuseColumnLimit();
   }
   TFormatRowsRequest request;
   request.TablePar = table.StartPos.Par;
@@ -230,7 +216,7 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
   for (std::int32_t r = rows.Count - 1; r >= 0; --r) {
     TTableRow& row = *rows.Get<TTableRow>(r);
     TRowData d = row.Values;
-    const std::int32_t n = cellCount(d);
+    const std::int32_t n = CellCount(d);
     const std::int32_t lastRight = n > 0 ? rightOf(d, n - 1) : BoundaryUnset;
     const std::int32_t at = boundaryAt(d, edge);
     if (n > 0 && at >= 0) {
@@ -279,7 +265,7 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
   std::reverse(request.NewRows.begin(), request.NewRows.end());
   FormatRows(Doc, request);
   if (added) {
-    setCaret(Doc, caret);
+    PlaceCaretAfterChange(Doc, caret);
   } else {
     Doc.GetPostActions().Selection->Clear();
   }
@@ -301,7 +287,7 @@ struct TColumnPlan {
 
 // The insertion position in a row: the index the first new cell gets, or -1.
 std::int32_t insertionPosition(const TColumnPlan& plan, const TRowData& d, bool left) {
-  const std::int32_t n = cellCount(d);
+  const std::int32_t n = CellCount(d);
   if (n == 0) return -1;
   if (plan.RowEndColumn) return n;
   if (plan.X == BoundaryUnset) return -1;
@@ -317,7 +303,7 @@ bool planColumns(TDoc& doc, bool left, const TCompoundFragment* given, TColumnPl
   if (!IsParInTable(doc, current)) return false;
   TList all;
   GetTableRows(doc, current, all, plan.Table);
-  TFragments reference = fragments(AllocCompoundFragment());
+  TOwnedFragments reference = OwnFragments(AllocCompoundFragment());
   if (given) {
     reference->Assign(*given);
     TTableRow* row = GetTableRow(doc, given->GetItem(0)->StartPos.Par);
@@ -368,13 +354,13 @@ bool planColumns(TDoc& doc, bool left, const TCompoundFragment* given, TColumnPl
     const std::int32_t at = insertionPosition(plan, d, left);
     if (at < 0) continue;
     const std::int32_t beside = left ? at : at - 1;
-    if (beside >= cellCount(d)) continue;
+    if (beside >= CellCount(d)) continue;
     const std::int32_t w = widthOf(d, beside);
     if (w != BoundaryUnset && (plan.Width == BoundaryUnset || w < plan.Width)) plan.Width = w;
   }
   if (plan.Width == BoundaryUnset && plan.Rows.Count > 0) {
     const TRowData& d = plan.Rows.Get<TTableRow>(0)->Values;
-    if (cellCount(d) > 0) plan.Width = widthOf(d, cellCount(d) - 1);
+    if (CellCount(d) > 0) plan.Width = widthOf(d, CellCount(d) - 1);
   }
   return true;
 }
@@ -387,7 +373,7 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
   // The limit, for every row that receives cells, before anything changes.
   for (std::int32_t r = 0; r < plan.Rows.Count; ++r) {
     const TRowData& d = plan.Rows.Get<TTableRow>(r)->Values;
-    if (insertionPosition(plan, d, Left) >= 0 && cellCount(d) + plan.Count > MaxRowCells) {
+    if (insertionPosition(plan, d, Left) >= 0 && CellCount(d) + plan.Count > MaxRowCells) {
       if (!CheckOnly) RefuseColumnLimit();
       return false;
     }
@@ -408,7 +394,7 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
     if (at < 0) continue;
     const std::vector<TFragment> cells = cellRanges(Doc, row);
     // The template cell: right of the edge for Left, else left of it.
-    const std::int32_t like = std::min(Left && !plan.RowEndColumn ? at : at - 1, cellCount(d) - 1);
+    const std::int32_t like = std::min(Left && !plan.RowEndColumn ? at : at - 1, CellCount(d) - 1);
     if (like < 0 || static_cast<std::size_t>(like) >= cells.size()) continue;
     const TFragment& likeCell = cells[static_cast<std::size_t>(like)];
     const TPar* lastPar = Doc.GetPar(likeCell.EndPos.Par);
@@ -433,7 +419,7 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
   NormalizeTable(Doc, plan.Table.StartPos.Par);
   caret.Par = std::min(caret.Par, Doc.GetParCount() - 1);
   caret.Offset = std::min(caret.Offset, Doc.GetPar(caret.Par)->GetLength() - 1);
-  setCaret(Doc, caret);
+  PlaceCaretAfterChange(Doc, caret);
   return true;
 }
 
@@ -441,16 +427,16 @@ namespace {
 
 // The selection cut by rows (or the caret's cell), grouped into the
 // fragments of each row.
-std::vector<TFragments> rowGroups(TDoc& doc) {
-  TFragments cut = fragments(AllocCompoundFragment());
+std::vector<TOwnedFragments> rowGroups(TDoc& doc) {
+  TOwnedFragments cut = OwnFragments(AllocCompoundFragment());
   if (HasSelection(doc)) cut.reset(SplitFragmentsByRows(doc, *doc.Selection));
   if (!HasSelection(doc) || cut->IsEmpty()) {
     TFragment cell;
     GetCellRange(doc, doc.Caret.Par, cell);
-    cut = fragments(AllocCompoundFragment());
+    cut = OwnFragments(AllocCompoundFragment());
     *cut->GetItem(0) = cell;
   }
-  std::vector<TFragments> groups;
+  std::vector<TOwnedFragments> groups;
   std::int32_t rowEnd = -1;
   for (std::int32_t k = 0; k < cut->GetCount(); ++k) {
     const TFragment& f = *cut->GetItem(k);
@@ -458,7 +444,7 @@ std::vector<TFragments> rowGroups(TDoc& doc) {
     TFragment row;
     GetRowRange(doc, f.StartPos.Par, row);
     if (groups.empty() || row.EndPos.Par != rowEnd) {
-      groups.push_back(fragments(AllocCompoundFragment()));
+      groups.push_back(OwnFragments(AllocCompoundFragment()));
       *groups.back()->GetItem(0) = f;
       rowEnd = row.EndPos.Par;
     } else {
@@ -469,9 +455,9 @@ std::vector<TFragments> rowGroups(TDoc& doc) {
 }
 
 void insertCellsRight(TDoc& doc) {
-  std::vector<TFragments> groups = rowGroups(doc);
+  std::vector<TOwnedFragments> groups = rowGroups(doc);
   if (groups.empty()) return;
-  for (const TFragments& g : groups)
+  for (const TOwnedFragments& g : groups)
     if (!InsertColumns(doc, true, g.get(), true)) {
       RefuseColumnLimit();
       return;
@@ -559,7 +545,7 @@ void insertCellsDown(TDoc& doc) {
         for (std::int32_t b = r + 1; b < rows.Count && !gaveUp; ++b) {
           TTableRow& lowerRow = *rows.Get<TTableRow>(b);
           const TRowData& d = lowerRow.Values;
-          const std::int32_t n = cellCount(d);
+          const std::int32_t n = CellCount(d);
           std::int32_t from = 0;
           for (std::int32_t i = 0; i < n; ++i) {
             const std::int8_t m = markOf(b, i);
@@ -613,8 +599,8 @@ void insertCellsDown(TDoc& doc) {
           const TTableRow& upperRow = *rows.Get<TTableRow>(ur);
           TRowData nd = lowerRow.Values;
           const std::int32_t keepRight = rightOf(nd, lc);
-          for (int v = 0; v < trCellSize; ++v) cellValue(nd, lc, v) = cellValue(upperRow.Values, uc, v);
-          cellValue(nd, lc, tcRight) = keepRight;
+          for (int v = 0; v < trCellSize; ++v) CellValue(nd, lc, v) = CellValue(upperRow.Values, uc, v);
+          CellValue(nd, lc, tcRight) = keepRight;
           FormatRow(doc, lowerRow, tablePar, nd);
           markOf(lr, lc) = markOf(ur, uc) == mkSelected ? mkSelected : mkMoved;
           // The lower cell's paragraphs go; the upper cell's move into its place.
@@ -644,7 +630,7 @@ void insertCellsDown(TDoc& doc) {
   // The new selection: the empty cells from the first selected row on, S rows far.
   TList after;
   GetTableRows(doc, tablePar, after, table);
-  TFragments selection = fragments(AllocCompoundFragment());
+  TOwnedFragments selection = OwnFragments(AllocCompoundFragment());
   for (std::int32_t r = firstRow; r < std::min(firstRow + shiftRows, after.Count); ++r)
     for (std::int32_t c = 0; c < static_cast<std::int32_t>(mark[static_cast<std::size_t>(r)].size()); ++c) {
       if (markOf(r, c) != mkEmpty || c >= GetTableRowCellCount(*after.Get<TTableRow>(r))) continue;

@@ -23,28 +23,18 @@
 #include "operations/Insertion.h"
 #include "operations/SectionOperations.h"
 #include "operations/TableCreation.h"
+#include "operations/TableEditing.h"
 #include "operations/TableRows.h"
 #include "operations/TableTemplates.h"
 #include "operations/Typing.h"
 
 namespace {
 
+using tableedit::AppendCharFormat;
+using tableedit::CellValue;
+using tableedit::NewRowEndFormat;
+
 constexpr std::int32_t separatorParagraphs = 2;
-
-void appendConvertedCharFormat(TMemory& content, const TCharFormat& format) {
-  for (int f = CharFormatFieldCount - 1; f >= 0; --f)
-    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
-}
-
-TParFormat rowEndFormat() {
-  TParFormat f{};
-  f.LineSpacing = 240;
-  f.LineMultiple = 1;
-  f.OutlineLevel = 9;
-  f.TabTable = -1;
-  f.InTable = 1;
-  return f;
-}
 
 std::uint8_t charAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
   const TPar* p = doc.GetPar(par);
@@ -67,10 +57,6 @@ const TTableRow* neighbourRow(const TDoc& doc, std::int32_t start, std::int32_t 
   return nullptr;
 }
 
-std::int32_t& convertedCellValue(TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-
 // A copy of the neighbour's definition with Columns cells, new ones copying
 // its last cell, spread evenly over its width when the count changed.
 TRowData rowLike(const TTableRow& like, std::int32_t columns) {
@@ -78,15 +64,15 @@ TRowData rowLike(const TTableRow& like, std::int32_t columns) {
   const std::int32_t n = GetTableRowCellCount(like);
   if (n == columns || n == 0) return d;
   for (std::int32_t c = n; c < columns; ++c)
-    for (int v = 0; v < trCellSize; ++v) convertedCellValue(d, c, v) = TableCellValue(like, n - 1, v);
+    for (int v = 0; v < trCellSize; ++v) CellValue(d, c, v) = TableCellValue(like, n - 1, v);
   for (std::int32_t c = columns; c < n; ++c)
-    for (int v = 0; v < trCellSize; ++v) convertedCellValue(d, c, v) = 0;
+    for (int v = 0; v < trCellSize; ++v) CellValue(d, c, v) = 0;
   d[trCellCount] = columns;
   const std::int32_t left = d[trLeft], right = GetTableCellRight(like, n - 1);
   for (std::int32_t c = 0; c < columns; ++c)
-    convertedCellValue(d, c, tcRight) = left == BoundaryUnset || right == BoundaryUnset
-                                   ? BoundaryUnset
-                                   : left + MulDiv(right - left, c + 1, columns);
+    CellValue(d, c, tcRight) = left == BoundaryUnset || right == BoundaryUnset
+                            ? BoundaryUnset
+                            : left + MulDiv(right - left, c + 1, columns);
   return d;
 }
 
@@ -184,7 +170,7 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
   if (neighbour) like = rowLike(*neighbour, Columns);
   TTableTemplates templates;
   if (!neighbour) LoadTableTemplates(templates, false);
-  const TParFormat endFormat = rowEndFormat();
+  const TParFormat endFormat = NewRowEndFormat();
   TParFormat cellFormat = UnsetParFormat;
   cellFormat.KeepWithNext = cellFormat.KeepTogether = cellFormat.PageBreakBefore = 0;
   cellFormat.InTable = 1;
@@ -205,7 +191,7 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
     }
     const std::int32_t lastCell = rowStart + cells - 1;
     TRowData d = neighbour ? like : TemplateRow(templates, r, Rows, Columns);
-    for (std::int32_t c = 0; c < Columns; ++c) convertedCellValue(d, c, tcMerge) = cmNone;
+    for (std::int32_t c = 0; c < Columns; ++c) CellValue(d, c, tcMerge) = cmNone;
     // The missing cells and the row end after the row's last cell.
     TCharFormat charFormat;
     GetCharFormatAt(Doc, TTextPos{lastCell, markOffset(Doc, lastCell), 0, 0}, charFormat);
@@ -214,13 +200,13 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
     padFormat.InTable = 1;
     TMemory content;
     for (std::int32_t k = 0; k < missing; ++k) {
-      appendConvertedCharFormat(content, charFormat);
+      AppendCharFormat(content, charFormat);
       AppendContentRecord(content, ccCellEnd, 0);
       AppendPieceEnd(content, &padFormat);
     }
     auto* row = new TTableRow;
     row->Values = d;
-    appendConvertedCharFormat(content, Doc.DocCharFormat);
+    AppendCharFormat(content, Doc.DocCharFormat);
     AppendContentRecord(content, ccRowEnd, Doc.Refs.Add(row));
     AppendPieceEnd(content, &endFormat);
     InsertContentAt(Doc, content, TTextPos{lastCell + 1, 0, 0, 0}, 0);

@@ -15,15 +15,17 @@
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "operations/TableConversion.h"
+#include "operations/TableEditing.h"
 #include "operations/TableTemplates.h"
 
 namespace {
 
-constexpr std::int32_t noColor = static_cast<std::int32_t>(0xFF000000u);
+using tableedit::AppendCharFormat;
+using tableedit::CellValue;
+using tableedit::NewRowEndFormat;
+using tableedit::PlaceCaretAfterChange;
 
-std::int32_t& newCellValue(TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
+constexpr std::int32_t noColor = static_cast<std::int32_t>(0xFF000000u);
 
 // The template of position i among n (first, last, else the i-th but never the last).
 std::int32_t templateIndex(std::int32_t i, std::int32_t count, std::int32_t n) {
@@ -31,28 +33,6 @@ std::int32_t templateIndex(std::int32_t i, std::int32_t count, std::int32_t n) {
   if (i == 0) return 0;
   if (i == count - 1) return n - 1;
   return std::max(0, std::min(i, n - 2));
-}
-
-void appendNewCharFormat(TMemory& content, const TCharFormat& format) {
-  for (int f = CharFormatFieldCount - 1; f >= 0; --f)
-    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
-}
-
-TParFormat newRowEndFormat() {
-  TParFormat f{};
-  f.LineSpacing = 240;
-  f.LineMultiple = 1;
-  f.OutlineLevel = 9;
-  f.TabTable = -1;
-  f.InTable = 1;
-  return f;
-}
-
-void placeCaretInNewTable(TDoc& doc, const TTextPos& pos) {
-  PlaceCaret(doc, pos, PlaceCaretCollapse);
-  TPostActions& pa = doc.GetPostActions();
-  pa.CaretPos = pos;
-  pa.Selection->Clear();
 }
 
 }  // namespace
@@ -66,14 +46,14 @@ TRowData DefaultNewRow(std::int32_t Columns) {
   d[trBackground] = noColor;
   d[trCellCount] = std::max(1, std::min(Columns, MaxRowCells));
   for (std::int32_t i = 0; i < d[trCellCount]; ++i) {
-    newCellValue(d, i, tcRight) = BoundaryUnset;
-    for (int m = 0; m < 4; ++m) newCellValue(d, i, tcMargin + m) = BoundaryUnset;
+    CellValue(d, i, tcRight) = BoundaryUnset;
+    for (int m = 0; m < 4; ++m) CellValue(d, i, tcMargin + m) = BoundaryUnset;
     for (int b = 0; b < 4; ++b) {
-      newCellValue(d, i, tcBorders + b * BorderRecordSize + brWidth) = 10;
-      newCellValue(d, i, tcBorders + b * BorderRecordSize + brStyle) = 1;
-      newCellValue(d, i, tcBorders + b * BorderRecordSize + brColor) = noColor;
+      CellValue(d, i, tcBorders + b * BorderRecordSize + brWidth) = 10;
+      CellValue(d, i, tcBorders + b * BorderRecordSize + brStyle) = 1;
+      CellValue(d, i, tcBorders + b * BorderRecordSize + brColor) = noColor;
     }
-    newCellValue(d, i, tcBackground) = noColor;
+    CellValue(d, i, tcBackground) = noColor;
   }
   return d;
 }
@@ -96,10 +76,10 @@ TRowData TemplateRow(const TTableTemplates& Loaded, std::int32_t Row, std::int32
   for (std::int32_t c = 0; c < d[trCellCount]; ++c) {
     const std::int32_t tc = templateIndex(c, d[trCellCount], cells);
     if (tc < 0) continue;
-    for (int m = 0; m < 4; ++m) newCellValue(d, c, tcMargin + m) = TableCellValue(tmpl, tc, tcMargin + m);
-    newCellValue(d, c, tcVertAlign) = TableCellValue(tmpl, tc, tcVertAlign);
-    for (int b = 0; b < 4 * BorderRecordSize; ++b) newCellValue(d, c, tcBorders + b) = TableCellValue(tmpl, tc, tcBorders + b);
-    newCellValue(d, c, tcBackground) = TableCellValue(tmpl, tc, tcBackground);
+    for (int m = 0; m < 4; ++m) CellValue(d, c, tcMargin + m) = TableCellValue(tmpl, tc, tcMargin + m);
+    CellValue(d, c, tcVertAlign) = TableCellValue(tmpl, tc, tcVertAlign);
+    for (int b = 0; b < 4 * BorderRecordSize; ++b) CellValue(d, c, tcBorders + b) = TableCellValue(tmpl, tc, tcBorders + b);
+    CellValue(d, c, tcBackground) = TableCellValue(tmpl, tc, tcBackground);
   }
   return d;
 }
@@ -141,7 +121,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
   TTableTemplates loaded;
   if (!Templates) LoadTableTemplates(loaded, true);
   const auto templateCount = static_cast<std::int32_t>(loaded.Rows.size());
-  const TParFormat endFormat = newRowEndFormat();
+  const TParFormat endFormat = NewRowEndFormat();
   TMemory content;
   for (std::int32_t r = 0; r < Rows; ++r) {
     TRowData d;
@@ -150,7 +130,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
     if (Templates && static_cast<std::size_t>(r) < Templates->size()) {
       d = (*Templates)[static_cast<std::size_t>(r)];
       d[trCellCount] = Columns;
-      for (std::int32_t c = 0; c < Columns; ++c) newCellValue(d, c, tcMerge) = cmNone;
+      for (std::int32_t c = 0; c < Columns; ++c) CellValue(d, c, tcMerge) = cmNone;
     } else {
       d = TemplateRow(loaded, r, Rows, Columns);
     }
@@ -170,18 +150,18 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
           cellPar.InTable = 1;
         }
       }
-      appendNewCharFormat(content, cellChar);
+      AppendCharFormat(content, cellChar);
       AppendContentRecord(content, ccCellEnd, 0);
       AppendPieceEnd(content, &cellPar);
     }
     auto* row = new TTableRow;
     row->Values = d;
-    appendNewCharFormat(content, charFormat);
+    AppendCharFormat(content, charFormat);
     AppendContentRecord(content, ccRowEnd, Doc.Refs.Add(row));
     AppendPieceEnd(content, &endFormat);
   }
   InsertContentAt(Doc, content, point, 0);
-  placeCaretInNewTable(Doc, point);
+  PlaceCaretAfterChange(Doc, point);
 }
 
 void SplitTable(TDoc& Doc) {
@@ -208,10 +188,10 @@ void SplitTable(TDoc& Doc) {
         while (c < GetTableRowCellCount(above) && !IsNearlyEqual(GetTableCellRight(above, c), right)) ++c;
         if (c == GetTableRowCellCount(above) || GetTableCellMerge(above, c) == cmNone) break;
         if (GetTableCellMerge(above, c) != cmMergedFirst) continue;
-        for (int v = 0; v < trCellSize; ++v) newCellValue(d, i, v) = TableCellValue(above, c, v);
+        for (int v = 0; v < trCellSize; ++v) CellValue(d, i, v) = TableCellValue(above, c, v);
         break;
       }
-      newCellValue(d, i, tcMerge) = cmMergedFirst;
+      CellValue(d, i, tcMerge) = cmMergedFirst;
       changed = true;
     }
     if (changed) {
@@ -227,7 +207,7 @@ void SplitTable(TDoc& Doc) {
   TFragment gap;
   MakeFragment(rowStart, 0, rowStart, Doc.GetPar(rowStart)->GetLength(), gap);
   ApplyParFormat(Doc, nullptr, &gap, plain);
-  placeCaretInNewTable(Doc, TTextPos{rowStart, 0, 0, 0});
+  PlaceCaretAfterChange(Doc, TTextPos{rowStart, 0, 0, 0});
 }
 
 namespace {

@@ -21,27 +21,25 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
+#include "operations/TableEditing.h"
 #include "operations/TableRows.h"
 
 namespace {
 
-using TFragments = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
-TFragments ownMergedFragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
+using tableedit::AppendCharFormat;
+using tableedit::CellValue;
+using tableedit::OwnFragments;
+using tableedit::TOwnedFragments;
 
 constexpr std::uint8_t ParagraphMarkKind = 2;
 constexpr std::uint8_t CellEndKind = 4;
-
-void appendMergedCharFormat(TMemory& content, const TCharFormat& format) {
-  for (int f = CharFormatFieldCount - 1; f >= 0; --f)
-    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
-}
 
 // Prepared content of Count empty cells with the format at the start of Par.
 void appendBlankCells(TDoc& doc, std::int32_t par, std::int32_t count, TMemory& content) {
   TCharFormat format;
   GetCharFormatAt(doc, TTextPos{par, 0, 0, 0}, format);
   for (std::int32_t i = 0; i < count; ++i) {
-    appendMergedCharFormat(content, format);
+    AppendCharFormat(content, format);
     AppendContentRecord(content, ccCellEnd, 0);
     AppendPieceEnd(content, &doc.GetPar(par)->ParFormat());
   }
@@ -64,12 +62,7 @@ TFragment cellOfRow(const TDoc& doc, std::int32_t rowStart, std::int32_t index) 
 }
 
 void setCellRecord(TRowData& d, std::int32_t cell, const TRowData& from, std::int32_t fromCell) {
-  for (int v = 0; v < trCellSize; ++v)
-    d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + v)] =
-        from[static_cast<std::size_t>(trHeaderSize + fromCell * trCellSize + v)];
-}
-std::int32_t& mergedCellValue(TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
+  for (int v = 0; v < trCellSize; ++v) CellValue(d, cell, v) = CellValue(from, fromCell, v);
 }
 
 // The first paragraph of a row whose Range is current.
@@ -87,7 +80,7 @@ void CheckMergeCells(const TDoc& Doc, TMergeCheck& Check) {
   if (!HasSelection(Doc)) return;
   // A selection of nothing but row ends has no format of its own to be
   // cellwise by; it is told apart first.
-  TFragments split = ownMergedFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
+  TOwnedFragments split = OwnFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
   if (split->IsEmpty() && IsParInTable(Doc, Doc.Selection->GetItem(0)->StartPos.Par)) {
     Check.Reason = MergeReasonRowEndsOnly;
     return;
@@ -232,17 +225,17 @@ void MergeCells(TDoc& Doc) {
     }
     TRowData& d = data[i];
     const TRowData old = row.Values;
-    mergedCellValue(d, firstCell, tcRight) = GetTableCellRight(row, lastCell);
+    CellValue(d, firstCell, tcRight) = GetTableCellRight(row, lastCell);
     if (i == 0)
       for (int v = 0; v < BorderRecordSize; ++v)
-        mergedCellValue(d, firstCell, tcBorders + 2 * BorderRecordSize + v) =
-            old[static_cast<std::size_t>(trHeaderSize + lastCell * trCellSize + tcBorders + 2 * BorderRecordSize + v)];
+        CellValue(d, firstCell, tcBorders + 2 * BorderRecordSize + v) =
+            CellValue(old, lastCell, tcBorders + 2 * BorderRecordSize + v);
     const std::int32_t removed = lastCell - firstCell;
     for (std::int32_t c = firstCell + 1; c < n; ++c) setCellRecord(d, c, old, c + removed);
     for (std::int32_t c = n - removed; c < n; ++c)
-      for (int v = 0; v < trCellSize; ++v) mergedCellValue(d, c, v) = 0;
+      for (int v = 0; v < trCellSize; ++v) CellValue(d, c, v) = 0;
     d[trCellCount] = n - removed;
-    mergedCellValue(d, firstCell, tcMerge) = !vertical ? cmNone : (i == 0 ? cmMergedFirst : cmMergedContinue);
+    CellValue(d, firstCell, tcMerge) = !vertical ? cmNone : (i == 0 ? cmMergedFirst : cmMergedContinue);
     if (keptHeights[i] > 0) d[trHeight] = keptHeights[i];
   }
   // The block's bottom border runs down its left side of every row.
@@ -250,8 +243,8 @@ void MergeCells(TDoc& Doc) {
     const TRowData& last = data.back();
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
       for (int v = 0; v < BorderRecordSize; ++v)
-        mergedCellValue(data[i], firstCells[i], tcBorders + 3 * BorderRecordSize + v) =
-            last[static_cast<std::size_t>(trHeaderSize + firstCells.back() * trCellSize + tcBorders + 3 * BorderRecordSize + v)];
+        CellValue(data[i], firstCells[i], tcBorders + 3 * BorderRecordSize + v) =
+            CellValue(last, firstCells.back(), tcBorders + 3 * BorderRecordSize + v);
   }
   TFormatRowsRequest request;
   request.Rows = rows;
@@ -340,7 +333,7 @@ void splitColumns(TDoc& doc, std::int32_t par, std::int32_t columns) {
   for (std::int32_t c = n - 1; c > index; --c) setCellRecord(d, c + columns - 1, old, c);
   for (std::int32_t k = 0; k < columns; ++k) {
     setCellRecord(d, index + k, old, index);
-    mergedCellValue(d, index + k, tcRight) = b - (columns - 1 - k) * step;
+    CellValue(d, index + k, tcRight) = b - (columns - 1 - k) * step;
   }
   d[trCellCount] = n + columns - 1;
   FormatRow(doc, *row, par, d);
@@ -392,8 +385,8 @@ void insertRowsBelow(TDoc& doc, const TFragment& above, std::int32_t edge, std::
   TRowData top = row->Values, added = row->Values;
   for (std::int32_t c = 0; c < cells; ++c) {
     const bool atEdge = IsNearlyEqual(GetTableCellRight(*row, c), edge);
-    if (!atEdge && mergedCellValue(top, c, tcMerge) == cmNone) mergedCellValue(top, c, tcMerge) = cmMergedFirst;
-    mergedCellValue(added, c, tcMerge) = atEdge ? cmNone : cmMergedContinue;
+    if (!atEdge && CellValue(top, c, tcMerge) == cmNone) CellValue(top, c, tcMerge) = cmMergedFirst;
+    CellValue(added, c, tcMerge) = atEdge ? cmNone : cmMergedContinue;
   }
   TMemory content;
   TCharFormat format;
@@ -402,7 +395,7 @@ void insertRowsBelow(TDoc& doc, const TFragment& above, std::int32_t edge, std::
     appendBlankCells(doc, above.StartPos.Par, cells, content);
     auto* newRow = new TTableRow;
     newRow->Values = added;
-    appendMergedCharFormat(content, format);
+    AppendCharFormat(content, format);
     AppendContentRecord(content, ccRowEnd, doc.Refs.Add(newRow));
     AppendPieceEnd(content, &doc.GetPar(above.EndPos.Par)->ParFormat());
   }
@@ -452,7 +445,7 @@ std::vector<std::int32_t> splitRows(TDoc& doc, std::int32_t par, std::int32_t ro
     const std::int32_t c = def ? cellAtEdge(*def, edge) : -1;
     if (c < 0) break;
     TRowData d = def->Values;
-    mergedCellValue(d, c, tcMerge) = cmMergedFirst;
+    CellValue(d, c, tcMerge) = cmMergedFirst;
     FormatRow(doc, *def, r.StartPos.Par, d);
   }
   doc.ClearTableCache();

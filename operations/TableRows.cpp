@@ -20,13 +20,14 @@
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/TableEditing.h"
 
 namespace {
 
-std::int32_t& rowCellValue(TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t rowCellCount(const TRowData& d) { return std::max(0, std::min(d[trCellCount], MaxRowCells)); }
+using tableedit::CellCount;
+using tableedit::CellValue;
+using tableedit::OwnFragments;
+using tableedit::TOwnedFragments;
 
 std::int32_t snap(std::int32_t v, const std::vector<std::int32_t>& edges) {
   return v == BoundaryUnset ? v : SnapToNearlyEqual(v, edges);
@@ -34,20 +35,18 @@ std::int32_t snap(std::int32_t v, const std::vector<std::int32_t>& edges) {
 
 // The cell of a row whose right edge is nearly Edge, or -1.
 std::int32_t cellIndexAtEdge(const TRowData& d, std::int32_t edge) {
-  for (std::int32_t i = 0; i < rowCellCount(d); ++i)
-    if (IsNearlyEqual(d[static_cast<std::size_t>(trHeaderSize + i * trCellSize + tcRight)], edge)) return i;
+  for (std::int32_t i = 0; i < CellCount(d); ++i)
+    if (IsNearlyEqual(CellValue(d, i, tcRight), edge)) return i;
   return -1;
 }
 
 void copyValues(TRowData& to, std::int32_t toCell, const TRowData& from, std::int32_t fromCell, int item, int count) {
-  for (int k = 0; k < count; ++k) rowCellValue(to, toCell, item + k) = from[static_cast<std::size_t>(trHeaderSize + fromCell * trCellSize + item + k)];
+  for (int k = 0; k < count; ++k) CellValue(to, toCell, item + k) = CellValue(from, fromCell, item + k);
 }
 
 bool sameValues(const TRowData& a, std::int32_t ca, const TRowData& b, std::int32_t cb, int item, int count) {
   for (int k = 0; k < count; ++k)
-    if (a[static_cast<std::size_t>(trHeaderSize + ca * trCellSize + item + k)] !=
-        b[static_cast<std::size_t>(trHeaderSize + cb * trCellSize + item + k)])
-      return false;
+    if (CellValue(a, ca, item + k) != CellValue(b, cb, item + k)) return false;
   return true;
 }
 
@@ -92,7 +91,7 @@ void FormatRows(TDoc& Doc, TFormatRowsRequest& Request) {
   for (std::size_t r = 0; r < n; ++r) {
     TRowData& d = Request.NewRows[r];
     d[trLeft] = snap(d[trLeft], edges);
-    for (std::int32_t i = 0; i < rowCellCount(d); ++i) rowCellValue(d, i, tcRight) = snap(rowCellValue(d, i, tcRight), edges);
+    for (std::int32_t i = 0; i < CellCount(d); ++i) CellValue(d, i, tcRight) = snap(CellValue(d, i, tcRight), edges);
     same = same && d == Request.Rows[r]->Values;
   }
   if (same) return;
@@ -121,7 +120,7 @@ void FormatRow(TDoc& Doc, TTableRow& Row, std::int32_t Par, const TRowData& NewD
 
 namespace {
 
-bool isContinuation(const TRowData& d, std::int32_t cell) { return rowCellValue(const_cast<TRowData&>(d), cell, tcMerge) == cmMergedContinue; }
+bool isContinuation(const TRowData& d, std::int32_t cell) { return CellValue(d, cell, tcMerge) == cmMergedContinue; }
 
 // The cell holds nothing but its cell-end mark.
 bool emptyCell(const TDoc& doc, const TTableRow& row, std::int32_t cell) {
@@ -175,15 +174,15 @@ bool NormalizeTable(TDoc& Doc, std::int32_t Par) {
       const TTableRow* below = r + 1 < rows.Count ? rows.Get<TTableRow>(r + 1) : nullptr;
       TRowData d = row.Values;
       d[trLeft] = snap(d[trLeft], edges);
-      const std::int32_t n = rowCellCount(d);
-      for (std::int32_t i = 0; i < n; ++i) rowCellValue(d, i, tcRight) = snap(rowCellValue(d, i, tcRight), edges);
+      const std::int32_t n = CellCount(d);
+      for (std::int32_t i = 0; i < n; ++i) CellValue(d, i, tcRight) = snap(CellValue(d, i, tcRight), edges);
       for (int k = 0; k < 4; ++k) d[trCellMargin + k] = (*top)[trCellMargin + k];
       bool allMerged = n > 0;
-      for (std::int32_t i = 0; i < n && allMerged; ++i) allMerged = rowCellValue(d, i, tcMerge) != cmNone;
+      for (std::int32_t i = 0; i < n && allMerged; ++i) allMerged = CellValue(d, i, tcMerge) != cmNone;
       if (d[trHeight] == 0 && allMerged) d[trHeight] = 360;
       for (std::int32_t i = n - 1; i >= 0; --i) {
-        const std::int32_t right = rowCellValue(d, i, tcRight);
-        if (rowCellValue(d, i, tcMerge) == cmMergedFirst) {
+        const std::int32_t right = CellValue(d, i, tcRight);
+        if (CellValue(d, i, tcMerge) == cmMergedFirst) {
           // The merge's bottom border is that of its lowest cell.
           for (std::int32_t b = r + 1; b < rows.Count; ++b) {
             const TRowData& lower = rows.Get<TTableRow>(b)->Values;
@@ -191,22 +190,22 @@ bool NormalizeTable(TDoc& Doc, std::int32_t Par) {
             if (c < 0 || !isContinuation(lower, c)) break;
             copyValues(d, i, lower, c, bottomBorder, BorderRecordSize);
           }
-        } else if (rowCellValue(d, i, tcMerge) == cmMergedContinue) {
+        } else if (CellValue(d, i, tcMerge) == cmMergedContinue) {
           const bool empty = emptyCell(Doc, row, i);
           const std::int32_t c = above ? cellIndexAtEdge(above->Values, right) : -1;
           if (above && empty && c >= 0 && TableCellValue(*above, c, tcMerge) != cmNone) {
             if (!sameValues(d, i, above->Values, c, tcBorders, 4 * BorderRecordSize))
               copyValues(d, i, above->Values, c, tcBorders, 4 * BorderRecordSize);
           } else {
-            rowCellValue(d, i, tcMerge) = cmMergedFirst;
+            CellValue(d, i, tcMerge) = cmMergedFirst;
           }
         }
-        if (rowCellValue(d, i, tcMerge) == cmMergedFirst) {
+        if (CellValue(d, i, tcMerge) == cmMergedFirst) {
           // Only a continuation that stays one (empty) keeps the merge: one
           // pass reaches the state a second pass would leave alone.
           const std::int32_t c = below ? cellIndexAtEdge(below->Values, right) : -1;
           if (c < 0 || !isContinuation(below->Values, c) || !emptyCell(Doc, *below, c))
-            rowCellValue(d, i, tcMerge) = cmNone;
+            CellValue(d, i, tcMerge) = cmNone;
         }
       }
       if (above) {
@@ -214,7 +213,7 @@ bool NormalizeTable(TDoc& Doc, std::int32_t Par) {
           d[trHeaderRow] = 0;
         } else {
           for (std::int32_t i = 0; i < n; ++i)
-            if (rowCellValue(d, i, tcMerge) == cmMergedContinue) d[trHeaderRow] = 1;
+            if (CellValue(d, i, tcMerge) == cmMergedContinue) d[trHeaderRow] = 1;
         }
       }
       if (d != row.Values) FormatRow(Doc, row, first, d);
@@ -232,13 +231,10 @@ void DistributeCellEdges(const TTableRow& Row, std::int32_t First, std::int32_t 
   const std::int32_t a = First == 0 ? GetTableRowLeft(Row) : GetTableCellRight(Row, First - 1);
   const std::int32_t b = GetTableCellRight(Row, Last);
   const std::int32_t steps = Last - First;
-  for (std::int32_t c = First; c < Last; ++c) rowCellValue(NewData, c, tcRight) = a + MulDiv(b - a, c - First + 1, steps + 1);
+  for (std::int32_t c = First; c < Last; ++c) CellValue(NewData, c, tcRight) = a + MulDiv(b - a, c - First + 1, steps + 1);
 }
 
 namespace {
-
-using TFragments = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
-TFragments ownRowFragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
 
 void cleared(TCompoundFragment& f) { f.Clear(); }
 
@@ -355,7 +351,7 @@ bool DistributeColumnsEvenly(TDoc& Doc) {
   TFormatRowsRequest request;
   request.TablePar = table.StartPos.Par;
   if (HasSelection(Doc)) {
-    TFragments cells = ownRowFragments(GetDistributableCells(Doc, table));
+    TOwnedFragments cells = OwnFragments(GetDistributableCells(Doc, table));
     for (std::int32_t k = 0; k < cells->GetCount(); ++k) {
       const TFragment& f = *cells->GetItem(k);
       if (IsFragmentEmpty(f)) continue;
@@ -480,7 +476,7 @@ void DistributeRowsEvenly(TDoc& Doc) {
   std::vector<TTableRow*> rows;
   TFragment table;
   if (HasSelection(Doc)) {
-    TFragments split = ownRowFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
+    TOwnedFragments split = OwnFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
     const TCompoundFragment& use = split->IsEmpty() ? *Doc.Selection : *split;
     for (std::int32_t k = use.GetCount() - 1; k >= 0; --k) {
       const TFragment& f = *use.GetItem(k);
@@ -549,13 +545,13 @@ void AlignRowsToRowAbove(TDoc& Doc, std::int32_t Par) {
     TRowData d = r->Values;
     d[trLeft] = GetTableRowLeft(*above);
     if (m == n) {
-      for (std::int32_t i = 0; i < n; ++i) rowCellValue(d, i, tcRight) = GetTableCellRight(*above, i);
+      for (std::int32_t i = 0; i < n; ++i) CellValue(d, i, tcRight) = GetTableCellRight(*above, i);
     } else {
       const std::int32_t oldLast = GetTableCellRight(*r, n - 1);
       const std::int32_t newLast = GetTableCellRight(*above, m - 1);
-      rowCellValue(d, n - 1, tcRight) = newLast;
+      CellValue(d, n - 1, tcRight) = newLast;
       for (std::int32_t i = 0; i < n - 1; ++i)
-        rowCellValue(d, i, tcRight) = newLast - MulDiv(oldLast - GetTableCellRight(*r, i), widthAbove, widthFirst);
+        CellValue(d, i, tcRight) = newLast - MulDiv(oldLast - GetTableCellRight(*r, i), widthAbove, widthFirst);
     }
     request.Rows.push_back(r);
     request.NewRows.push_back(d);

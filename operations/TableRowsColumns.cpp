@@ -18,25 +18,17 @@
 #include "operations/Deletion.h"
 #include "operations/Editing.h"
 #include "operations/TableColumns.h"
+#include "operations/TableEditing.h"
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 
 namespace {
 
-using TFragments = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
-TFragments ownDeletedFragments(TCompoundFragment* f) { return TFragments(f, ReleaseCompoundFragment); }
-
-void appendDeletedCharFormat(TMemory& content, const TCharFormat& format) {
-  for (int f = CharFormatFieldCount - 1; f >= 0; --f)
-    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
-}
-
-void placeCaretAfterDelete(TDoc& doc, const TTextPos& pos) {
-  PlaceCaret(doc, pos, PlaceCaretCollapse);
-  TPostActions& pa = doc.GetPostActions();
-  pa.CaretPos = pos;
-  pa.Selection->Clear();
-}
+using tableedit::AppendCharFormat;
+using tableedit::CellValue;
+using tableedit::OwnFragments;
+using tableedit::PlaceCaretAfterChange;
+using tableedit::TOwnedFragments;
 
 // The range that removes whole paragraphs First..Last.
 TFragment wholePars(const TDoc& doc, std::int32_t first, std::int32_t last) {
@@ -84,14 +76,14 @@ void AppendNewRowContent(TDoc& Doc, const TTableRow& Source, TTableRow* Row, TMe
     GetCellRange(Doc, par, cell);
     TCharFormat format;
     GetCharFormatAt(Doc, cell.StartPos, format);
-    appendDeletedCharFormat(Content, format);
+    AppendCharFormat(Content, format);
     AppendContentRecord(Content, ccCellEnd, 0);
     AppendPieceEnd(Content, &Doc.GetPar(cell.StartPos.Par)->ParFormat());
     par = cell.EndPos.Par + 1;
   }
   TCharFormat format;
   GetCharFormatAt(Doc, TTextPos{last, 0, 0, 0}, format);
-  appendDeletedCharFormat(Content, format);
+  AppendCharFormat(Content, format);
   AppendContentRecord(Content, ccRowEnd, Doc.Refs.Add(Row));
   AppendPieceEnd(Content, &Doc.GetPar(last)->ParFormat());
 }
@@ -115,7 +107,7 @@ bool AddTableRow(TDoc& Doc, const TTableInsertPick& Pick) {
   TMemory content;
   AppendNewRowContent(Doc, *Pick.SourceRow, row, content);
   InsertContentAt(Doc, content, at, 0);
-  placeCaretAfterDelete(Doc, TTextPos{at.Par, 0, 0, 0});
+  PlaceCaretAfterChange(Doc, TTextPos{at.Par, 0, 0, 0});
   return true;
 }
 
@@ -166,8 +158,8 @@ namespace {
 
 // The whole cell fragments of a cell deletion, with every run that makes up
 // a whole row widened to the row with its row end.
-TFragments cellsToDelete(TDoc& doc, bool withContinuations) {
-  TFragments cells = ownDeletedFragments(AllocCompoundFragment());
+TOwnedFragments cellsToDelete(TDoc& doc, bool withContinuations) {
+  TOwnedFragments cells = OwnFragments(AllocCompoundFragment());
   if (HasSelection(doc)) {
     cells.reset(SplitFragmentsByRows(doc, *doc.Selection));
   } else {
@@ -240,14 +232,12 @@ void deleteShiftLeft(TDoc& doc, const TFragment& cell) {
   const std::int32_t left = index == 0 ? GetTableRowLeft(*row) : GetTableCellRight(*row, index - 1);
   const std::int32_t width = GetTableCellRight(*row, index) - left;
   for (std::int32_t i = index; i + 1 < n; ++i)
-    for (int v = 0; v < trCellSize; ++v)
-      d[static_cast<std::size_t>(trHeaderSize + i * trCellSize + v)] =
-          d[static_cast<std::size_t>(trHeaderSize + (i + 1) * trCellSize + v)];
+    for (int v = 0; v < trCellSize; ++v) CellValue(d, i, v) = CellValue(d, i + 1, v);
   for (std::int32_t i = index; i + 1 < n; ++i) {
-    std::int32_t& right = d[static_cast<std::size_t>(trHeaderSize + i * trCellSize + tcRight)];
+    std::int32_t& right = CellValue(d, i, tcRight);
     if (right != BoundaryUnset) right -= width;
   }
-  for (int v = 0; v < trCellSize; ++v) d[static_cast<std::size_t>(trHeaderSize + (n - 1) * trCellSize + v)] = 0;
+  for (int v = 0; v < trCellSize; ++v) CellValue(d, n - 1, v) = 0;
   d[trCellCount] = n - 1;
   FormatRow(doc, *row, cell.StartPos.Par, d);
   deleteTableRange(doc, wholePars(doc, cell.StartPos.Par, cell.EndPos.Par));
@@ -328,7 +318,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
       if (std::find(rowRanges.begin(), rowRanges.end(), r) == rowRanges.end()) rowRanges.push_back(r);
     };
     if (HasSelection(Doc)) {
-      TFragments split = ownDeletedFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
+      TOwnedFragments split = OwnFragments(SplitFragmentsByRows(Doc, *Doc.Selection));
       const TCompoundFragment& use = split->IsEmpty() ? *Doc.Selection : *split;
       for (std::int32_t k = 0; k < use.GetCount(); ++k) {
         const TFragment& f = *use.GetItem(k);
@@ -343,7 +333,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
       if (canRemoveWhole(Doc, rowRanges[i - 1].first, rowRanges[i - 1].second))
         deleteTableRange(Doc, wholePars(Doc, rowRanges[i - 1].first, rowRanges[i - 1].second));
   } else {
-    TFragments cells = cellsToDelete(Doc, Mode == dcShiftLeft);
+    TOwnedFragments cells = cellsToDelete(Doc, Mode == dcShiftLeft);
     if (!cells->IsEmpty()) caret = cells->GetItem(0)->StartPos;
     for (std::int32_t k = cells->GetCount() - 1; k >= 0; --k) {
       const TFragment f = *cells->GetItem(k);
@@ -363,7 +353,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
   caret.Par = std::min(caret.Par, Doc.GetParCount() - 1);
   if (Mode != dcTable && IsParInTable(Doc, table.StartPos.Par)) NormalizeTable(Doc, table.StartPos.Par);
   caret.Par = std::min(caret.Par, Doc.GetParCount() - 1);
-  placeCaretAfterDelete(Doc, caret);
+  PlaceCaretAfterChange(Doc, caret);
 }
 
 namespace {

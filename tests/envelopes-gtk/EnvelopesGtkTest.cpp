@@ -28,6 +28,7 @@
 #include "printing/PrintJob.h"
 #include "tests/printing/PdfTools.h"
 #include "tests/support/InProcessX.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -44,15 +45,6 @@ using testsupport::PumpUntil;
 using testsupport::ShotPath;
 using testsupport::Xdotool;
 
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrNo;
-  }
-};
-
 void shot(TForm* Form, const char* Name) {
   const std::string path = ShotPath(Name);
   PumpUntil([] { return false; }, 300);
@@ -66,7 +58,7 @@ std::string at(POINT P) { return std::to_string(P.x) + " " + std::to_string(P.y)
 class EnvelopesGtk : public ::testing::Test {
  protected:
   fs::path Dir = testsupport::TempDir("envelopes-gtk");
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrNo};
   TMessageBoxHost* Saved = nullptr;
   void SetUp() override {
     setenv("CUPS_SERVER", (Dir / "no-cupsd.sock").c_str(), 1);
@@ -146,8 +138,8 @@ TEST_F(EnvelopesGtk, AnAddressTypedIntoTheDialogIsPrinted) {
   EXPECT_NE(text.find("Jane Doe"), std::string::npos);
   EXPECT_NE(text.find("12 Main Street"), std::string::npos);
   // The address is in no book: the offer to store it (answered No).
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_NE(Host.Texts.back().find("This address is absent from your Quillora Address Book(s)."), std::string::npos);
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_NE(Host.Shown.back().find("This address is absent from your Quillora Address Book(s)."), std::string::npos);
   App->MainForm = nullptr;
 }
 

@@ -24,25 +24,17 @@
 #include "printing/Envelopes.h"
 #include "printing/PrintJob.h"
 #include "tests/printing/PdfTools.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
-
 class EnvelopesTest : public ::testing::Test {
  protected:
   fs::path Dir = testsupport::TempDir("envelopes");
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* SavedHost = nullptr;
   TEnvelopeOptions Saved;
   std::int32_t Copies = 1;
@@ -233,7 +225,7 @@ TEST_F(EnvelopesTest, OneEnvelopePrinted) {
   EXPECT_NE(text.find("12 Main Street"), std::string::npos);
   EXPECT_NE(text.find("Return Sender"), std::string::npos);
   EXPECT_NE(text.find("1 Quiet Lane"), std::string::npos);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(EnvelopesTest, SeveralEnvelopesAndCopies) {
@@ -281,7 +273,7 @@ TEST_F(EnvelopesTest, ACancelledDialogPrintsNothing) {
   TEnvelopeChoice c;
   c.Delivery = u"X";
   EXPECT_FALSE(PrintEnvelopes(c, nullptr));
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(EnvelopesTest, AJobThatCannotBeWrittenIsReported) {
@@ -289,7 +281,7 @@ TEST_F(EnvelopesTest, AJobThatCannotBeWrittenIsReported) {
   TEnvelopeChoice c;
   c.Delivery = u"Jane Doe";
   EXPECT_FALSE(PrintEnvelopes(c, nullptr));
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("\"Save as PDF\""), std::string::npos) << Host.Texts[0];
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("\"Save as PDF\""), std::string::npos) << Host.Shown[0];
   EXPECT_FALSE(fs::exists(Output));
 }

@@ -32,6 +32,7 @@
 #include "printing/ManageAddrBooks.h"
 #include "files/DocDump.h"
 #include "tests/envelopes/ModalDriver.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -47,16 +48,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TFormsMessageHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
 
 template <class T>
 T& part(TForm& Form, const char* Name) {
@@ -82,7 +73,7 @@ class EnvelopeFormsTest : public ::testing::Test {
  protected:
   fs::path Dir = testsupport::TempDir("envelope-forms");
   fs::path Books = Dir / "Address Books";
-  TFormsMessageHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* SavedHost = nullptr;
   TEnvelopeOptions Saved;
   std::string SavedData;
@@ -155,8 +146,8 @@ TEST_F(EnvelopeFormsTest, TheManagerKeepsBooksInTheirFolder) {
   RunAddressBookManager();
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(proposals.front(), "My Address Book 1.txt");
-  ASSERT_GE(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "All Address Books should be saved to their assigned folder:\r\"" + Books.string() + "\"");
+  ASSERT_GE(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "All Address Books should be saved to their assigned folder:\r\"" + Books.string() + "\"");
   EXPECT_FALSE(fs::exists(Dir / "Elsewhere.txt"));
   EXPECT_EQ(listed, (std::vector<std::string>{"Friends", "Home"}));
   EXPECT_EQ(afterDelete, (std::vector<std::string>{"Home"}));
@@ -226,8 +217,8 @@ TEST_F(EnvelopeFormsTest, AnImportSaysHowManyAddressesCameIn) {
   editor->DlgButtonClick(nullptr);  // OK: the book is written
   editor->Free();
   EXPECT_EQ(sample, "Smith, John\r\n12 Main St Springfield\r\n12345 IL\r\nUSA\r\n");
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_EQ(Host.Texts.back(), "Imported 2 address(es).");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back(), "Imported 2 address(es).");
   EXPECT_EQ(names, (std::vector<std::string>{"Jane Roe", "Smith, John"}));
   EXPECT_EQ(Options.Internal.Envelopes.CSVTemplate, "011223");
   TEnvAddressList back;
@@ -240,12 +231,12 @@ TEST_F(EnvelopeFormsTest, AHeaderAloneIsNotImported) {
   write(csv, "Name,Street\r\n");
   TEnvAddressList list;
   EXPECT_FALSE(ImportCsvAddresses(csv.string(), list));
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "Quillora cannot import addresses from \"empty.csv\" because it is not a valid CSV file, or it "
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Quillora cannot import addresses from \"empty.csv\" because it is not a valid CSV file, or it "
                            "contains no information to import.");
   write(csv, "Name,Street\r\n\"open,x\r\n");
   EXPECT_FALSE(ImportCsvAddresses(csv.string(), list));
-  EXPECT_EQ(Host.Texts.back(),
+  EXPECT_EQ(Host.Shown.back(),
             "Quillora cannot import addresses from \"empty.csv\": the quoted value that starts on line 2 is never closed.");
 }
 
@@ -298,10 +289,10 @@ TEST_F(EnvelopeFormsTest, TheDialogFollowsTheOptions) {
   EXPECT_EQ(form->SizeCmbBx->GetText(), "custom");
   // The checks: the delivery address first.
   EXPECT_FALSE(form->Validate());
-  EXPECT_EQ(Host.Texts.back(), "Please specify delivery address.");
+  EXPECT_EQ(Host.Shown.back(), "Please specify delivery address.");
   form->DelivAddrMemo->SetTextW(u"Jane");
   EXPECT_FALSE(form->Validate());
-  EXPECT_EQ(Host.Texts.back(), "Please specify return address, or check the \"Omit\" box.");
+  EXPECT_EQ(Host.Shown.back(), "Please specify return address, or check the \"Omit\" box.");
   form->Free();
 }
 
@@ -314,8 +305,8 @@ TEST_F(EnvelopeFormsTest, TheRunnersAreFilled) {
   // No book yet: the offer to make one, answered No.
   Host.Answer = mrNo;
   EXPECT_FALSE(CommandRunners().EnsureAddressBooks());
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0].rfind("No address books are currently available.", 0), 0u);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0].rfind("No address books are currently available.", 0), 0u);
 }
 
 TEST_F(EnvelopeFormsTest, TheFullPreviewShowsOneEnvelope) {
@@ -368,7 +359,7 @@ TEST_F(EnvelopeFormsTest, ANewEnvelopeAddressIsOfferedToABook) {
   write(Books / "Work.txt", "Office\r\n9 Main St\r\n");
   // An address a book holds (in another case) is not offered.
   OfferToAddAddress(u"1 ELM ST");
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   // A new one: Yes, and the editor proposes its first line as the title.
   std::string caption, title;
   TModalDriver<TEditAddrForm> editor([&](TForm& F) {
@@ -379,8 +370,8 @@ TEST_F(EnvelopeFormsTest, ANewEnvelopeAddressIsOfferedToABook) {
     e.Buttons->ButtonsByKind[dbOK]->Click();
   });
   OfferToAddAddress(u"Jane Doe\r\n12 Main St");
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("\r\rJane Doe\r\n12 Main St\r\r"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("\r\rJane Doe\r\n12 Main St\r\r"), std::string::npos);
   EXPECT_EQ(caption, "Modify Address");
   EXPECT_EQ(title, "Jane Doe");
   TEnvAddressList work;
@@ -396,11 +387,11 @@ TEST_F(EnvelopeFormsTest, TheAddressEditorChecksItsFields) {
   EXPECT_EQ(form->GetText(), "New Address");
   form->ModalResult = 0;
   form->DlgButtonClick(nullptr);
-  EXPECT_EQ(Host.Texts.back(), "Please specify address title.");
+  EXPECT_EQ(Host.Shown.back(), "Please specify address title.");
   form->TitleEdt->SetTextW(u"Home");
   form->AddrMemo->SetTextW(u"\r\n\r\n");
   form->DlgButtonClick(nullptr);
-  EXPECT_EQ(Host.Texts.back(), "Please specify address.");
+  EXPECT_EQ(Host.Shown.back(), "Please specify address.");
   EXPECT_EQ(form->ModalResult, 0);
   form->AddrMemo->SetTextW(u"Jane\r\n\r\nMain St\r\n");
   form->DlgButtonClick(nullptr);

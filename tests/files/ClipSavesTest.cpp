@@ -23,24 +23,12 @@
 #include "files/SaveDriver.h"
 #include "files/SelectionSaves.h"
 #include "files/rtf/RtfPictureConversions.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::deque<TModalResult> Answers;
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    if (Answers.empty()) return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrOk;
-    const TModalResult r = Answers.front();
-    Answers.pop_front();
-    return r;
-  }
-};
 
 // The dialogs' answers in turn (a name, and a format or a filter index); a
 // dialog with no answer left is cancelled. Every request is recorded.
@@ -80,7 +68,7 @@ const char* const pngHex =
 
 class ClipSaves : public ::testing::Test {
  protected:
-  TRecordingHost host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = nullptr;
   fs::path dir;
   TClipLibraryOptions savedClipLib;
@@ -88,6 +76,7 @@ class ClipSaves : public ::testing::Test {
   std::uint16_t savedLoadSaveFlags = 0;
 
   void SetUp() override {
+    host.CancelWhenOffered = true;  // unanswered messages: Cancel where offered, else OK
     previous = SetMessageBoxHost(&host);
     ClearOptionalMessageStates();
     FileServices() = TFileServices{};
@@ -146,11 +135,6 @@ class ClipSaves : public ::testing::Test {
     *Doc.Selection->GetItem(0) = TFragment{{StartPar, StartOffset, 0, 0}, {EndPar, EndOffset, 0, 0}};
   }
   std::string inLibrary(const std::string& Name) const { return library + "/" + Name; }
-  bool showed(const std::string& Part) const {
-    for (const std::string& s : host.Shown)
-      if (s.find(Part) != std::string::npos) return true;
-    return false;
-  }
   // The text of a saved clip's paragraphs, joined by "|".
   static std::string clipText(const std::string& File) {
     TDoc clip(true);

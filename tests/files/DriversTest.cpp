@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,35 +19,20 @@
 #include "files/SaveDriver.h"
 #include "formats/zip/Zip.h"
 #include "platform/files/Files.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the drivers' questions from a queue (default: the dialog's Cancel/No)
-// and records every message shown.
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::deque<TModalResult> Answers;
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    if (!Answers.empty()) {
-      const TModalResult r = Answers.front();
-      Answers.pop_front();
-      return r;
-    }
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
-
 class Drivers : public ::testing::Test {
  protected:
-  TAnsweringHost host;
+  testsupport::TRecordingHost host{mrNo};
   TMessageBoxHost* previous = nullptr;
   fs::path dir;
   void SetUp() override {
+    host.CancelWhenOffered = true;  // unanswered messages: Cancel where offered, else No
     previous = SetMessageBoxHost(&host);
     ClearOptionalMessageStates();
     FileServices() = TFileServices{};

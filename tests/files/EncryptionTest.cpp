@@ -30,6 +30,7 @@
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "core/utils/Utils.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -39,21 +40,6 @@ namespace {
 // The cheapest key derivation libsodium allows, so that tests stay quick.
 constexpr std::uint64_t TestOps = 1;
 constexpr std::uint64_t TestMem = 8192;
-
-class TQueuedAnswersHost : public TMessageBoxHost {
- public:
-  std::deque<TModalResult> Answers;
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    if (!Answers.empty()) {
-      const TModalResult r = Answers.front();
-      Answers.pop_front();
-      return r;
-    }
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
 
 // The opening dialog, scripted: each call takes the next password, or
 // cancels when none are left.
@@ -201,10 +187,11 @@ int runInSandbox(const fs::path& Dir) {
 
 class Encryption : public ::testing::Test {
  protected:
-  TQueuedAnswersHost host;
+  testsupport::TRecordingHost host{mrNo};
   TMessageBoxHost* previous = nullptr;
   fs::path dir;
   void SetUp() override {
+    host.CancelWhenOffered = true;  // unanswered messages: Cancel where offered, else No
     previous = SetMessageBoxHost(&host);
     FileServices() = TFileServices{};
     FileServices().Quiet = true;

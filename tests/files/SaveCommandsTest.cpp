@@ -36,32 +36,12 @@
 #include "document/model/DocObjects.h"
 #include "formats/images/PictureClasses.h"
 #include "platform/files/Files.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers questions from a queue (default: Cancel, else No) and records them.
-class TScriptedHost : public TMessageBoxHost {
- public:
-  std::deque<TModalResult> Answers;
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    if (!Answers.empty()) {
-      const TModalResult r = Answers.front();
-      Answers.pop_front();
-      return r;
-    }
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-  bool showed(const std::string& part) const {
-    for (const std::string& s : Shown)
-      if (s.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
 
 // The save dialog's answers: a name and a format each, or a cancel when none is left.
 struct TDialogAnswer {
@@ -83,13 +63,14 @@ bool scriptedDialog(TDoc&, TSaveDialogRequest& Request) {
 
 class SaveCommands : public ::testing::Test {
  protected:
-  TScriptedHost host;
+  testsupport::TRecordingHost host{mrNo};
   TMessageBoxHost* previous = nullptr;
   fs::path dir;
   TLoadSaveOptions savedLoadSave;
   std::string savedBackupFolder;
 
   void SetUp() override {
+    host.CancelWhenOffered = true;  // unanswered messages: Cancel where offered, else No
     previous = SetMessageBoxHost(&host);
     ClearOptionalMessageStates();
     FileServices() = TFileServices{};
@@ -195,7 +176,7 @@ TEST_F(SaveCommands, SaveAsRefusesTheNameOfAnotherOpenDocument) {
   documentsOpen = {other, doc.FileName};
   dialogAnswers = {{other, dfRtf}, {(dir / "new.rtf").string(), dfRtf}};
   EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
-  EXPECT_TRUE(host.showed("You cannot overwrite open documents"));
+  EXPECT_TRUE(host.Showed("You cannot overwrite open documents"));
   EXPECT_EQ(dialogRequests.size(), 2u);
   EXPECT_EQ(testsupport::ReadFile(other), "{\\rtf1 other\\par}");
   EXPECT_EQ(doc.FileName, (dir / "new.rtf").string());
@@ -210,7 +191,7 @@ TEST_F(SaveCommands, PlainTextAsksTheLossQuestionAndNoChoosesAgain) {
   dialogAnswers = {{(dir / "styled.txt").string(), dfText}};
   host.Answers = {mrNo};
   EXPECT_EQ(SaveAs(doc, doc.FileName, true), srNotSaved);
-  EXPECT_TRUE(host.showed("* Paragraph formatting."));
+  EXPECT_TRUE(host.Showed("* Paragraph formatting."));
   ASSERT_EQ(dialogRequests.size(), 2u);
   EXPECT_EQ(dialogRequests[1].Format, dfRtf);
   EXPECT_EQ(dialogRequests[1].FileName, (dir / "styled.rtf").string());
@@ -234,7 +215,7 @@ TEST_F(SaveCommands, ReadOnlyFormatsAreRefusedAndSavedInTheDefaultFormat) {
   doc.Format = dfOdt;
   dialogAnswers = {{(dir / "was.rtf").string(), dfRtf}};
   EXPECT_EQ(SaveCommand(doc), srSaved);
-  EXPECT_TRUE(host.showed("does not support saving documents in the"));
+  EXPECT_TRUE(host.Showed("does not support saving documents in the"));
   ASSERT_EQ(dialogRequests.size(), 1u);
   EXPECT_EQ(dialogRequests[0].FileName, (dir / "was.rtf").string());
   EXPECT_EQ(doc.Format, dfRtf);
@@ -304,7 +285,7 @@ TEST_F(SaveCommands, AWriteErrorChangesNothing) {
   const TSnapshot before = snapshot(doc);
   SaveWriteHook = [](std::int64_t, std::int32_t) { return false; };
   EXPECT_EQ(SaveCommand(doc), srNotSaved);
-  EXPECT_TRUE(host.showed("Error writing file"));
+  EXPECT_TRUE(host.Showed("Error writing file"));
   expectUnchanged(doc, before);
   // Save As onto another name: neither file nor name changes.
   dialogAnswers = {{(dir / "elsewhere.txt").string(), dfText}};
@@ -445,7 +426,7 @@ TEST_F(SaveCommands, AReadOnlyFolderChangesNothing) {
 
 TEST_F(SaveCommands, AFileThatCannotBeCreatedMayBeTriedAgain) {
   // The folder is missing until the user, asked, makes it (Retry), or gives up.
-  class TFolderMakingHost : public TScriptedHost {
+  class TFolderMakingHost : public testsupport::TRecordingHost {
    public:
     fs::path Folder;
     bool Make = false;
@@ -621,7 +602,7 @@ TEST_F(Backups, NoToTheSizeLimitRaisesItUntilItCovers) {
   TDoc doc(true);
   host.Answers = {mrNo};
   ASSERT_TRUE(CreateBackup(doc, file, file));
-  EXPECT_TRUE(host.showed("size limit"));
+  EXPECT_TRUE(host.Showed("size limit"));
   // 4 -> 5 -> 6 -> 7 (the file's size must fit as well).
   EXPECT_EQ(Options.LoadSave.Backup_MaxAmount, 7);
   // Yes deletes the oldest backups; Cancel stops the save.

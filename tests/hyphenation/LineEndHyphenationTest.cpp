@@ -22,6 +22,7 @@
 #include "operations/Editing.h"
 #include "operations/Hyphenation.h"
 #include "tests/document/layout/FixedMeasurer.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 
@@ -205,19 +206,11 @@ struct TDialogCall {
   std::int32_t MaxPosition = 0, LineStart = 0;
 };
 std::vector<TDialogCall> DialogCalls;
-
-struct TQuietHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 }  // namespace
 
 TEST_F(LineEndHyphenation, TheManualPassAsksTheLineLayoutWhereTheWordBreaks) {
   const THyphenationHooks savedHooks = HyphenationHooks();
-  TQuietHost host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = SetMessageBoxHost(&host);
   RegisterEditingWorkers();
   RegisterHyphenationWorker();

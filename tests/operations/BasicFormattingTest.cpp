@@ -34,18 +34,6 @@ class BasicFormatting : public ::testing::Test {
   std::int32_t savedEditFlags = 0;
 };
 
-TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
-  TFragment f;
-  MakeFragment(p1, o1, p2, o2, f);
-  return f;
-}
-
-std::int32_t charField(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
-  TCharFormat f;
-  doc.GetRawCharFormatAt(par, offset, f);
-  return f.Field(field);
-}
-
 TPageParams unsetPage() {
   TPageParams p;
   std::memset(&p, 0, sizeof p);
@@ -116,7 +104,7 @@ TEST_F(BasicFormatting, PageSettingsClampAndSwitchOrientation) {
     pp.HeaderDistance = pp.FooterDistance = 720;
     TPageParams change = unsetPage();
     c.Set(change);
-    TApplyToRecord target{atWholeDocument, range(0, 0, 1, 3)};
+    TApplyToRecord target{atWholeDocument, Range(0, 0, 1, 3)};
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okPageParams, {&change, &target}); }));
     c.Check(pp);
     EXPECT_EQ(doc.GetOperation(0)->UndoName, unPageSettings);
@@ -170,7 +158,7 @@ TEST_F(BasicFormatting, IndentPairMovesOnlyTheGivenEdge) {
     TParFormat f = UnsetParFormat;
     f.FirstIndent = c.SetFirst;
     f.LeftIndent = c.SetLeft;
-    TFragment r = range(0, 0, 0, 1);
+    TFragment r = Range(0, 0, 0, 1);
     UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormat, {nullptr, &r, &f}); });
     EXPECT_EQ(doc.GetPar(0)->ParFormat().FirstIndent, c.WantFirst);
     EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, c.WantLeft);
@@ -203,7 +191,7 @@ TEST_F(BasicFormatting, RowEndParagraphKeepsTheDefaultFormat) {
     TParFormat f = UnsetParFormat;
     f.Alignment = 1;
     f.SpaceBefore = 120;
-    TFragment r = range(0, 0, 2, 2);
+    TFragment r = Range(0, 0, 2, 2);
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormat, {nullptr, &r, &f}); }));
     EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
     EXPECT_EQ(doc.GetPar(2)->ParFormat().SpaceBefore, 120);
@@ -246,11 +234,11 @@ TEST_F(BasicFormatting, ExclusivePairsKeepTheStrongerEffect) {
   Fill(doc, {"struck"});
   TCharFormat f = UnsetCharFormat;
   f.Strike = f.DoubleStrike = 1;
-  TFragment r = range(0, 0, 0, 6);
+  TFragment r = Range(0, 0, 0, 6);
   std::uint8_t flags = 0;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormat, {nullptr, &r, &f, &flags}); }));
-  EXPECT_EQ(charField(doc, 0, 2, cfDoubleStrike), 1);
-  EXPECT_EQ(charField(doc, 0, 2, cfStrike), 0);
+  EXPECT_EQ(CharField(doc, 0, 2, cfDoubleStrike), 1);
+  EXPECT_EQ(CharField(doc, 0, 2, cfStrike), 0);
 }
 
 // Without a selection: inside a word the word is formatted; at its edge, or
@@ -290,13 +278,13 @@ TEST_F(BasicFormatting, FormatWithoutSelectionTargetsTheWordAtTheCaret) {
         UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags}); });
     EXPECT_EQ(recorded, c.Recorded);
     if (recorded) {
-      EXPECT_EQ(charField(doc, c.Par, c.FormattedFrom, c.Field), value);
-      EXPECT_EQ(charField(doc, c.Par, c.FormattedTo - 1, c.Field), value);
+      EXPECT_EQ(CharField(doc, c.Par, c.FormattedFrom, c.Field), value);
+      EXPECT_EQ(CharField(doc, c.Par, c.FormattedTo - 1, c.Field), value);
       if (c.FormattedFrom > 0) {
-        EXPECT_NE(charField(doc, c.Par, c.FormattedFrom - 1, c.Field), value);
+        EXPECT_NE(CharField(doc, c.Par, c.FormattedFrom - 1, c.Field), value);
       }
       if (c.Par == 0) {
-        EXPECT_NE(charField(doc, c.Par, c.FormattedTo, c.Field), value);
+        EXPECT_NE(CharField(doc, c.Par, c.FormattedTo, c.Field), value);
       }
     } else {
       EXPECT_EQ(doc.CurrentCharFormat.Field(c.Field), value);
@@ -328,7 +316,7 @@ TEST_F(BasicFormatting, FormatWithoutSelectionTakesAWordThatEndsAtTheMark) {
         UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags}); }));
     const std::int32_t length = static_cast<std::int32_t>(std::strlen(c.Text));
     for (std::int32_t i = 0; i < length; ++i)
-      EXPECT_EQ(charField(doc, 0, i, cfBold) == 1, i >= c.From && i < c.To) << "offset " << i;
+      EXPECT_EQ(CharField(doc, 0, i, cfBold) == 1, i >= c.From && i < c.To) << "offset " << i;
   }
   TextAccessServices().LinkRecognition = nullptr;
 }
@@ -366,7 +354,7 @@ TEST_F(BasicFormatting, ALanguageWithoutSelectionTakesTheSpellcheckersWord) {
         UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags}); }));
     for (std::int32_t i = 0; i < 13; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(charField(doc, 0, i, c.Field) == c.Value, i >= c.From && i < c.To);
+      EXPECT_EQ(CharField(doc, 0, i, c.Field) == c.Value, i >= c.From && i < c.To);
     }
   }
   SpellcheckServices() = saved;
@@ -392,21 +380,21 @@ TEST_F(BasicFormatting, ResetToStyleUsesEachParagraphsStyle) {
   {
     TCharFormat bold = UnsetCharFormat;
     bold.Bold = 1;
-    TFragment all = range(0, 0, 3, 10);
+    TFragment all = Range(0, 0, 3, 10);
     std::uint8_t flags = 0;
     doc.PerformOperation(okCharFormat, {nullptr, &all, &bold, &flags});
   }
   std::uint8_t character = 1;
-  TFragment r = range(0, 2, 3, 4);
+  TFragment r = Range(0, 2, 3, 4);
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okResetFormat, {nullptr, &r, &character}); }));
   EXPECT_EQ(doc.GetOperation(1)->UndoName, unFontFormat);
-  EXPECT_EQ(charField(doc, 0, 1, cfBold), 1);  // before the range
-  EXPECT_EQ(charField(doc, 0, 2, cfBold), 0);
-  EXPECT_EQ(charField(doc, 0, 2, cfItalic), 0);
-  EXPECT_EQ(charField(doc, 1, 0, cfItalic), 1);
-  EXPECT_EQ(charField(doc, 2, 3, cfBold), 0);
-  EXPECT_EQ(charField(doc, 3, 3, cfBold), 0);
-  EXPECT_EQ(charField(doc, 3, 4, cfBold), 1);  // after the range
+  EXPECT_EQ(CharField(doc, 0, 1, cfBold), 1);  // before the range
+  EXPECT_EQ(CharField(doc, 0, 2, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 0, 2, cfItalic), 0);
+  EXPECT_EQ(CharField(doc, 1, 0, cfItalic), 1);
+  EXPECT_EQ(CharField(doc, 2, 3, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 3, 3, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 3, 4, cfBold), 1);  // after the range
   character = 0;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okResetFormat, {nullptr, &r, &character}); }));
   EXPECT_EQ(doc.GetOperation(2)->UndoName, unFormatParagraph);

@@ -11,6 +11,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "operations/Calculator.h"
+#include "tests/support/RecordingHost.h"
 
 using edittest::Fill;
 
@@ -124,15 +125,7 @@ TEST(Calculator, RandomBytesNeverCrash) {
 // through the hook; an error selects its part and the clipboard stays.
 class CalculateCommand : public ::testing::Test {
  protected:
-  struct THost : TMessageBoxHost {
-    std::vector<std::string> Shown;
-    std::vector<int> Sounds;
-    TModalResult RunMessageDialog() override {
-      Shown.push_back(MessageRequest.Text);
-      return mrOk;
-    }
-    void PlaySoundEvent(int Event) override { Sounds.push_back(Event); }
-  } host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = nullptr;
   TDocServices savedServices;
   static inline std::vector<std::u16string> results;

@@ -1,18 +1,24 @@
 #pragma once
-// Helpers of the editing tests: documents filled with text, snapshots of
-// every paragraph, typing as the document window does it.
+// Helpers of the editing tests: documents filled with text or read from RTF,
+// snapshots of every paragraph, typing as the document window does it, and
+// a check that a change undoes and redoes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/containers/Memory.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
+#include "document/model/Formats.h"
+#include "files/DocDump.h"
 #include "files/LoadDriver.h"
 #include "operations/Editing.h"
+#include "operations/Insertion.h"
 
 namespace edittest {
 
@@ -27,6 +33,45 @@ inline bool LoadRtfText(TDoc& doc, const std::string& rtf) {
   if (!LoadDocument(doc, o)) return false;
   doc.ClearUndoHistory();
   return true;
+}
+
+// Reads RTF text into doc; the test fails when the reader refuses it.
+inline void LoadWholeRtf(TDoc& doc, const std::string& rtf) { ASSERT_TRUE(LoadRtfText(doc, rtf)); }
+
+// Reads an RTF body (what goes inside the document group) with DejaVu Sans
+// as font 0; the test fails when the reader refuses it.
+inline void LoadRtfBody(TDoc& doc, const std::string& body) {
+  ASSERT_TRUE(LoadRtfText(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}"));
+}
+
+// The range from offset O1 of paragraph P1 to offset O2 of paragraph P2.
+inline TFragment Range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+  TFragment f;
+  MakeFragment(p1, o1, p2, o2, f);
+  return f;
+}
+
+// Field Field of the raw character format at a place.
+inline std::int32_t CharField(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
+  TCharFormat f;
+  doc.GetRawCharFormatAt(par, offset, f);
+  return f.Field(field);
+}
+
+// The document dump once the field index is brought up to date.
+inline std::string DumpWithFieldIndex(TDoc& doc) {
+  doc.UpdateFieldIndex();
+  return DumpDocument(doc);
+}
+
+// Runs F as one operation built outside the dispatcher.
+template <typename F>
+void RunAsOperation(TDoc& doc, F f) {
+  auto* op = new TOperation(&doc, unOperation);
+  doc.BeginOperation(op);
+  f();
+  doc.EndOperation();
+  doc.CommitOperation(op);
 }
 
 // A code field of type 1, as the content stream sees it.
@@ -91,6 +136,35 @@ inline void Type(TDoc& doc, char c) {
       op->TypedChar = 1;
     }
   }
+}
+
+// The caret as the user puts it there (with the formats it picks up).
+inline void PlaceCaretAt(TDoc& doc, const TTextPos& pos) {
+  MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0);
+}
+
+// UTF-16 text typed as the document window passes it on.
+inline void TypeUtf16(TDoc& doc, const std::u16string& text) {
+  TMemory m;
+  for (char16_t c : text) {
+    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+  std::uint16_t flags = ifUnicodeText;
+  doc.PerformOperation(okInputText, {&m, &flags});
+}
+
+// Run changes the document; undo gives the dump of before and redo the dump
+// of after.
+inline void ExpectReversible(TDoc& doc, const std::function<void()>& run) {
+  const std::string before = DumpDocument(doc);
+  run();
+  const std::string after = DumpDocument(doc);
+  ASSERT_NE(after, before);
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(DumpDocument(doc), after);
 }
 
 // A document whose table of three rows holds footnotes, endnotes, a code

@@ -17,22 +17,6 @@ class Editing : public ::testing::Test {
   }
 };
 
-// Runs one change as an operation built outside the dispatcher.
-template <typename F>
-void change(TDoc& doc, F f) {
-  auto* op = new TOperation(&doc, unOperation);
-  doc.BeginOperation(op);
-  f();
-  doc.EndOperation();
-  doc.CommitOperation(op);
-}
-
-TFragment textRange(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
-  TFragment f;
-  MakeFragment(p1, o1, p2, o2, f);
-  return f;
-}
-
 }  // namespace
 
 TEST_F(Editing, TypingIsUndoneWordByWord) {
@@ -108,10 +92,10 @@ TEST_F(Editing, CharacterAfterAFieldEndStaysOutsideTheField) {
   AppendContentRecord(content, ccFieldStart, id);
   content.AppendString("f");
   AppendContentRecord(content, ccFieldEnd, id);
-  change(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
+  RunAsOperation(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
   EXPECT_EQ(doc.Fields->Count, 1);
   const auto before = Snapshot(doc);
-  change(doc, [&] {
+  RunAsOperation(doc, [&] {
     TMemory x;
     x.AppendString("x");
     InsertPlainText(doc, x, TTextPos{0, 1, 0, 0}, 0);
@@ -127,7 +111,7 @@ TEST_F(Editing, CharacterAfterAFieldEndStaysOutsideTheField) {
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
   // Deleting the whole field takes it out of the field list; undo puts it back.
-  change(doc, [&] { DeleteRange(doc, textRange(0, 0, 0, 1), 0); });
+  RunAsOperation(doc, [&] { DeleteRange(doc, Range(0, 0, 0, 1), 0); });
   EXPECT_EQ(doc.Fields->Count, 0);
   doc.UndoStep(true);
   EXPECT_EQ(doc.Fields->Count, 1);
@@ -143,9 +127,9 @@ TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
   content.AppendString("two");
   AppendContentRecord(content, cfBold, 0);
   content.AppendString(" three");
-  change(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
+  RunAsOperation(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, textRange(0, 4, 0, 7), 0); });
+  RunAsOperation(doc, [&] { DeleteRange(doc, Range(0, 4, 0, 7), 0); });
   EXPECT_EQ(Text(doc, 0), "one  three");
   TCharFormat f;
   doc.GetRawCharFormatAt(0, 4, f);
@@ -157,7 +141,7 @@ TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
   doc.GetRawCharFormatAt(0, 7, f);
   EXPECT_EQ(f.Bold, 0);
   // Deleting from the start of a bold run keeps the plain text after it plain.
-  change(doc, [&] { DeleteRange(doc, textRange(0, 0, 0, 6), 0); });
+  RunAsOperation(doc, [&] { DeleteRange(doc, Range(0, 0, 0, 6), 0); });
   doc.GetRawCharFormatAt(0, 0, f);
   EXPECT_EQ(f.Bold, 1);
   doc.GetRawCharFormatAt(0, 1, f);
@@ -172,7 +156,7 @@ TEST_F(Editing, WholeParagraphsAtTheEndComeBackWithTheirFormats) {
   doc.GetPar(0)->EditParFormat().Alignment = 1;  // the paragraph before is centred
   doc.GetPar(2)->EditParFormat().Alignment = 2;  // the second keeps the default
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, textRange(1, 0, 3, 0), 0); });
+  RunAsOperation(doc, [&] { DeleteRange(doc, Range(1, 0, 3, 0), 0); });
   EXPECT_EQ(doc.GetParCount(), 1);
   EXPECT_EQ(doc.StoryParCounts[StoryMain], 1);
   doc.UndoStep(true);
@@ -187,7 +171,7 @@ TEST_F(Editing, DeletingAcrossParagraphsAndUndoingAThousandTimes) {
   Fill(doc, {"alpha beta", "gamma", "delta epsilon"});
   doc.GetPar(1)->EditParFormat().LeftIndent = 720;
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, textRange(0, 6, 2, 6), 0); });
+  RunAsOperation(doc, [&] { DeleteRange(doc, Range(0, 6, 2, 6), 0); });
   const auto after = Snapshot(doc);
   EXPECT_EQ(Text(doc, 0), "alpha epsilon");
   for (int i = 0; i < 1000; ++i) {
@@ -208,7 +192,7 @@ TEST_F(Editing, BadPositionsAreRefusedAndChangeNothing) {
   doc.Caret = TTextPos{0, 99, 0, 0};
   EXPECT_THROW(doc.PerformOperation(okInputText, {&text, &flags}), EQuilloraError);
   EXPECT_EQ(Snapshot(doc), before);
-  TFragment bad = textRange(0, 1, 5, 0);  // past the document end
+  TFragment bad = Range(0, 1, 5, 0);  // past the document end
   EXPECT_THROW(doc.PerformOperation(okDeleteText, {nullptr, &bad.StartPos, &bad.EndPos, &flags}), EQuilloraError);
   EXPECT_EQ(Snapshot(doc), before);
   EXPECT_EQ(doc.History->Count, 0);
@@ -238,7 +222,7 @@ TEST_F(Editing, FastReplaceExchangesCharactersInPlace) {
   TDoc doc(false);
   Fill(doc, {"page 12"});
   const auto before = Snapshot(doc);
-  change(doc, [&] {
+  RunAsOperation(doc, [&] {
     auto* s = new TFastReplaceTextOperation(&doc);
     s->Par = 0;
     s->Offset = 5;
@@ -249,7 +233,7 @@ TEST_F(Editing, FastReplaceExchangesCharactersInPlace) {
   EXPECT_EQ(Text(doc, 0), "page 34");
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
-  change(doc, [&] {
+  RunAsOperation(doc, [&] {
     auto* s = new TFastReplaceTextOperation2(&doc);
     s->Par = 0;
     s->Offset = 7;
@@ -282,7 +266,7 @@ TEST_F(Editing, UnicodePlainTextWithSpecialCharacters) {
   // the font holds, a CR LF and an LF CR pair (one break each), then "z".
   TMemory text;
   Utf16(u"x\u2013\u00A0\x0B\u4E2D\r\ny\n\rz\x01", text);
-  change(doc, [&] { end = InsertPlainText(doc, text, TTextPos{0, 1, 0, 0}, ifUnicodeText); });
+  RunAsOperation(doc, [&] { end = InsertPlainText(doc, text, TTextPos{0, 1, 0, 0}, ifUnicodeText); });
   ASSERT_EQ(doc.GetParCount(), 3);
   EXPECT_EQ(Text(doc, 0).substr(0, 5), "ax\x0F\x0C\x07");
   EXPECT_EQ(Text(doc, 0).size(), 6u);
@@ -303,7 +287,7 @@ TEST_F(Editing, PlainTextInAGivenFormat) {
   bold.Bold = 1;
   TMemory m;
   m.AppendString("XY");
-  change(doc, [&] { InsertPlainText(doc, m, TTextPos{0, 1, 0, 0}, 0, &bold); });
+  RunAsOperation(doc, [&] { InsertPlainText(doc, m, TTextPos{0, 1, 0, 0}, 0, &bold); });
   EXPECT_EQ(Text(doc, 0), "aXYb");
   TCharFormat f;
   for (std::int32_t offset : {0, 1, 2, 3}) {
@@ -320,8 +304,8 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
   bold.Bold = 1;
   TMemory two;
   two.AppendString("two");
-  change(doc, [&] {
-    DeleteRange(doc, textRange(0, 4, 0, 7), 0);
+  RunAsOperation(doc, [&] {
+    DeleteRange(doc, Range(0, 4, 0, 7), 0);
     InsertPlainText(doc, two, TTextPos{0, 4, 0, 0}, 0, &bold);
   });
   const auto before = Snapshot(doc);
@@ -333,9 +317,9 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
 
   // A copy of "wo" (inside the bold run) to the start of "four".
   TFragment placed;
-  change(doc, [&] { placed = CopyRangeTo(doc, textRange(0, 5, 0, 7), TTextPos{2, 0, 0, 0}, 0); });
+  RunAsOperation(doc, [&] { placed = CopyRangeTo(doc, Range(0, 5, 0, 7), TTextPos{2, 0, 0, 0}, 0); });
   EXPECT_EQ(Text(doc, 2), "wofour");
-  EXPECT_TRUE(FragmentsEqual(placed, textRange(2, 0, 2, 2)));
+  EXPECT_TRUE(FragmentsEqual(placed, Range(2, 0, 2, 2)));
   EXPECT_TRUE(boldAt(2, 0));
   EXPECT_FALSE(boldAt(2, 2));
   EXPECT_EQ(Text(doc, 0), "one two");
@@ -343,28 +327,28 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
   EXPECT_EQ(Snapshot(doc), before);
 
   // A copy across a paragraph mark: "two" + mark + "th".
-  change(doc, [&] { placed = CopyRangeTo(doc, textRange(0, 4, 1, 2), TTextPos{2, 2, 0, 0}, 0); });
+  RunAsOperation(doc, [&] { placed = CopyRangeTo(doc, Range(0, 4, 1, 2), TTextPos{2, 2, 0, 0}, 0); });
   ASSERT_EQ(doc.GetParCount(), 4);
   EXPECT_EQ(Text(doc, 2), "fotwo");
   EXPECT_EQ(Text(doc, 3), "thur");
-  EXPECT_TRUE(FragmentsEqual(placed, textRange(2, 2, 3, 2)));
+  EXPECT_TRUE(FragmentsEqual(placed, Range(2, 2, 3, 2)));
   EXPECT_TRUE(boldAt(2, 2));
   EXPECT_FALSE(boldAt(3, 0));
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
 
   // A move of "three" before "one": the text leaves its place.
-  change(doc, [&] { placed = CopyRangeTo(doc, textRange(1, 0, 1, 5), TTextPos{0, 0, 0, 0}, crMove); });
+  RunAsOperation(doc, [&] { placed = CopyRangeTo(doc, Range(1, 0, 1, 5), TTextPos{0, 0, 0, 0}, crMove); });
   EXPECT_EQ(Text(doc, 0), "threeone two");
   EXPECT_EQ(Text(doc, 1), "");
-  EXPECT_TRUE(FragmentsEqual(placed, textRange(0, 0, 0, 5)));
+  EXPECT_TRUE(FragmentsEqual(placed, Range(0, 0, 0, 5)));
   EXPECT_TRUE(boldAt(0, 9));
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
   // A moved range cannot take itself in; nothing is recorded.
   auto* op = new TOperation(&doc, unOperation);
   doc.BeginOperation(op);
-  EXPECT_THROW(CopyRangeTo(doc, textRange(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove), EQuilloraError);
+  EXPECT_THROW(CopyRangeTo(doc, Range(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove), EQuilloraError);
   doc.EndOperation();
   EXPECT_TRUE(op->IsEmpty());
   delete op;

@@ -21,6 +21,7 @@
 #include "operations/Hyphenation.h"
 #include "operations/ListOperations.h"
 #include "tests/document/layout/PageDocFixture.h"
+#include "tests/support/RecordingHost.h"
 
 using edittest::Fill;
 using edittest::Text;
@@ -168,14 +169,10 @@ TEST(EnvelopePages, CountedFromTheEndButNeverPageZero) {
 
 // ---- hyphenation
 
-struct THyphenationHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
+// A recording host that also keeps the spell-check flags word, as the options do.
+struct THyphenationHost : testsupport::TRecordingHost {
   std::uint32_t Flags = 0xFF;
   std::vector<std::uint32_t> FlagsDuringDialog;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
   bool GetSpellcheckFlags(std::uint32_t& F) override {
     F = Flags;
     return true;

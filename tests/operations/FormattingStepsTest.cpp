@@ -36,18 +36,6 @@ class FormattingSteps : public ::testing::Test {
   }
 };
 
-std::int32_t charFieldAt(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
-  TCharFormat f;
-  doc.GetRawCharFormatAt(par, offset, f);
-  return f.Field(field);
-}
-
-TFragment stepRange(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
-  TFragment f;
-  MakeFragment(p1, o1, p2, o2, f);
-  return f;
-}
-
 }  // namespace
 
 TEST_F(FormattingSteps, SteppedValuesAreClamped) {
@@ -84,27 +72,27 @@ TEST_F(FormattingSteps, MixedSizesStepEachStretch) {
   Fill(doc, {"small large", "next"});
   TCharFormat f = UnsetCharFormat;
   f.Size = 20;
-  TFragment a = stepRange(0, 0, 0, 6);
+  TFragment a = Range(0, 0, 0, 6);
   std::uint8_t flags = 0;
   doc.PerformOperation(okCharFormat, {nullptr, &a, &f, &flags});
   f.Size = 24;
-  TFragment b = stepRange(0, 6, 1, 4);
+  TFragment b = Range(0, 6, 1, 4);
   doc.PerformOperation(okCharFormat, {nullptr, &b, &f, &flags});
   doc.Selection->SetFragment(0, 0, 1, 2);
   UpdateCurrentFormat(doc);
   ASSERT_EQ(doc.CurrentCharFormat.Size, FormatUnset);
   std::int32_t field = cfSize, step = 2;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormatStep, {&field, &step}); }));
-  EXPECT_EQ(charFieldAt(doc, 0, 0, cfSize), 22);
-  EXPECT_EQ(charFieldAt(doc, 0, 7, cfSize), 26);
-  EXPECT_EQ(charFieldAt(doc, 1, 1, cfSize), 26);
-  EXPECT_EQ(charFieldAt(doc, 1, 2, cfSize), 24);  // after the selection
+  EXPECT_EQ(CharField(doc, 0, 0, cfSize), 22);
+  EXPECT_EQ(CharField(doc, 0, 7, cfSize), 26);
+  EXPECT_EQ(CharField(doc, 1, 1, cfSize), 26);
+  EXPECT_EQ(CharField(doc, 1, 2, cfSize), 24);  // after the selection
   // One size over the selection: one change.
   doc.Selection->SetFragment(0, 6, 0, 11);
   UpdateCurrentFormat(doc);
   step = -2000;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormatStep, {&field, &step}); }));
-  EXPECT_LT(charFieldAt(doc, 0, 7, cfSize), 26);
+  EXPECT_LT(CharField(doc, 0, 7, cfSize), 26);
 }
 
 TEST_F(FormattingSteps, ParagraphSteps) {
@@ -139,7 +127,7 @@ TEST_F(FormattingSteps, ParagraphSteps) {
       f.SpaceBefore = c.Before;
       f.SpaceAfter = c.After;
     }
-    TFragment r = stepRange(0, 1, 1, 1);
+    TFragment r = Range(0, 1, 1, 1);
     std::uint8_t mode = c.Mode;
     std::int32_t step = c.Step;
     UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); });
@@ -183,7 +171,7 @@ TEST_F(FormattingSteps, ListLevels) {
       doc.GetPar(p)->EditParFormat().List = id;
       doc.GetPar(p)->EditParFormat().ListLevel = c.Level;
     }
-    TFragment r = stepRange(0, 0, 1, 1);
+    TFragment r = Range(0, 0, 1, 1);
     std::uint8_t mode = c.Mode;
     std::int32_t step = 0;
     EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); }),
@@ -216,7 +204,7 @@ TEST_F(FormattingSteps, ShrinkingTextAtOnePointFails) {
   Fill(doc, {"tiny", "text"});
   TCharFormat f = UnsetCharFormat;
   f.Size = 2;
-  TFragment all = stepRange(0, 0, 1, 5);
+  TFragment all = Range(0, 0, 1, 5);
   std::uint8_t flags = 0;
   doc.PerformOperation(okCharFormat, {nullptr, &all, &f, &flags});
   const std::int32_t count = doc.History->Count;
@@ -255,8 +243,8 @@ TEST_F(FormattingSteps, FormatBrush) {
     doc.Selection->SetFragment(0, 4, 0, 7);
     EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }), c.Recorded);
     if (c.Style.empty()) {
-      EXPECT_EQ(charFieldAt(doc, 0, 5, cfBold), 1);
-      EXPECT_EQ(charFieldAt(doc, 0, 1, cfBold), 0);
+      EXPECT_EQ(CharField(doc, 0, 5, cfBold), 1);
+      EXPECT_EQ(CharField(doc, 0, 1, cfBold), 0);
       EXPECT_EQ(doc.GetPar(0)->ParFormat().SpaceBefore, 240);
     } else if (c.Recorded) {
       EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
@@ -289,10 +277,10 @@ TEST_F(FormattingSteps, FormatBrushWithoutASelection) {
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }));
     EXPECT_EQ(doc.GetPar(0)->ParFormat().SpaceBefore, 240);
     EXPECT_EQ(doc.GetPar(1)->ParFormat().SpaceBefore, 0);
-    EXPECT_EQ(charFieldAt(doc, 0, 4, cfBold), toWord ? 1 : 0);
-    EXPECT_EQ(charFieldAt(doc, 0, 6, cfBold), toWord ? 1 : 0);
-    EXPECT_EQ(charFieldAt(doc, 0, 3, cfBold), 0);
-    EXPECT_EQ(charFieldAt(doc, 0, 7, cfBold), 0);
+    EXPECT_EQ(CharField(doc, 0, 4, cfBold), toWord ? 1 : 0);
+    EXPECT_EQ(CharField(doc, 0, 6, cfBold), toWord ? 1 : 0);
+    EXPECT_EQ(CharField(doc, 0, 3, cfBold), 0);
+    EXPECT_EQ(CharField(doc, 0, 7, cfBold), 0);
     if (!toWord) { EXPECT_EQ(doc.TypingFormat.Bold, 1); }
     BrushCharFormat() = UnsetCharFormat;
     ParFormatClipboard.Valid = 0;
@@ -392,7 +380,7 @@ TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
     f.FirstIndent = -360;
     f.LeftIndent = 720;
   }
-  TFragment r = stepRange(1, 0, 1, 1);
+  TFragment r = Range(1, 0, 1, 1);
   std::uint8_t mode = spfDemote;
   std::int32_t step = 0;
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); }));

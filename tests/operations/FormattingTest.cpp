@@ -33,12 +33,6 @@ TStyle* addStyle(TStyleList& list, const std::string& name, std::int32_t basedOn
   return s;
 }
 
-TFragment formatRange(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
-  TFragment f;
-  MakeFragment(p1, o1, p2, o2, f);
-  return f;
-}
-
 void applyChar(TDoc& doc, const TFragment& r, int field, std::int32_t value) {
   TCharFormat f = UnsetCharFormat;
   f.Field(field) = value;
@@ -47,38 +41,32 @@ void applyChar(TDoc& doc, const TFragment& r, int field, std::int32_t value) {
   doc.PerformOperation(okCharFormat, {nullptr, &copy, &f, &flags});
 }
 
-std::int32_t fieldAt(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
-  TCharFormat f;
-  doc.GetRawCharFormatAt(par, offset, f);
-  return f.Field(field);
-}
-
 }  // namespace
 
 TEST_F(Formatting, BoldInsideItalicUndoesToTheSameStream) {
   TDoc doc(false);
   Fill(doc, {"one two three", "four"});
-  applyChar(doc, formatRange(0, 0, 1, 2), cfItalic, 1);
+  applyChar(doc, Range(0, 0, 1, 2), cfItalic, 1);
   const auto italic = Snapshot(doc);
-  applyChar(doc, formatRange(0, 4, 0, 7), cfBold, 1);
-  EXPECT_EQ(fieldAt(doc, 0, 3, cfBold), 0);
-  EXPECT_EQ(fieldAt(doc, 0, 4, cfBold), 1);
-  EXPECT_EQ(fieldAt(doc, 0, 6, cfBold), 1);
-  EXPECT_EQ(fieldAt(doc, 0, 7, cfBold), 0);
-  EXPECT_EQ(fieldAt(doc, 0, 7, cfItalic), 1);
+  applyChar(doc, Range(0, 4, 0, 7), cfBold, 1);
+  EXPECT_EQ(CharField(doc, 0, 3, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 0, 4, cfBold), 1);
+  EXPECT_EQ(CharField(doc, 0, 6, cfBold), 1);
+  EXPECT_EQ(CharField(doc, 0, 7, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 0, 7, cfItalic), 1);
   const auto bold = Snapshot(doc);
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), italic);
   doc.RedoStep();
   EXPECT_EQ(Snapshot(doc), bold);
   // Across the bold word and beyond: the bold record inside is saved and comes back.
-  applyChar(doc, formatRange(0, 2, 1, 1), cfBold, 0);
-  EXPECT_EQ(fieldAt(doc, 0, 5, cfBold), 0);
+  applyChar(doc, Range(0, 2, 1, 1), cfBold, 0);
+  EXPECT_EQ(CharField(doc, 0, 5, cfBold), 0);
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), bold);
   doc.UndoStep(true);
   doc.UndoStep(true);
-  EXPECT_EQ(fieldAt(doc, 0, 1, cfItalic), 0);
+  EXPECT_EQ(CharField(doc, 0, 1, cfItalic), 0);
 }
 
 TEST_F(Formatting, FormatWithoutSelectionSetsTheTypingFormat) {
@@ -143,7 +131,7 @@ TEST_F(Formatting, ParagraphFormatRecordsOnlyWhatChanges) {
   TParFormat f = UnsetParFormat;
   f.Alignment = 1;
   f.LeftIndent = DefaultParFormat.LeftIndent;  // unchanged: not recorded
-  TFragment r = formatRange(0, 0, 1, 1);
+  TFragment r = Range(0, 0, 1, 1);
   doc.PerformOperation(okParFormat, {nullptr, &r, &f});
   ASSERT_EQ(doc.History->Count, 1);
   auto* step = static_cast<TFormatParsOperation*>(doc.GetOperation(0)->Steps->Get<TSubOperation>(0));
@@ -189,7 +177,7 @@ TEST_F(Formatting, ParagraphsLoadedWithEqualFormatsShareOneRecordThatAChangeLeav
 
   TParFormat f = UnsetParFormat;
   f.LeftIndent = 1440;
-  TFragment r = formatRange(2, 0, 2, 1);
+  TFragment r = Range(2, 0, 2, 1);
   doc.PerformOperation(okParFormat, {nullptr, &r, &f});
   EXPECT_EQ(doc.GetPar(2)->ParFormat().LeftIndent, 1440);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().LeftIndent, 720);
@@ -404,11 +392,11 @@ TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
   EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, index);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
-  EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 1);
+  EXPECT_EQ(CharField(doc, 0, 0, cfBold), 1);
   EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, DefaultParFormat.StyleIndex);
   doc.UndoStep(true);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, DefaultParFormat.Alignment);
-  EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 0, 0, cfBold), 0);
   style = 99;
   EXPECT_THROW(doc.PerformOperation(okApplyStyle, {&style, &byIndex}), EQuilloraError);
 }

@@ -51,28 +51,6 @@ class HyperlinksTest : public ::testing::Test {
   }
 };
 
-void loadRtf(TDoc& doc, const std::string& body) {
-  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
-}
-
-void expectReversible(TDoc& doc, const std::function<void()>& run) {
-  const std::string before = DumpDocument(doc);
-  run();
-  const std::string after = DumpDocument(doc);
-  ASSERT_NE(after, before);
-  doc.UndoStep(true);
-  EXPECT_EQ(DumpDocument(doc), before);
-  doc.RedoStep();
-  EXPECT_EQ(DumpDocument(doc), after);
-}
-
 std::vector<TField*> fieldsOf(TDoc& doc, std::uint8_t code) {
   doc.UpdateFieldIndex();
   std::vector<TField*> out;
@@ -102,10 +80,10 @@ const char* const linkDoc =
 
 TEST_F(HyperlinksTest, InsertingMakesFormattedLinksOverTheSelectionOrTypedText) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard one two three\\par");
+  LoadRtfBody(doc, "\\pard one two three\\par");
   std::u16string instruction = u"HYPERLINK \"http://example.org/\"", none;
   select(doc, 0, 4, 7);
-  expectReversible(doc, [&] { doc.PerformOperation(okInsertHyperlink, {&instruction, &none}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okInsertHyperlink, {&instruction, &none}); });
   auto links = fieldsOf(doc, ftHyperlink);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(rangeText(doc, links[0]), "two");
@@ -120,7 +98,7 @@ TEST_F(HyperlinksTest, InsertingMakesFormattedLinksOverTheSelectionOrTypedText) 
   // one holds the typed text.
   std::u16string other = u"HYPERLINK \"http://example.net/\"", display = u"site";
   select(doc, 0, 4, 7);
-  expectReversible(doc, [&] { doc.PerformOperation(okInsertHyperlink, {&other, &display}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okInsertHyperlink, {&other, &display}); });
   links = fieldsOf(doc, ftHyperlink);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0]->Instruction, other);
@@ -130,16 +108,16 @@ TEST_F(HyperlinksTest, InsertingMakesFormattedLinksOverTheSelectionOrTypedText) 
   // At the caret the display text is typed there.
   doc.Selection->Clear();
   doc.Caret = TTextPos{0, 0, 0, 0};
-  expectReversible(doc, [&] { doc.PerformOperation(okInsertHyperlink, {&instruction, &display}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okInsertHyperlink, {&instruction, &display}); });
   EXPECT_EQ(Text(doc, 0), "siteone site three");
   EXPECT_EQ(fieldsOf(doc, ftHyperlink).size(), 2u);
 }
 
 TEST_F(HyperlinksTest, DeactivatingKeepsTheTextInTheFormatAroundIt) {
   TDoc doc(false);
-  loadRtf(doc, linkDoc);
+  LoadRtfBody(doc, linkDoc);
   doc.Caret = TTextPos{0, 5, 0, 0};
-  expectReversible(doc, [&] { doc.PerformOperation(okRemoveHyperlink, {}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okRemoveHyperlink, {}); });
   EXPECT_TRUE(fieldsOf(doc, ftHyperlink).empty());
   EXPECT_EQ(Text(doc, 0), "see link here");
   TCharFormat f;
@@ -155,11 +133,11 @@ TEST_F(HyperlinksTest, DeactivatingKeepsTheTextInTheFormatAroundIt) {
 
 TEST_F(HyperlinksTest, DeactivatingTheSelectedLinksKeepsTheSelection) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt {\\ul a}}} and "
           "{\\field{\\*\\fldinst HYPERLINK \"http://b.example/\"}{\\fldrslt {\\ul b}}}\\par");
   select(doc, 0, 0, 7);
-  expectReversible(doc, [&] { doc.PerformOperation(okDeactivateHyperlinks, {}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okDeactivateHyperlinks, {}); });
   EXPECT_TRUE(fieldsOf(doc, ftHyperlink).empty());
   ASSERT_FALSE(doc.Selection->IsEmpty());
   EXPECT_EQ(doc.Selection->GetItem(0)->EndPos.Offset, 7);
@@ -167,9 +145,9 @@ TEST_F(HyperlinksTest, DeactivatingTheSelectedLinksKeepsTheSelection) {
 
 TEST_F(HyperlinksTest, ShowingAddressesReplacesTheTextInsideTheLink) {
   TDoc doc(false);
-  loadRtf(doc, linkDoc);
+  LoadRtfBody(doc, linkDoc);
   doc.Caret = TTextPos{0, 5, 0, 0};
-  expectReversible(doc, [&] { doc.PerformOperation(okShowHyperlinkAddresses, {}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okShowHyperlinkAddresses, {}); });
   auto links = fieldsOf(doc, ftHyperlink);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(rangeText(doc, links[0]), "http://example.com/#top");
@@ -177,11 +155,11 @@ TEST_F(HyperlinksTest, ShowingAddressesReplacesTheTextInsideTheLink) {
 
   // A one-letter link and a link already showing its address.
   TDoc small(false);
-  loadRtf(small,
+  LoadRtfBody(small,
           "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.example/\"}{\\fldrslt x}} "
           "{\\field{\\*\\fldinst HYPERLINK \"http://y.example/\"}{\\fldrslt http://y.example/}}\\par");
   select(small, 0, 0, 5);
-  expectReversible(small, [&] { small.PerformOperation(okShowHyperlinkAddresses, {}); });
+  ExpectReversible(small, [&] { small.PerformOperation(okShowHyperlinkAddresses, {}); });
   links = fieldsOf(small, ftHyperlink);
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(rangeText(small, links[0]), "http://x.example/");
@@ -190,11 +168,11 @@ TEST_F(HyperlinksTest, ShowingAddressesReplacesTheTextInsideTheLink) {
 
 TEST_F(HyperlinksTest, FieldsInsertedByCodeShowTheirResultAtOnce) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard ab\\par");
+  LoadRtfBody(doc, "\\pard ab\\par");
   doc.Caret = TTextPos{0, 1, 0, 0};
   std::uint8_t code = ftPage;
   std::u16string switches = u"\\* roman";
-  expectReversible(doc, [&] { doc.PerformOperation(okInsertFieldOfType, {&code, &switches}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okInsertFieldOfType, {&code, &switches}); });
   auto pages = fieldsOf(doc, ftPage);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0]->Instruction, u"PAGE \\* roman");
@@ -209,7 +187,7 @@ TEST_F(HyperlinksTest, FieldsInsertedByCodeShowTheirResultAtOnce) {
 
 TEST_F(HyperlinksTest, BookmarkNavigationWrapsAroundAndRemembersTheLastOne) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\*\\bkmkstart first}one{\\*\\bkmkend first} two {\\*\\bkmkstart second}three"
           "{\\*\\bkmkend second}\\par\\pard {\\*\\bkmkstart third}four{\\*\\bkmkend third}\\par");
   struct Step {
@@ -250,7 +228,7 @@ TEST_F(HyperlinksTest, BookmarkNavigationWrapsAroundAndRemembersTheLastOne) {
 
 TEST_F(HyperlinksTest, FollowingOpensTargetsAndJumpsToBookmarks) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\field{\\*\\fldinst HYPERLINK \\\\l \"end\"}{\\fldrslt inner}} "
           "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/a\" \\\\l \"part\"}{\\fldrslt web}} "
           "{\\field{\\*\\fldinst HYPERLINK \"notes/other.rtf\"}{\\fldrslt file}} "
@@ -276,8 +254,8 @@ TEST_F(HyperlinksTest, FollowingABookmarkInAnOpenDocumentGoesThere) {
   static TDoc* other;
   TDoc doc(false), target(false);
   other = &target;
-  loadRtf(doc, "\\pard {\\field{\\*\\fldinst HYPERLINK \"b.rtf\" \\\\l \"here\"}{\\fldrslt go}}\\par");
-  loadRtf(target, "\\pard first\\par\\pard {\\*\\bkmkstart here}x{\\*\\bkmkend here}\\par");
+  LoadRtfBody(doc, "\\pard {\\field{\\*\\fldinst HYPERLINK \"b.rtf\" \\\\l \"here\"}{\\fldrslt go}}\\par");
+  LoadRtfBody(target, "\\pard first\\par\\pard {\\*\\bkmkstart here}x{\\*\\bkmkend here}\\par");
   doc.FileName = "/d/a.rtf";
   DocServices().FindOpenDocument = [](const std::string& name) { return name == "/d/b.rtf" ? other : nullptr; };
   FollowHyperlink(doc, fieldsOf(doc, ftHyperlink)[0]);
@@ -287,7 +265,7 @@ TEST_F(HyperlinksTest, FollowingABookmarkInAnOpenDocumentGoesThere) {
 
 TEST_F(HyperlinksTest, TheLinkHistoryWalksBackAndForthOverLiveLinks) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\field{\\*\\fldinst HYPERLINK \\\\l \"b\"}{\\fldrslt one}} "
           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"c\"}{\\fldrslt two}}\\par"
           "\\pard {\\*\\bkmkstart b}bee{\\*\\bkmkend b}\\par\\pard {\\*\\bkmkstart c}sea{\\*\\bkmkend c}\\par");
@@ -321,7 +299,7 @@ TEST_F(HyperlinksTest, TheLinkHistoryWalksBackAndForthOverLiveLinks) {
 
 TEST_F(HyperlinksTest, BrokenLinksAreSelectedOnYes) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\field{\\*\\fldinst HYPERLINK \\\\l \"gone\"}{\\fldrslt bad}} "
           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"ok\"}{\\fldrslt good}} "
           "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt web}}\\par"
@@ -339,7 +317,7 @@ TEST_F(HyperlinksTest, BrokenLinksAreSelectedOnYes) {
 
 TEST_F(HyperlinksTest, RemovingATableOfContentsKeepsItsTextAndOffersItsBookmarks) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt Intro "
           "{\\field{\\*\\fldinst PAGEREF _Toc1 \\\\h}{\\fldrslt 1}}}}}}\\par"

@@ -38,16 +38,9 @@ class InsertDelete : public ::testing::Test {
   }
 };
 
-void loadWholeRtf(TDoc& doc, const std::string& rtf) {
-  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
-}
-
 std::string rtfDoc(const std::string& body) {
   return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" + body + "\n}\n";
 }
-
-// The caret as the user puts it there (with the formats it picks up).
-void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
 
 std::string dump(TDoc& doc) { return DumpWithFieldSet(doc); }
 
@@ -130,7 +123,7 @@ TEST_F(InsertDelete, EmptyTextInsertsNothing) {
 TEST_F(InsertDelete, SectionBreakBytesOutsideATable) {
   TDoc doc(false);
   Fill(doc, {"one two"});
-  placeCaret(doc, TTextPos{0, 3, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 3, 0, 0});
   const std::int32_t sections = doc.Sections->Count;
   expectUndoRedoRestores(doc, [&] { typeText(doc, std::string("\x0c\x00\x02", 3)); });
   ASSERT_EQ(doc.GetParCount(), 2);
@@ -158,10 +151,10 @@ TEST_F(InsertDelete, SectionBreakBytesThatMakeNoSectionBreak) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadWholeRtf(doc, rtfDoc(c.Body));
+    LoadWholeRtf(doc, rtfDoc(c.Body));
     const std::int32_t par = doc.GetStoryFirstPar(c.Story);
     ASSERT_GE(par, 0);
-    placeCaret(doc, TTextPos{par, 1, 0, 0});
+    PlaceCaretAt(doc, TTextPos{par, 1, 0, 0});
     const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
     expectUndoRedoRestores(doc, [&] { typeText(doc, std::string(c.Bytes, 3)); });
     EXPECT_EQ(doc.GetParCount(), pars);
@@ -172,10 +165,10 @@ TEST_F(InsertDelete, SectionBreakBytesThatMakeNoSectionBreak) {
 
 TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc(tableRtf));
+  LoadWholeRtf(doc, rtfDoc(tableRtf));
   const std::int32_t alpha = findPar(doc, "Alpha");
   ASSERT_GE(alpha, 0);
-  placeCaret(doc, TTextPos{alpha, 2, 0, 0});
+  PlaceCaretAt(doc, TTextPos{alpha, 2, 0, 0});
   const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
   expectUndoRedoRestores(doc, [&] { typeText(doc, std::string("\x0c\x00\x02\x0f", 4)); });
   EXPECT_EQ(doc.GetParCount(), pars);
@@ -186,8 +179,8 @@ TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
 
 TEST_F(InsertDelete, TextAfterAnInsertionKeepsItsFormat) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc("\\pard\\f0 plain {\\b bold} tail\\par"));
-  placeCaret(doc, TTextPos{0, 8, 0, 0});  // inside "bold"
+  LoadWholeRtf(doc, rtfDoc("\\pard\\f0 plain {\\b bold} tail\\par"));
+  PlaceCaretAt(doc, TTextPos{0, 8, 0, 0});  // inside "bold"
   TCharFormat tail;
   doc.GetRawCharFormatAt(0, 12, tail);
   expectUndoRedoRestores(doc, [&] { typeText(doc, "XY\rZ"); });
@@ -205,7 +198,7 @@ TEST_F(InsertDelete, TextAfterAnInsertionKeepsItsFormat) {
 TEST_F(InsertDelete, AWideCharacterNoCodePageHoldsIsStoredAsUtf16) {
   TDoc doc(false);
   Fill(doc, {"ab"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   TMemory m;
   for (char16_t c : std::u16string(u"\u0F00")) {  // a Tibetan syllable
     m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
@@ -246,7 +239,7 @@ TEST_F(InsertDelete, DeletionRules) {
   };
   for (const TCase& c : cases) {
     TDoc doc(false);
-    loadWholeRtf(doc, rtfDoc(c.Body));
+    LoadWholeRtf(doc, rtfDoc(c.Body));
     const std::int32_t s = findPar(doc, c.StartPar), e = findPar(doc, c.EndPar);
     ASSERT_TRUE(s >= 0 && e >= 0) << c.Name;
     const TTextPos start{s, c.StartOffset, 0, 0};
@@ -265,7 +258,7 @@ TEST_F(InsertDelete, DeletionRules) {
 
 TEST_F(InsertDelete, WholeCellsAreEmptiedAndTheTableStays) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc(tableRtf));
+  LoadWholeRtf(doc, rtfDoc(tableRtf));
   const std::int32_t alpha = findPar(doc, "Alpha"), beta = findPar(doc, "Beta");
   const std::int32_t pars = doc.GetParCount();
   std::uint16_t flags = 0;
@@ -297,7 +290,7 @@ TEST_F(InsertDelete, SeveralFragmentsGoLastFirstAndTheCaretEndsAtTheFirst) {
 
 TEST_F(InsertDelete, DeletingAFootnoteReferenceDeletesItsText) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par"));
+  LoadWholeRtf(doc, rtfDoc("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par"));
   ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
   expectUndoRedoRestores(doc, [&] { deleteRange(doc, TTextPos{0, 2, 0, 0}, TTextPos{0, 7, 0, 0}); });
   EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 0);
@@ -305,7 +298,7 @@ TEST_F(InsertDelete, DeletingAFootnoteReferenceDeletesItsText) {
 
 TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc("\\pard one{\\header\\pard Head\\par}\\par\\sect\\sectd\\pard two\\par"));
+  LoadWholeRtf(doc, rtfDoc("\\pard one{\\header\\pard Head\\par}\\par\\sect\\sectd\\pard two\\par"));
   doc.UpdateSectionBounds();
   ASSERT_EQ(doc.Sections->Count, 2);
   TSection* first = doc.GetSectionOfPar(0);
@@ -328,7 +321,7 @@ TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
 
 TEST_F(InsertDelete, TheDeleteCommandOverTheWholeTextLeavesOneEmptyParagraphOfTheFirstStyle) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par"));
+  LoadWholeRtf(doc, rtfDoc("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par"));
   TFragment all;
   all.StartPos = TTextPos{0, 0, 0, 0};
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
@@ -364,15 +357,15 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
   };
   for (const TDeleteCase& c : deletions) {
     TDoc doc(false);
-    loadWholeRtf(doc, rtfDoc(body));
+    LoadWholeRtf(doc, rtfDoc(body));
     ASSERT_EQ(chars(doc), (std::vector<std::string>{"ab\x02", "six"})) << dump(doc);
     expectUndoRedoRestores(doc, [&] { deleteRange(doc, c.Start, c.End); });
     EXPECT_EQ(chars(doc), c.Expected) << c.Name;
   }
   // Typing at the end appends.
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc(body));
-  placeCaret(doc, TTextPos{1, 3, 0, 0});
+  LoadWholeRtf(doc, rtfDoc(body));
+  PlaceCaretAt(doc, TTextPos{1, 3, 0, 0});
   expectUndoRedoRestores(doc, [&] { typeText(doc, "ty"); });
   EXPECT_EQ(chars(doc), (std::vector<std::string>{"ab\x02", "sixty"}));
   EXPECT_EQ(doc.Caret.Par, 1);
@@ -390,7 +383,7 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
   };
   for (const TCopyCase& c : copies) {
     TDoc copied(false);
-    loadWholeRtf(copied, rtfDoc(body));
+    LoadWholeRtf(copied, rtfDoc(body));
     expectUndoRedoRestores(copied, [&] {
       auto* op = new TOperation(&copied, unOperation);
       copied.BeginOperation(op);
@@ -406,7 +399,7 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
 // style's paragraph format: the direct formatting goes.
 TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc("\\pard\\qc\\li720 one\\par\\pard\\qc two\\par"));
+  LoadWholeRtf(doc, rtfDoc("\\pard\\qc\\li720 one\\par\\pard\\qc two\\par"));
   ASSERT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
   doc.PushFlag(mfDeletingWholeStory);
@@ -438,7 +431,7 @@ TEST_F(InsertDelete, DeletingTheTailOverSectionBreaksKeepsTheFirstSectionsSettin
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadWholeRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
+    LoadWholeRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
                         "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
     doc.UpdateSectionBounds();
     ASSERT_EQ(doc.Sections->Count, 2);
@@ -473,11 +466,11 @@ TEST_F(InsertDelete, TypingAtAFieldsStartLeavesACodeFieldAndExtendsABookmark) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadWholeRtf(doc, rtfDoc(c.Body));
+    LoadWholeRtf(doc, rtfDoc(c.Body));
     doc.UpdateFieldIndex();
     ASSERT_EQ(doc.Fields->Count, 1);
     TField* f = doc.Fields->Get<TField>(0);
-    placeCaret(doc, f->Range.StartPos);
+    PlaceCaretAt(doc, f->Range.StartPos);
     expectUndoRedoRestores(doc, [&] { typeText(doc, "X"); });
     doc.UpdateFieldIndex();
     EXPECT_EQ(f->Range.StartPos.Offset, c.Inside ? 2 : 3);
@@ -507,11 +500,11 @@ TEST_F(InsertDelete, ALinkShowingItsAddressFollowsEditsOfIt) {
                                         ? "HYPERLINK \"http://a.example/\" \\\\l \"top\" \\\\o \"http://a.example/#top\""
                                         : "HYPERLINK \"http://a.example/\" \\\\o \"http://a.example/\"";
     TDoc doc(false);
-    loadWholeRtf(doc, rtfDoc("\\pard see {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + shown + "}} here\\par"));
+    LoadWholeRtf(doc, rtfDoc("\\pard see {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + shown + "}} here\\par"));
     doc.UpdateFieldIndex();
     ASSERT_EQ(doc.Fields->Count, 1);
     TField* link = doc.Fields->Get<TField>(0);
-    placeCaret(doc, TTextPos{0, link->Range.StartPos.Offset + 7, 0, 0});
+    PlaceCaretAt(doc, TTextPos{0, link->Range.StartPos.Offset + 7, 0, 0});
     expectUndoRedoRestores(doc, [&] { typeText(doc, c.Typed); });
     std::u16string target, bookmark, tip;
     ParseHyperlinkInstruction(link->Instruction, target, bookmark, tip);
@@ -526,7 +519,7 @@ TEST_F(InsertDelete, ALinkShowingItsAddressFollowsEditsOfIt) {
 // began before them now ends where the text ends.
 TEST_F(InsertDelete, ABookmarkCutByADeletedTailEndsAtTheNewEnd) {
   TDoc doc(false);
-  loadWholeRtf(doc, rtfDoc("\\pard one {\\*\\bkmkstart m}two\\par\\pard three{\\*\\bkmkend m}\\par\\pard four\\par"));
+  LoadWholeRtf(doc, rtfDoc("\\pard one {\\*\\bkmkstart m}two\\par\\pard three{\\*\\bkmkend m}\\par\\pard four\\par"));
   doc.UpdateFieldIndex();
   ASSERT_EQ(doc.Fields->Count, 1);
   TField* mark = doc.Fields->Get<TField>(0);
@@ -543,16 +536,6 @@ TEST_F(InsertDelete, ABookmarkCutByADeletedTailEndsAtTheNewEnd) {
 }
 
 namespace {
-
-void typeUtf16(TDoc& doc, const std::u16string& text) {
-  TMemory m;
-  for (char16_t c : text) {
-    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
-    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
-  }
-  std::uint16_t flags = ifUnicodeText;
-  doc.PerformOperation(okInputText, {&m, &flags});
-}
 
 bool fontHas(std::int32_t font, std::uint32_t c) {
   const std::vector<std::uint32_t>& codes = GetFontManager()->GetCharCodes(font);
@@ -576,8 +559,8 @@ TEST_F(InsertDelete, SpecialCharactersOfUtf16Text) {
   for (const TCase& c : cases) {
     TDoc doc(false);
     Fill(doc, {"ab"});
-    placeCaret(doc, TTextPos{0, 1, 0, 0});
-    expectUndoRedoRestores(doc, [&] { typeUtf16(doc, std::u16string(1, c.Char)); });
+    PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
+    expectUndoRedoRestores(doc, [&] { TypeUtf16(doc, std::u16string(1, c.Char)); });
     EXPECT_EQ(Text(doc, 0), std::string("a") + static_cast<char>(c.Stored) + "b") << std::hex << int(c.Char);
   }
 }
@@ -592,12 +575,12 @@ TEST_F(InsertDelete, ACodePageCharacterTheFontLacksTakesAFontThatHasIt) {
   };
   for (const TCase& c : {TCase{"D050000L", true}, TCase{"Standard Symbols PS", false}}) {
     TDoc doc(false);
-    loadWholeRtf(doc, std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ") + c.Face + ";}}\\pard\\f0 ab\\par}");
-    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    LoadWholeRtf(doc, std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ") + c.Face + ";}}\\pard\\f0 ab\\par}");
+    PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
     TCharFormat running;
     doc.GetRawCharFormatAt(0, 0, running);
     ASSERT_FALSE(fontHas(running.Font, 0x20AC)) << c.Face;
-    expectUndoRedoRestores(doc, [&] { typeUtf16(doc, u"\u20AC"); });
+    expectUndoRedoRestores(doc, [&] { TypeUtf16(doc, u"\u20AC"); });
     EXPECT_EQ(Text(doc, 0), "a\x80" "b") << c.Face;
     TCharFormat euro, after;
     doc.GetRawCharFormatAt(0, 1, euro);

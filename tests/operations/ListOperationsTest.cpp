@@ -20,6 +20,7 @@
 #include "operations/ListNumbering.h"
 #include "operations/ListOperations.h"
 #include "operations/TableCreation.h"
+#include "tests/support/RecordingHost.h"
 
 using edittest::Fill;
 using edittest::Text;
@@ -334,13 +335,7 @@ TEST_F(ListOperations, QueriesOfListParagraphs) {
 // Style-controlled lists: the message, with the offer of the style's list
 // dialog only once the dialog exists; the style-controlled paragraph stays.
 TEST_F(ListOperations, StyleControlledListsAreLeftToTheirStyle) {
-  struct THost : TMessageBoxHost {
-    std::vector<std::string> Shown;
-    TModalResult RunMessageDialog() override {
-      Shown.push_back(MessageRequest.Text);
-      return mrNo;
-    }
-  } host;
+  testsupport::TRecordingHost host{mrNo};
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   Fill(doc, {"a"});
   TAutoList* list = addList();
@@ -434,9 +429,7 @@ std::vector<TAutoList*> randomListDocument(TDoc& d, std::mt19937& rng) {
 // after each step are those of a numbering from scratch.
 TEST_F(ListOperations, RandomSequencesUndoAndRedoExactly) {
   RegisterTableCreationWorkers();
-  struct TQuiet : TMessageBoxHost {
-    TModalResult RunMessageDialog() override { return mrNo; }
-  } quiet;
+  testsupport::TRecordingHost quiet{mrNo};
   TMessageBoxHost* previous = SetMessageBoxHost(&quiet);
   std::mt19937 rng(52);
   for (int round = 0; round < 40; ++round) {

@@ -38,11 +38,6 @@ class NotesTest : public ::testing::Test {
   }
 };
 
-void loadRtf(TDoc& doc, const std::string& body) {
-  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
-}
-
 // The texts of a note story, in story order.
 std::string storyTexts(TDoc& doc, std::int32_t story) {
   std::string out;
@@ -66,7 +61,7 @@ TField* noteWithText(TDoc& doc, const std::string& text) {
 TEST_F(NotesTest, ConvertedNotesChangeStoryStyleAndFollowTheirReferences) {
   TDoc doc(false);
   // Footnote a, endnote b, footnote c, in this order in the text.
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard One{\\chftn{\\footnote\\pard{\\chftn} a}} two{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} b}} "
           "three{\\chftn{\\footnote\\pard{\\chftn} c}} end\\par");
   ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# a|# c");
@@ -102,25 +97,18 @@ TEST_F(NotesTest, ConvertedNotesChangeStoryStyleAndFollowTheirReferences) {
 
 namespace {
 
-// The dump with the field list in the order of the start marks (the index
-// is brought up to date lazily).
-std::string dump(TDoc& doc) {
-  doc.UpdateFieldIndex();
-  return DumpDocument(doc);
-}
-
 // Runs kind 60 and checks that undo gives back the document of before and
 // redo that of after.
 void insertNoteUndoable(TDoc& doc, const TInsertNote_Options& options) {
-  const std::string before = dump(doc);
+  const std::string before = DumpWithFieldIndex(doc);
   doc.PerformOperation(okInsertNote, {const_cast<TInsertNote_Options*>(&options)});
-  const std::string after = dump(doc);
+  const std::string after = DumpWithFieldIndex(doc);
   const TTextPos caret = doc.Caret;
   ASSERT_NE(before, after);
   doc.UndoStep(true);
-  EXPECT_EQ(dump(doc), before);
+  EXPECT_EQ(DumpWithFieldIndex(doc), before);
   doc.RedoStep();
-  EXPECT_EQ(dump(doc), after);
+  EXPECT_EQ(DumpWithFieldIndex(doc), after);
   doc.Caret = caret;
 }
 
@@ -129,7 +117,7 @@ void insertNoteUndoable(TDoc& doc, const TInsertNote_Options& options) {
 
 TEST_F(NotesTest, InsertedNotesStandInTextOrderWithTheirMarks) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard Alpha beta gamma\\par");
+  LoadRtfBody(doc, "\\pard Alpha beta gamma\\par");
   // The second note first, at "gamma"; then one at "beta".
   doc.Caret = TTextPos{0, 11, 0, 0};
   TInsertNote_Options footnote;
@@ -163,7 +151,7 @@ TEST_F(NotesTest, InsertedNotesStandInTextOrderWithTheirMarks) {
 
 TEST_F(NotesTest, AnEndnoteWithACustomMarkReplacesTheSelection) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard One two{\\chftn{\\footnote\\pard{\\chftn} f}} three\\par");
+  LoadRtfBody(doc, "\\pard One two{\\chftn{\\footnote\\pard{\\chftn} f}} three\\par");
   doc.Selection->SetFragment(0, 4, 0, 7);  // "two"
   TInsertNote_Options options;
   options.Story = 2;
@@ -193,7 +181,7 @@ TEST_F(NotesTest, AnEndnoteWithACustomMarkReplacesTheSelection) {
 
 TEST_F(NotesTest, ASymbolMarkKeepsItsFontInTheTextAndTheNote) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard Text\\par");
+  LoadRtfBody(doc, "\\pard Text\\par");
   doc.Caret = TTextPos{0, 4, 0, 0};
   TInsertNote_Options options;
   options.CustomMark = u"*";
@@ -226,7 +214,7 @@ TEST_F(NotesTest, ASymbolMarkKeepsItsFontInTheTextAndTheNote) {
 
 TEST_F(NotesTest, ANoteAtABookmarksStartUndoesWithoutTakingTheBookmarkMark) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard One {\\*\\bkmkstart here}two{\\*\\bkmkend here} three\\par");
+  LoadRtfBody(doc, "\\pard One {\\*\\bkmkstart here}two{\\*\\bkmkend here} three\\par");
   doc.Caret = TTextPos{0, 4, 0, 0};
   insertNoteUndoable(doc, TInsertNote_Options{});
   TField* bookmark = FindBookmark(doc, u"here");
@@ -239,7 +227,7 @@ TEST_F(NotesTest, ANoteAtABookmarksStartUndoesWithoutTakingTheBookmarkMark) {
 TEST_F(NotesTest, ANoteReferenceShowsTheNumberOrTheCustomMarksFirstCharacter) {
   RegisterFieldResultWorkers();
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard One {\\*\\bkmkstart n}{\\*\\bkmkend n}two {\\*\\bkmkstart m}{\\*\\bkmkend m}three. See "
           "{\\field{\\*\\fldinst NOTEREF n}{\\fldrslt x}} and {\\field{\\*\\fldinst NOTEREF m}{\\fldrslt x}}\\par");
   TInsertNote_Options custom;
@@ -266,7 +254,7 @@ TEST_F(NotesTest, DeletingANoteReferenceLeavesTheNextNoteWhole) {
   for (const bool endnotes : {false, true}) {
     TDoc doc(false);
     const std::string kind = endnotes ? "\\ftnalt" : "";
-    loadRtf(doc, "\\pard One{\\chftn{\\footnote" + kind + "\\pard{\\chftn} first}} two{\\chftn{\\footnote" + kind +
+    LoadRtfBody(doc, "\\pard One{\\chftn{\\footnote" + kind + "\\pard{\\chftn} first}} two{\\chftn{\\footnote" + kind +
                      "\\pard{\\chftn} second}} three\\par");
     const std::int32_t story = endnotes ? StoryEndnotes : StoryFootnotes;
     ASSERT_EQ(storyTexts(doc, story), "# first|# second");
@@ -312,7 +300,7 @@ TEST_F(NotesTest, DeletedTableCellsTakeTheirNotesAlong) {
   for (const TCase& c : cases) {
     TDoc doc(false);
     // Before | A(footnote, endnote) B | C D | After(footnote)
-    loadRtf(doc,
+    LoadRtfBody(doc,
             "\\pard Before\\par"
             "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A{\\chftn{\\footnote\\pard{\\chftn} foot A}}"
             "{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} end A}}\\cell B\\cell\\row"
@@ -321,7 +309,7 @@ TEST_F(NotesTest, DeletedTableCellsTakeTheirNotesAlong) {
     ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# foot A|# kept");
     ASSERT_EQ(storyTexts(doc, StoryEndnotes), "# end A");
     ASSERT_EQ(Text(doc, 2), "B");
-    const std::string before = dump(doc);
+    const std::string before = DumpWithFieldIndex(doc);
     if (c.Mode == dragged) {
       doc.Selection->SetFragment(1, 0, 3, doc.GetPar(3)->GetLength());
       TTextPos none, drop{0, 0, 0, 0};
@@ -335,12 +323,12 @@ TEST_F(NotesTest, DeletedTableCellsTakeTheirNotesAlong) {
     EXPECT_EQ(storyTexts(doc, StoryFootnotes), c.Footnotes) << c.Name;
     EXPECT_EQ(storyTexts(doc, StoryEndnotes), c.Endnotes) << c.Name;
     ASSERT_TRUE(NotesLinked(doc)) << c.Name;
-    const std::string after = dump(doc);
+    const std::string after = DumpWithFieldIndex(doc);
     ASSERT_NE(after, before) << c.Name;
     doc.UndoStep(true);
-    EXPECT_EQ(dump(doc), before) << c.Name;
+    EXPECT_EQ(DumpWithFieldIndex(doc), before) << c.Name;
     doc.RedoStep();
-    EXPECT_EQ(dump(doc), after) << c.Name;
+    EXPECT_EQ(DumpWithFieldIndex(doc), after) << c.Name;
     // The history goes (freeing what the steps held); a new note at the end
     // of the text puts the notes in reference order again.
     doc.ClearUndoHistory();
@@ -363,7 +351,7 @@ TEST_F(NotesTest, ANoteMovedUpAndBackKeepsItsReference) {
   RegisterTableRowsColumnsWorkers();
   TDoc doc(false);
   // Before | A B | C(footnote) D | After
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard Before\\par"
           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C{\\chftn{\\footnote\\pard{\\chftn} moved}}\\cell D\\cell\\row"
@@ -375,14 +363,14 @@ TEST_F(NotesTest, ANoteMovedUpAndBackKeepsItsReference) {
   ASSERT_EQ(Text(doc, 1), "C\x11");
   doc.UndoStep(true);
   ASSERT_EQ(Text(doc, 4), "C\x11");
-  const std::string before = dump(doc);
+  const std::string before = DumpWithFieldIndex(doc);
   TTextPos a{4, 1, 0, 0}, b{4, 2, 0, 0};
   std::uint16_t flags = 0;
   doc.PerformOperation(okDeleteText, {nullptr, &a, &b, &flags});
   EXPECT_EQ(storyTexts(doc, StoryFootnotes), "");
   doc.UndoStep(true);
   ASSERT_TRUE(NotesLinked(doc));
-  EXPECT_EQ(dump(doc), before);
+  EXPECT_EQ(DumpWithFieldIndex(doc), before);
   EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# moved");
 }
 
@@ -395,7 +383,7 @@ TEST_F(NotesTest, ANoteCalledFromAHeaderOrFooterIsNotBroughtInWithEveryPage) {
   for (const char* area : {"footer", "header"}) {
     SCOPED_TRACE(area);
     TDoc doc(true);
-    loadRtf(doc, std::string("{\\") + area + " \\pard Area{\\super\\chftn}{\\footnote \\pard\\plain{\\super\\chftn} " +
+    LoadRtfBody(doc, std::string("{\\") + area + " \\pard Area{\\super\\chftn}{\\footnote \\pard\\plain{\\super\\chftn} " +
                      note + "End.}\\par}\\pard Body\\par");
     ASSERT_EQ(doc.StoryParCounts[StoryFootnotes], 81);
     doc.SetViewMode(vmPrintLayout);

@@ -39,17 +39,6 @@ class PageFieldResultsTest : public ::testing::Test {
   }
 };
 
-void loadRtfBody(TDoc& doc, const std::string& body) {
-  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
-}
-
 const char* const footerDoc =
     "{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}"
     "\\par}"
@@ -71,7 +60,7 @@ std::string mainText(TDoc& doc) {
 
 TEST_F(PageFieldResultsTest, FootersShowEachPageWhileLaidOutAndPainted) {
   TDoc doc(false);
-  loadRtfBody(doc, footerDoc);
+  LoadRtfBody(doc, footerDoc);
   const std::string text = mainText(doc);
   EXPECT_EQ(footers(doc), (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
   CreateServiceBitmaps();
@@ -86,7 +75,7 @@ TEST_F(PageFieldResultsTest, FootersShowEachPageWhileLaidOutAndPainted) {
 
 TEST_F(PageFieldResultsTest, APageCountFooterFollowsGrowthAfterThePass) {
   TDoc doc(false);
-  loadRtfBody(doc, footerDoc);
+  LoadRtfBody(doc, footerDoc);
   PaginateIfNeeded(doc);
   doc.SetFlag(mfChangedInOperation, false);
   // A page break typed in "One".
@@ -107,7 +96,7 @@ TEST_F(PageFieldResultsTest, APageCountFooterFollowsGrowthAfterThePass) {
 
 TEST_F(PageFieldResultsTest, RefreshingUpdatesTheBodysFieldsAsOneStep) {
   TDoc doc(false);
-  loadRtfBody(doc,
+  LoadRtfBody(doc,
           "\\pard Pages: {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}, here {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}"
           "\\par\\pard\\page end\\par");
   const std::string before = DumpDocument(doc);
@@ -121,7 +110,7 @@ TEST_F(PageFieldResultsTest, RefreshingUpdatesTheBodysFieldsAsOneStep) {
   EXPECT_EQ(DumpDocument(doc), after);
   // A document without fields is left alone.
   TDoc plain(false);
-  loadRtfBody(plain, "\\pard text\\par");
+  LoadRtfBody(plain, "\\pard text\\par");
   RefreshFields(plain, nullptr, nullptr);
   EXPECT_FALSE(plain.CanUndo());
 }
@@ -148,7 +137,7 @@ void updateAll(TDoc& doc) {
 
 TEST_F(PageFieldResultsTest, StyleReferencesInTheTextTakeTheNearestParagraphOfTheStyle) {
   TDoc doc(false);
-  loadRtfBody(doc, std::string(headingStyles) +
+  LoadRtfBody(doc, std::string(headingStyles) +
                    "\\pard {\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par"
                    "\\pard\\s1 Alpha\\par"
                    "\\pard\\s0 {\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par"
@@ -172,7 +161,7 @@ TEST_F(PageFieldResultsTest, StyleReferencesInTheTextTakeTheNearestParagraphOfTh
 
 TEST_F(PageFieldResultsTest, StyleReferencesInAHeaderFollowThePageTheyAreLaidOutFor) {
   TDoc doc(false);
-  loadRtfBody(doc, std::string(headingStyles) +
+  LoadRtfBody(doc, std::string(headingStyles) +
                    "{\\header \\pard On {\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par}"
                    "\\pard intro\\par"
                    "\\pard\\pagebb\\s1 Beta\\par\\pard\\s0 text\\par"
@@ -184,7 +173,7 @@ TEST_F(PageFieldResultsTest, StyleReferencesInAHeaderFollowThePageTheyAreLaidOut
 
 TEST_F(PageFieldResultsTest, PageReferencesByPositionSayAboveBelowOrThePage) {
   TDoc doc(false);
-  loadRtfBody(doc,
+  LoadRtfBody(doc,
           "{\\header \\pard {\\field{\\*\\fldinst PAGEREF far \\\\p}{\\fldrslt x}}\\par}"
           "\\pard {\\field{\\*\\fldinst PAGEREF mark \\\\p}{\\fldrslt x}}\\par"
           "\\pard {\\*\\bkmkstart mark}Here{\\*\\bkmkend mark} and {\\field{\\*\\fldinst PAGEREF mark \\\\p}{\\fldrslt x}}"
@@ -203,7 +192,7 @@ TEST_F(PageFieldResultsTest, PageReferencesByPositionSayAboveBelowOrThePage) {
 TEST_F(PageFieldResultsTest, AHeaderFieldHoldingOtherMarksIsLeftAlone) {
   TDoc doc(false);
   // The first PAGE field's result holds an AUTHOR field.
-  loadRtfBody(doc,
+  LoadRtfBody(doc,
           "{\\info{\\author Ann}}"
           "{\\header \\pard {\\field{\\*\\fldinst PAGE}{\\fldrslt 9{\\field{\\*\\fldinst AUTHOR}{\\fldrslt x}}}} "
           "{\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}"
@@ -213,7 +202,7 @@ TEST_F(PageFieldResultsTest, AHeaderFieldHoldingOtherMarksIsLeftAlone) {
 
 TEST_F(PageFieldResultsTest, AnUpdateLaysThePagesOutFirstEvenInADraftView) {
   TDoc doc(false);
-  loadRtfBody(doc, "\\pard One\\par\\pard\\page Two {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par"
+  LoadRtfBody(doc, "\\pard One\\par\\pard\\page Two {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par"
                "\\pard\\page Three\\par");
   ClearPages(doc);
   doc.SwitchViewMode(vmDraft);
@@ -227,7 +216,7 @@ TEST_F(PageFieldResultsTest, AnUpdateLaysThePagesOutFirstEvenInADraftView) {
 // reference speaks the language of the paragraph it copies.
 TEST_F(PageFieldResultsTest, ReferencesTakeTheLookAndLanguageOfWhatTheyShow) {
   TDoc doc(false);
-  loadRtfBody(doc, std::string(headingStyles) +
+  LoadRtfBody(doc, std::string(headingStyles) +
                    "\\pard\\s1\\lang1036 Chapitre\\par"
                    "\\pard\\s0\\lang1033 Text{\\*\\bkmkstart n}{\\super\\chftn}{\\*\\bkmkend n}"
                    "{\\footnote \\pard {\\super\\chftn} note\\par}\\par"
@@ -257,7 +246,7 @@ TEST_F(PageFieldResultsTest, ReferencesTakeTheLookAndLanguageOfWhatTheyShow) {
 // and asks for the pagination pass; it never shows another page's number.
 TEST_F(PageFieldResultsTest, APageReferenceWithoutItsPageShowsAQuestionMark) {
   TDoc doc(false);
-  loadRtfBody(doc, "\\pard {\\field{\\*\\fldinst PAGEREF far}{\\fldrslt x}}\\par"
+  LoadRtfBody(doc, "\\pard {\\field{\\*\\fldinst PAGEREF far}{\\fldrslt x}}\\par"
                "\\pard\\page two\\par\\pard\\page {\\*\\bkmkstart far}Far{\\*\\bkmkend far}\\par");
   updateAll(doc);
   EXPECT_EQ(Text(doc, 0), "3");

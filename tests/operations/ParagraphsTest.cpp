@@ -18,18 +18,11 @@
 #include "operations/TableRows.h"
 #include "platform/nls/Nls.h"
 #include "tests/document/layout/PageDocFixture.h"
+#include "tests/support/RecordingHost.h"
 
 using namespace edittest;
 
 namespace {
-
-struct TCountingHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class Paragraphs : public ::testing::Test {
  protected:
@@ -91,7 +84,7 @@ class Paragraphs : public ::testing::Test {
     doc.EndOperation();
   }
 
-  TCountingHost host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = nullptr;
 };
 

@@ -51,12 +51,6 @@ class PasteTest : public ::testing::Test {
   }
 };
 
-void loadWholeRtf(TDoc& doc, const std::string& rtf) {
-  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
-}
-
-void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
-
 // The dump from the first paragraph on (the file format line left out), the
 // field list in the order of the marks.
 std::string body(TDoc& doc) {
@@ -105,7 +99,7 @@ void pasteRtf(TDoc& doc, const std::string& rtf, std::uint8_t flags = 0) {
 
 TEST_F(PasteTest, ARangeCopiedAsRtfPastesBackIntoAnEmptyDocument) {
   TDoc source(false);
-  loadWholeRtf(source,
+  LoadWholeRtf(source,
           "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\froman DejaVu Serif;}}"
           "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}}"
           "\\pard\\s1 Title\\par\\pard\\qc\\f1 Centred {\\i italic} text\\tab tab\\par"
@@ -139,8 +133,8 @@ TEST_F(PasteTest, ARangeCopiedAsRtfPastesBackIntoAnEmptyDocument) {
 
 TEST_F(PasteTest, PastedTextSitsAtTheCaretAndTheTextAfterItKeepsItsFormat) {
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard one {\\b two} three\\par}");
-  placeCaret(doc, TTextPos{0, 4, 0, 0});
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard one {\\b two} three\\par}");
+  PlaceCaretAt(doc, TTextPos{0, 4, 0, 0});
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard {\\i new}\\par\\pard line\\par}");
   });
@@ -180,7 +174,7 @@ TEST_F(PasteTest, ClipboardTextAndRtf) {
     putOnClipboard(u"Plain", c.WithRtf ? "{\\rtf1\\ansi {\\b Rich}}" : "");
     TDoc doc(false);
     Fill(doc, {"x"});
-    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
     TPasteData data;
     data.Mode = c.Mode;
     expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
@@ -212,7 +206,7 @@ TEST_F(PasteTest, InsertingADocumentFileWithASectionBreak) {
                          "\\sectd\\pard second\\par}";
   TDoc doc(false);
   Fill(doc, {"ab"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t sections = doc.Sections->Count;
   static std::vector<std::string> recent;
   recent.clear();
@@ -239,10 +233,10 @@ TEST_F(PasteTest, APictureFileFitsTheCellItGoesIntoAndIsARecentPicture) {
   const auto file = testsupport::TempDir("paste-picture") / "wide.png";
   std::ofstream(file, std::ios::binary) << WritePng(wide);
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\trgaph100\\cellx2000\\cellx4000"
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\trgaph100\\cellx2000\\cellx4000"
                "\\pard\\intbl\\lang1031 a\\cell b\\cell\\row\\pard after\\par}");
   PaginateIfNeeded(doc);
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   static std::vector<std::string> documents, pictures;
   documents.clear();
   pictures.clear();
@@ -270,7 +264,7 @@ TEST_F(PasteTest, APictureFileFitsTheCellItGoesIntoAndIsARecentPicture) {
 TEST_F(PasteTest, ASymbolTakesItsFontAndTypingContinuesInTheOldOne) {
   TDoc doc(false);
   Fill(doc, {"ab"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   std::int32_t code = 0x03A9;  // Greek capital omega
   std::string font = "DejaVu Serif";
   std::uint8_t entry = 0;
@@ -292,7 +286,7 @@ TEST_F(PasteTest, APictureAloneAtTheEndOfTheCopiedRangeIsPasted) {
       "0321a8b217dc0000000049454e44ae426082";
   TDoc doc(false);
   Fill(doc, {"ab"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   pasteRtf(doc, "{\\rtf1\\ansi {\\pict\\pngblip\\picw2\\pich2 " + png + "}}");
   ASSERT_EQ(doc.GetPar(0)->GetLength(), 4);
   EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
@@ -318,10 +312,10 @@ std::string pastedStoryTexts(TDoc& doc, std::int32_t story) {
 TEST_F(PasteTest, PastedNoteReferencesBringTheirNotesInReferenceOrder) {
   RegisterNoteWorkers();
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard start end{\\chftn{\\footnote\\pard{\\chftn} "
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard start end{\\chftn{\\footnote\\pard{\\chftn} "
                "last}}\\par}");
   ASSERT_EQ(pastedStoryTexts(doc, StoryFootnotes), "# last");
-  placeCaret(doc, TTextPos{0, 6, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 6, 0, 0});
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard a{\\chftn{\\footnote\\pard{\\chftn} one}}"
                   " b{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} two\\par\\pard more}} c{\\chftn{\\footnote\\pard"
@@ -397,7 +391,7 @@ TEST_F(PasteTest, AColumnBlockOnTheClipboardIsPastedLineByLine) {
   CloseClipboard();
   TDoc doc(false);
   Fill(doc, {"abcd", "efgh"});
-  placeCaret(doc, TTextPos{0, 2, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 2, 0, 0});
   TPasteData data;
   expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
   EXPECT_EQ(Text(doc, 0), "abXcd");
@@ -407,7 +401,7 @@ TEST_F(PasteTest, AColumnBlockOnTheClipboardIsPastedLineByLine) {
 TEST_F(PasteTest, APastedListIsTakenOutAgainByUndo) {
   TDoc doc(false);
   Fill(doc, {"x"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t lists = doc.Lists->Count;
   expectReversible(doc, [&] {
     pasteRtf(doc,
@@ -432,14 +426,14 @@ TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
       "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
       "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Step;}}\\pard\\s1\\ls1 first\\par\\pard\\s0 after\\par}");
   const std::int32_t step = doc.Styles->IndexOfName("Step");
   ASSERT_GE(step, 0);
   const std::int32_t stepList = doc.Styles->GetStyle(step)->ParFormat.List;
   ASSERT_NE(stepList, 0);
   ASSERT_EQ(doc.GetPar(0)->ParFormat().List, stepList);
-  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  PlaceCaretAt(doc, TTextPos{1, 0, 0, 0});
   const std::int32_t count = doc.Lists->Count;
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
@@ -462,12 +456,12 @@ TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
       "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard after\\par}");
   const std::int32_t firstList = doc.GetPar(0)->ParFormat().List;
   ASSERT_NE(firstList, 0);
   ASSERT_LT(doc.Styles->IndexOfName("Step"), 0);
-  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  PlaceCaretAt(doc, TTextPos{1, 0, 0, 0});
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                       "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Step;}}\\pard\\s1\\ls1 second\\par}");
@@ -490,11 +484,11 @@ TEST_F(PasteTest, APlainParagraphOfAStylesListKeepsItsOwnNumbering) {
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
       "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard after\\par}");
   const std::int32_t firstList = doc.GetPar(0)->ParFormat().List;
   ASSERT_NE(firstList, 0);
-  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  PlaceCaretAt(doc, TTextPos{1, 0, 0, 0});
   expectReversible(doc, [&] {
     pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                       "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Memo;}}\\pard\\s1\\ls1 memo\\par"
@@ -517,7 +511,7 @@ TEST_F(PasteTest, EveryCopyOfAPasteOverSeveralRangesJoinsTheListItContinues) {
       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
       "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
   TDoc doc(false);
-  loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+  LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
                    "\\pard\\ls1 first\\par\\pard\\ls1 second\\par\\pard\\ls1 third\\par\\pard end\\par}");
   const std::int32_t list = doc.GetPar(0)->ParFormat().List;
   ASSERT_NE(list, 0);
@@ -545,7 +539,7 @@ TEST_F(PasteTest, EveryCopyOfAPasteOverSeveralRangesJoinsTheListItContinues) {
 TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
   TDoc doc(false);
   Fill(doc, {"ab"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   std::int32_t code = 0xF04A;
   std::string font = "DejaVu Sans";
   std::uint8_t entry = 0;
@@ -621,7 +615,7 @@ TEST_F(PasteTest, AClipboardPictureComesFromTheHtmlAddressOnlyWhenThatMayBeRead)
     CloseClipboard();
     TDoc doc(false);
     Fill(doc, {"ab"});
-    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
     TPasteData data;
     expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
     ASSERT_EQ(doc.GetPar(0)->GetLength(), 4) << c.Name;
@@ -654,7 +648,7 @@ TEST_F(PasteTest, AFileInsertedOverTwoRangesReplacesEach) {
 TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   TDoc doc(false);
   Fill(doc, {"x"});
-  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t before = doc.Styles->Count();
   const TStyle& targetNormal = *doc.Styles->GetStyle(doc.Styles->IndexOfName("Normal"));
   const TCharFormat normalChar = targetNormal.CharFormat;
@@ -713,8 +707,8 @@ TEST_F(PasteTest, AClipTakesTheFormattingAtTheCaretUnlessCtrlWasHeld) {
                          TCase{"a clip with Ctrl", dsInsertingClip | dsClipWithCtrl, false},
                          TCase{"no clip", 0, false}}) {
     TDoc doc(false);
-    loadWholeRtf(doc, target);
-    placeCaret(doc, TTextPos{0, 4, 0, 0});
+    LoadWholeRtf(doc, target);
+    PlaceCaretAt(doc, TTextPos{0, 4, 0, 0});
     useDispatcherWord(c.Bits);
     expectReversible(doc, [&] { pasteRtf(doc, clip); });
     ASSERT_EQ(Text(doc, 0), "herebold red") << c.Name;
@@ -742,9 +736,9 @@ TEST_F(PasteTest, AClipPastedAsCellContentsTakesTheCellsFormatting) {
   for (const std::uint16_t bits : {dsInsertingClip, static_cast<std::uint16_t>(dsInsertingClip | dsClipWithCtrl)}) {
     const bool blends = (bits & dsClipWithCtrl) == 0;
     TDoc doc(false);
-    loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx3000"
+    LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx3000"
                  "\\pard\\intbl\\f0\\fs28\\lang1031 cell\\cell\\row\\pard after\\par}");
-    placeCaret(doc, TTextPos{0, 4, 0, 0});
+    PlaceCaretAt(doc, TTextPos{0, 4, 0, 0});
     useDispatcherWord(bits);
     expectReversible(doc, [&] { pasteRtf(doc, clip); });
     ASSERT_EQ(Text(doc, 0).substr(0, 8), "cellclip") << blends;
@@ -761,8 +755,8 @@ TEST_F(PasteTest, AClipTakesTheFontAtTheCaretUnlessItIsASymbolsClip) {
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Serif;}}\\pard\\f0 sym\\par}";
   for (const bool symbols : {false, true}) {
     TDoc doc(false);
-    loadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 here\\par}");
-    placeCaret(doc, TTextPos{0, 4, 0, 0});
+    LoadWholeRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 here\\par}");
+    PlaceCaretAt(doc, TTextPos{0, 4, 0, 0});
     useDispatcherWord(static_cast<std::uint16_t>(dsInsertingClip | (symbols ? dsSymbolsClip : 0)));
     pasteRtf(doc, clip);
     TCharFormat pasted, caret;
@@ -788,7 +782,7 @@ TEST_F(PasteTest, AClipUpdatesItsComputedFieldsAndIsNoRecentDocument) {
     TDoc doc(false);
     Fill(doc, {"x"});
     doc.Props.Title = u"Report";
-    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
     useDispatcherWord(clip ? dsInsertingClip : 0);
     expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
     EXPECT_EQ(Text(doc, 0), clip ? "xTitle: Report" : "xTitle: old") << clip;
@@ -841,7 +835,7 @@ TEST_F(PasteTest, SmartSpacingFollowsTheSmartCutAndPasteOption) {
       Options.Edit.Flags = on ? (saved | smartCutAndPaste) : (saved & ~smartCutAndPaste);
       TDoc doc(false);
       Fill(doc, {"one two"});
-      placeCaret(doc, TTextPos{0, 3, 0, 0});
+      PlaceCaretAt(doc, TTextPos{0, 3, 0, 0});
       TPasteData data;
       switch (c.From) {
         case fromRtf:
@@ -886,9 +880,9 @@ TEST_F(PasteTest, TextGoingInAtARowEndTakesTheFormatOfThePlaceItGoes) {
   };
   for (const TCase& c : cases) {
     TDoc doc(false);
-    loadWholeRtf(doc, rtf);
+    LoadWholeRtf(doc, rtf);
     ASSERT_TRUE(IsRowEndPar(doc, 1)) << body(doc);
-    placeCaret(doc, TTextPos{1, 0, 0, 0});
+    PlaceCaretAt(doc, TTextPos{1, 0, 0, 0});
     expectReversible(doc, [&] { c.Run(doc); });
     ASSERT_EQ(Text(doc, 2), "xafter") << c.Name << body(doc);
     TCharFormat x;

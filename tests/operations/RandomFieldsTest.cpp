@@ -51,11 +51,6 @@ std::string randomRtf() {
          body + "}";
 }
 
-std::string dumpFieldState(TDoc& doc) {
-  doc.UpdateFieldIndex();
-  return DumpDocument(doc);
-}
-
 // The index as it stands: each field with its range and enclosing fields in
 // list order, the bookmark lists and the locked fields.
 std::vector<std::string> indexState(TDoc& doc) {
@@ -185,23 +180,23 @@ TEST_P(RandomFields, EveryStepUndoesAndRedoesExactly) {
   o.Size = static_cast<std::int32_t>(rtf.size());
   ASSERT_TRUE(LoadDocument(doc, o));
   doc.ClearUndoHistory();
-  const std::string start = dumpFieldState(doc);
+  const std::string start = DumpWithFieldIndex(doc);
   for (int step = 0; step < 8; ++step) {
     SCOPED_TRACE(step);
     randomFieldOperation(doc);
     expectIndexEqualsRebuild(doc);
   }
-  const std::string end = dumpFieldState(doc);
+  const std::string end = DumpWithFieldIndex(doc);
   while (doc.CanUndo()) {
     doc.UndoStep(true);
     expectIndexEqualsRebuild(doc);
   }
-  EXPECT_EQ(dumpFieldState(doc), start);
+  EXPECT_EQ(DumpWithFieldIndex(doc), start);
   while (doc.CanRedo()) {
     doc.RedoStep();
     expectIndexEqualsRebuild(doc);
   }
-  EXPECT_EQ(dumpFieldState(doc), end);
+  EXPECT_EQ(DumpWithFieldIndex(doc), end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomFields,

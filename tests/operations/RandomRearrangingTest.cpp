@@ -26,14 +26,11 @@
 #include "operations/TablePaste.h"
 #include "operations/TableRows.h"
 #include "operations/TextConversion.h"
+#include "tests/support/RecordingHost.h"
 
 using namespace edittest;
 
 namespace {
-
-struct TQuietHost : TMessageBoxHost {
-  TModalResult RunMessageDialog() override { return mrOk; }
-};
 
 class RandomRearranging : public ::testing::Test {
  protected:
@@ -54,7 +51,7 @@ class RandomRearranging : public ::testing::Test {
     EditingServices().AdjustSpacesAt = nullptr;
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   }
-  TQuietHost host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = nullptr;
 };
 

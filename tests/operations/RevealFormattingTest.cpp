@@ -19,25 +19,17 @@
 #include "document/model/TableStructure.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "tests/operations/EditTestSupport.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "operations/RevealFormatting.h"
 #include "operations/SimilarFormat.h"
 
 namespace {
 
+using edittest::LoadRtfBody;
 using TSpan = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
-
-void loadRtf(TDoc& doc, const std::string& body) {
-  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
-}
 
 std::vector<TSpan> spans(const TCompoundFragment& f) {
   std::vector<TSpan> out;
@@ -70,13 +62,7 @@ void revealAll(TDoc& doc) {
 
 class RevealTest : public ::testing::Test {
  protected:
-  struct THost : TMessageBoxHost {
-    std::vector<std::string> Shown;
-    TModalResult RunMessageDialog() override {
-      Shown.push_back(MessageRequest.Text);
-      return mrOk;
-    }
-  } host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = nullptr;
   std::int32_t savedFlags = 0;
 
@@ -96,7 +82,7 @@ class RevealTest : public ::testing::Test {
 
 TEST_F(RevealTest, UniformTextIsOneFragmentPerValueAndRunsSplitWhereTheFormatChanges) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard one\\par two\\par\\pard plain {\\b bold} and {\\b more}\\par");
+  LoadRtfBody(doc, "\\pard one\\par two\\par\\pard plain {\\b bold} and {\\b more}\\par");
   revealAll(doc);
   // The size holds throughout: one fragment over the three paragraphs.
   const auto size = placesOf(doc, RevealCharTable, cfSize, 24);
@@ -117,7 +103,7 @@ TEST_F(RevealTest, UniformTextIsOneFragmentPerValueAndRunsSplitWhereTheFormatCha
 
 TEST_F(RevealTest, IndentsAndSpacingAreRevealedAsPairs) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard\\li720 a\\par\\pard\\li720\\fi360 b\\par\\pard\\li720 c\\par");
+  LoadRtfBody(doc, "\\pard\\li720 a\\par\\pard\\li720\\fi360 b\\par\\pard\\li720 c\\par");
   revealAll(doc);
   // Same left indent, different first-line indents: two entries.
   const auto left = placesOf(doc, RevealParTable, pfLeftIndent, 720);
@@ -128,7 +114,7 @@ TEST_F(RevealTest, IndentsAndSpacingAreRevealedAsPairs) {
 
 TEST_F(RevealTest, SpecialCharactersAreRevealedOneByOne) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard a\\tab b\\tab c\\emdash d\\line e\\par");
+  LoadRtfBody(doc, "\\pard a\\tab b\\tab c\\emdash d\\line e\\par");
   revealAll(doc);
   EXPECT_EQ(placesOf(doc, RevealSpecialTable, scTab, scTab),
             (std::vector<std::vector<TSpan>>{{{0, 1, 0, 2}, {0, 3, 0, 4}}}));
@@ -140,7 +126,7 @@ TEST_F(RevealTest, SpecialCharactersAreRevealedOneByOne) {
 
 TEST_F(RevealTest, AValueRunsOnThroughFollowingCellsAndTheTableIsListed) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard before\\par"
           "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
           "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row"
@@ -166,7 +152,7 @@ TEST_F(RevealTest, AValueRunsOnThroughFollowingCellsAndTheTableIsListed) {
 
 TEST_F(RevealTest, StyleRelativeRevealingLeavesOutWhatTheStyleGives) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "{\\stylesheet{\\s0 Normal;}{\\s1\\b Strong;}}"
           "\\pard\\s1\\b strong {\\i italic}\\par");
   revealAll(doc);
@@ -183,7 +169,7 @@ TEST_F(RevealTest, StyleRelativeRevealingLeavesOutWhatTheStyleGives) {
 
 TEST_F(RevealTest, ReferencesToMissingBookmarksAreBroken) {
   TDoc doc(false);
-  loadRtf(doc,
+  LoadRtfBody(doc,
           "\\pard {\\*\\bkmkstart here}x{\\*\\bkmkend here} "
           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"gone\"}{\\fldrslt lost}} "
           "{\\field{\\*\\fldinst HYPERLINK \"http://example.org/\"}{\\fldrslt out}} "
@@ -201,7 +187,7 @@ TEST_F(RevealTest, ReferencesToMissingBookmarksAreBroken) {
 
 TEST_F(RevealTest, SimilarCharacterFormatIgnoresTheLanguage) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard plain {\\b bold} text {\\b\\lang1036 gras} {\\b\\i both}\\par\\pard {\\b last}\\par");
+  LoadRtfBody(doc, "\\pard plain {\\b bold} text {\\b\\lang1036 gras} {\\b\\i both}\\par\\pard {\\b last}\\par");
   SetSelection(doc, 0, 6, 0, 10, 0);
   static int updates = 0;
   updates = 0;
@@ -219,7 +205,7 @@ TEST_F(RevealTest, SimilarCharacterFormatIgnoresTheLanguage) {
 
 TEST_F(RevealTest, NothingSimilarLeavesTheSelection) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard plain {\\b bold} text\\par");
+  LoadRtfBody(doc, "\\pard plain {\\b bold} text\\par");
   SetSelection(doc, 0, 6, 0, 10, 0);
   SelectSimilarFormatting(doc, true, false);
   EXPECT_EQ(spans(*doc.Selection), (std::vector<TSpan>{{0, 6, 0, 10}}));
@@ -229,7 +215,7 @@ TEST_F(RevealTest, NothingSimilarLeavesTheSelection) {
 
 TEST_F(RevealTest, SimilarParagraphsMatchTheirIndentPairs) {
   TDoc doc(false);
-  loadRtf(doc, "\\pard\\li720 a\\par\\pard\\li720\\fi360 b\\par\\pard\\li720 c\\par\\pard\\qc d\\par");
+  LoadRtfBody(doc, "\\pard\\li720 a\\par\\pard\\li720\\fi360 b\\par\\pard\\li720 c\\par\\pard\\qc d\\par");
   SetSelection(doc, 0, 1, 0, 1, 0);
   SelectSimilarFormatting(doc, false, true);
   EXPECT_EQ(spans(*doc.Selection), (std::vector<TSpan>{{0, 0, 0, len(doc, 0)}, {2, 0, 2, len(doc, 2)}}));

@@ -31,12 +31,6 @@ class SectionOperations : public ::testing::Test {
   }
 };
 
-TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
-  TFragment f;
-  MakeFragment(p1, o1, p2, o2, f);
-  return f;
-}
-
 TSection* section(TDoc& doc, std::int32_t i) { return doc.Sections->Get<TSection>(i); }
 
 void loadSectionRtf(TDoc& doc, const std::string& body) {
@@ -82,7 +76,7 @@ TEST_F(SectionOperations, SectionFormatKeepsWhatItLeavesUnset) {
     TSectFormat f;
     f.BreakKind = c.Break;
     f.ColumnCount = c.Columns;
-    TFragment r = range(0, 0, 3, 1);
+    TFragment r = Range(0, 0, 3, 1);
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatSections, {&f, &r}); }));
     EXPECT_EQ(section(doc, 0)->SectFormat.BreakKind, c.WantBreak0);
     EXPECT_EQ(section(doc, 1)->SectFormat.BreakKind, c.WantBreak1);
@@ -209,7 +203,7 @@ TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
   TSectionSettings settings;
   settings.Footnotes = section(doc, 0)->FootnoteSettings;
   settings.Endnotes = section(doc, 0)->EndnoteSettings;
-  TFragment r = range(0, 0, 1, 1);
+  TFragment r = Range(0, 0, 1, 1);
   auto run = [&](const TCharFormat& footRef) {
     auto* op = new TOperation(&doc, unFormatSections);
     doc.BeginOperation(op);

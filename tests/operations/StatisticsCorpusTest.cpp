@@ -27,6 +27,7 @@
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -64,16 +65,11 @@ void countPlainly(TDoc& doc, const TFragment& f, TPlainCount& count) {
   }
 }
 
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override { return mrNo; }
-};
-
 }  // namespace
 
 TEST(StatisticsCorpus, CountsAsAPlainCountDoes) {
   SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus" / "rtf");
-  TQuietHost host;
+  testsupport::TRecordingHost host{mrNo};
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   FileServices().Quiet = true;
   // Short words count as capitalisation exceptions in some languages, so

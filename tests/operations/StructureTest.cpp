@@ -21,18 +21,9 @@ class Structure : public ::testing::Test {
   }
 };
 
-template <typename F>
-void change(TDoc& doc, F f) {
-  auto* op = new TOperation(&doc, unOperation);
-  doc.BeginOperation(op);
-  f();
-  doc.EndOperation();
-  doc.CommitOperation(op);
-}
-
 template <typename T>
 void record(TDoc& doc, T* step) {
-  change(doc, [&] {
+  RunAsOperation(doc, [&] {
     step->Redo();
     doc.AddSubOperation(step);
   });
@@ -83,7 +74,7 @@ TEST_F(Structure, SortingSortedParagraphsReportsNothing) {
   Fill(doc, {"a", "b", "c"});
   auto* step = new TSortParsOperation(&doc, 0, 2, 0);
   doc.SetFlag(mfOutlineChanged, false);
-  change(doc, [&] {
+  RunAsOperation(doc, [&] {
     step->Redo();
     doc.AddSubOperation(step);
   });
@@ -253,7 +244,7 @@ TEST_F(Structure, AnEmptyBookmarkBeforeANoteComesBackInItsPlace) {
     if (doc.Fields->Get<TField>(i)->Kind == FieldKindBookmark) bookmark = doc.Fields->Get<TField>(i);
   ASSERT_TRUE(bookmark);
   const std::string before = DumpDocument(doc, ddEditState);
-  change(doc, [&] { doc.RemoveField(bookmark); });
+  RunAsOperation(doc, [&] { doc.RemoveField(bookmark); });
   const std::string after = DumpDocument(doc, ddEditState);
   ASSERT_EQ(after.find("kind=1 type=0 instruction=\"m\""), std::string::npos);
   doc.UndoStep(true);
@@ -272,7 +263,7 @@ TEST_F(Structure, DeletingAcrossASectionBreakPutsTheSectionBackInOrder) {
   EXPECT_EQ(doc.GetSectionOfPar(0), first);
   EXPECT_EQ(doc.GetSectionOfPar(3), last);
   const auto before = Snapshot(doc);
-  change(doc, [&] { DeleteRange(doc, TFragment{{2, 1, 0, 0}, {3, 1, 0, 0}}, 0); });
+  RunAsOperation(doc, [&] { DeleteRange(doc, TFragment{{2, 1, 0, 0}, {3, 1, 0, 0}}, 0); });
   EXPECT_EQ(doc.Sections->Count, 2);
   EXPECT_FALSE(doc.Sections->ContainsItem(second));
   doc.UndoStep(true);

@@ -26,12 +26,6 @@ class StyleOperations : public ::testing::Test {
   }
 };
 
-std::int32_t charField(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
-  TCharFormat f;
-  doc.GetRawCharFormatAt(par, offset, f);
-  return f.Field(field);
-}
-
 TStyle* addStyle(TDoc& doc, const std::string& name, std::int32_t builtIn = -1) {
   auto* s = new TStyle(doc.Styles);
   s->Name = s->DisplayName = name;
@@ -93,10 +87,10 @@ TEST_F(StyleOperations, DirectFormattingTheStyleDoesNotSetSurvives) {
     heading->ParFormat.OutlineLevel = 0;
     const std::int32_t index = doc.Styles->Count() - 1;
     EXPECT_TRUE(UndoesAndRedoes(doc, [&] { applyByIndex(doc, index, 0); }));
-    EXPECT_EQ(charField(doc, 0, 6, c.Field), c.WantMiddle);
-    EXPECT_EQ(charField(doc, 0, 1, c.Field), c.WantStart);
-    EXPECT_EQ(charField(doc, 0, 1, cfSize), 32);
-    EXPECT_EQ(charField(doc, 0, 6, cfSize), 32);
+    EXPECT_EQ(CharField(doc, 0, 6, c.Field), c.WantMiddle);
+    EXPECT_EQ(CharField(doc, 0, 1, c.Field), c.WantStart);
+    EXPECT_EQ(CharField(doc, 0, 1, cfSize), 32);
+    EXPECT_EQ(CharField(doc, 0, 6, cfSize), 32);
     EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, index);
     EXPECT_EQ(doc.GetPar(0)->ParFormat().OutlineLevel, 0);
     EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, 0);
@@ -140,12 +134,12 @@ TEST_F(StyleOperations, LinksAndNoteMarksKeepTheirFormatting) {
   const std::string text = Text(doc, 1);
   const auto here = static_cast<std::int32_t>(text.find("here"));
   const auto one = static_cast<std::int32_t>(text.find('1'));
-  EXPECT_EQ(charField(doc, 1, here + 1, cfColor), 0xFF0000);
-  EXPECT_EQ(charField(doc, 1, here + 1, cfUnderline), 1);
-  EXPECT_EQ(charField(doc, 1, 0, cfColor), 0x00FF00);
-  EXPECT_EQ(charField(doc, 1, one, cfScript), 1);
-  EXPECT_EQ(charField(doc, 1, one, cfColor), 0x00FF00);
-  EXPECT_EQ(charField(doc, 2, 0, cfColor), 0x00FF00);
+  EXPECT_EQ(CharField(doc, 1, here + 1, cfColor), 0xFF0000);
+  EXPECT_EQ(CharField(doc, 1, here + 1, cfUnderline), 1);
+  EXPECT_EQ(CharField(doc, 1, 0, cfColor), 0x00FF00);
+  EXPECT_EQ(CharField(doc, 1, one, cfScript), 1);
+  EXPECT_EQ(CharField(doc, 1, one, cfColor), 0x00FF00);
+  EXPECT_EQ(CharField(doc, 2, 0, cfColor), 0x00FF00);
 }
 
 // By name only: the style index changes and nothing else.
@@ -160,7 +154,7 @@ TEST_F(StyleOperations, StyleIndexOnly) {
   EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okApplyStyle, {&style, &byIndex}); }));
   EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, style);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 0);
-  EXPECT_EQ(charField(doc, 0, 0, cfBold), 0);
+  EXPECT_EQ(CharField(doc, 0, 0, cfBold), 0);
 }
 
 // The document's style sheet with a "Quote" style added (indented 720
@@ -261,8 +255,8 @@ TEST_F(StyleOperations, UpdateStyleFromTheSelection) {
   EXPECT_EQ(heading->CharFormat.Bold, 1);
   EXPECT_EQ(heading->CharFormat.Language, FormatUnset);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
-  EXPECT_EQ(charField(doc, 0, 0, cfBold), 1);
-  EXPECT_EQ(charField(doc, 1, 0, cfBold), 1);  // the derived style follows
+  EXPECT_EQ(CharField(doc, 0, 0, cfBold), 1);
+  EXPECT_EQ(CharField(doc, 1, 0, cfBold), 1);  // the derived style follows
   // Again: nothing changes, nothing is recorded.
   doc.PerformOperation(okUpdateStyle, {&style});
   EXPECT_EQ(doc.History->Count, 1);

@@ -62,27 +62,22 @@ void loadTocRtf(TDoc& doc, const std::string& body) {
   doc.ClearUndoHistory();
 }
 
-std::string dump(TDoc& doc) {
-  doc.UpdateFieldIndex();
-  return DumpDocument(doc);
-}
-
 // Runs kind 38; undo must give the dump of before and redo that of after.
 std::int32_t buildToc(TDoc& doc, TGenerateTOC_Options options, bool regenerate = false) {
-  const std::string before = dump(doc);
+  const std::string before = DumpWithFieldIndex(doc);
   std::uint8_t again = regenerate ? 1 : 0;
   const std::int32_t serial = doc.GetLastOperationSerial();
   doc.PerformOperation(okTableOfContents, {&options, &again});
-  const std::string after = dump(doc);
+  const std::string after = DumpWithFieldIndex(doc);
   if (doc.GetLastOperationSerial() == serial) {
     EXPECT_EQ(after, before);
     return 0;
   }
   const TTextPos caret = doc.Caret;
   doc.UndoStep(true);
-  EXPECT_EQ(dump(doc), before);
+  EXPECT_EQ(DumpWithFieldIndex(doc), before);
   doc.RedoStep();
-  EXPECT_EQ(dump(doc), after);
+  EXPECT_EQ(DumpWithFieldIndex(doc), after);
   doc.Caret = caret;
   return 1;
 }

@@ -19,19 +19,12 @@
 #include "operations/TablePaste.h"
 #include "operations/TableRows.h"
 #include "tests/document/layout/PageDocFixture.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 using namespace edittest;
 
 namespace {
-
-struct TCountingHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class TablePaste : public ::testing::Test {
  protected:
@@ -84,7 +77,7 @@ class TablePaste : public ::testing::Test {
     }
   }
 
-  TCountingHost host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = nullptr;
   static std::vector<std::string> Texts(TDoc& doc) {
     std::vector<std::string> out;

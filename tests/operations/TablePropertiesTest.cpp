@@ -22,14 +22,11 @@
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
+#include "tests/support/RecordingHost.h"
 
 using namespace edittest;
 
 namespace {
-
-struct TSilentHost : TMessageBoxHost {
-  TModalResult RunMessageDialog() override { return mrOk; }
-};
 
 class TableProperties : public ::testing::Test {
  protected:
@@ -45,7 +42,7 @@ class TableProperties : public ::testing::Test {
     SetMessageBoxHost(previous);
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   }
-  TSilentHost host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = nullptr;
 };
 

@@ -26,19 +26,11 @@
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
+#include "tests/support/RecordingHost.h"
 
 using namespace edittest;
 
 namespace {
-
-// Counts the messages instead of showing them.
-struct TTableMessageCounter : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class Tables : public ::testing::Test {
  protected:
@@ -94,7 +86,7 @@ class Tables : public ::testing::Test {
 
   static TTableRow& Row(TDoc& doc, std::int32_t par) { return *GetTableRow(doc, par); }
 
-  TTableMessageCounter host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = nullptr;
 };
 

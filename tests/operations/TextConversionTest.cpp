@@ -14,18 +14,11 @@
 #include "operations/TextConversion.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
+#include "tests/support/RecordingHost.h"
 
 using namespace edittest;
 
 namespace {
-
-struct TConversionMessageCounter : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class TextConversion : public ::testing::Test {
  protected:
@@ -60,7 +53,7 @@ class TextConversion : public ::testing::Test {
     return true;
   }
 
-  TConversionMessageCounter host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = nullptr;
   std::int32_t savedEditFlags = 0;
 };

@@ -47,40 +47,14 @@ class TypingTest : public ::testing::Test {
   }
 };
 
-void loadTypingRtf(TDoc& doc, const std::string& body) {
-  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
-}
-
 void placeCaret(TDoc& doc, std::int32_t par, std::int32_t offset) {
   MoveCaretTo(doc, par, offset, PlaceCaretCollapse, 0);
-}
-
-void expectReversible(TDoc& doc, const std::function<void()>& run) {
-  const std::string before = DumpDocument(doc);
-  run();
-  const std::string after = DumpDocument(doc);
-  ASSERT_NE(after, before);
-  doc.UndoStep(true);
-  EXPECT_EQ(DumpDocument(doc), before);
-  doc.RedoStep();
-  EXPECT_EQ(DumpDocument(doc), after);
 }
 
 void type(TDoc& doc, const std::string& text) {
   TMemory m;
   m.AppendString(text);
   std::uint16_t flags = 0;
-  doc.PerformOperation(okInputText, {&m, &flags});
-}
-
-void typeUtf16(TDoc& doc, const std::u16string& text) {
-  TMemory m;
-  for (char16_t c : text) {
-    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
-    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
-  }
-  std::uint16_t flags = ifUnicodeText;
   doc.PerformOperation(okInputText, {&m, &flags});
 }
 
@@ -120,7 +94,7 @@ TEST_F(TypingTest, OvertypeReplacesTheNextCharacterButNotTheMark) {
     placeCaret(doc, 0, c.Offset);
     overtypeOn = c.Overtype;
     if (c.Pasting) doc.PushFlag(mfPastingClipHistory);
-    expectReversible(doc, [&] { type(doc, "X"); });
+    ExpectReversible(doc, [&] { type(doc, "X"); });
     if (c.Pasting) doc.PopFlag();
     EXPECT_EQ(Text(doc, 0), c.Expected);
   }
@@ -158,7 +132,7 @@ TEST_F(TypingTest, OvertypeDeletesWithTheTextFlags) {
       Fill(doc, {"a b"});
       placeCaret(doc, 0, offset);
       overtypeOn = true;
-      expectReversible(doc, [&] { input(doc); });
+      ExpectReversible(doc, [&] { input(doc); });
       EXPECT_EQ(Text(doc, 0), Text(plain, 0)) << (symbol ? "symbol at " : "typed at ") << offset;
     }
   }
@@ -167,10 +141,10 @@ TEST_F(TypingTest, OvertypeDeletesWithTheTextFlags) {
 
 TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
   TDoc doc(false);
-  loadTypingRtf(doc, "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\snext0 heading 1;}}\\pard\\s1 Title\\par");
+  LoadRtfBody(doc, "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\snext0 heading 1;}}\\pard\\s1 Title\\par");
   ASSERT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 1);
   placeCaret(doc, 0, 5);
-  expectReversible(doc, [&] { type(doc, "\r"); });
+  ExpectReversible(doc, [&] { type(doc, "\r"); });
   ASSERT_EQ(doc.GetParCount(), 2);
   EXPECT_EQ(doc.GetPar(0)->ParFormat().StyleIndex, 1);
   EXPECT_EQ(doc.GetPar(1)->ParFormat().StyleIndex, 0);
@@ -191,12 +165,12 @@ TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
   };
   for (const TCase& c : cases) {
     TDoc doc(false);
-    loadTypingRtf(doc, std::string("{\\*\\listtable{\\list\\listid1{\\listlevel") + c.Level +
+    LoadRtfBody(doc, std::string("{\\*\\listtable{\\list\\listid1{\\listlevel") + c.Level +
                      "\\fi-360\\li720}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
                      "\\pard\\li100 Plain\\par\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720\\par");
     ASSERT_NE(doc.GetPar(2)->ParFormat().List, 0) << c.Name;
     placeCaret(doc, 2, 0);
-    expectReversible(doc, [&] { type(doc, "\r"); });
+    ExpectReversible(doc, [&] { type(doc, "\r"); });
     ASSERT_EQ(doc.GetParCount(), 4) << c.Name;
     EXPECT_NE(doc.GetPar(1)->ParFormat().List, 0) << c.Name << ": the item with text stays in the list";
     for (const std::int32_t par : {2, 3}) {
@@ -215,8 +189,8 @@ TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
 
 TEST_F(TypingTest, AReplacedRangeTakesTheFormatOfTheTextItReplaces) {
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard plain {\\b bold} tail\\par");
-  expectReversible(doc, [&] { replace(doc, TTextPos{0, 6, 0, 0}, TTextPos{0, 10, 0, 0}, "NEW"); });
+  LoadRtfBody(doc, "\\pard plain {\\b bold} tail\\par");
+  ExpectReversible(doc, [&] { replace(doc, TTextPos{0, 6, 0, 0}, TTextPos{0, 10, 0, 0}, "NEW"); });
   EXPECT_EQ(Text(doc, 0), "plain NEW tail");
   TCharFormat f, tail;
   doc.GetRawCharFormatAt(0, 7, f);
@@ -228,9 +202,9 @@ TEST_F(TypingTest, AReplacedRangeTakesTheFormatOfTheTextItReplaces) {
 
 TEST_F(TypingTest, FindAndReplaceKeepsTheFormatsOfTheReplacedParagraphs) {
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard\\qc one\\par\\pard\\qr two\\par\\pard three\\par");
+  LoadRtfBody(doc, "\\pard\\qc one\\par\\pard\\qr two\\par\\pard three\\par");
   doc.PushFlag(mfFindReplacing);
-  expectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{1, 1, 0, 0}, "A\rB"); });
+  ExpectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{1, 1, 0, 0}, "A\rB"); });
   doc.PopFlag();
   ASSERT_EQ(Text(doc, 0), "oA");
   ASSERT_EQ(Text(doc, 1), "Bwo");
@@ -243,7 +217,7 @@ TEST_F(TypingTest, ReplacingExactlyAHyperlinksTextDeactivatesTheLink) {
   deactivated = false;
   EditingServices().DeactivateHyperlink = [](TDoc&, const TTextPos&, const TTextPos&) { deactivated = true; };
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} here\\par");
+  LoadRtfBody(doc, "\\pard see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} here\\par");
   doc.UpdateFieldIndex();
   TField* link = nullptr;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
@@ -260,7 +234,7 @@ TEST_F(TypingTest, TypingOverSeveralRangesDeletesThemAndMarksEachPlace) {
   doc.Selection->SetCount(2);
   *doc.Selection->GetItem(0) = TFragment{{0, 4, 0, 0}, {0, 7, 0, 0}};
   *doc.Selection->GetItem(1) = TFragment{{0, 14, 0, 0}, {0, 18, 0, 0}};
-  expectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
   EXPECT_EQ(Text(doc, 0), "one  three ");
   std::vector<std::int32_t> marks;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
@@ -315,7 +289,7 @@ TEST_F(TypingTest, FastNavigationMarksReplaceTheSlotsList) {
   *doc.Selection->GetItem(0) = TFragment{{0, 0, 0, 0}, {0, 3, 0, 0}};
   *doc.Selection->GetItem(1) = TFragment{{0, 8, 0, 0}, {0, 13, 0, 0}};
   std::int32_t slot = 3;
-  expectReversible(doc, [&] { doc.PerformOperation(okFastNavigation, {&slot}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okFastNavigation, {&slot}); });
   ASSERT_EQ(slot3.size(), 2u);
   EXPECT_EQ(slotDoc, &doc);
   EXPECT_EQ(slot3[0]->Instruction, u"__fastnav1");
@@ -354,7 +328,7 @@ TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
     const HKL previous = ActivateKeyboardLayout(reinterpret_cast<HKL>(c.Layout), 0);
     ASSERT_NE(previous, nullptr);
     TDoc doc(false);
-    loadTypingRtf(doc, "\\pard\\lang1033 some text\\par");
+    LoadRtfBody(doc, "\\pard\\lang1033 some text\\par");
     placeCaret(doc, 0, 4);
     TCharFormat before;
     doc.GetRawCharFormatAt(0, 3, before);
@@ -380,11 +354,11 @@ TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
 // that of the deleted note text.
 TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard\\fs24 ab{\\super\\chftn{\\footnote\\pard\\fs16{\\super\\chftn} The note.}}cd\\par");
+  LoadRtfBody(doc, "\\pard\\fs24 ab{\\super\\chftn{\\footnote\\pard\\fs16{\\super\\chftn} The note.}}cd\\par");
   ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
   TCharFormat replaced;
   doc.GetRawCharFormatAt(0, 1, replaced);
-  expectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{0, 4, 0, 0}, "X"); });
+  ExpectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{0, 4, 0, 0}, "X"); });
   ASSERT_EQ(Text(doc, 0), "aXd");
   EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 0);
   TCharFormat typed;
@@ -397,7 +371,7 @@ TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
 // that the typed text goes into every one of them.
 TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
   TDoc doc(false);
-  loadTypingRtf(doc,
+  LoadRtfBody(doc,
           "\\pard Before\\par"
           "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row"
           "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell \\cell\\row"
@@ -409,7 +383,7 @@ TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
   // Both rows, from the first cell's start to the end of the last (empty) cell.
   doc.Selection->SetFragment(cells[0], 0, cells[3], doc.GetPar(cells[3])->GetLength());
   ASSERT_TRUE(IsWholeCellsFragment(doc, *doc.Selection));
-  expectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
+  ExpectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
   std::vector<std::int32_t> marked;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
     auto* f = doc.Fields->Get<TField>(i);
@@ -442,13 +416,13 @@ TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    loadTypingRtf(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
+    LoadRtfBody(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
                      "\\cell B1\\cell\\row\\pard After\\par");
     const std::int32_t last = c.Pars;
     ASSERT_TRUE(IsCellEndPar(doc, last));
     doc.Selection->SetFragment(1, 0, last, doc.GetPar(last)->GetLength());
     const std::int32_t pars = doc.GetParCount();
-    expectReversible(doc, [&] { type(doc, "X"); });
+    ExpectReversible(doc, [&] { type(doc, "X"); });
     EXPECT_EQ(doc.GetParCount(), pars - (c.Pars - 1));
     EXPECT_EQ(Text(doc, 1), "X");
     EXPECT_TRUE(IsCellEndPar(doc, 1));
@@ -477,7 +451,7 @@ TEST_F(TypingTest, TheCaretLanguage) {
       {"mixed selection from a cell", {2, 0, 0, 0}, {4, 2, 0, 0}, 1040},
   };
   TDoc doc(false);
-  loadTypingRtf(doc,
+  LoadRtfBody(doc,
           "\\pard\\lang1031 Guten {\\lang1033 day} Tag\\par"
           "\\pard\\lang1036\\par"
           "\\trowd\\cellx3000\\pard\\intbl\\lang1040 Ciao\\cell\\row"
@@ -515,11 +489,11 @@ TEST_F(TypingTest, OvertypeReplacesOneCharacterWithSurrogatePairs) {
     TDoc doc(false);
     Fill(doc, {"x"});
     placeCaret(doc, 0, 0);
-    typeUtf16(doc, c.Text);
+    TypeUtf16(doc, c.Text);
     doc.ClearUndoHistory();
     placeCaret(doc, 0, 1);
     overtypeOn = true;
-    expectReversible(doc, [&] { typeUtf16(doc, c.Typed); });
+    ExpectReversible(doc, [&] { TypeUtf16(doc, c.Typed); });
     EXPECT_EQ(parText(doc, 0), std::u16string(c.Expected) + u"x");
   }
 }
@@ -528,7 +502,7 @@ TEST_F(TypingTest, OvertypeReplacesOneCharacterWithSurrogatePairs) {
 // would, so a field after the typed text shows where the text now holds it.
 TEST_F(TypingTest, TheDumpShowsAFieldWhereTypingMovedIt) {
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard one {\\*\\bkmkstart mark}two{\\*\\bkmkend mark} three\\par");
+  LoadRtfBody(doc, "\\pard one {\\*\\bkmkstart mark}two{\\*\\bkmkend mark} three\\par");
   ASSERT_NE(DumpDocument(doc, ddEditState).find("field range=0:4-0:7 kind=1"), std::string::npos);
   placeCaret(doc, 0, 0);
   type(doc, "xy");
@@ -543,7 +517,7 @@ TEST_F(TypingTest, TheDumpShowsAFieldWhereTypingMovedIt) {
 // its own, and the index, rebuilt with no other field listed, still finds it.
 TEST_F(TypingTest, AMarkerPutBackByAReplacementStaysListed) {
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard one two\\par\\pard a{\\super\\chftn{\\footnote\\pard{\\super\\chftn} First.}}bc\\par"
+  LoadRtfBody(doc, "\\pard one two\\par\\pard a{\\super\\chftn{\\footnote\\pard{\\super\\chftn} First.}}bc\\par"
                "\\pard three\\par");
   placeCaret(doc, 1, 2);
   TPasteData data;
@@ -554,7 +528,7 @@ TEST_F(TypingTest, AMarkerPutBackByAReplacementStaysListed) {
   doc.Selection->SetFragment(0, 4, 0, 7);
   doc.PerformOperation(okDeleteForTyping, {});
   ASSERT_NE(DumpDocument(doc, ddEditState).find("field range=0:4-0:4 kind=1"), std::string::npos);
-  expectReversible(doc, [&] { replace(doc, TTextPos{0, 4, 0, 0}, TTextPos{2, 0, 0, 0}, "x"); });
+  ExpectReversible(doc, [&] { replace(doc, TTextPos{0, 4, 0, 0}, TTextPos{2, 0, 0, 0}, "x"); });
   const std::string dump = DumpDocument(doc, ddEditState);
   EXPECT_NE(dump.find("field range=0:4-0:4 kind=1"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("kind=3"), std::string::npos) << dump;
@@ -568,7 +542,7 @@ namespace {
 // (after "ld"), an Enter carries no bold into the paragraphs it starts.
 TEST_F(TypingTest, EnterInsideABoldWordCarriesTheTypingFormatOnlyOverItsOwnBreak) {
   TDoc doc(false);
-  loadTypingRtf(doc, "\\pard {\\b bo}ld\\par\\pard next\\par");
+  LoadRtfBody(doc, "\\pard {\\b bo}ld\\par\\pard next\\par");
   auto bold = [&](std::int32_t Par, std::int32_t Offset) {
     TCharFormat f;
     doc.GetRawCharFormatAt(Par, Offset, f);
@@ -582,14 +556,14 @@ TEST_F(TypingTest, EnterInsideABoldWordCarriesTheTypingFormatOnlyOverItsOwnBreak
   EXPECT_TRUE(bold(0, 2)) << "the mark of the split paragraph";
   EXPECT_FALSE(bold(1, 0));
   EXPECT_FALSE(bold(1, 1));
-  expectReversible(doc, [&] { type(doc, "x"); });
+  ExpectReversible(doc, [&] { type(doc, "x"); });
   ASSERT_EQ(Text(doc, 1), "xld");
   EXPECT_TRUE(bold(1, 0)) << "typing at the new paragraph's start goes on in bold";
   EXPECT_FALSE(bold(1, 1));
   placeCaret(doc, 1, 3);
-  expectReversible(doc, [&] { type(doc, "\r"); });
-  expectReversible(doc, [&] { type(doc, "\r"); });
-  expectReversible(doc, [&] { type(doc, "z"); });
+  ExpectReversible(doc, [&] { type(doc, "\r"); });
+  ExpectReversible(doc, [&] { type(doc, "\r"); });
+  ExpectReversible(doc, [&] { type(doc, "z"); });
   ASSERT_EQ(Text(doc, 3), "z");
   for (std::int32_t p = 1; p <= 4; ++p)
     EXPECT_FALSE(bold(p, doc.GetPar(p)->GetLength() - 1)) << "mark of paragraph " << p;

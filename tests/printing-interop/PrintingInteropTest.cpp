@@ -30,6 +30,7 @@
 #include "printing/DocPrint.h"
 #include "printing/PrintJob.h"
 #include "tests/printing/PdfTools.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -83,22 +84,12 @@ const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
 
 void write(const fs::path& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
 
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrNo;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
-
 class PrintingInterop : public ::testing::Test {
  protected:
   fs::path Dir;
   fs::path Output;
   pid_t Server = 0;
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host{mrNo};
   TMessageBoxHost* SavedHost = nullptr;
 
   void SetUp() override {
@@ -194,8 +185,8 @@ TEST_F(PrintingInterop, TheQueueGetsOnePdfAndItsMarginsReachTheMarginCheck) {
   };
   Host.Answer = mrNo;
   PrintDocument(*doc);
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_EQ(Host.Texts[0].rfind("The margins of section 1 are set outside", 0), 0u) << Host.Texts[0];
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown[0].rfind("The margins of section 1 are set outside", 0), 0u) << Host.Shown[0];
   // The job reaches the queue's file: one PDF with the document's pages.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string pages;

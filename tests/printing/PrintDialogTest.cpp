@@ -29,6 +29,7 @@
 #include "printing/PrintDialog.h"
 #include "printing/PrintJob.h"
 #include "printing/TwoSideWizard.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ExtCtrls.h"
@@ -65,15 +66,6 @@ class TModalDriver {
   TForm* Window = nullptr;
 };
 
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
-
 template <class T>
 T& part(TForm& Form, const char* Name) {
   auto* c = dynamic_cast<T*>(Form.FindComponent(Name));
@@ -103,7 +95,7 @@ class PrintDialogTest : public ::testing::Test {
  protected:
   std::unique_ptr<TDoc> Doc;
   TPrintJob Job;
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* SavedHost = nullptr;
   fs::path Dir = testsupport::TempDir("print-dialog");
   std::uint8_t SavedFlags = 0;
@@ -188,8 +180,8 @@ TEST_F(PrintDialogTest, AnInvalidRangeKeepsTheDialogOpen) {
   ASSERT_TRUE(ShowPrintDialog(*Doc, Job));
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(focused);
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_EQ(Host.Texts[0], "Page range is invalid.");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown[0], "Page range is invalid.");
   EXPECT_EQ(Job.PrinterName, BuiltInPdfPrinter);
   ASSERT_EQ(Job.PageRanges.size(), 1u);
   EXPECT_EQ(Job.PageRanges[0].First, 1);
@@ -218,8 +210,8 @@ TEST_F(PrintDialogTest, AnUnknownPrinterIsAskedAboutBeforeTwoSidedPrinting) {
   ASSERT_TRUE(ShowPrintDialog(*Doc, Job));
   EXPECT_TRUE(stayed);
   EXPECT_EQ(wizards, 2);
-  ASSERT_GE(Host.Texts.size(), 2u);
-  EXPECT_EQ(Host.Texts[0].rfind("The Two-Sided Printing options are printer-dependent.", 0), 0u);
+  ASSERT_GE(Host.Shown.size(), 2u);
+  EXPECT_EQ(Host.Shown[0].rfind("The Two-Sided Printing options are printer-dependent.", 0), 0u);
   EXPECT_EQ(Job.TwoSideOptions, (TTwoSideOptions{0, 1, 3}));
   EXPECT_EQ(Options.Print.PrnDuplexInfoEx, std::string(BuiltInPdfPrinter) + "||013");
   EXPECT_EQ(Options.Print.Flags & 2, 2);
@@ -346,12 +338,12 @@ TEST_F(PrintDialogTest, ThePaperQuestionOnlyOffLetterAndA4) {
   for (const auto& c : cases) {
     page.PageWidth = c.Width;
     page.PageHeight = c.Height;
-    Host.Texts.clear();
+    Host.Shown.clear();
     // The recording host answers OK (Ignore): the job goes on with the page's own size.
     EXPECT_FALSE(CheckPaperSizeForTwoSided(*Doc)) << c.Name;
-    EXPECT_EQ(!Host.Texts.empty(), c.Asked) << c.Name;
-    if (c.Asked && !Host.Texts.empty()) {
-      EXPECT_EQ(Host.Texts[0].rfind("Quillora has detected potential problems regarding the page size", 0), 0u);
+    EXPECT_EQ(!Host.Shown.empty(), c.Asked) << c.Name;
+    if (c.Asked && !Host.Shown.empty()) {
+      EXPECT_EQ(Host.Shown[0].rfind("Quillora has detected potential problems regarding the page size", 0), 0u);
     }
   }
   page = saved;

@@ -25,6 +25,7 @@
 #include "printing/DocPrint.h"
 #include "printing/PrintJob.h"
 #include "tests/printing/PdfTools.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/CommandManagerFlags.h"
 
@@ -32,21 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Messages are recorded and answered as the test says.
-class TPrintMessageHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrOk;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
-
 class PrintDocumentTest : public ::testing::Test {
  protected:
   fs::path Dir = testsupport::TempDir("print-document");
-  TPrintMessageHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* SavedHost = nullptr;
   std::uint8_t SavedFlags = 0;
   // The dialog's choices, applied to each job.
@@ -142,7 +132,7 @@ TEST_F(PrintDocumentTest, EveryPageOnItsOwnPaper) {
   EXPECT_EQ(doc->ViewMode, view);
   EXPECT_FALSE(IsPrinting());
   EXPECT_GT(doc->Props.LastPrinted, 0);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(PrintDocumentTest, RangesFilterAndOrder) {
@@ -247,7 +237,7 @@ TEST_F(PrintDocumentTest, EscapeOrACancelledFileLeavesNothing) {
   PrintHooks().CellPrinted = nullptr;
   // The file chooser cancelled: nothing drawn, nothing said.
   PrintDocument(*doc);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   EXPECT_EQ(doc->Zoom, zoom);
   for (const auto& e : fs::directory_iterator(GetPrivateTempFolder()))
     EXPECT_EQ(e.path().filename().string().rfind("print-", 0), std::string::npos) << e.path();
@@ -257,8 +247,8 @@ TEST_F(PrintDocumentTest, AFailedEndIsReported) {
   auto doc = load("sections.rtf");
   const fs::path out = print(*doc, "missing folder/x.pdf");
   EXPECT_FALSE(fs::exists(out));
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("Save as PDF"), std::string::npos) << Host.Texts[0];
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Save as PDF"), std::string::npos) << Host.Shown[0];
 }
 
 TEST_F(PrintDocumentTest, MarginsOutsideThePrintableArea) {
@@ -276,15 +266,15 @@ TEST_F(PrintDocumentTest, MarginsOutsideThePrintableArea) {
     DocumentProperties(job.PrinterName, job.Settings);
     job.PageList = {0, 1, 2, 3};
     Host.Answer = Answer;
-    Host.Texts.clear();
+    Host.Shown.clear();
     const bool go = CheckPrintMargins(job);
     Scale = job.ExtraScale;
     return go;
   };
   double scale = 0;
   EXPECT_TRUE(check(mrYes, scale));
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0].rfind("The margins of section 2 are set outside", 0), 0u) << Host.Texts[0];
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0].rfind("The margins of section 2 are set outside", 0), 0u) << Host.Shown[0];
   // Landscape A4 across: (16838 + 2 x 144 - 2 x 360) / 16838.
   EXPECT_NEAR(scale, (16838.0 + 288 - 720) / 16838, 1e-4);
   EXPECT_TRUE(check(mrNo, scale));
@@ -297,9 +287,9 @@ TEST_F(PrintDocumentTest, MarginsOutsideThePrintableArea) {
   EXPECT_EQ(printtest::mediaBoxes(out), (Boxes{"842 x 595"}));
   // The built-in printer prints to the edge: without the stand-in no question.
   PrintHooks().PrinterMinMargins = nullptr;
-  Host.Texts.clear();
+  Host.Shown.clear();
   EXPECT_TRUE(check(mrCancel, scale));
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(PrintDocumentTest, PrintingToANamedPrinterFromTheCommandLine) {
@@ -314,8 +304,8 @@ TEST_F(PrintDocumentTest, PrintingToANamedPrinterFromTheCommandLine) {
   EXPECT_EQ(Options.Print.Flags & 2, 2);
   // An unknown printer cannot be set up.
   PrintDocumentFromShell(*doc, "Nowhere");
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "Cannot initialize printer.");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Cannot initialize printer.");
 }
 
 TEST_F(PrintDocumentTest, TheSelectionPrintsFromAWorkingCopy) {
@@ -325,7 +315,7 @@ TEST_F(PrintDocumentTest, TheSelectionPrintsFromAWorkingCopy) {
   const fs::path out = print(*doc, "selection.pdf");
   EXPECT_EQ(words(out), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
   EXPECT_EQ(doc->Pages->Count, 4);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(PrintDocumentTest, CutLinesAreDotsOnTheFronts) {
@@ -367,8 +357,8 @@ TEST_F(PrintDocumentTest, AttachedEnvelopesAreLeftOutAndOffered) {
   const fs::path out = print(*doc, "letter-only.pdf");
   EXPECT_EQ(order(out), "Alpha");
   EXPECT_EQ(printtest::text(out).find("Omega"), std::string::npos);
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "The active document has envelope(s) attached. Would you like to print the attached envelope(s) too?");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "The active document has envelope(s) attached. Would you like to print the attached envelope(s) too?");
   // Yes: the envelope command runs on them, then the caret ends the main text.
   Host.Answer = mrYes;
   print(*doc, "again.pdf");

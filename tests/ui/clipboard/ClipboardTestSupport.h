@@ -12,23 +12,11 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "platform/window/Clipboard.h"
+#include "tests/support/RecordingHost.h"
 
 class TClipboardManager;
 
 namespace cliptest {
-
-// Records messages; answers with the next of Answers (mrNo when none is left).
-struct TRecordingHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  std::vector<TModalResult> Answers;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    if (Answers.empty()) return mrNo;
-    const TModalResult a = Answers.front();
-    Answers.erase(Answers.begin());
-    return a;
-  }
-};
 
 // A 4 x 3 red and a 2 x 2 green PNG as hex (as RTF holds pictures).
 extern const char* const RedPngHex;
@@ -60,7 +48,7 @@ class ClipboardTest : public ::testing::Test {
   std::unique_ptr<TClipboardManager> Manager;
   HWND Window = nullptr;
   std::string Home;
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host{mrNo};
 
  private:
   TMessageBoxHost* previousHost = nullptr;

@@ -29,23 +29,12 @@
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
 #include "operations/TextConversion.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 
 namespace cmdtest {
-
-// Records messages and sounds; answers every question with Answer.
-struct TRecordingHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  std::vector<int> Sounds;
-  TModalResult Answer = mrOk;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return Answer;
-  }
-  void PlaySoundEvent(int Event) override { Sounds.push_back(Event); }
-};
 
 // Wraps a body of RTF in its document group.
 inline std::string Rtf(const std::string& Body) { return "{\\rtf1\\ansi " + Body + "}"; }
@@ -131,7 +120,7 @@ class TCommandTest : public ::testing::Test {
   }
 
   std::unique_ptr<TDoc> doc;
-  TRecordingHost host;
+  testsupport::TRecordingHost host;
 
  private:
   TMessageBoxHost* previousHost = nullptr;

@@ -29,6 +29,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/platform/controls/GoldenImages.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/EbookCommands.h"
 #include "ui/commands/EbookForms.h"
@@ -47,14 +48,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TRecordingHost : TMessageBoxHost {
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 // A PNG file of W by H pixels in one colour.
 std::string writePng(const fs::path& File, int W, int H, double R, double G, double B) {
@@ -82,7 +75,7 @@ std::string hexOf(const std::string& File) {
 
 class EbookForms : public ::testing::Test {
  protected:
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   TLoadSaveOptions SavedLoadSave = Options.LoadSave;
   TSaveAsWebOptions SavedWeb = Options.SaveAsWeb;
@@ -229,20 +222,20 @@ TEST_F(EbookForms, TheBookDialogStaysOpenOnAMissingTitleABadDateOrAVanishedCover
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Date.begin(), c.Date.end()));
-    Host.Texts.clear();
+    Host.Shown.clear();
     form->Edits[0]->SetTextW(c.Title);
     form->Edits[9]->SetTextW(c.Date);
     EXPECT_EQ(click(form, dbOK), c.Ok ? 1 : 0);
-    if (c.Message) EXPECT_EQ(Host.Texts, std::vector<std::string>{c.Message});
-    else EXPECT_TRUE(Host.Texts.empty());
+    if (c.Message) EXPECT_EQ(Host.Shown, std::vector<std::string>{c.Message});
+    else EXPECT_TRUE(Host.Shown.empty());
   }
   // A cover file removed after it was chosen.
   const std::string cover = writePng(Dir / "gone.png", 30, 30, 0.1, 0.5, 0.1);
   ASSERT_TRUE(form->AddCoverFile(cover));
   fs::remove(cover);
-  Host.Texts.clear();
+  Host.Shown.clear();
   EXPECT_EQ(click(form, dbOK), 0);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"Cannot open file \"" + cover + "\"."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"Cannot open file \"" + cover + "\"."});
   EXPECT_EQ(click(form, dbCancel), 2);
   form->Free();
 }
@@ -363,15 +356,15 @@ TEST_F(EbookForms, ThePreviewWritesATemporaryBookAndLeavesTheDocumentAsItWas) {
   const char* sorry =
       "Sorry, but Quillora cannot detect an EPUB reader in your system, or there are problems with running it.";
   form->PreviewBtnClick(nullptr);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{sorry});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{sorry});
   EXPECT_TRUE(opened.empty());
 
   reader = true;
-  Host.Texts.clear();
+  Host.Shown.clear();
   form->PreviewBtnClick(nullptr);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(fs::path(opened[0]).extension(), ".epub");
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   // The cover chosen for the preview was taken back, with no redo left.
   EXPECT_EQ(FindBookmark(*Doc, u"_ebook_cover"), nullptr);
   EXPECT_FALSE(Doc->CanRedo());
@@ -388,7 +381,7 @@ TEST_F(EbookForms, MarginsAreCheckedInOrderAndStoredWithADot) {
   form->LeftEdt->SetText("abc");
   form->RightEdt->SetText("-1");
   EXPECT_EQ(click(form, dbOK), 0);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"The specified number is invalid."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"The specified number is invalid."});
   form->LeftEdt->SetText("2");
   EXPECT_EQ(click(form, dbOK), 0);  // the right margin is still negative
   form->RightEdt->SetText("0");
@@ -500,7 +493,7 @@ TEST_F(EbookForms, TheWebPageDialogFillsFromTheDocumentAndTheOptions) {
   form->ModalResult = 0;
   form->SaveBtnClick(nullptr);
   EXPECT_EQ(form->ModalResult, 0);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"Cannot open file \"" + picture + "\"."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"Cannot open file \"" + picture + "\"."});
   form->ClearPictBtnClick(nullptr);
   EXPECT_TRUE(Options.SaveAsWeb.BkImg.empty());
   EXPECT_EQ(form->PictEdit->GetText(), "(None)");

@@ -17,6 +17,7 @@
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/platform/controls/GoldenImages.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeyDialogs.h"
@@ -30,15 +31,6 @@ namespace {
 constexpr THotKeyCode F1 = MakeHotKey(0, VK_F1);
 constexpr THotKeyCode CtrlB = MakeHotKey(hkCtrl, 'B');
 constexpr TCommandId BoldId = 12120, HelpId = 100000, GlobalId = 845;
-
-struct TAnsweringHost : TMessageBoxHost {
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
 
 // Runs Step once the modal loop of the next dialog is running: a timer of a
 // hidden window of its own reaches it through the active form.
@@ -65,7 +57,7 @@ class TModalDriver {
 
 class HotKeyDialogs : public ::testing::Test {
  protected:
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* Previous = nullptr;
   std::string SavedOverrides;
   std::array<std::vector<std::string>, 4> SavedParams;
@@ -250,9 +242,9 @@ TEST_F(HotKeyDialogs, RefusedAndReassignedKeys) {
   // A two-stroke key for the command that works everywhere: refused, the prefixes listed.
   select(form, AllCommandsCategory, GlobalId);
   ASSERT_TRUE(assign(form, MakeHotKey(hkCtrl, 'K', 'A')));
-  ASSERT_EQ(Host.Texts.size(), 1u);
+  ASSERT_EQ(Host.Shown.size(), 1u);
   for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_NE(Host.Texts[0].find(THotKeyManager::HotKeyToText(HotKeyManager().DefaultKeys[i])), std::string::npos);
+    EXPECT_NE(Host.Shown[0].find(THotKeyManager::HotKeyToText(HotKeyManager().DefaultKeys[i])), std::string::npos);
   EXPECT_NE(HotKeyManager().CommandOfHotKey(MakeHotKey(hkCtrl, 'K', 'A')), GlobalId);
   EXPECT_EQ(form->HotKey->HotKey, 0u);  // the lists are read again, the edit cleared
   EXPECT_FALSE(form->AssignBtn->ReadEnabled());
@@ -265,7 +257,7 @@ TEST_F(HotKeyDialogs, RefusedAndReassignedKeys) {
   EXPECT_EQ(HotKeyManager().CommandOfHotKey(F1), HelpId);
   Host.Answer = mrYes;
   ASSERT_TRUE(assign(form, F1));
-  EXPECT_NE(Host.Texts.back().find("is already assigned to"), std::string::npos);
+  EXPECT_NE(Host.Shown.back().find("is already assigned to"), std::string::npos);
   EXPECT_EQ(HotKeyManager().CommandOfHotKey(F1), BoldId);
   EXPECT_EQ(texts(form->AssignedLstBx).back(), "F1");
   EXPECT_EQ(form->HotKey->HotKey, 0u);  // the edit is cleared for the next key
@@ -317,8 +309,8 @@ TEST_F(HotKeyDialogs, OkWithAKeyNotYetAssignedAsksFirst) {
   form->HotKey->SetHotKey(MakeHotKey(hkCtrl | hkAlt, 'Q'));
   Host.Answer = mrNo;
   EXPECT_EQ(click(form, dbOK), 0);
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("without assigning the \"Ctrl+Alt+Q\" hot key to the \"" +
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("without assigning the \"Ctrl+Alt+Q\" hot key to the \"" +
                                form->CmdLstBx->Items->Get(form->CmdLstBx->ReadItemIndex()) + "\" command?"),
             std::string::npos);
   Host.Answer = mrYes;
@@ -326,7 +318,7 @@ TEST_F(HotKeyDialogs, OkWithAKeyNotYetAssignedAsksFirst) {
   // Nothing typed: no question.
   form->HotKey->SetHotKey(0);
   EXPECT_EQ(click(form, dbOK), 1);
-  EXPECT_EQ(Host.Texts.size(), 2u);
+  EXPECT_EQ(Host.Shown.size(), 2u);
   form->Free();
 }
 
@@ -379,25 +371,25 @@ TEST_F(HotKeyDialogs, TheSmallDialogChecksTheKeyOnOk) {
   form->FindComponentAs<TButton>("ClearBtn")->Click();
   EXPECT_EQ(form->HotKey->HotKey, 0u);
   EXPECT_EQ(click(form, dbOK), 1);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   // A reserved key keeps it open.
   form->HotKey->SetHotKey(MakeHotKey(hkShift, VK_F10));
   EXPECT_EQ(click(form, dbOK), 0);
-  EXPECT_NE(Host.Texts.back().find("is reserved"), std::string::npos);
+  EXPECT_NE(Host.Shown.back().find("is reserved"), std::string::npos);
   // A command's key: No keeps it open, Yes takes the key and closes.
   form->HotKey->SetHotKey(CtrlB);
   Host.Answer = mrNo;
   EXPECT_EQ(click(form, dbOK), 0);
-  EXPECT_NE(Host.Texts.back().find("to the \"Heading 1\" command?"), std::string::npos);
+  EXPECT_NE(Host.Shown.back().find("to the \"Heading 1\" command?"), std::string::npos);
   EXPECT_EQ(HotKeyManager().CommandOfHotKey(CtrlB), BoldId);
   Host.Answer = mrYes;
   EXPECT_EQ(click(form, dbOK), 1);
   EXPECT_NE(HotKeyManager().CommandOfHotKey(CtrlB), BoldId);
   // Cancel asks nothing.
   form->HotKey->SetHotKey(MakeHotKey(hkShift, VK_F10));
-  const std::size_t asked = Host.Texts.size();
+  const std::size_t asked = Host.Shown.size();
   EXPECT_EQ(click(form, dbCancel), 2);
-  EXPECT_EQ(Host.Texts.size(), asked);
+  EXPECT_EQ(Host.Shown.size(), asked);
   form->Free();
 }
 

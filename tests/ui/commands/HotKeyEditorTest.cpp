@@ -8,25 +8,17 @@
 
 #include "core/ui/MessageBox.h"
 #include "platform/keyboard/VirtualKeys.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeyEditor.h"
 
 namespace {
 
-struct TEditorAnsweringHost : TMessageBoxHost {
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
-
 struct THotKeyEditorTest : ::testing::Test {
   TCommandManager commands;
   THotKeyManager keys{commands};
-  TEditorAnsweringHost host;
+  testsupport::TRecordingHost host{mrYes};
   TMessageBoxHost* previous = nullptr;
   void SetUp() override { previous = SetMessageBoxHost(&host); }
   void TearDown() override { SetMessageBoxHost(previous); }
@@ -40,13 +32,13 @@ TEST_F(THotKeyEditorTest, RefusedKeys) {
   THotKeyEditor editor(keys);
   // A two-stroke key for the command that works everywhere.
   EXPECT_FALSE(editor.Assign(Command(845), MakeHotKey(hkCtrl, 'K', 'A')));
-  ASSERT_EQ(host.Texts.size(), 1u);
-  EXPECT_NE(host.Texts[0].find("cannot be associated with"), std::string::npos);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_NE(host.Shown[0].find("cannot be associated with"), std::string::npos);
   for (THotKeyCode prefix : {keys.DefaultKeys[0], keys.DefaultKeys[1], keys.DefaultKeys[2]})
-    EXPECT_NE(host.Texts[0].find(THotKeyManager::HotKeyToText(prefix)), std::string::npos);
+    EXPECT_NE(host.Shown[0].find(THotKeyManager::HotKeyToText(prefix)), std::string::npos);
   // A reserved key.
   EXPECT_FALSE(editor.Assign(Command(12120), MakeHotKey(hkShift, VK_F10)));
-  EXPECT_NE(host.Texts.back().find("is reserved"), std::string::npos);
+  EXPECT_NE(host.Shown.back().find("is reserved"), std::string::npos);
   EXPECT_EQ(keys.GetCommandHotKeys(12120), keys.GetDefaultHotKeys(12120));
 }
 
@@ -59,7 +51,7 @@ TEST_F(THotKeyEditorTest, ReassignAfterTheQuestionAndRestoreTakesItBack) {
 
   host.Answer = mrYes;
   EXPECT_TRUE(editor.Assign(Command(12120), KeyF1));
-  EXPECT_NE(host.Texts.back().find("is already assigned to"), std::string::npos);
+  EXPECT_NE(host.Shown.back().find("is already assigned to"), std::string::npos);
   EXPECT_TRUE(keys.GetCommandHotKeys(100000).empty());
   EXPECT_EQ(keys.CommandOfHotKey(KeyF1), 12120);
 

@@ -175,7 +175,7 @@ TEST_F(TParamTest, StyleByNameOrMadeFromTheSelection) {
   RegisterDocumentSettingsWorkers();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    cmdtest::TRecordingHost host;
+    testsupport::TRecordingHost host;
     host.Answer = c.Answer;
     TMessageBoxHost* previous = SetMessageBoxHost(&host);
     TDoc doc(false);
@@ -238,7 +238,7 @@ TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
   ASSERT_GT(list, 0);
   active = &doc;
   SetSelection(doc, 0, 1, 1, 2, 0);
-  cmdtest::TRecordingHost host;
+  testsupport::TRecordingHost host;
   host.Answer = mrYes;
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   const std::string before = DumpDocument(doc, true);

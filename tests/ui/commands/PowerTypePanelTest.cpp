@@ -12,6 +12,7 @@
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/PowerTypePanel.h"
 #include "ui/commands/ToolCommands.h"
@@ -22,18 +23,9 @@
 
 namespace {
 
-struct TAnsweringHost : TMessageBoxHost {
-  std::vector<std::string> Texts;
-  TModalResult Answer = mrYes;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
-
 class PowerTypePanelTest : public ::testing::Test {
  protected:
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* Previous = nullptr;
   TEditOptions SavedEdit;
   std::uint16_t SavedSpell = 0;
@@ -105,7 +97,7 @@ TEST_F(PowerTypePanelTest, EachControlChangesItsOptionAtOnceAndTheOthersFollowTh
   EXPECT_FALSE(Panel->LengthEdit->ReadEnabled());
   Panel->EnableBox->WriteChecked(true);
   EXPECT_TRUE(Options.Edit.Flags & PowerTypeOnFlag);
-  EXPECT_TRUE(Host.Texts.empty());  // spellchecking as you type is on: no question
+  EXPECT_TRUE(Host.Shown.empty());  // spellchecking as you type is on: no question
   EXPECT_TRUE(Panel->CollectBox->ReadEnabled());
   EXPECT_TRUE(Panel->LengthEdit->ReadEnabled());
   EXPECT_FALSE(Panel->ExcludeBox->ReadEnabled());  // not while words are not collected
@@ -127,8 +119,8 @@ TEST_F(PowerTypePanelTest, SwitchingOnWithoutSpellcheckingAsYouTypeAsksFirst) {
   Build();
   Host.Answer = mrNo;
   Panel->EnableBox->WriteChecked(true);
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("needs Spellcheck-As-You-Type"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("needs Spellcheck-As-You-Type"), std::string::npos);
   EXPECT_FALSE(Panel->EnableBox->ReadChecked());
   EXPECT_FALSE(Options.Edit.Flags & PowerTypeOnFlag);
   EXPECT_FALSE(Options.Spellcheck.Flags2 & SpellAsYouTypeFlag);
@@ -150,10 +142,10 @@ TEST_F(PowerTypePanelTest, OkWantsAValidLength) {
   } cases[] = {{"1", true}, {"20", true}, {"0", false}, {"21", false}, {"many", false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    Host.Texts.clear();
+    Host.Shown.clear();
     Panel->LengthEdit->SetText(c.Text);
     EXPECT_EQ(ValidatePowerTypePanel(*Panel), c.Valid);
-    EXPECT_EQ(Host.Texts.empty(), c.Valid);
+    EXPECT_EQ(Host.Shown.empty(), c.Valid);
   }
 }
 

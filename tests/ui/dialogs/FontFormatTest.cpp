@@ -12,7 +12,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "tests/ui/dialogs/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/dialogs/format/FntFormat.h"
@@ -31,7 +31,7 @@ constexpr std::int32_t White = 0xFFFFFF;
 
 class FontFormatDialog : public ::testing::Test {
  protected:
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   std::vector<std::string> Informed, Asked;
   bool Answer = false;
@@ -326,12 +326,12 @@ TEST_F(FontFormatDialog, InvalidNumberKeepsTheDialogOpen) {
   form->CharScaleUpDnEdt->SetText("900");
   EXPECT_EQ(form->Format.Scale, 100);
   EXPECT_EQ(clickOk(form), 0);
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "The number must be between 1% and 600%.");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "The number must be between 1% and 600%.");
   form->CharScaleUpDnEdt->SetText("abc");
-  Host.Texts.clear();
+  Host.Shown.clear();
   EXPECT_EQ(clickOk(form), 0);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"The specified number is invalid."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"The specified number is invalid."});
   form->Free();
 }
 

@@ -12,7 +12,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "tests/ui/dialogs/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/dialogs/format/ParFormat.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -24,7 +24,7 @@ namespace {
 
 class ParFormatDialog : public ::testing::Test {
  protected:
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   std::uint8_t SavedUnit = 0;
   TPageParams Page{};
@@ -229,8 +229,8 @@ TEST_F(ParFormatDialog, InvalidNumbersKeepTheDialogOpen) {
   form->ModalResult = 0;
   form->Buttons->ButtonsByKind[dbOK]->Click();
   EXPECT_EQ(form->ModalResult, 0);
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "The number must be between -6.5\" and 6.5\".");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "The number must be between -6.5\" and 6.5\".");
   form->Free();
 }
 

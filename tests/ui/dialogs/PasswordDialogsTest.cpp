@@ -13,7 +13,7 @@
 #include "files/Encryption.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
-#include "tests/ui/dialogs/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
@@ -25,7 +25,7 @@ namespace {
 
 class PasswordDialogs : public ::testing::Test {
  protected:
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   void SetUp() override {
     SetBackend(std::make_unique<THeadlessBackend>());
@@ -77,16 +77,16 @@ TEST_F(PasswordDialogs, SavingChecksItsFieldsInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Host.Texts.clear();
+    Host.Shown.clear();
     auto* form = make<TEncPswdForSavingForm>();
     form->PasswordEdt->SetTextW(c.password);
     form->RetypePasswordEdt->SetTextW(c.retyped);
     EXPECT_EQ(click(form, dbOK), c.result);
     if (c.message) {
-      ASSERT_EQ(Host.Texts.size(), 1u);
-      EXPECT_EQ(Host.Texts[0], c.message);
+      ASSERT_EQ(Host.Shown.size(), 1u);
+      EXPECT_EQ(Host.Shown[0], c.message);
     } else {
-      EXPECT_TRUE(Host.Texts.empty());
+      EXPECT_TRUE(Host.Shown.empty());
       EXPECT_EQ(GetEncryptionManager().SuggestedSavingPassword(), c.password);
     }
     EXPECT_EQ(form->PasswordEdt->GetTextW(), c.passwordAfter);
@@ -140,8 +140,8 @@ TEST_F(PasswordDialogs, CheckingTheBoxMakesCancelAClosingThatRemembers) {
 TEST_F(PasswordDialogs, OpeningRemembersAndRefusesOnlyEmpty) {
   auto* form = make<TEncPswdForOpeningForm>();
   EXPECT_EQ(click(form, dbOK), 0);
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "Please specify a non-blank password.");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Please specify a non-blank password.");
   form->PasswordEdt->SetTextW(u"abc");  // no least length when opening
   EXPECT_EQ(click(form, dbOK), 1);
   EXPECT_EQ(GetEncryptionManager().LastOpeningPassword(), u"abc");

@@ -13,7 +13,7 @@
 #include "core/ui/Scaling.h"
 #include "document/model/Formats.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "tests/ui/dialogs/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/dialogs/format/EditTabFrm.h"
 #include "ui/dialogs/format/EditTabStopFrm.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -31,7 +31,7 @@ std::int32_t stop(std::int32_t Position, std::int32_t Alignment, std::int32_t Le
 
 class TabsDialog : public ::testing::Test {
  protected:
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   std::unique_ptr<TTabManager, void (*)(TTabManager*)> Owned = MakeTestTabManager();
   TTabManager& Manager = *Owned;
@@ -166,7 +166,7 @@ TEST_F(TabsDialog, TheFiftyFirstStopIsRefused) {
   form->AddTabStopBtn->Click();
   EXPECT_EQ(form->Table.Count(), TestMaxTabStops());
   EXPECT_EQ(Answers.size(), 1u);  // nothing was asked
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"The Number of Tab Positions in a Tab Table cannot exceed 50."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"The Number of Tab Positions in a Tab Table cannot exceed 50."});
   form->Free();
 }
 
@@ -196,7 +196,7 @@ TEST_F(TabsDialog, PositionPromptRange) {
   const Case cases[] = {{"0.7", 0, 0}, {"0.8", 1, 16}, {"36", 1, 720}, {"1584", 1, 31680}, {"1585", 0, 0}, {"x", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    Host.Texts.clear();
+    Host.Shown.clear();
     auto* form = CreateForm<TEditTabStopForm>(nullptr);
     form->GetHandle();
     form->Setup(FormatUnset);
@@ -208,7 +208,7 @@ TEST_F(TabsDialog, PositionPromptRange) {
       ASSERT_TRUE(form->Position(twips));
       EXPECT_EQ(twips, c.twips);
     } else {
-      EXPECT_EQ(Host.Texts.size(), 1u);
+      EXPECT_EQ(Host.Shown.size(), 1u);
     }
     form->Free();
   }

@@ -1,21 +1,12 @@
 #include "tests/ui/docwindow/AnsweringHost.h"
 
 #include "core/ui/MessageBox.h"
+#include "tests/support/RecordingHost.h"
 
 namespace answering {
 namespace {
 
-class THost : public TMessageBoxHost {
- public:
-  TModalResult Answer = mrNo;
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return Answer;
-  }
-};
-
-THost host;
+testsupport::TRecordingHost host{mrNo};
 TMessageBoxHost* previous = nullptr;
 
 }  // namespace

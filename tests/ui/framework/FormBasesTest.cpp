@@ -7,22 +7,13 @@
 
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/TabControls.h"
 #include "ui/framework/forms/FormBases.h"
 
 namespace {
-
-// Records every message the program would show instead of showing it.
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class FormBasesTest : public FrameworkTest {
  protected:
@@ -40,7 +31,7 @@ class FormBasesTest : public FrameworkTest {
     ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     FrameworkTest::TearDown();
   }
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* PreviousHost = nullptr;
 };
 
@@ -292,7 +283,7 @@ TEST_F(FormBasesTest, HelpOpensTheFormsTopic) {
   // The caption's help button opens the topic at once.
   SendMessageW(form->Handle, WM_SYSCOMMAND, SC_CONTEXTHELP | 2, 0);
   EXPECT_EQ(opened, (std::vector<std::int32_t>{500, 500}));
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   form->Free();
 }
 
@@ -338,7 +329,7 @@ TEST_F(FormBasesTest, HelpWithoutAHelpViewerSaysSo) {
   form->Show();
   Pump();
   SendMessageW(form->Handle, WM_HELP, 0, 0);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"Help is not available in this version yet."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"Help is not available in this version yet."});
   form->Free();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ui/MessageBox.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/TabControls.h"
@@ -11,15 +12,6 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 
 namespace {
-
-class TWarnings : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class ValidationEditsTest : public FrameworkTest {
  protected:
@@ -44,7 +36,7 @@ class ValidationEditsTest : public FrameworkTest {
     SetWindowTextA(Edit->GetHandle(), Text.c_str());
     Pump();
   }
-  TWarnings Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   TForm* Form = nullptr;
 };
@@ -145,7 +137,7 @@ TEST_F(ValidationEditsTest, RangeIsCheckedOnWritingAndReported) {
   EXPECT_FALSE(edit->IsValid());
   EXPECT_EQ(edit->Value, 200000);  // read back regardless of the range
   edit->ReportInvalid();
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"The number must be between 1 MB and 1000 MB."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"The number must be between 1 MB and 1000 MB."});
   edit->CheckRange = false;
   EXPECT_TRUE(edit->IsValid());
 }
@@ -186,7 +178,7 @@ TEST_F(ValidationEditsTest, ManagerReportsTheFirstBadEditOnItsPage) {
   EXPECT_FALSE(bad->Empty);
   EXPECT_FALSE(manager->ValidateEdits());
   EXPECT_EQ(pages->ActivePage, second);
-  EXPECT_EQ(Host.Texts, std::vector<std::string>{"The specified number is invalid."});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"The specified number is invalid."});
   manager->CollectInvalidEdits();
   EXPECT_FALSE(manager->IsEditValid(bad));
   EXPECT_TRUE(manager->IsEditValid(good));

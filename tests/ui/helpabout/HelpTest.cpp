@@ -9,6 +9,7 @@
 #include "core/ui/MessageBox.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/SystemTime.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HelpCommands.h"
 #include "ui/commands/HotKeys.h"
@@ -18,15 +19,6 @@
 namespace {
 
 constexpr const char* Base = "https://help.example.org/en/help/";
-
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class Help : public ::testing::Test {
  protected:
@@ -58,7 +50,7 @@ class Help : public ::testing::Test {
   }
   std::vector<std::string> Opened;
   std::vector<int> Sounds;
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* PreviousHost = nullptr;
   std::map<TCommandId, std::string> SavedAddresses;
   TFrameworkHooks SavedFramework;
@@ -129,7 +121,7 @@ TEST_F(Help, HooksReachTheManager) {
   CommandRunners().ShowHelpContents();
   EXPECT_EQ(Opened, (std::vector<std::string>{std::string(Base) + "_edit_settings.htm",
                                               std::string(Base) + "hotkeys.htm", Base}));
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 // Only an https site is opened; without one every way in says so and
@@ -144,8 +136,8 @@ TEST_F(Help, WithoutAnHttpsSiteHelpIsNotAvailable) {
   }
   EXPECT_TRUE(Opened.empty());
   EXPECT_TRUE(Sounds.empty());
-  EXPECT_EQ(Host.Texts.size(), 10u);
-  EXPECT_EQ(Host.Texts.front(), HelpNotAvailableMessage);
+  EXPECT_EQ(Host.Shown.size(), 10u);
+  EXPECT_EQ(Host.Shown.front(), HelpNotAvailableMessage);
 }
 
 }  // namespace

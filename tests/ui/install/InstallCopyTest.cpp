@@ -18,6 +18,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/ModalResult.h"
 #include "platform/window/SingleInstance.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/InstallTo.h"
 #include "ui/shell/Uninstall.h"
@@ -227,14 +228,6 @@ TEST_F(InstallCopy, ALauncherNameTakenByAnotherProgramIsLeft) {
 // program runs (something listens on the instance socket), and when its log
 // cannot be read.
 TEST_F(InstallCopy, UninstallingRefusesWithAnotherCopyRunningOrWithoutALog) {
-  class THost : public TMessageBoxHost {
-   public:
-    std::vector<std::string> Texts;
-    TModalResult RunMessageDialog() override {
-      Texts.push_back(MessageRequest.Text);
-      return mrYes;
-    }
-  };
   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
   struct TCase {
@@ -275,14 +268,14 @@ TEST_F(InstallCopy, UninstallingRefusesWithAnotherCopyRunningOrWithoutALog) {
       ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
       ASSERT_EQ(listen(listening, 4), 0);
     }
-    THost host;
+    testsupport::TRecordingHost host{mrYes};
     TMessageBoxHost* previous = SetMessageBoxHost(&host);
     SetProgramInstallFolder(app);
     UninstallProgram();
     SetProgramInstallFolder("");
     SetMessageBoxHost(previous);
     if (listening >= 0) close(listening);
-    EXPECT_EQ(host.Texts, c.Said);
+    EXPECT_EQ(host.Shown, c.Said);
     EXPECT_TRUE(fs::exists(program));
     EXPECT_EQ(fs::exists(fs::path(app) / "Install.log"), c.Log);
   }

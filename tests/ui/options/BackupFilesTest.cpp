@@ -14,8 +14,8 @@
 #include "core/ui/Scaling.h"
 #include "files/Backups.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/options/AnsweringHost.h"
 #include "ui/dialogs/options/BackupFilesFrm.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/GraphicControls.h"
@@ -62,7 +62,7 @@ class BackupFiles : public ::testing::Test {
     EXPECT_TRUE(Exists("Linked 26-01-01 1000.rtf"));
     EXPECT_TRUE(fs::is_directory(Folder));
   }
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* Previous = nullptr;
   std::string Folder;
   static inline int Run = 0;
@@ -109,15 +109,15 @@ TEST_F(BackupFiles, FewerCopiesAskBeforeTrimming) {
   EXPECT_EQ(form->LoadSave.Backup_MaxFiles, 2);
   EXPECT_FALSE(Exists("Report 26-01-02 1000.rtf"));
   EXPECT_TRUE(Exists("Report 26-01-03 1000.rtf"));
-  ASSERT_EQ(Host.Texts.size(), 2u);
-  EXPECT_EQ(Host.Texts[0], "Quillora is about to remove excess backup files.\rWould you like to proceed?");
+  ASSERT_EQ(Host.Shown.size(), 2u);
+  EXPECT_EQ(Host.Shown[0], "Quillora is about to remove excess backup files.\rWould you like to proceed?");
   // With sub-folders on, one copy a document asks to remove all backups.
   form->LoadSave.Flags |= 0x20;
   form->ShowValues();
   EXPECT_TRUE(form->SubFldrChkBx->ReadChecked());
   form->CountCmbBx->SetItemIndex(0);
   form->ControlChange(form->CountCmbBx);
-  EXPECT_EQ(Host.Texts.back(),
+  EXPECT_EQ(Host.Shown.back(),
             "Toggling this option will remove all current backup files.\rWould you like to proceed?");
   EXPECT_EQ(form->LoadSave.Backup_MaxFiles, 0);
   EXPECT_FALSE(form->SubFldrChkBx->ReadChecked());
@@ -133,7 +133,7 @@ TEST_F(BackupFiles, TheDeleteDialogDeletesTheCheckedDocuments) {
   form->Setup(Folder);
   ASSERT_EQ(form->DocsChkLstBx->Items->GetCount(), 2);
   EXPECT_FALSE(form->DeleteChecked());
-  EXPECT_EQ(Host.Texts.back(), "Please specify documents whose backup files you want to delete.");
+  EXPECT_EQ(Host.Shown.back(), "Please specify documents whose backup files you want to delete.");
   form->DocsChkLstBx->SetChecked(1, 1);  // Report.rtf
   EXPECT_TRUE(form->DeleteChecked());
   EXPECT_EQ(BackedUpDocuments(Folder), std::vector<std::string>{"Notes.rtf"});

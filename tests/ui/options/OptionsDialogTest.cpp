@@ -15,8 +15,8 @@
 #include "core/ui/Scaling.h"
 #include "files/FileServices.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/options/AnsweringHost.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/options/OptEdFrm.h"
@@ -58,7 +58,7 @@ class OptionsDialog : public ::testing::Test {
     F->DlgButtonClick(F->Buttons->ButtonsByKind[dbOK]);
     return F->ModalResult == 1;
   }
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* Previous = nullptr;
 };
 
@@ -157,7 +157,7 @@ TEST_F(OptionsDialog, AnInvalidNumberKeepsTheDialogOpen) {
   auto* form = Open();
   form->HistUpDnEdt->SetText("99");
   EXPECT_FALSE(PressOk(form));
-  EXPECT_EQ(Host.Texts.size(), 1u);
+  EXPECT_EQ(Host.Shown.size(), 1u);
   form->HistUpDnEdt->SetText("12");
   EXPECT_TRUE(PressOk(form));
   EXPECT_EQ(form->Work.General.DocsToKeep, 12);
@@ -186,10 +186,10 @@ TEST_F(OptionsDialog, TheWordCompletionRuleAsksOnlyWhenItMatters) {
     if (c.Uncheck) Options.Spellcheck.Flags2 |= SpellAsYouTypeFlag;
     else Options.Spellcheck.Flags2 &= static_cast<std::uint16_t>(~SpellAsYouTypeFlag);
     auto* form = Open();
-    Host.Texts.clear();
+    Host.Shown.clear();
     Host.Answer = c.Answer;
     form->AsYouTypeChkBx->WriteChecked(!c.Uncheck);
-    EXPECT_EQ(Host.Texts.size(), c.Asked) << c.Name;
+    EXPECT_EQ(Host.Shown.size(), c.Asked) << c.Name;
     EXPECT_EQ(form->AsYouTypeChkBx->ReadChecked(), c.Checked) << c.Name;
     EXPECT_EQ(form->Work.Edit.Flags & 0x3000, c.EditAfter) << c.Name;
     EXPECT_EQ((form->Work.Spellcheck.Flags2 & SpellAsYouTypeFlag) != 0, c.Checked) << c.Name;
@@ -258,7 +258,7 @@ TEST_F(OptionsDialog, SavingASchemeReplacesAUserSchemeAndRefusesBuiltInNames) {
   // A built-in scheme cannot be deleted; a user scheme can.
   form->ColSchemeCmbBx->SetItemIndex(3);
   form->DelColSchemeBtnClick(nullptr);
-  EXPECT_EQ(Host.Texts.back(), "The built-in color schemes of Quillora cannot be deleted.");
+  EXPECT_EQ(Host.Shown.back(), "The built-in color schemes of Quillora cannot be deleted.");
   EXPECT_EQ(form->Schemes.size(), 18u);
   form->ColSchemeCmbBx->SetItemIndex(17);
   form->DelColSchemeBtnClick(nullptr);
@@ -285,8 +285,8 @@ TEST_F(OptionsDialog, SaveToFileWritesTheWorkingCopy) {
   EXPECT_EQ(ini.ReadInteger("Flags2", 0, 0xFFFF, 0) & 0x0001, 0x0001);
   // A file that cannot be written is reported, not taken for saved.
   EXPECT_FALSE(form->SaveWorkingCopyToIni(file + ".missing/Saved.ini"));
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("Cannot create file"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Cannot create file"), std::string::npos);
   EXPECT_FALSE(Options.Spellcheck.Flags2 & 0x0001);
   form->Free();
 }

@@ -24,7 +24,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/shell/Shell.h"
 #include "platform/window/SingleInstance.h"
-#include "tests/ui/options/AnsweringHost.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/options/FactorySettings.h"
@@ -78,7 +78,7 @@ class Restart : public ::testing::Test {
   }
   std::string Runtime;
   std::optional<std::string> OldRuntime;
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* Previous = nullptr;
   std::vector<std::vector<std::string>> Spawned;
   bool CloseAccepted = true;
@@ -126,7 +126,7 @@ TEST_F(Restart, FactorySettingsStartATestCopyOrAskToSwitch) {
   Host.Answer = mrYes;
   form->SwitchBtnClick(nullptr);
   EXPECT_EQ(form->ModalResult, FactorySettingsChosen);
-  EXPECT_EQ(Host.Texts.back(), "Are you sure that you want to switch to factory settings of Quillora?");
+  EXPECT_EQ(Host.Shown.back(), "Are you sure that you want to switch to factory settings of Quillora?");
   form->Free();
   // What 647 queues: the factory settings, over the ini file when there is one.
   EXPECT_EQ(FactorySettingsArguments(""), std::vector<std::string>{"-dls"});
@@ -152,8 +152,8 @@ TEST_F(Restart, FactorySettingsRefuseWhileAnotherInstanceRuns) {
   form->ModalResult = 0;
   form->SwitchBtnClick(nullptr);
   EXPECT_EQ(form->ModalResult, 0);
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_EQ(Host.Texts.back(), "Please close other running instances of Quillora.");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back(), "Please close other running instances of Quillora.");
   // Once it has ended the switch asks as usual.
   close(fd);
   unlink(other.c_str());

@@ -15,8 +15,8 @@
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/files/Files.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/options/AnsweringHost.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/GraphicControls.h"
@@ -87,7 +87,7 @@ class StrListEdit : public ::testing::Test {
     F->DlgButtonClick(F->Buttons->ButtonsByKind[dbOK]);
     return F->ModalResult == 1;
   }
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host{mrYes};
   TMessageBoxHost* Previous = nullptr;
 };
 
@@ -132,8 +132,8 @@ TEST_F(StrListEdit, AddAndDeleteFollowTheEntry) {
   form->DelAllBtnClick(form->DelAllBtn);
   EXPECT_TRUE(form->Rows().empty());
   EXPECT_FALSE(form->DelAllBtn->ReadEnabled());
-  ASSERT_EQ(Host.Texts.size(), 2u);
-  EXPECT_EQ(Host.Texts[0], "Are you sure that you want to delete all items in this list?");
+  ASSERT_EQ(Host.Shown.size(), 2u);
+  EXPECT_EQ(Host.Shown[0], "Are you sure that you want to delete all items in this list?");
   form->Free();
 }
 
@@ -155,7 +155,7 @@ TEST_F(StrListEdit, LoadedLinesAreSortedWithoutEmptyRefusedOrRepeatedLines) {
   // A file that cannot be read is reported and the rows stay.
   EXPECT_FALSE(form->LoadRowsFromFile(folder + "/missing.txt"));
   EXPECT_EQ(form->Rows().size(), 2u);
-  EXPECT_EQ(Host.Texts.size(), 1u);
+  EXPECT_EQ(Host.Shown.size(), 1u);
   // The proposed file name is the caption without what a file name cannot hold.
   EXPECT_EQ(form->SuggestedFileName(), "Overused Words.txt");
   form->Free();
@@ -166,15 +166,15 @@ TEST_F(StrListEdit, OkAsksAboutATypedStringThatWasNotAdded) {
   Type(form, u"beta");
   Host.Answer = mrNo;
   EXPECT_FALSE(PressOk(form));
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_EQ(Host.Texts[0], "Are you sure that you want close this dialog without adding \"beta\" to the list?");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Are you sure that you want close this dialog without adding \"beta\" to the list?");
   Host.Answer = mrYes;
   EXPECT_TRUE(PressOk(form));
   // Switched off with the answer Yes, the question is not asked again.
   SetOptionalMessageState(OptMsgCloseWithoutAdding, OptMsgSwitchedOff | mbYes);
-  Host.Texts.clear();
+  Host.Shown.clear();
   EXPECT_TRUE(PressOk(form));
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   // A listed string asks nothing; the caller's check may keep the dialog open.
   Type(form, u"alpha");
   int asked = 0;

@@ -10,6 +10,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/dialogs/options/DocFmtAssocFrm.h"
 #include "ui/dialogs/options/FontSizes.h"
 #include "ui/dialogs/options/OptionalMsg.h"
@@ -22,15 +23,6 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 
 namespace {
-
-class TOkHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class SubDialogs : public ::testing::Test {
  protected:
@@ -48,7 +40,7 @@ class SubDialogs : public ::testing::Test {
     SetMessageBoxHost(Previous);
     DoneControlsModule();
   }
-  TOkHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
 };
 
@@ -80,7 +72,7 @@ TEST_F(SubDialogs, FontSizesAreKeptInHalfPoints) {
   // A size out of range is reported and nothing is added.
   form->Edt->SetText("1");
   form->AddBtnClick(nullptr);
-  EXPECT_EQ(Host.Texts.size(), 1u);
+  EXPECT_EQ(Host.Shown.size(), 1u);
   EXPECT_EQ(form->LstBx->Items->GetCount(), 17);
   form->RestoreBtnClick(nullptr);
   EXPECT_FALSE(form->RestoreBtn->ReadEnabled());
@@ -93,7 +85,7 @@ TEST_F(SubDialogs, FontSizesAreKeptInHalfPoints) {
   EXPECT_EQ(form->LstBx->ReadItemIndex(), 0);
   form->DelBtnClick(nullptr);
   EXPECT_EQ(form->LstBx->Items->GetCount(), 1);
-  EXPECT_EQ(Host.Texts.back(), "Font sizes must include at least one item.");
+  EXPECT_EQ(Host.Shown.back(), "Font sizes must include at least one item.");
   form->Free();
 }
 
@@ -165,12 +157,12 @@ TEST_F(SubDialogs, DocumentFormatsEditACopyOfTheTemplates) {
   EXPECT_EQ(form->DocFmtLstBx->Items->Get(3), "Encrypted Document");
   EXPECT_EQ(form->DocFmtCmbBx->GetItemIndex(), 2);
   EXPECT_EQ(form->TmplEdt->GetText(), "Normal.rtf");
-  Host.Texts.clear();
+  Host.Shown.clear();
   form->DocFmtLstBx->WriteItemIndex(1);
   form->DocFmtLstBxClick(nullptr);
   EXPECT_EQ(form->TmplEdt->GetText(), "Missing Template.rtf");
-  ASSERT_EQ(Host.Texts.size(), 1u);
-  EXPECT_NE(Host.Texts[0].find("Missing Template.rtf"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Missing Template.rtf"), std::string::npos);
   form->DocFmtCmbBx->SetItemIndex(4);
   form->DocFmtCmbBxChange(nullptr);
   EXPECT_EQ(form->Templates.DefDocFmt, 6);

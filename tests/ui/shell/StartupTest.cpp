@@ -14,6 +14,7 @@
 #include "document/model/Field.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandHooks.h"
@@ -251,23 +252,12 @@ TEST(StartupOptions, LoadsTakeTheCaretAndZoomOptions) {
   FileServices() = savedServices;
 }
 
-namespace {
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Asked;
-  TModalResult RunMessageDialog() override {
-    Asked.push_back(MessageRequest.Text);
-    return mrYes;
-  }
-};
-}  // namespace
-
 // With the program's question installed, opening a document that links to a
 // picture asks once and, answered Yes, reads it; a preview of the same file
 // asks nothing and reads nothing.
 TEST(StartupOptions, LinkedPicturesAreAskedForOnOpeningButNotInPreviews) {
   const TFileServices savedServices = FileServices();
-  TAnsweringHost host;
+  testsupport::TRecordingHost host{mrYes};
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   FillFileServices();
   FileServices().Quiet = true;
@@ -286,7 +276,7 @@ TEST(StartupOptions, LinkedPicturesAreAskedForOnOpeningButNotInPreviews) {
 
   TDocPreviewer preview;
   ASSERT_TRUE(preview.Load(file.string()));
-  EXPECT_TRUE(host.Asked.empty());
+  EXPECT_TRUE(host.Shown.empty());
   EXPECT_EQ(countFields(*preview.Doc()), 2);
   preview.Unload();  // the preview holds the file
 
@@ -295,8 +285,8 @@ TEST(StartupOptions, LinkedPicturesAreAskedForOnOpeningButNotInPreviews) {
   o.FileName = file.string();
   ASSERT_TRUE(LoadDocument(*doc, o));
   CloseDocumentFile(*doc);
-  ASSERT_EQ(host.Asked.size(), 1u) << host.Asked.back();
-  EXPECT_NE(host.Asked[0].find((dir / "a.png").string()), std::string::npos) << host.Asked[0];
+  ASSERT_EQ(host.Shown.size(), 1u) << host.Shown.back();
+  EXPECT_NE(host.Shown[0].find((dir / "a.png").string()), std::string::npos) << host.Shown[0];
   EXPECT_EQ(countFields(*doc), 0);
   EXPECT_EQ(doc->Objects->Count, 2);
 

@@ -16,6 +16,7 @@
 #include "document/model/Selection.h"
 #include "operations/Formatting.h"
 #include "tests/operations/EditTestSupport.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
@@ -113,16 +114,6 @@ TEST(ToolbarLayoutPairsTest, TwoAndThreeLayouts) {
 
 // ---- the manager, headless ------------------------------------------------------
 
-struct RecordingHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  std::vector<int> Sounds;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return mrOk;
-  }
-  void PlaySoundEvent(int Event) override { Sounds.push_back(Event); }
-};
-
 class ToolbarManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +153,7 @@ class ToolbarManagerTest : public ::testing::Test {
     return captions;
   }
 
-  RecordingHost host;
+  testsupport::TRecordingHost host;
   std::unique_ptr<TDoc> doc;
   TCommandHooks savedCommandHooks;
   TMessageBoxHost* previous = nullptr;

@@ -33,7 +33,7 @@ TEST_F(SoundTest, BasicSchemeIsWrittenWhenMissingAndEverySoundPlays) {
 
   Manager().Settings.SchemeFile = BasicSchemeName;  // found in the documents folder
   Manager().LoadScheme();
-  ASSERT_TRUE(Host.Texts.empty());
+  ASSERT_TRUE(Host.Shown.empty());
   const TSoundScheme& scheme = *Manager().Scheme;
   ASSERT_GE(scheme.Samples.size(), 30u);
   for (const auto& sample : scheme.Samples) {

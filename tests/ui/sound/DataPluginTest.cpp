@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 #include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/sound/DataPlugin.h"
 
@@ -37,19 +38,6 @@ std::string ElementWithSize(std::int32_t Size, const std::string& Name, const st
   return Int32(Size) + '\1' + static_cast<char>(Name.size()) + Name + Data;
 }
 
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  std::vector<TModalResult> Answers;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    if (Answers.empty()) return mrCancel;
-    TModalResult a = Answers.front();
-    Answers.erase(Answers.begin());
-    return a;
-  }
-};
-
 class DataPlugin : public ::testing::Test {
  protected:
   void SetUp() override { Previous = SetMessageBoxHost(&Host); }
@@ -60,7 +48,7 @@ class DataPlugin : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << Bytes;
     return path;
   }
-  TRecordingHost Host;
+  testsupport::TRecordingHost Host{mrCancel};
   TMessageBoxHost* Previous = nullptr;
 };
 
@@ -81,7 +69,7 @@ TEST_F(DataPlugin, ChainsThatFitTheirRangeOpen) {
     ASSERT_TRUE(plugin.Elements) << c.Case;
     EXPECT_EQ(plugin.Elements->Items.size(), c.Elements) << c.Case;
   }
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(DataPlugin, BrokenFilesAreNotValidPlugins) {
@@ -99,12 +87,12 @@ TEST_F(DataPlugin, BrokenFilesAreNotValidPlugins) {
       {"header cut short", Int32(Signature) + Element("A", "x") + std::string("\x02\0\0", 3)},
   };
   for (const auto& c : cases) {
-    Host.Texts.clear();
+    Host.Shown.clear();
     const std::string path = Write("bad.qsn", c.Bytes);
     TDataPlugin plugin;
     EXPECT_FALSE(plugin.Open(path, Signature)) << c.Case;
     EXPECT_FALSE(plugin.Elements) << c.Case;
-    EXPECT_EQ(Host.Texts, (std::vector<std::string>{"File \"" + path + "\" is not a valid data plugin"})) << c.Case;
+    EXPECT_EQ(Host.Shown, (std::vector<std::string>{"File \"" + path + "\" is not a valid data plugin"})) << c.Case;
   }
 }
 
@@ -152,11 +140,11 @@ TEST_F(DataPlugin, AMissingFileAsksRetryOrCancel) {
   Host.Answers = {mrRetry, mrCancel};
   TDataPlugin plugin;
   EXPECT_FALSE(plugin.Open(path, Signature));
-  EXPECT_EQ(Host.Texts, (std::vector<std::string>(2, "Cannot open file \"" + path + "\".")));
+  EXPECT_EQ(Host.Shown, (std::vector<std::string>(2, "Cannot open file \"" + path + "\".")));
   // Retry after the file appeared opens it.
   TDataPlugin again;
   int asked = 0;
-  struct TWriter : TRecordingHost {
+  struct TWriter : TMessageBoxHost {
     std::function<void()> OnAsk;
     TModalResult RunMessageDialog() override {
       OnAsk();

@@ -143,7 +143,7 @@ TEST_F(SoundTest, CustomSoundsPlayForTheirFamiliesOnly) {
   sound::ResetNullDevice();
   PlaySoundEvent(4200);
   EXPECT_EQ(BuffersMade(), 0u);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(SoundTest, SixPlayingStreamsLetOnlyUrgentEventsStart) {
@@ -224,13 +224,13 @@ TEST_F(SoundTest, ACorruptedSchemeAsksAndNoDropsIt) {
                {"nested overrun, Yes", Int32(static_cast<std::int32_t>(SoundSchemeSignature)) + broken, mrYes, true},
                {"not a plugin", "not a scheme", mrNo, false}};
   for (const auto& c : cases) {
-    Host.Texts.clear();
+    Host.Shown.clear();
     Host.Answers = {c.Answer};
     const std::string path = WriteFile("broken.qsn", c.Bytes);
     Manager().Settings.SchemeFile = path;
     PlaySoundEvent(4200);
-    ASSERT_FALSE(Host.Texts.empty()) << c.Case;
-    EXPECT_EQ(Host.Texts.back().rfind("File \"" + path + "\" is corrupted, or is not a valid data plugin.", 0), 0u)
+    ASSERT_FALSE(Host.Shown.empty()) << c.Case;
+    EXPECT_EQ(Host.Shown.back().rfind("File \"" + path + "\" is corrupted, or is not a valid data plugin.", 0), 0u)
         << c.Case;
     EXPECT_EQ(Manager().Settings.SchemeFile, c.Kept ? path : "") << c.Case;
     EXPECT_TRUE(Manager().SchemeLoaded) << c.Case;
@@ -244,7 +244,7 @@ TEST_F(SoundTest, OversizedWavesMakeTheSchemeCorrupted) {
   const std::string big = WaveImage(22050, 16, 1, std::string(17u << 20, '\0'));
   Manager().Settings.SchemeFile = WriteScheme("big.qsn", {SoundElement("BOLD", big)});
   PlaySoundEvent(4200);
-  EXPECT_EQ(Host.Texts.size(), 1u);
+  EXPECT_EQ(Host.Shown.size(), 1u);
   EXPECT_EQ(BuffersMade(), 0u);
 }
 
@@ -255,7 +255,7 @@ TEST_F(SoundTest, TruncatedWavesWhileTypingRaiseNothing) {
       WriteScheme("cut.qsn", {SoundElement("TYPE_DEFAULTKEY", cut), SoundElement("TYPE_SPACE", lying),
                               SoundElement("BOLD", "RIFF")});
   for (std::int32_t e : {12000, 12300, 4200, 12000}) EXPECT_NO_THROW(PlaySoundEvent(e)) << e;
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 }
 
 TEST_F(SoundTest, ReloadingTheSchemeWhileItsSoundsPlayIsClean) {

@@ -73,14 +73,6 @@ std::string WriteScheme(const std::string& Name, const std::vector<std::string>&
   return WriteFile(Name, bytes);
 }
 
-TModalResult TRecordingHost::RunMessageDialog() {
-  Texts.push_back(MessageRequest.Text);
-  if (Answers.empty()) return mrNo;
-  const TModalResult a = Answers.front();
-  Answers.erase(Answers.begin());
-  return a;
-}
-
 }  // namespace soundtest
 
 void SoundTest::SetUp() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ui/MessageBox.h"
+#include "tests/support/RecordingHost.h"
 
 namespace soundtest {
 
@@ -28,13 +29,6 @@ std::string SoundElement(const std::string& Event, const std::string& Wave);
 std::string WriteScheme(const std::string& Name, const std::vector<std::string>& Sounds);
 std::string WriteFile(const std::string& Name, const std::string& Bytes);
 
-class TRecordingHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  std::vector<TModalResult> Answers;
-  TModalResult RunMessageDialog() override;
-};
-
 }  // namespace soundtest
 
 class TSoundManager;
@@ -47,7 +41,7 @@ class SoundTest : public ::testing::Test {
   TSoundManager& Manager();
   // Bytes the null device played so far, over every buffer.
   std::size_t BuffersMade() const;
-  soundtest::TRecordingHost Host;
+  testsupport::TRecordingHost Host{mrNo};
   std::vector<unsigned> Beeps;
 
  private:

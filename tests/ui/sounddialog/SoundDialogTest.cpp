@@ -119,7 +119,7 @@ TEST_F(SoundDialog, PlayPlaysASwitchedOffEventAndWarnsWhenNothingCanPlay) {
   Select(form, 4200);
   form->PlayBtnClick(form->PlayBtn);
   EXPECT_EQ(BuffersMade(), 1u);
-  EXPECT_TRUE(Host.Texts.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   // A custom file for the keystroke plays instead of the scheme's sound.
   const std::string key = WriteFile("dialog-key.wav", WaveImage(8000, 8, 1, std::string(800, '\x99')));
   Select(form, 12000);
@@ -133,7 +133,7 @@ TEST_F(SoundDialog, PlayPlaysASwitchedOffEventAndWarnsWhenNothingCanPlay) {
   sound::FailSoundDevice(true);
   Manager().Device.reset();
   form->PlayBtnClick(form->PlayBtn);
-  EXPECT_EQ(Host.Texts, (std::vector<std::string>{"Unable to play sound."}));
+  EXPECT_EQ(Host.Shown, (std::vector<std::string>{"Unable to play sound."}));
   form->Free();
 }
 
