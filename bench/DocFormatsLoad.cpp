@@ -27,6 +27,7 @@
 #include "formats/documents/DocumentFormats.h"
 #include "formats/zip/Zip.h"
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const char* const words[] = {"the", "document", "reader", "quick", "brown", "fox
 // The package and the size of its unpacked parts.
 const std::pair<std::string, std::int64_t>& odtBenchFile() {
   static const std::pair<std::string, std::int64_t> file = [] {
-    const auto dir = std::filesystem::temp_directory_path() / "quillora-bench-odt";
+    const auto dir = bench::RunTempPath("quillora-bench-odt");
     std::filesystem::create_directories(dir);
     const std::string ns =
         " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
@@ -93,7 +94,7 @@ const std::pair<std::string, std::int64_t>& odtBenchFile() {
     std::int64_t unpacked = 0;
     for (const char* part : {"mimetype", "styles.xml", "content.xml"})
       unpacked += static_cast<std::int64_t>(std::filesystem::file_size(dir / part));
-    const std::string name = (std::filesystem::temp_directory_path() / "quillora-bench.odt").string();
+    const std::string name = bench::RunTempPath("quillora-bench.odt").string();
     std::filesystem::remove(name);
     TZipFile zip;
     zip.Open(name);
@@ -167,7 +168,7 @@ const std::string& wriBenchFile() {
     out += fonts;
     put16(out, 28, static_cast<std::uint32_t>(fontPage));
     put16(out, 96, static_cast<std::uint32_t>(out.size() / 128));
-    const std::string file = (std::filesystem::temp_directory_path() / "quillora-bench.wri").string();
+    const std::string file = bench::RunTempPath("quillora-bench.wri").string();
     std::ofstream(file, std::ios::binary) << out;
     return file;
   }();

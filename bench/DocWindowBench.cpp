@@ -43,6 +43,8 @@
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/Timers.h"
 
+#include "bench/RunFolder.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -54,7 +56,7 @@ double msSince(clock_type::time_point Start) {
 // Over 1,000 letter pages: paragraphs of 60-120 words, about seven a page.
 const std::string& thousandPages() {
   static const std::string name = [] {
-    const auto p = std::filesystem::temp_directory_path() / "quillora-bench-1000-pages.rtf";
+    const auto p = bench::RunTempPath("quillora-bench-1000-pages.rtf");
     std::ofstream out(p, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
            "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";

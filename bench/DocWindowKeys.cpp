@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/KeyPress.h"
+#include "bench/RunFolder.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -56,7 +57,7 @@ namespace {
 
 const std::string& thousandPages() {
   static const std::string name = [] {
-    const auto p = std::filesystem::temp_directory_path() / "quillora-bench-keys-1000-pages.rtf";
+    const auto p = bench::RunTempPath("quillora-bench-keys-1000-pages.rtf");
     std::ofstream out(p, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
            "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";

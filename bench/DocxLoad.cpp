@@ -29,6 +29,7 @@
 #include "formats/documents/DocumentFormats.h"
 #include "formats/zip/Zip.h"
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ struct TBenchPackage {
 const TBenchPackage& benchPackage() {
   static TBenchPackage package = [] {
     TBenchPackage p;
-    const fs::path dir = fs::temp_directory_path() / "quillora-docx-bench";
+    const fs::path dir = bench::RunTempPath("quillora-docx-bench");
     const fs::path parts = dir / "parts";
     p.File = (dir / "bench.docx").string();
     fs::create_directories(parts / "word" / "_rels");

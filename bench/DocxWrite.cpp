@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 #include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
@@ -26,7 +27,7 @@ void BM_SaveDocxToFile50MB(benchmark::State& state) {
   TDoc& doc = document();
   const std::string source = doc.FileName;
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(source));
-  const std::string name = (std::filesystem::temp_directory_path() / "quillora-bench-save.docx").string();
+  const std::string name = bench::RunTempPath("quillora-bench-save.docx").string();
   std::int64_t written = 0, peak = 0;
   for (auto _ : state) {
     TDocSavingOptions o = bench::WholeMainTextCopy(doc, dfDocx);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/RunFolder.h"
 #include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
@@ -44,8 +45,7 @@ TDoc& document() {
 std::string savedAs(TDocFormat Format) {
   TDoc& doc = document();
   const std::string name =
-      (std::filesystem::temp_directory_path() / (Format == dfEncrypted ? "quillora-bench.cod" : "quillora-bench.rtf"))
-          .string();
+      bench::RunTempPath(Format == dfEncrypted ? "quillora-bench.cod" : "quillora-bench.rtf").string();
   const std::string source = doc.FileName;
   TDocSavingOptions o = bench::WholeMainTextCopy(doc, Format);
   doc.FileName = name;

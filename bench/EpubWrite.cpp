@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 #include "bench/SaveBenchSupport.h"
 #include "document/model/Doc.h"
 #include "formats/web/Epub.h"
@@ -22,7 +23,7 @@ void BM_WriteEbook50MB(benchmark::State& state) {
   TDoc& doc = bench::SaveBenchDocument();
   const double layout = bench::LayOutOnce(doc);
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillora-bench-book";
+  const std::filesystem::path folder = bench::RunTempPath("quillora-bench-book");
   std::filesystem::create_directories(folder);
   const std::string name = (folder / "book.epub").string();
   TSaveDocAsEbook_Options meta;

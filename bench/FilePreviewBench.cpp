@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/PagesDocument.h"
+#include "bench/RunFolder.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
@@ -39,7 +40,7 @@ const std::string& benchFile() {
     RegisterDocumentFormats();
     FileServices().Quiet = true;
     CreateServiceBitmaps();
-    std::string file = (std::filesystem::temp_directory_path() / "quillora-bench-preview.rtf").string();
+    std::string file = bench::RunTempPath("quillora-bench-preview.rtf").string();
     auto* doc = new TDoc(true);  // lives to the end of the run
     bench::BuildPagesDocument(*doc);
     TDocSavingOptions o;
@@ -53,7 +54,6 @@ const std::string& benchFile() {
       std::fprintf(stderr, "the benchmark document could not be saved\n");
       std::exit(1);
     }
-    std::atexit([] { std::remove((std::filesystem::temp_directory_path() / "quillora-bench-preview.rtf").c_str()); });
     return file;
   }();
   return name;

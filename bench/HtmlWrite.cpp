@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 #include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
@@ -29,7 +30,7 @@ void BM_WriteWebPage50MB(benchmark::State& state) {
   TDoc& doc = document();
   const double layout = bench::LayOutOnce(doc);
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillora-bench-page";
+  const std::filesystem::path folder = bench::RunTempPath("quillora-bench-page");
   std::filesystem::create_directories(folder);
   const std::string name = (folder / "page.htm").string();
   std::int64_t written = 0, peak = 0;

@@ -54,6 +54,7 @@
 #include "bench/PagesDocument.h"
 #include "bench/ProcessMemory.h"
 #include "bench/RtfBenchFile.h"
+#include "bench/RunFolder.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
@@ -109,8 +110,8 @@ struct TPagesFiles {
 
 const TPagesFiles& pagesFiles() {
   static const TPagesFiles files = [] {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    TPagesFiles f{(dir / "quillora-bench-12000-pages.rtf").string(), (dir / "quillora-bench-12000-pages.docx").string()};
+    TPagesFiles f{bench::RunTempPath("quillora-bench-12000-pages.rtf").string(),
+                  bench::RunTempPath("quillora-bench-12000-pages.docx").string()};
     const pid_t pid = fork();
     if (pid == 0) {
       RegisterDocumentFormats();

@@ -1,19 +1,21 @@
 #pragma once
 // The 50 MB text-heavy RTF file of the load and save benchmarks, written once
-// a run into the temporary folder: paragraphs of about 600 characters of
-// words, with bold and italic groups, accented letters as hex escapes, a
-// Unicode character now and then, a style, a font change and a tab stop, as a
-// word processor writes them.
+// a run into the run's folder (RunFolder.h): paragraphs of about 600
+// characters of words, with bold and italic groups, accented letters as hex
+// escapes, a Unicode character now and then, a style, a font change and a tab
+// stop, as a word processor writes them.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "bench/RunFolder.h"
+
 inline const std::string& RtfBenchFile() {
   constexpr std::int64_t fileSize = 50 * 1000 * 1000;
   static const std::string name = [] {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() / "quillora-bench-50mb.rtf";
+    const std::filesystem::path p = bench::RunTempPath("quillora-bench-50mb.rtf");
     std::ofstream out(p, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fcharset0 "
            "Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/RunFolder.h"
 #include "bench/SaveBenchSupport.h"
 #include "core/containers/Memory.h"
 #include "core/ui/MessageBox.h"
@@ -33,7 +34,7 @@ TDocSavingOptions wholeDocument(TDoc& doc) {
 void BM_SaveRtfToFile50MB(benchmark::State& state) {
   TDoc& doc = document();
   const std::string source = doc.FileName;
-  const std::string name = (std::filesystem::temp_directory_path() / "quillora-bench-save.rtf").string();
+  const std::string name = bench::RunTempPath("quillora-bench-save.rtf").string();
   std::int64_t written = 0;
   for (auto _ : state) {
     TDocSavingOptions o = wholeDocument(doc);

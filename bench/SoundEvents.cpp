@@ -23,6 +23,8 @@
 #include "platform/system/SystemTime.h"
 #include "ui/shell/sound/Sounds.h"
 
+#include "bench/RunFolder.h"
+
 namespace {
 
 std::string int32(std::uint32_t V) { return std::string{char(V), char(V >> 8), char(V >> 16), char(V >> 24)}; }
@@ -42,7 +44,7 @@ std::string schemeFile() {
   compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(wave.data()),
             static_cast<uLong>(wave.size()), 6);
   packed.resize(size);
-  const std::string path = "/tmp/quillora-bench-sounds.qsn";
+  const std::string path = bench::RunTempPath("quillora-bench-sounds.qsn").string();
   std::ofstream(path, std::ios::binary) << int32(SoundSchemeSignature)
                                         << element("SOUND", element("EVENT", "TYPE_DEFAULTKEY") + element("WAVE", packed));
   return path;

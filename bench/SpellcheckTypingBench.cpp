@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/KeyPress.h"
+#include "bench/RunFolder.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
@@ -80,7 +81,7 @@ std::vector<std::string> listWords() {
 
 const std::string& thousandPages() {
   static const std::string name = [] {
-    const auto p = std::filesystem::temp_directory_path() / "quillora-bench-spelling-1000-pages.rtf";
+    const auto p = bench::RunTempPath("quillora-bench-spelling-1000-pages.rtf");
     const std::vector<std::string> words = listWords();
     std::ofstream out(p, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\froman Times New Roman;}}"
@@ -113,7 +114,7 @@ struct TSpellingWorld {
   TSpellingWorld() {
     const auto shipped = shippedFolder();
     if (!std::filesystem::exists(shipped / "english-us.asc") || listWords().empty()) return;
-    const auto user = std::filesystem::temp_directory_path() / "quillora-spelling-typing-bench";
+    const auto user = bench::RunTempPath("quillora-spelling-typing-bench");
     std::filesystem::create_directories(user);
     SetSpellcheckFolders({user.string() + "/", shipped.string() + "/", {}});
     Options.Spellcheck.Flags2 = 0x80 | 0x100 | 0x40;

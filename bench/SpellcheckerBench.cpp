@@ -27,6 +27,8 @@
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 
+#include "bench/RunFolder.h"
+
 namespace {
 
 constexpr std::int32_t English = 1033;
@@ -41,7 +43,7 @@ TSpellchecker* checker() {
   static TSpellchecker* c = [] () -> TSpellchecker* {
     const auto shipped = shippedFolder();
     if (!std::filesystem::exists(shipped / "english-us.asc")) return nullptr;
-    const auto user = std::filesystem::temp_directory_path() / "quillora-spellchecker-bench";
+    const auto user = bench::RunTempPath("quillora-spellchecker-bench");
     std::filesystem::create_directories(user);
     SetSpellcheckFolders({user.string() + "/", shipped.string() + "/", {}});
     Options.Spellcheck.Flags2 = 0x80 | 0x100;

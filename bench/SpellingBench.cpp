@@ -18,6 +18,8 @@
 #include "proofing/WordCompletion.h"
 #include "tests/document/TextDocFixture.h"
 
+#include "bench/RunFolder.h"
+
 namespace {
 
 constexpr std::int32_t English = 1033;
@@ -27,7 +29,7 @@ bool UseShippedCheckers() {
   const auto shipped =
       std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "Quillora" / "Spellcheck";
   if (!std::filesystem::exists(shipped / "english-us.asc")) return false;
-  const auto user = std::filesystem::temp_directory_path() / "quillora-spelling-bench";
+  const auto user = bench::RunTempPath("quillora-spelling-bench");
   std::filesystem::create_directories(user);
   SetSpellcheckFolders({user.string() + "/", shipped.string() + "/", {}});
   return true;

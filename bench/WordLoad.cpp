@@ -25,6 +25,7 @@
 #include "formats/documents/DocumentFormats.h"
 #include "tests/docformats/word/WordBuilder.h"
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 
 namespace fs = std::filesystem;
 using namespace wordtest;
@@ -52,7 +53,7 @@ std::u16string sentence(unsigned& rng, int count) {
 
 const std::string& benchFile() {
   static std::string file = [] {
-    const fs::path dir = fs::temp_directory_path() / "quillora-word-bench";
+    const fs::path dir = bench::RunTempPath("quillora-word-bench");
     fs::create_directories(dir);
     const std::string name = (dir / "bench.doc").string();
     TWordFile f;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
+#include "bench/RunFolder.h"
 #include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
@@ -28,7 +29,7 @@ void BM_SaveDoc50MB(benchmark::State& state) {
   TDoc& doc = document();
   const std::string source = doc.FileName;
   const auto rtfSize = static_cast<std::int64_t>(std::filesystem::file_size(source));
-  const std::string name = (std::filesystem::temp_directory_path() / "quillora-bench-save.doc").string();
+  const std::string name = bench::RunTempPath("quillora-bench-save.doc").string();
   double peak = 0;
   std::int64_t written = 0;
   for (auto _ : state) {

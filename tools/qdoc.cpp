@@ -158,14 +158,9 @@ bool load(TDoc& doc, const std::string& name) {
 }
 
 std::string parText(TPar* par) {
-  // A wide copy made only for this is dropped again, so that printing a long
-  // document does not leave one behind on every paragraph.
-  const bool hadWide = par->WideText != nullptr;
-  std::u16string wide = par->GetWideText();
-  if (!hadWide) {
-    par->WideText.reset();
-    par->Flags &= static_cast<std::uint16_t>(~ParWideCurrent);
-  }
+  // No wide copy is kept: printing a long document would otherwise leave one
+  // behind on every paragraph.
+  const std::u16string wide = par->GetWideTextUncached();
   std::u16string out;
   const std::uint8_t* t = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
   for (std::size_t i = 0; i < wide.size() && i < static_cast<std::size_t>(par->GetLength()); ++i) {

@@ -14,14 +14,9 @@ namespace {
 // The first words of a line's text, spaces and special characters between them.
 std::string firstWords(const TLine* Line, int Words) {
   TPar* par = Line->Par;
-  // A wide copy made only for this is dropped again: summing up the pages of
-  // a long document would otherwise leave one behind on every page.
-  const bool hadWide = par->WideText != nullptr;
-  const std::u16string wide = par->GetWideText();
-  if (!hadWide) {
-    par->WideText.reset();
-    par->Flags &= static_cast<std::uint16_t>(~ParWideCurrent);
-  }
+  // No wide copy is kept: summing up the pages of a long document would
+  // otherwise leave one behind on every page.
+  const std::u16string wide = par->GetWideTextUncached();
   std::u16string out;
   int words = 0;
   bool inWord = false;

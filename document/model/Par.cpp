@@ -352,35 +352,58 @@ void TPar::NormalizeContent() {
   Flags |= ParNormalized;
 }
 
+namespace {
+
+// Passes the UTF-16 text of a paragraph's content to Put(units, count) piece
+// by piece: a text run converted in its font's code page, a character record
+// as its one unit.
+template <typename TPut>
+void putWideTextPieces(const TMemory& Content, TPut&& Put) {
+  std::int32_t font = DefaultCharFormat.Font;
+  std::u16string buffer;
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      const std::string_view text = k.Text();
+      const auto& table = byteTable(CodePageOfFont(font));
+      buffer.resize(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = table[static_cast<std::uint8_t>(text[i])];
+      Put(buffer.data(), text.size());
+    } else if (k.Code() == cfFont) {
+      font = k.Value();
+    } else if (k.IsCharRecord()) {
+      const char16_t unit = WideCharOfRecord(k.Code(), k.Value());
+      Put(&unit, 1);
+    }
+  }
+}
+
+}  // namespace
+
 void TPar::BuildWideText() {
   NormalizeContent();
   if (Flags & ParWideCurrent) return;
   if (!WideText) WideText = std::make_unique<TMemory>();
   TMemory& w = *WideText;
   w.SetSize(0);
-  std::int32_t font = DefaultCharFormat.Font;
-  std::u16string buffer;
-  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
-    if (k.AtText()) {
-      const std::string_view text = k.Text();
-      const auto n = static_cast<std::int32_t>(text.size());
-      const auto& table = byteTable(CodePageOfFont(font));
-      buffer.resize(text.size());
-      for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = table[static_cast<std::uint8_t>(text[i])];
-      w.Append(buffer.data(), n * 2);
-    } else if (k.Code() == cfFont) {
-      font = k.Value();
-    } else if (k.IsCharRecord()) {
-      const char16_t unit = WideCharOfRecord(k.Code(), k.Value());
-      w.Append(&unit, 2);
-    }
-  }
+  putWideTextPieces(Content, [&w](const char16_t* Units, std::size_t Count) {
+    w.Append(Units, static_cast<std::int32_t>(Count * 2));
+  });
   Flags |= ParWideCurrent;
 }
 
 std::u16string TPar::GetWideText() {
   BuildWideText();
   return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
+}
+
+std::u16string TPar::GetWideTextUncached() {
+  NormalizeContent();
+  if ((Flags & ParWideCurrent) && WideText)
+    return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(GetLength()));
+  putWideTextPieces(Content, [&out](const char16_t* Units, std::size_t Count) { out.append(Units, Count); });
+  return out;
 }
 
 std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {

@@ -244,8 +244,14 @@ class TPar : public TObject {
   // changes at the same place, orders the formatting records of one place by
   // field and derives the flag bits again.
   void NormalizeContent();
+  // The text as UTF-16, one unit per character position. BuildWideText and
+  // GetWideText keep it in WideText (current while ParWideCurrent is set);
+  // GetWideTextUncached reads that copy when it is current and otherwise
+  // converts without keeping one, for a pass over every paragraph of a long
+  // document that should not leave a copy behind on each.
   void BuildWideText();
   std::u16string GetWideText();
+  std::u16string GetWideTextUncached();
   std::int32_t OffsetToStreamPos(std::int32_t Offset) const;
   // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
   TDocRefObject* GetSectionBreak() const;

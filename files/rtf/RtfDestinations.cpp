@@ -827,7 +827,7 @@ void TRtfReader::ReadInfoDate(std::int32_t WordId) {
     if (t.Kind != TRtfTokenKind::Word) continue;
     const std::int32_t id = t.WordId;
     if (id == rw_yr || id == rw_mo || id == rw_dy || id == rw_hr || id == rw_min || id == rw_sec)
-      HandleRtfControlWord(t.Word, id, CharFmt, CurrentParFormat());
+      HandleRtfControlWord(t.Word, id, CharFmt, nullptr);
   }
   const TDateTime when = validDate(Date) ? EncodeDateTime(Date[0], Date[1], Date[2], Date[3], Date[4], Date[5]) : Now();
   if (WordId == rw_creatim)

@@ -141,7 +141,7 @@ void TRtfReader::Run() {
     ParseGroupContents(false);
   }
   // Tab stops of a last paragraph that no paragraph end closed.
-  FlushPendingTabs(CurrentParFormat());
+  FlushParagraphTabs();
   settleBuffer(c.CurrentPar->Content, SpareContent);
   settleBuffer(c.CurrentPar->CharText, SpareText);
   CloseOpenFields(c);
@@ -168,7 +168,8 @@ bool ReadRtf(TLoadContext& Context) {
 }
 
 TPar* TRtfReader::CurrentPar() const { return c.CurrentPar; }
-TParFormat& TRtfReader::CurrentParFormat() const { return c.CurrentPar->EditParFormat(); }
+const TParFormat& TRtfReader::CurrentParFormat() const { return c.CurrentPar->ParFormat(); }
+TParFormat& TRtfReader::EditCurrentParFormat() const { return c.CurrentPar->EditParFormat(); }
 
 // ---- groups --------------------------------------------------------------------------------
 
@@ -438,7 +439,7 @@ void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char 
             addChar(u'\t', '\t');
           } else if (t.WordId >= 0) {
             if (Wide) flush();
-            HandleRtfControlWord(t.Word, t.WordId, CharFmt, CurrentParFormat());
+            HandleRtfControlWord(t.Word, t.WordId, CharFmt, nullptr);
           }
           continue;
         case TRtfTokenKind::GroupStart: {
@@ -481,7 +482,7 @@ void TRtfReader::ReadWholeGroupText(std::string* Text, std::u16string* Wide) {
 // ---- state -----------------------------------------------------------------------------------
 
 void TRtfReader::SaveRtfState() {
-  FlushPendingTabs(CurrentParFormat());
+  FlushParagraphTabs();
   Stack.push_back({CharFmt, CurrentParFormat(), Uc, (Flags & rfSkipText) != 0});
 }
 
@@ -494,7 +495,10 @@ void TRtfReader::RestoreRtfState() {
     CharFmt.Field(f) = saved.CharFormat.Field(f);
     AppendRecord(static_cast<std::uint8_t>(f), CharFmt.Field(f));
   }
-  CurrentParFormat() = saved.ParFormat;
+  // Most groups change no paragraph format: the paragraph then keeps the
+  // record it shares.
+  if (!ParFormatsEqual(CurrentParFormat(), saved.ParFormat))
+    EditCurrentParFormat() = saved.ParFormat;
   Uc = saved.Uc;
   if (saved.Skip)
     Flags |= rfSkipText;
@@ -507,6 +511,10 @@ void TRtfReader::FlushPendingTabs(TParFormat& Format) {
   PendingTabs.Sort();
   Format.TabTable = GetTabManager()->FindOrAddTable(PendingTabs);
   PendingTabs.Stops.Clear();
+}
+
+void TRtfReader::FlushParagraphTabs() {
+  if (PendingTabs.Count() > 0) FlushPendingTabs(EditCurrentParFormat());
 }
 
 // ---- storing -----------------------------------------------------------------------------------
@@ -748,7 +756,7 @@ void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
 
 void TRtfReader::EndParagraph() {
   TPar* ending = c.CurrentPar;
-  FlushPendingTabs(ending->EditParFormat());
+  FlushParagraphTabs();
   if (ending == Scratch) {
     // Nothing of a list table reaches the text.
     Scratch->Content.SetSize(0);

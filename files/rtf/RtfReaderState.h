@@ -154,6 +154,9 @@ class TRtfReader {
   // The common tail of every paragraph end.
   void EndParagraph();
   void FlushPendingTabs(TParFormat& Format);
+  // Tab stops read so far go to the current paragraph; it is made to hold a
+  // format record of its own only when there are some.
+  void FlushParagraphTabs();
   // The code page in which the current font's text bytes are read.
   std::uint32_t CurrentCodePage() const {
     return CharFmt.Font == CodePageFont ? CodePageOfLastFont : CodePageOfFontNumber(CharFmt.Font);
@@ -162,11 +165,18 @@ class TRtfReader {
   // Reads the hexadecimal data of a picture or object group up to its end.
   void ReadHexData(std::vector<std::uint8_t>& Data);
   TPar* CurrentPar() const;
-  TParFormat& CurrentParFormat() const;
+  // The current paragraph's format, shared with the paragraphs of an equal
+  // one; EditCurrentParFormat gives the paragraph a record of its own to
+  // change (copy on write), so only what changes the format asks for it.
+  const TParFormat& CurrentParFormat() const;
+  TParFormat& EditCurrentParFormat() const;
 
   // ---- control words (RtfReaderWords.cpp) -------------------------------------------------
+  // ParFormat is the format the paragraph words change: a style's or a list
+  // level's, or nil for the current paragraph's, which a word takes writable
+  // only when it changes it.
   void HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t WordId, TCharFormat& CharFormat,
-                            TParFormat& ParFormat);
+                            TParFormat* ParFormat);
   // Applies a word to the formats the body's words go to (the style's inside a style definition).
   void ApplyWord(const TRtfWordToken& Token, std::int32_t WordId);
   void SetCharField(TCharFormat& Format, int Field, std::int32_t Value, bool Guarded);

@@ -150,9 +150,9 @@ void TRtfReader::SetCharField(TCharFormat& Format, int Field, std::int32_t Value
 
 void TRtfReader::ApplyWord(const TRtfWordToken& Token, std::int32_t WordId) {
   if ((Flags & rfStyle) && CurStyle)
-    HandleRtfControlWord(Token, WordId, CurStyle->CharFormat, CurStyle->ParFormat);
+    HandleRtfControlWord(Token, WordId, CurStyle->CharFormat, &CurStyle->ParFormat);
   else
-    HandleRtfControlWord(Token, WordId, CharFmt, CurrentParFormat());
+    HandleRtfControlWord(Token, WordId, CharFmt, nullptr);
 }
 
 // ---- tables and sections ---------------------------------------------------------------------
@@ -229,7 +229,7 @@ void TRtfReader::ParagraphEnd(std::int32_t WordId) {
       }
       // A paragraph ended by a cell end is in the table, whether or not it said so.
       if (!(Flags & rfStyle)) {
-        CurrentParFormat().InTable = 1;
+        if (CurrentParFormat().InTable != 1) EditCurrentParFormat().InTable = 1;
         doc.HasTables = 1;
       }
       AppendRecord(ccCellEnd, 0);
@@ -260,8 +260,15 @@ void TRtfReader::ParagraphEnd(std::int32_t WordId) {
 // ---- the words -----------------------------------------------------------------------------------
 
 void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t WordId, TCharFormat& CF,
-                                      TParFormat& PF) {
+                                      TParFormat* PF) {
   auto param = [&] { return ControlWordParam(Token); };
+  // The paragraph format as it is, and to change: the current paragraph's is
+  // taken writable (a record of its own) only by a word that changes it.
+  auto readPF = [&]() -> const TParFormat& { return PF ? *PF : CurrentParFormat(); };
+  auto editPF = [&]() -> TParFormat& { return PF ? *PF : EditCurrentParFormat(); };
+  auto setPF = [&](std::int32_t TParFormat::*Field, std::int32_t Value) {
+    if (readPF().*Field != Value) editPF().*Field = Value;
+  };
   auto toggle = [&] { return ControlWordToggle(Token); };
   const bool skipping = (Flags & rfSkipText) != 0;
   auto setToggle = [&](int field) {
@@ -378,60 +385,62 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
     case rw_deflangcoding: doc.NewTextLanguage = param(); return;
 
     // ---- paragraph formatting
-    case rw_pard:
+    case rw_pard: {
       PendingTabs.Stops.Clear();
-      PF = DefaultParFormat;
-      PF.WidowControl = doc.WidowControl;
+      TParFormat reset = DefaultParFormat;
+      reset.WidowControl = doc.WidowControl;
+      if (!ParFormatsEqual(readPF(), reset)) editPF() = reset;
       return;
-    case rw_fi: PF.FirstIndent = param(); return;
-    case rw_li: PF.LeftIndent = param(); return;
-    case rw_ri: PF.RightIndent = param(); return;
+    }
+    case rw_fi: setPF(&TParFormat::FirstIndent, param()); return;
+    case rw_li: setPF(&TParFormat::LeftIndent, param()); return;
+    case rw_ri: setPF(&TParFormat::RightIndent, param()); return;
     case rw_sl: {
       const std::int32_t n = param();
-      PF.LineSpacing = n == 0 || n == 1000 ? 240 : n;
-      PF.LineMultiple = 0;
+      setPF(&TParFormat::LineSpacing, n == 0 || n == 1000 ? 240 : n);
+      setPF(&TParFormat::LineMultiple, 0);
       return;
     }
     case rw_slmult: {
       const std::int32_t n = param();
-      PF.LineMultiple = n;
-      if (n != 0 && PF.LineSpacing != FormatUnset && PF.LineSpacing < 0) PF.LineMultiple = 0;
+      const std::int32_t spacing = readPF().LineSpacing;
+      setPF(&TParFormat::LineMultiple, n != 0 && spacing != FormatUnset && spacing < 0 ? 0 : n);
       return;
     }
-    case rw_ql: PF.Alignment = 0; return;
-    case rw_qc: PF.Alignment = 1; return;
-    case rw_qr: PF.Alignment = 2; return;
-    case rw_qj: PF.Alignment = 3; return;
-    case rw_keepn: PF.KeepWithNext = 1; return;
-    case rw_keepnoff: PF.KeepWithNext = 0; return;
-    case rw_keep: PF.KeepTogether = 1; return;
-    case rw_keepoff: PF.KeepTogether = 0; return;
-    case rw_pagebb: PF.PageBreakBefore = 1; return;
-    case rw_pagebboff: PF.PageBreakBefore = 0; return;
-    case rw_widctlpar: PF.WidowControl = 1; return;
-    case rw_nowidctlpar: PF.WidowControl = 0; return;
-    case rw_hyphpar: PF.NoHyphenation = toggle() == 0 ? 1 : 0; return;
-    case rw_sb: PF.SpaceBefore = param(); return;
-    case rw_sa: PF.SpaceAfter = param(); return;
+    case rw_ql: setPF(&TParFormat::Alignment, 0); return;
+    case rw_qc: setPF(&TParFormat::Alignment, 1); return;
+    case rw_qr: setPF(&TParFormat::Alignment, 2); return;
+    case rw_qj: setPF(&TParFormat::Alignment, 3); return;
+    case rw_keepn: setPF(&TParFormat::KeepWithNext, 1); return;
+    case rw_keepnoff: setPF(&TParFormat::KeepWithNext, 0); return;
+    case rw_keep: setPF(&TParFormat::KeepTogether, 1); return;
+    case rw_keepoff: setPF(&TParFormat::KeepTogether, 0); return;
+    case rw_pagebb: setPF(&TParFormat::PageBreakBefore, 1); return;
+    case rw_pagebboff: setPF(&TParFormat::PageBreakBefore, 0); return;
+    case rw_widctlpar: setPF(&TParFormat::WidowControl, 1); return;
+    case rw_nowidctlpar: setPF(&TParFormat::WidowControl, 0); return;
+    case rw_hyphpar: setPF(&TParFormat::NoHyphenation, toggle() == 0 ? 1 : 0); return;
+    case rw_sb: setPF(&TParFormat::SpaceBefore, param()); return;
+    case rw_sa: setPF(&TParFormat::SpaceAfter, param()); return;
     case rw_sbauto:
       if (param() == 1)
-        PF.SpaceBefore = -20;
-      else if (PF.SpaceBefore == -20)
-        PF.SpaceBefore = 0;
+        setPF(&TParFormat::SpaceBefore, -20);
+      else if (readPF().SpaceBefore == -20)
+        setPF(&TParFormat::SpaceBefore, 0);
       return;
     case rw_saauto:
       if (param() == 1)
-        PF.SpaceAfter = -20;
-      else if (PF.SpaceAfter == -20)
-        PF.SpaceAfter = 0;
+        setPF(&TParFormat::SpaceAfter, -20);
+      else if (readPF().SpaceAfter == -20)
+        setPF(&TParFormat::SpaceAfter, 0);
       return;
-    case rw_contextualspace: PF.ContextualSpacing = toggle(); return;
+    case rw_contextualspace: setPF(&TParFormat::ContextualSpacing, toggle()); return;
     case rw_s:
-      PF.StyleIndex = (Flags & rfStyle) ? param() : StyleIndexByNumber(*doc.Styles, param());
+      setPF(&TParFormat::StyleIndex, (Flags & rfStyle) ? param() : StyleIndexByNumber(*doc.Styles, param()));
       return;
     case rw_outlinelevel: {
       const std::int32_t n = param();
-      PF.OutlineLevel = n >= 0 && n <= 9 ? n : 9;
+      setPF(&TParFormat::OutlineLevel, n >= 0 && n <= 9 ? n : 9);
       return;
     }
     case rw_ls: {
@@ -439,7 +448,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
       if (Flags & rfListOverride) {
         OverrideListNumber = std::max(1, n);
       } else if (Flags & rfStyle) {
-        PF.List = n;
+        setPF(&TParFormat::List, n);
       } else {
         if (ListIdsStale) {
           // The last list that holds a number answers for it.
@@ -452,14 +461,14 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
           }
           ListIdsStale = false;
         }
-        if (auto it = ListIds.find(n); it != ListIds.end()) PF.List = it->second;
+        if (auto it = ListIds.find(n); it != ListIds.end()) setPF(&TParFormat::List, it->second);
       }
       return;
     }
-    case rw_ilvl: PF.ListLevel = clampTo(param(), 0, 8); return;
+    case rw_ilvl: setPF(&TParFormat::ListLevel, clampTo(param(), 0, 8)); return;
     case rw_intbl:
       if (TablesExcluded() || (Flags & rfStyle)) return;
-      CurrentParFormat().InTable = 1;
+      if (CurrentParFormat().InTable != 1) EditCurrentParFormat().InTable = 1;
       doc.HasTables = 1;
       return;
 

@@ -319,7 +319,7 @@ void TRtfReader::ReadStyleEntry() {
           hasNumber = true;
           break;
         case -1: break;
-        default: HandleRtfControlWord(t.Word, t.WordId, style->CharFormat, style->ParFormat); break;
+        default: HandleRtfControlWord(t.Word, t.WordId, style->CharFormat, &style->ParFormat); break;
       }
       continue;
     } else if (next.Kind == TRtfTokenKind::GroupStart && next.Star) {
@@ -410,7 +410,7 @@ void TRtfReader::ReadStyleOverrides() {
     if (t.Kind == TRtfTokenKind::GroupStart)
       Tokens.SkipGroup();
     else if (t.Kind == TRtfTokenKind::Word && t.WordId >= 0 && CurStyle)
-      HandleRtfControlWord(t.Word, t.WordId, CurStyle->CharFormat, CurStyle->ParFormat);
+      HandleRtfControlWord(t.Word, t.WordId, CurStyle->CharFormat, &CurStyle->ParFormat);
   }
 }
 
@@ -483,7 +483,7 @@ void TRtfReader::ReadListLevel() {
       }
       case -1: break;
       default:
-        if (IsRtfListLevelWord(t.WordId)) HandleRtfControlWord(t.Word, t.WordId, level->CharFormat, level->ParFormat);
+        if (IsRtfListLevelWord(t.WordId)) HandleRtfControlWord(t.Word, t.WordId, level->CharFormat, &level->ParFormat);
         break;
     }
   }
@@ -561,7 +561,7 @@ void TRtfReader::ReadParagraphNumbering() {
   PnBefore.clear();
   PnAfter.clear();
   HasPnBefore = HasPnAfter = false;
-  TParFormat& target = (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : CurrentParFormat();
+  TParFormat& target = (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : EditCurrentParFormat();
   for (;;) {
     const TRtfToken t = Tokens.Next();
     if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;

@@ -295,6 +295,24 @@ TEST_F(ParTest, WideTextConvertsInTheFontsCodePage) {
   EXPECT_EQ(par->WideText->Size / 2, par->GetLength());
 }
 
+TEST_F(ParTest, UncachedWideTextKeepsNoCopyUnlessOneIsCurrent) {
+  const std::int32_t cyrillic = GetFontManager()->FindOrAddFont("Liberation Serif", 204, false);
+  setContent(Stream().S("a\xC0").R(cfFont, cyrillic).S("\xC0").R(ccWideChar, 0x3042).Mark());
+  const std::u16string uncached = par->GetWideTextUncached();
+  EXPECT_EQ(uncached.substr(0, 4), u"a\u00C0\u0410\u3042");
+  EXPECT_TRUE(!par->WideText || par->WideText->Size == 0);  // a pooled paragraph may have an empty one
+  EXPECT_FALSE(par->Flags & ParWideCurrent);
+  // The same text as the kept copy; a current copy is read and stays.
+  EXPECT_EQ(par->GetWideText(), uncached);
+  EXPECT_EQ(par->GetWideTextUncached(), uncached);
+  EXPECT_TRUE(par->Flags & ParWideCurrent);
+  // A copy gone stale by an edit is neither read nor made current.
+  setContent(Stream().S("b").Mark());
+  EXPECT_EQ(par->GetWideTextUncached().substr(0, 1), u"b");
+  EXPECT_FALSE(par->Flags & ParWideCurrent);
+  EXPECT_EQ(par->GetWideText(), par->GetWideTextUncached());
+}
+
 TEST_F(ParTest, SectionBreakOnlyWhenItEndsTheParagraph) {
   TestObject section(false);
   const std::int32_t id = refs.Add(&section);

@@ -53,6 +53,11 @@ bool isBlank(char16_t C) { return C == u' ' || C == u'\t'; }
 std::int32_t hThickness() { return GetSystemMetrics(SM_CYHSCROLL); }
 std::int32_t vThickness() { return GetSystemMetrics(SM_CXVSCROLL); }
 
+// The width the empty map's text has in a map W wide before the horizontal
+// bar shows: the content is the text's width + 4, the left margin and 2
+// (LayoutScrollBars).
+std::int32_t noHeadingRoom(std::int32_t W) { return std::max(1, W - geo().LeftMargin - 2 - 4); }
+
 // The map shown by the board (only while its page is current).
 TDocMap* shownMap() {
   TControlBoard* board = GetControlBoard();
@@ -238,6 +243,12 @@ std::int32_t TDocMap::PageRows() const { return std::max(0, RowsHeight / std::ma
 
 std::int32_t TDocMap::TextWidth(const std::u16string& Text) { return Canvas->TextWidthW(Text); }
 
+RECT TDocMap::NoHeadingRect(std::int32_t W) {
+  RECT r{0, 0, noHeadingRoom(W), 0};
+  DrawTextW(Canvas->DeviceContext(), NoHeadingText, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  return r;
+}
+
 std::int32_t TDocMap::ShownLevel(std::int32_t Item) const {
   const TDocMapItem& it = (*Items)[Item];
   return Dragging && DragKind == 1 ? it.NewLevel : it.Level;
@@ -326,7 +337,7 @@ void TDocMap::LayoutScrollBars(std::int32_t W, std::int32_t H) {
                                     g.LevelIndent / 2 + 4);
     }
   } else {
-    widest = TextWidth(NoHeadingText) + 4;
+    widest = NoHeadingRect(W).right + 4;
   }
   ContentWidth = widest + g.LeftMargin + 2;
   const std::int32_t hb = hThickness(), vb = vThickness();
@@ -452,7 +463,9 @@ void TDocMap::Paint() {
   } else {
     c->Brush->WriteColor(panelColor());
     c->Font->WriteColor(clGrayText);
-    c->TextOutW(g.LeftMargin - scroll, g.TopMargin, NoHeadingText);
+    RECT r{0, 0, noHeadingRoom(W), content.bottom - g.TopMargin};
+    OffsetRect(&r, g.LeftMargin - scroll, g.TopMargin);
+    DrawTextW(c->DeviceContext(), NoHeadingText, -1, &r, DT_WORDBREAK | DT_NOPREFIX);
   }
   if (Dragging && DragKind == 0 && DropRow != DocMapNone && Items) {
     const std::int32_t y = (DropRow - Items->TopRow) * RowHeight + g.TopMargin - 1;
@@ -597,7 +610,8 @@ bool TDocMap::CutOffHint(POINT P, std::u16string& Text, RECT& ScreenRect) {
     tx = ItemX(it.Level) - scroll;
   }
   Canvas->Font->WriteSize(DocMapFontSize(Options.View.DocMap_FntSize));
-  const std::int32_t width = TextWidth(Text);
+  // The empty map's text is wrapped: its widest line decides.
+  const std::int32_t width = Rows.empty() ? NoHeadingRect(W).right : TextWidth(Text);
   if (P.x < tx + 2 || P.x >= tx + 2 + width) return false;
   const std::int32_t vb = VBarShown ? vThickness() : 0;
   const std::int32_t y = (row - Items->TopRow) * RowHeight + geo().TopMargin;

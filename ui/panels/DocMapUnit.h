@@ -126,6 +126,10 @@ class TDocMap : public TCustomControl {
   std::int32_t RowAt(std::int32_t Y) const;
   std::int32_t PageRows() const;
   std::int32_t TextWidth(const std::u16string& Text);
+  // The empty map's text wrapped at word ends to the room a map W wide has
+  // for it, at the origin: a narrow board shows it whole (a word wider than
+  // the room stays whole, and the horizontal bar reaches it).
+  RECT NoHeadingRect(std::int32_t W);
   // Whether an item draws an expand box (a deeper shown item follows
   // before the next item of its level or above).
   bool HasExpandBox(std::int32_t Item) const;

@@ -896,11 +896,15 @@ TEST(PageSummaries, SectionLinesAndFirstWordsOfEachPage) {
             "page 1: section 1, 3 lines, \"alpha beta gamma\"\n"
             "page 2: section 2, 0 lines, \"\"\n"
             "page 3: section 2, 3 lines, \"omega\"\n");
-  // Summing up leaves no wide copy of the text behind; one already made stays.
-  EXPECT_EQ(d.doc.GetPar(0)->WideText, nullptr);
-  d.doc.GetPar(0)->GetWideText();
+  // Summing up leaves no wide copy of the text behind (a paragraph from the
+  // pool may bring an empty buffer along); one already made stays.
+  TPar* first = d.doc.GetPar(0);
+  EXPECT_TRUE(!first->WideText || first->WideText->Size == 0);
+  EXPECT_FALSE(first->Flags & ParWideCurrent);
+  first->GetWideText();
   SummarizePages(d.doc);
-  EXPECT_NE(d.doc.GetPar(0)->WideText, nullptr);
+  EXPECT_TRUE(first->Flags & ParWideCurrent);
+  EXPECT_GT(first->WideText->Size, 0);
 }
 
 }  // namespace

@@ -76,6 +76,13 @@ TEST_F(RtfReader, GroupsSaveAndRestoreTheCharacterFormat) {
   ASSERT_EQ(doc->GetParCount(), 2);
   EXPECT_EQ(doc->GetPar(0)->ParFormat().Alignment, 1);
   EXPECT_EQ(doc->GetPar(1)->ParFormat().Alignment, 0);
+  // Also within one paragraph: the group's end brings the saved format back.
+  doc = Load(wrapRtf("\\qc a{\\ql b}c\\par {\\qc d}\\par {\\ql\\qc e}{\\qr f}\\par "));
+  ASSERT_TRUE(doc);
+  ASSERT_GE(doc->GetParCount(), 3);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().Alignment, 1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().Alignment, 1);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat().Alignment, 1);
   // Character formatting is carried into the next paragraph.
   doc = Load(wrapRtf("\\i a\\par b"));
   ASSERT_TRUE(doc);

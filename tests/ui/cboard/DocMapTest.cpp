@@ -305,6 +305,21 @@ TEST_F(DocMapTest, AHeadingCutOffByTheWidthShowsAHint) {
   EXPECT_FALSE(Map()->CutOffHint(POINT{1, TextPoint(longText).y}, text, r)) << "on the frame";
 }
 
+TEST_F(DocMapTest, TheEmptyMapsTextWrapsToTheBoardsDefaultWidth) {
+  Doc = Open("{\\rtf1\\ansi Plain\\par}");
+  ASSERT_TRUE(Map()->Rows.empty());
+  const std::int32_t W = Map()->GetClientWidth();
+  ASSERT_GT(Map()->TextWidth(NoHeadingText) + DocMapGeometry().LeftMargin + 6, W) << "one line would not fit";
+  const RECT text = Map()->NoHeadingRect(W);
+  EXPECT_GE(text.bottom, 2 * Map()->Canvas->LineHeight()) << "wrapped";
+  EXPECT_LE(text.right + DocMapGeometry().LeftMargin + 6, W);
+  EXPECT_FALSE(Map()->HBarShown);
+  std::u16string hint;
+  RECT r{};
+  EXPECT_FALSE(Map()->CutOffHint(POINT{DocMapGeometry().LeftMargin + 4, DocMapGeometry().TopMargin + 2}, hint, r))
+      << "the whole text shows, so no hint";
+}
+
 TEST_F(DocMapTest, TheCaretInAFootnoteFollowsItsReference) {
   Doc = Open(
       "{\\rtf1\\ansi\\pard\\outlinelevel0 One\\par\\pard text{\\chftn{\\footnote \\pard\\plain {\\chftn} The "
