@@ -23,9 +23,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/PanelServices.h"
 #include "bench/PagesDocument.h"
+#include "bench/RunFolder.h"
 #include "core/settings/Options.h"
 #include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
@@ -70,11 +72,15 @@ bool started = false;
 
 bool startOnce() {
   static const bool ready = [] {
-    char tmpl[] = "/tmp/quillora-bench-board-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    const std::string home = std::string(tmpl) + "/home";
+    // In the run's own folder, which goes when the run ends.
+    const std::string folder = bench::RunTempPath("board").string();
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, made);
+    if (made) return false;
+    const std::string home = folder + "/home";
     std::filesystem::create_directories(home + "/config");
-    setenv("XDG_RUNTIME_DIR", tmpl, 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
@@ -91,7 +97,7 @@ bool startOnce() {
     Options.View.DisabledControlBoardPages = 0;
     GetMainForm()->SetBounds(0, 0, 1200, 800);
     // The generated document is saved and opened as a user opens a file.
-    const std::string file = std::string(tmpl) + "/pages.rtf";
+    const std::string file = std::string(folder) + "/pages.rtf";
     {
       TDoc made(false);
       bench::BuildPagesDocument(made);

@@ -375,8 +375,16 @@ void TAutocorrectOptionsForm::drawPair(std::int32_t Index, RECT R, std::uint16_t
   SetBkMode(c->DeviceContext(), TRANSPARENT);
   c->TextOutW(R.left + 2, R.top, AnsiToWide(pair.Key, AutocorrectCodePage(Lang->Lang)));
   // A nonbreaking space shows as the degree sign.
-  std::u16string shown = pair.Replacement;
-  for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
+  std::u16string shown;
+  const std::u16string& replacement = pair.Replacement;
+  for (std::size_t i = 0; i < replacement.size();) {
+    if (replacement.compare(i, 3, u"^s^") == 0) {
+      shown += u'\u00B0';
+      i += 3;
+    } else {
+      shown += replacement[i++];
+    }
+  }
   const std::size_t mark = shown.find(u"^^");
   const std::int32_t x = R.left + (R.right - R.left) / 2;
   if (mark == std::u16string::npos) {
