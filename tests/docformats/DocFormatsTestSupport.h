@@ -12,17 +12,14 @@
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "platform/nls/CodePages.h"
+#include "tests/support/RecordingHost.h"
 
 namespace docformatstest {
 
 // Records the messages shown; answers Cancel or No.
-class TQuietHost : public TMessageBoxHost {
+class TQuietHost : public testsupport::TRecordingHost {
  public:
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
+  TQuietHost() : TRecordingHost(mrNo) { CancelWhenOffered = true; }
 };
 
 // Installs a quiet host and the readers for the life of a test.

@@ -9,17 +9,14 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "files/LoadDriver.h"
+#include "tests/support/RecordingHost.h"
 
 namespace rtftest {
 
 // Records the messages the driver and the reader show; answers Cancel or No.
-class TQuietHost : public TMessageBoxHost {
+class TQuietHost : public testsupport::TRecordingHost {
  public:
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
+  TQuietHost() : TRecordingHost(mrNo) { CancelWhenOffered = true; }
 };
 
 // Loads RTF from memory into a new hidden document (nil when the load failed).
