@@ -18,6 +18,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
+#include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 #include "operations/Deletion.h"
 #include "operations/EditingServices.h"
@@ -76,11 +77,6 @@ void closeContentFormat(TMemory& content, const TCharFormat& inForce) {
 void appendFormatDifferences(TMemory& content, const TCharFormat& from, const TCharFormat& to) {
   for (int f = 0; f < CharFormatFieldCount; ++f)
     if (to.Field(f) != from.Field(f)) AppendContentRecord(content, static_cast<std::uint8_t>(f), to.Field(f));
-}
-
-bool parInTable(const TDoc& doc, std::int32_t par) {
-  const std::int32_t t = doc.GetPar(par)->ParFormat().InTable;
-  return t != 0 && t != FormatUnset;
 }
 
 }  // namespace
@@ -437,7 +433,7 @@ class TPlainTextBuilder {
 TTextPos InsertPlainText(TDoc& Doc, const TMemory& Text, const TTextPos& Pos, std::uint32_t Flags,
                          const TCharFormat* Format) {
   checkInsertPosition(Doc, Pos, false);
-  const bool inTable = parInTable(Doc, Pos.Par) && !(Flags & ifOutsideTable);
+  const bool inTable = IsParInTable(Doc, Pos.Par) && !(Flags & ifOutsideTable);
   TCharFormat inForce;
   formatAtInsertion(Doc, Pos, inForce);
   const TCharFormat running = Format ? *Format : inForce;

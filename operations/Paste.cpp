@@ -68,11 +68,6 @@ std::uint16_t dispatcherFlags() {
 // A clip of the clip library is going in.
 bool insertingClip() { return (dispatcherFlags() & dsInsertingClip) != 0; }
 
-bool parInTable(const TDoc& doc, std::int32_t par) {
-  const std::int32_t t = doc.GetPar(par)->ParFormat().InTable;
-  return t != 0 && t != FormatUnset;
-}
-
 // The paste point: the first selected range's start, or the caret.
 TTextPos pastePoint(const TDoc& doc) {
   TTextPos at = doc.Selection->IsEmpty() ? doc.Caret : doc.Selection->GetItem(0)->StartPos;
@@ -100,7 +95,7 @@ void newSource(TDoc& target, TSource& source, bool allowTables) {
   // No table selection kind unless the copy says which.
   s.TableSelectionKind = NoTableSelectionKind;
   const std::int32_t story = target.GetStoryOfPar(pastePoint(target).Par);
-  const bool inTable = parInTable(target, pastePoint(target).Par);
+  const bool inTable = IsParInTable(target, pastePoint(target).Par);
   s.SetFlag(mfNoSectionStructure, story != StoryMain);
   s.SetFlag(mfPasteIntoHeaderFooter, story == StoryHeadersFooters);
   s.SetFlag(mfNoSectionsInTable, inTable);
@@ -243,8 +238,8 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, con
   source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && holdsNothing(*s.GetPar(0)));
   if (!source.Failed && source.ParCount > 1) {
     for (std::int32_t p = 0; p <= s.GetStoryLastPar(StoryMain) && !source.HasTables; ++p)
-      source.HasTables = parInTable(s, p);
-    source.IsWholeTable = parInTable(s, 0);
+      source.HasTables = IsParInTable(s, p);
+    source.IsWholeTable = IsParInTable(s, 0);
   }
   if (!source.Failed && insertingClip() && s.Fields) {
     for (std::int32_t i = 0; i < s.Fields->Count; ++i) {
@@ -734,7 +729,7 @@ std::int32_t choosePasteMode(TDoc& Doc, const TPasteData& Data, const TSource& s
   const bool exact = (Data.Flags & pfExact) != 0;
   const bool hasSelection = Doc.Selection->GetCount() > 0 && !Doc.Selection->IsEmpty();
   const TTextPos caret = Doc.Caret;
-  const bool caretInTable = caret.Par >= 0 && caret.Par < Doc.GetParCount() && parInTable(Doc, caret.Par);
+  const bool caretInTable = caret.Par >= 0 && caret.Par < Doc.GetParCount() && IsParInTable(Doc, caret.Par);
   if (Data.Kind == pkClipboard && columnBlock && !Doc.EditedHeaderFooter && !Doc.Flag(mfKeepStatusMessage))
     return pmPasteColumnBlock;
   if (Data.Mode == pmPaste && !plain && caretInTable && (!hasSelection || exact)) {
@@ -1044,7 +1039,7 @@ namespace {
 // The ordinary paste of a loaded source at the paste point (over the selection).
 void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, bool rowsOverRows = false) {
   const TTextPos at = pastePoint(Doc);
-  if (source.HasTables && parInTable(Doc, at.Par) && !rowsOverRows)
+  if (source.HasTables && IsParInTable(Doc, at.Par) && !rowsOverRows)
     throw EOperationUnavailable("Pasting a table into a table is not available.");
   Doc.PushFlag(mfPastingClipHistory);
   try {
@@ -1065,7 +1060,7 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
       UpdateCaretFormats(Doc, Doc.Caret, false);
       InputText(Doc, wide, flags);
     } else {
-      if (parInTable(*source.Doc, 0) && at.Offset != 0) {
+      if (IsParInTable(*source.Doc, 0) && at.Offset != 0) {
         // A table starts on its own paragraph.
         AppendContentRecord(content, ccSpecialChar, scParagraphMark);
         content.AppendByte(PieceEnd);
@@ -1102,7 +1097,7 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
   for (std::int32_t i = selection.GetCount() - 1; i >= 0; --i) {
     const TFragment f = *selection.GetItem(i);
     if (IsFragmentEmpty(f)) continue;
-    const bool table = parInTable(Doc, f.StartPos.Par) && parInTable(Doc, f.EndPos.Par);
+    const bool table = IsParInTable(Doc, f.StartPos.Par) && IsParInTable(Doc, f.EndPos.Par);
     if (!table) {
       targets.push_back(f);
       continue;
@@ -1130,7 +1125,7 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
   };
   for (const TFragment& f : targets) {
     TSource source;
-    const bool inCell = parInTable(Doc, f.StartPos.Par);
+    const bool inCell = IsParInTable(Doc, f.StartPos.Par);
     // A cell takes the copy without its tables.
     if (!loadSource(Doc, Data, source, plain, clip, !inCell)) return noteAdded();
     Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
@@ -1224,7 +1219,7 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   const std::int32_t mode = choosePasteMode(Doc, Data, source, plain, throughManager ? clip.ColumnBlock : source.ColumnBlock);
   // The table the rows go into is brought in order afterwards.
   const bool repairsTable = mode == pmPasteNewRows || mode == pmPasteNewColumns || mode == pmPasteCells ||
-                            (mode == pmPaste && source.IsWholeTable && parInTable(Doc, pastePoint(Doc).Par));
+                            (mode == pmPaste && source.IsWholeTable && IsParInTable(Doc, pastePoint(Doc).Par));
   std::int32_t tablePar = -1;
   if (repairsTable) {
     TFragment table;
@@ -1272,7 +1267,7 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     pasteNormally(Doc, Data, source, plain, repairsTable);
   }
   joinPastedLists(Doc);
-  if (tablePar >= 0 && tablePar < Doc.GetParCount() && parInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage))
+  if (tablePar >= 0 && tablePar < Doc.GetParCount() && IsParInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage))
     NormalizeTable(Doc, tablePar);
   // The computed fields a clip brought show their values here, over the
   // caret's story (not in a hidden document, nor when nothing went in).
