@@ -13,6 +13,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
@@ -32,7 +33,6 @@ namespace {
 
 using tableedit::AppendCharFormat;
 using tableedit::CellValue;
-using tableedit::NewRowEndFormat;
 
 constexpr std::int32_t separatorParagraphs = 2;
 
@@ -170,7 +170,7 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
   if (neighbour) like = rowLike(*neighbour, Columns);
   TTableTemplates templates;
   if (!neighbour) LoadTableTemplates(templates, false);
-  const TParFormat endFormat = NewRowEndFormat();
+  const TParFormat endFormat = CellParFormat;  // a new row end: the default format, in the table
   TParFormat cellFormat = UnsetParFormat;
   cellFormat.KeepWithNext = cellFormat.KeepTogether = cellFormat.PageBreakBefore = 0;
   cellFormat.InTable = 1;

@@ -9,6 +9,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
@@ -22,7 +23,6 @@ namespace {
 
 using tableedit::AppendCharFormat;
 using tableedit::CellValue;
-using tableedit::NewRowEndFormat;
 using tableedit::PlaceCaretAfterChange;
 
 constexpr std::int32_t noColor = static_cast<std::int32_t>(0xFF000000u);
@@ -121,7 +121,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
   TTableTemplates loaded;
   if (!Templates) LoadTableTemplates(loaded, true);
   const auto templateCount = static_cast<std::int32_t>(loaded.Rows.size());
-  const TParFormat endFormat = NewRowEndFormat();
+  const TParFormat endFormat = CellParFormat;  // a new row end: the default format, in the table
   TMemory content;
   for (std::int32_t r = 0; r < Rows; ++r) {
     TRowData d;

@@ -2,10 +2,10 @@
 // Small pieces the table operations share (TableColumns, TableConversion,
 // TableCreation, TableMerging, TableRows, TableRowsColumns): a cell's values
 // in a row definition, the character format records that open a prepared
-// cell, the paragraph format of a new row end, the caret after a table
-// change, and a compound fragment that goes back to its pool on leaving
-// scope. Only the operations' own .cpp files include this header; it is not
-// part of what operations/ offers the folders above.
+// cell, the caret after a table change, and a compound fragment that goes
+// back to its pool on leaving scope. Only the operations' own .cpp files
+// include this header; it is not part of what operations/ offers the folders
+// above.
 #include <algorithm>
 #include <cstdint>
 #include <cstddef>
@@ -38,17 +38,6 @@ inline std::int32_t CellCount(const TRowData& Row) { return std::max(0, std::min
 inline void AppendCharFormat(TMemory& Content, const TCharFormat& Format) {
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     AppendContentRecord(Content, static_cast<std::uint8_t>(f), Format.Field(f));
-}
-
-// The paragraph format of a new row-end mark.
-inline TParFormat NewRowEndFormat() {
-  TParFormat f{};
-  f.LineSpacing = 240;
-  f.LineMultiple = 1;
-  f.OutlineLevel = 9;
-  f.TabTable = -1;
-  f.InTable = 1;
-  return f;
 }
 
 // A collapsed caret at Pos, now and once the operation ends (its selection
