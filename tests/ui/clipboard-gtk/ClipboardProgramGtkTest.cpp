@@ -308,10 +308,10 @@ TEST_F(ClipboardProgramGtk, AWebPageAloneOnTheClipboardPastesAsItsText) {
            std::string::npos;
   }));
   Keys("ctrl+v");
-  testsupport::Screen(Shots, "clipboard-program-html-paste");
   EXPECT_EQ(OtherWindows(), "") << "a message stood in the way";
   // (A copy gives the non-breaking space as a space.)
   EXPECT_TRUE(DocumentTextIs("Pasted web page\nSecond line")) << Clipboard();
+  testsupport::Screen(Shots, "clipboard-program-html-paste");
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
 }
