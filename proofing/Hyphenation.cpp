@@ -248,8 +248,6 @@ void TLangHyphData::buildIndex() {
   std::fill(std::begin(rootChild_), std::end(rootChild_), -1);
   for (std::int32_t child = nodes_[0].FirstChild; child >= 0; child = nodes_[child].Next)
     rootChild_[static_cast<std::uint8_t>(nodes_[child].Ch)] = child;
-  seen_.assign(patterns_.size(), 0);
-  walk_ = 0;
   indexed_ = true;
 }
 
@@ -268,11 +266,7 @@ std::vector<std::int8_t> TLangHyphData::PatternValues(std::string_view DottedWor
 void TLangHyphData::patternValues(std::string_view DottedWord, std::vector<std::int8_t>& v) {
   if (!indexed_) buildIndex();
   v.assign(DottedWord.size(), NoPatternValue);
-  if (++walk_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    walk_ = 1;
-  }
-  // Starts are tried from the left, so a pattern counts at its first match.
+  // Every place where a pattern matches counts, as in TeX.
   for (std::size_t s = 0; s < DottedWord.size(); ++s) {
     std::int32_t node = 0;
     for (std::size_t k = s; k < DottedWord.size(); ++k) {
@@ -286,19 +280,12 @@ void TLangHyphData::patternValues(std::string_view DottedWord, std::vector<std::
       if (child < 0) break;
       node = child;
       if (nodes_[node].Patterns < 0) continue;
-      for (std::int32_t id : ends_[nodes_[node].Patterns]) {
-        if (seen_[id] == walk_) continue;
-        seen_[id] = walk_;
-        apply(id, s, v);
-      }
+      for (std::int32_t id : ends_[nodes_[node].Patterns]) apply(id, s, v);
     }
   }
   for (std::int32_t id : wildcards_) {
     for (std::size_t s = 0; s < DottedWord.size(); ++s)
-      if (matchesAt(patterns_[id].Letters, DottedWord, s)) {
-        apply(id, s, v);
-        break;
-      }
+      if (matchesAt(patterns_[id].Letters, DottedWord, s)) apply(id, s, v);
   }
 }
 

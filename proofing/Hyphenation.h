@@ -55,8 +55,8 @@ class TLangHyphData {
   std::string SyllableBreaks(std::string_view W) const;
   std::string PatternHyphenate(std::string_view W);
   // The pattern values of ".W.": one per character, -1 where no pattern
-  // gives a value (each pattern counts at its first match, values combine
-  // by maximum).
+  // gives a value (a pattern counts wherever it matches, values combine by
+  // maximum).
   std::vector<std::int8_t> PatternValues(std::string_view DottedWord);
 
  private:
@@ -78,8 +78,6 @@ class TLangHyphData {
   std::int32_t rootChild_[256];  // the first letters, looked up directly
   std::vector<std::vector<std::int32_t>> ends_;
   std::vector<std::int32_t> wildcards_;  // patterns with "?"
-  std::vector<std::uint32_t> seen_;      // per pattern: the walk it last counted in
-  std::uint32_t walk_ = 0;
   std::string dotted_;              // scratch of PatternHyphenate
   std::vector<std::int8_t> values_;
 };
