@@ -185,11 +185,17 @@ std::string parText(TPar* par) {
   return WideToUtf8(out);
 }
 
-// Each paragraph after its list label as the model gives it (numbers, not bullets).
+// Each paragraph after its list label: a number as the model gives it, a
+// bullet as the character it shows.
 void printText(TDoc& doc) {
   for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
     TPar* par = doc.GetPar(i);
-    std::cout << WideToUtf8(par->GetListLabelText()) << parText(par) << "\n";
+    std::u16string label = par->GetListLabelText();
+    if (label.empty()) {
+      label = par->GetListLabelAsText();
+      if (!label.empty() && par->GetLength() > 1) label += u' ';
+    }
+    std::cout << WideToUtf8(label) << parText(par) << "\n";
   }
 }
 
