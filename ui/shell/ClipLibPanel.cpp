@@ -352,6 +352,8 @@ void TClipLibPanel::TreeSelect(TObject*) {
   SelectionChanged();
 }
 
+void TClipLibPanel::TakeSelectedFolder() { TreeSelect(Tree); }
+
 void TClipLibPanel::ThumbnailsClick(TObject*) {
   if (Updating) return;
   if (ThumbnailsBox->ReadChecked()) Options.ClipLib.Flags |= clThumbnails;
