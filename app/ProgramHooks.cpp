@@ -2,6 +2,7 @@
 #include "app/ProgramHooks.h"
 
 #include "app/PanelServices.h"
+#include "app/ProgramSeams.h"
 #include "app/SpellingServices.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
@@ -72,4 +73,5 @@ void InstallProgram() {
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
+  InstallProgramSeams();
 }

@@ -4,15 +4,22 @@
 #include "core/graphics/Bitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/FontManager.h"
+#include "core/ui/MessageBox.h"
+#include "document/history/Dispatcher.h"
+#include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "document/model/Styles.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/DocumentSetCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocBar.h"
 #include "ui/shell/DocDispatcher.h"
@@ -106,6 +113,38 @@ void InstallShellRunners() {
   };
   // Editing a header or footer puts the Go To and overused-words windows away.
   sections.HideNavigationWindows = [] { HideFloatingToolWindows({"GoTo", "OverusedWords"}); };
+
+  // A style import asks before it replaces a style of the same name.
+  StyleServices().AskReplaceStyle = [](const std::string& Text) -> std::int32_t {
+    switch (ShowMessageBox(Text, mkConfirmation,
+                           mbYesNoCancel | MsgButton(mbNoToAll) | MsgButton(mbYesToAll))) {
+      case mrYes: return srYes;
+      case mrNo: return srNo;
+      case mrNoToAll: return srNoToAll;
+      case mrYesToAll: return srYesToAll;
+      default: return srCancel;
+    }
+  };
+  // A new selection closes the word-completion and clip-name pop-ups.
+  SelectionServices().SelectionChanged = [](TDoc&) {
+    if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  };
+  // A document paints with the view options of its mode (print preview or
+  // not); afterwards those of the active document apply again.
+  ViewServices().ApplyViewOptions = [](TDoc* Doc) {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!Doc) Doc = GetActiveDoc();
+    if (d && Doc && d->IndexOf(Doc) >= 0) TDocDispatcher::ApplyViewOptions(Doc);
+  };
+  // The update pass reads the fields, links and notes at the active document's selection.
+  CommandHooks().CollectFieldsAtSelection = [](TDoc* Doc) {
+    if (!Doc || !FieldWorkers().CollectFieldsAtSelection) return;
+    try {
+      FieldWorkers().CollectFieldsAtSelection(*Doc, 255);
+    } catch (const EOperationUnavailable&) {
+      // The field lists are not kept yet: the commands read none.
+    }
+  };
 
   // The options: the favourite fonts, the clipboard history's length, Paste
   // Special's first format, the mouse tool, and the toolbars after the
