@@ -2,6 +2,7 @@
 #include "ui/shell/ShellRunners.h"
 
 #include "core/graphics/Bitmap.h"
+#include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
@@ -11,13 +12,16 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "operations/Fields.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/DocumentSetCommands.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/commands/ViewCommandHooks.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/shell/CommandBar.h"
@@ -25,6 +29,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/ProgramMessageBox.h"
 #include "ui/shell/ToolWindows.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarManager.h"
@@ -79,6 +84,7 @@ void redrawDocBar(TDocBar* Bar) {
 }  // namespace
 
 void InstallShellRunners() {
+  InstallSystemMessageBox();
   TCommandRunners& r = CommandRunners();
   // Index AutoMark reads the table of one document.
   r.ChooseDocumentFile = ChooseOneDocumentFile;
@@ -144,6 +150,14 @@ void InstallShellRunners() {
     } catch (const EOperationUnavailable&) {
       // The field lists are not kept yet: the commands read none.
     }
+  };
+
+  // The Index page lists the entries alphabetically while its option is on.
+  FieldOptions().IndexEntriesAlphabetical = [] { return (Options.Internal.Flags & IndexEntriesAlphabeticalFlag) != 0; };
+  // Showing the Control Board ends the "pick a format" tool.
+  ViewCommandHooks().MouseTool = [] {
+    TMainForm* m = GetMainForm();
+    return m ? m->MouseTool : 0;
   };
 
   // The options: the favourite fonts, the clipboard history's length, Paste
