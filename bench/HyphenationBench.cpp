@@ -7,9 +7,11 @@
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_HyphenationBench
 //
 // Figures of this version, release build, a machine under heavy load
-// (processor time): 700,000 words a second; the module opened in 4 ms; 997
-// justified pages in 227 ms, and with 7,400 hyphenated lines 990 pages in
-// 213 ms.
+// (processor time): 1,100,000 words a second; the module opened in 3 ms; 997
+// justified pages in 156 ms, and with 5,800 hyphenated lines 991 pages in
+// 172 ms. Wall and processor times vary by half on a loaded machine: compare
+// two versions by their instruction counts (valgrind --tool=callgrind with
+// --benchmark_filter and --benchmark_min_time=0).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

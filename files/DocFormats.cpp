@@ -6,7 +6,9 @@
 
 #include <zlib.h>
 
+#include "formats/xml/Xml.h"
 #include "formats/zip/Zip.h"
+#include "platform/nls/CodePages.h"
 #include "platform/storage/CompoundFile.h"
 
 const char* const DocFormatExtensions[DocFormatCount] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
@@ -116,9 +118,34 @@ bool IsDocxPackage(const TFormatProbe& Probe) {
 
 bool IsOdtPackage(const TFormatProbe& Probe) {
   if (!IsZipSignature(Probe.Head) || Probe.Whole.empty()) return false;
+  constexpr std::string_view textType = "application/vnd.oasis.opendocument.text";
   std::string mime;
-  if (!readZipEntry(Probe.Whole, "mimetype", mime, 256)) return false;
-  return mime == "application/vnd.oasis.opendocument.text";
+  if (readZipEntry(Probe.Whole, "mimetype", mime, 256)) return mime == textType;
+  // A package without its "mimetype" member (other programs open one): the
+  // manifest's entry for the package itself gives the type, and the text
+  // must be there.
+  std::string manifest;
+  if (!readZipEntry(Probe.Whole, "META-INF/manifest.xml", manifest, 4u << 20)) return false;
+  {
+    TUnpackedZip zip(Probe.Whole, "/");
+    if (zip.IndexOf("/content.xml") < 0) return false;
+  }
+  TXML* tree = NullXml;
+  try {
+    tree = ParseXmlText(manifest);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (tree == NullXml) return false;
+  bool text = false;
+  for (std::int32_t i = 0; i < tree->Count && !text; ++i) {
+    std::u16string path, type;
+    const TXML* entry = tree->Child(i);
+    text = entry->GetAttr("manifest:full-path", path) && path == u"/" &&
+           entry->GetAttr("manifest:media-type", type) && type == std::u16string(textType.begin(), textType.end());
+  }
+  tree->FreeTree();
+  return text;
 }
 
 // The "WordDocument" stream of a compound file that opens (every chain and
@@ -178,4 +205,26 @@ std::uint8_t DetectUtf16Text(std::string_view Head, std::int64_t FileSize) {
     if ((u >> 8) == 0) ++highZero;
   }
   return highZero * 2 >= units ? 1 : 0;
+}
+
+void TUtf8Check::Feed(std::string_view Bytes) {
+  if (!Ok || Bytes.empty()) return;
+  std::string joined;
+  if (!Carry.empty()) {
+    joined = Carry + std::string(Bytes);
+    Bytes = joined;
+  }
+  // A sequence that starts in the last three bytes and runs past the end
+  // waits for the next piece.
+  std::size_t cut = Bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= Bytes.size(); ++back) {
+    const auto b = static_cast<std::uint8_t>(Bytes[Bytes.size() - back]);
+    if (b < 0x80) break;
+    if (b < 0xC0) continue;
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (length > back) cut = Bytes.size() - back;
+    break;
+  }
+  Ok = IsValidUtf8(Bytes.substr(0, cut));
+  Carry.assign(Bytes.substr(cut));
 }

@@ -62,3 +62,20 @@ bool LooksBinary(std::string_view Head);
 // A UTF-16 little-endian text: 1 without a byte-order mark, 2 with one, 0
 // when the bytes do not look like UTF-16 LE text.
 std::uint8_t DetectUtf16Text(std::string_view Head, std::int64_t FileSize);
+
+// Checks a text piece by piece for well-formed UTF-8: feed the file's bytes
+// in order, then ask Valid. A sequence cut by the end of a piece is completed
+// by the next one.
+class TUtf8Check {
+ public:
+  void Feed(std::string_view Bytes);
+  bool Valid() const { return Ok && Carry.empty(); }
+  bool Failed() const { return !Ok; }
+
+ private:
+  bool Ok = true;
+  std::string Carry;
+};
+
+// The UTF-8 byte-order mark.
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";

@@ -12,6 +12,7 @@ class TDocObject;
 struct TLoadContext;
 
 struct TSaveDialogRequest;     // files/SaveCommands.h
+struct TDocSavingOptions;      // files/SaveDriver.h
 struct TPictureDialogRequest;  // files/SelectionSaves.h
 
 // Bits of the dispatcher's open flags that callers set around a load.
@@ -93,6 +94,12 @@ struct TFileServices {
   std::string (*ClipLibraryFolder)() = nullptr;
   // The clipboard history's own file (GetClippyBankFileName). Unset: none.
   std::string (*ClippyBankFileName)() = nullptr;
+  // Saves Source's selection through a working copy that holds its ranges,
+  // one paragraph apart, as a copy to the clipboard takes them: the copy
+  // takes Source's file name, properties and password and is written with
+  // Options (its range is the copy's text). The save's result. Unset: the
+  // selection's bounds are written from Source itself.
+  std::int32_t (*SaveSelectionCopy)(TDoc& Source, const TDocSavingOptions& Options) = nullptr;
 
   // The save commands. The save dialog: false when cancelled; unset: every
   // dialog counts as cancelled. The backup options dialog (the size-limit

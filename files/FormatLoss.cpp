@@ -1,12 +1,15 @@
 // What a save in a poorer format would lose (see FormatLoss.h).
 #include "files/FormatLoss.h"
 
+#include <cstdio>
+
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/RecordScan.h"
 #include "files/FileServices.h"
+#include "files/PlainText.h"
 
 namespace {
 
@@ -49,7 +52,21 @@ std::string ListLostFormatting(const TDoc& Doc, const TFragment* Range, TDocForm
   std::string out;
   if (parDiffers) out += "\r\n* Paragraph formatting.";
   if (fontDiffers) out += "\r\n* Font formatting.";
-  if (unicode) out += "\r\n* UNICODE characters that cannot be converted to ANSI.";
+  if (unicode) {
+    // Text files are UTF-8 or UTF-16: only what those cannot hold is named.
+    TFragment whole = pars;
+    whole.EndPos.Offset = Doc.GetPar(last)->GetLength();
+    const std::u16string lost = TextCharactersLost(const_cast<TDoc&>(Doc), whole);
+    if (!lost.empty()) {
+      std::string names;
+      for (char16_t u : lost) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+        names += (names.empty() ? "" : ", ") + std::string(code);
+      }
+      out += "\r\n* Characters that cannot be written as text: " + names + ".";
+    }
+  }
   if (pictures) out += "\r\n* Pictures.";
   return out;
 }

@@ -1,6 +1,7 @@
 #include "files/ImportServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -283,4 +284,43 @@ bool AddParagraphToList(TDoc& Doc, std::int32_t ListId, std::int32_t Value) {
     return true;
   }
   return false;
+}
+
+namespace {
+
+// Whether a colour (0x00BBGGRR) is read on a white page: a contrast ratio of
+// 1.5 or more against white (relative luminances of sRGB).
+bool showsOnWhite(std::int32_t Color) {
+  if (Color == AutoColor || Color == FormatUnset) return true;
+  const auto c = static_cast<std::uint32_t>(Color);
+  auto linear = [](std::uint32_t v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * linear(c & 0xFF) + 0.7152 * linear((c >> 8) & 0xFF) + 0.0722 * linear((c >> 16) & 0xFF);
+  return 1.05 / (luminance + 0.05) >= 1.5;
+}
+
+}  // namespace
+
+void ShowTextOfDroppedFill(TPar& Par, std::int32_t From) {
+  // The colour record in force and the highlight: a record is changed only
+  // once text stands in its colour without a highlight.
+  std::int32_t color = AutoColor, highlight = AutoColor, colorPos = -1;
+  for (TContentCursor k(Par.Content); !k.AtEnd(); k.Next()) {
+    if (k.AtRecord() && k.Code() == cfColor) {
+      color = k.Value();
+      colorPos = k.Pos();
+      continue;
+    }
+    if (k.AtRecord() && k.Code() == cfHighlight) {
+      highlight = k.Value();
+      continue;
+    }
+    if (!(k.AtText() || k.IsCharRecord()) || colorPos < From) continue;
+    if (highlight == AutoColor && !showsOnWhite(color)) {
+      ReplaceContentRecord(Par.Content, colorPos, cfColor, AutoColor);
+      color = AutoColor;
+    }
+  }
 }

@@ -7,6 +7,7 @@
 
 class TDoc;
 class TField;
+class TPar;
 class TStyleList;
 struct TLoadContext;
 
@@ -53,3 +54,9 @@ void SortFieldsByStart(TDoc& Doc);
 // Adds Value to the list numbers of the document list whose id is ListId (the
 // last such list); false when the document has none.
 bool AddParagraphToList(TDoc& Doc, std::int32_t ListId, std::int32_t Value);
+
+// Text of a text box or shape whose fill the model does not keep stands on
+// the page without it: from byte From of Par's content on, every colour that
+// would not show on a white page (white or near-white text of a dark box)
+// becomes the automatic colour, unless a highlight stands behind that text.
+void ShowTextOfDroppedFill(TPar& Par, std::int32_t From = 0);

@@ -187,6 +187,21 @@ bool preadFully(int fd, std::uint8_t* to, std::int64_t count, std::int64_t offse
   return true;
 }
 
+// Whether the whole file is well-formed UTF-8 (Head is its first buffer).
+bool isUtf8File(const TLoadContext& c, std::string_view Head) {
+  TUtf8Check check;
+  check.Feed(Head);
+  std::vector<std::uint8_t> piece;
+  for (std::int64_t at = static_cast<std::int64_t>(Head.size()); at < c.FileSize && !check.Failed();) {
+    const std::int64_t n = std::min<std::int64_t>(c.FileSize - at, ReadBufferSize);
+    piece.resize(static_cast<std::size_t>(n));
+    if (!preadFully(c.FileHandle, piece.data(), n, at)) return false;
+    check.Feed(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+    at += n;
+  }
+  return check.Valid();
+}
+
 double fileCreationTime(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0;
@@ -572,7 +587,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
       Doc.TextEncoding = DetectUtf16Text(probe.Head, c->FileSize);
       if (Doc.TextEncoding) {
         Doc.UnicodeTextInput = 1;
-        if (Doc.TextEncoding == 2) c->Pos = 2;
+        if (Doc.TextEncoding == teUtf16Marked) c->Pos = 2;
       } else if (!Doc.NoBinaryTest && LooksBinary(probe.Head)) {
         if (fs.OpenFlags & ofRefuseBinary) return fail(true);
         if (ShowOptionalMessage(FormatMessage("File \"%s\" does not seem to be a valid text document in any of the "
@@ -581,6 +596,12 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
                                               Options.FileName),
                                 mkConfirmation, 36) != mrYes)
           return fail(true);
+      }
+      // A file that is UTF-8 throughout is read as UTF-8, past its mark.
+      if (!Doc.TextEncoding && isUtf8File(*c, probe.Head)) {
+        Doc.TextEncoding = teUtf8;
+        if (probe.Head.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark)
+          c->Pos = static_cast<std::int32_t>(Utf8ByteOrderMark.size());
       }
     }
     // The reader reads the file again as it needs it: the copy goes now, not

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "core/Exceptions.h"
 #include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
+#include "document/model/ByteUnits.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "files/LoadDriver.h"
@@ -33,23 +35,88 @@ std::uint8_t specialOfInput(std::uint32_t c) {
 
 constexpr std::uint32_t textCodePage = 1252;
 
+// The character of one UTF-8 sequence at Bytes (N bytes there) and its
+// length; a byte that starts no whole sequence reads as itself, alone.
+char32_t decodeUtf8(const std::uint8_t* Bytes, std::int32_t N, std::int32_t& Length) {
+  const std::uint8_t b = Bytes[0];
+  Length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (Length == 1 || Length > N || !IsValidUtf8(std::string_view(reinterpret_cast<const char*>(Bytes), Length))) {
+    Length = 1;
+    return b;
+  }
+  char32_t c = b & (0x7F >> Length);
+  for (std::int32_t i = 1; i < Length; ++i) c = c << 6 | (Bytes[i] & 0x3F);
+  return c;
+}
+
+// The special character of a character of UTF-8 input: those whose 8-bit
+// form the reader takes as one, else 0.
+std::uint8_t specialOfUtf8(char32_t c) {
+  switch (c) {
+    case 0xA0: return scNonBreakingSpace;
+    case 0x2013: return scEnDash;
+    case 0x2014: return scEmDash;
+    default: return 0;
+  }
+}
+
+// The bytes of a font's code page for its characters above 127, so that text
+// read as UTF-8 is kept as the 8-bit text the same file in that code page
+// would give; bytes the reader treats as special characters are left out.
+std::unordered_map<char16_t, std::uint8_t> bytesOfCodePage(std::int32_t Font) {
+  std::unordered_map<char16_t, std::uint8_t> bytes;
+  const auto& units = ByteUnitsOfFont(Font);
+  for (int b = 0x80; b < 0x100; ++b)
+    if (!specialOfInput(static_cast<std::uint32_t>(b)) && units[static_cast<std::size_t>(b)] >= 0x80)
+      bytes.emplace(units[static_cast<std::size_t>(b)], static_cast<std::uint8_t>(b));
+  return bytes;
+}
+
+// Where the writer's text goes: 8-bit bytes (memory), UTF-16 units (memory
+// on request, files read as UTF-16) or UTF-8 (every other file).
+enum class TTextOutput { Bytes, Utf16, Utf8 };
+
 struct TTextWriter {
   TSaveContext& c;
-  bool unicode;
+  TTextOutput output;
   bool toFile;
   std::string lineBreak;
   bool shortened = false;
   std::int32_t lastPar = 0;
+  // UTF-8 output gathers a paragraph's characters, so that a surrogate pair
+  // becomes one sequence.
+  std::u16string pending;
 
   void put8(std::string_view s) { WriteBytes(c, s.data(), static_cast<std::int32_t>(s.size())); }
-  void putUnits(std::u16string_view s) {
-    for (char16_t u : s) WriteWord(c, static_cast<std::uint16_t>(u));
+  // Characters in the output's form; in 8-bit output those of code page
+  // 1252, any other as "?".
+  void putWide(std::u16string_view s) {
+    switch (output) {
+      case TTextOutput::Utf16:
+        for (char16_t u : s) WriteWord(c, static_cast<std::uint16_t>(u));
+        break;
+      case TTextOutput::Utf8: pending.append(s); break;
+      case TTextOutput::Bytes:
+        for (char16_t u : s) {
+          bool lost = false;
+          const std::string b = WideToAnsi(std::u16string_view(&u, 1), textCodePage, &lost);
+          put8(lost || b.empty() ? std::string("?") : b);
+        }
+        break;
+    }
   }
   void putAscii(std::string_view s) {
-    if (unicode)
-      for (char ch : s) WriteWord(c, static_cast<std::uint8_t>(ch));
-    else
+    if (output == TTextOutput::Bytes) {
       put8(s);
+      return;
+    }
+    std::u16string wide(s.begin(), s.end());
+    putWide(wide);
+  }
+  void flush() {
+    if (pending.empty()) return;
+    put8(WideToUtf8(pending));
+    pending.clear();
   }
 };
 
@@ -64,6 +131,7 @@ bool ReadText(TLoadContext& c) {
     // 2. The starting formats.
     TMemory prefix;
     TParFormat parFormat = c.DefaultParFormat;
+    std::int32_t textFont = DefaultCharFormat.Font;
     if (c.Template && c.Template->Pars->Count > 0) {
       TCharFormat f{};
       c.Template->GetRawCharFormatAt(0, 0, f);
@@ -81,6 +149,7 @@ bool ReadText(TLoadContext& c) {
         if ((i != cfLanguage || hasLanguage) && f.Field(i) != DefaultCharFormat.Field(i))
           AppendContentRecord(prefix, static_cast<std::uint8_t>(i), f.Field(i));
       parFormat = c.Template->GetPar(0)->ParFormat();
+      textFont = f.Font;
     }
     // 3.
     TPar* par = c.CurrentPar;
@@ -88,6 +157,9 @@ bool ReadText(TLoadContext& c) {
     par->CharText.SetSize(0);
     par->SetParFormat(parFormat);
     const bool wide = doc.UnicodeTextInput != 0;
+    const bool utf8 = !wide && !c.Options->FromMemory && doc.TextEncoding == teUtf8;
+    std::unordered_map<char16_t, std::uint8_t> codePageBytes;
+    if (utf8) codePageBytes = bytesOfCodePage(textFont);
     const std::int32_t step = wide ? 2 : 1;
     // A UTF-16 file is read whole: a NUL unit is dropped, not taken as its end.
     const bool stopAtNul = !(wide && !c.Options->FromMemory);
@@ -129,6 +201,36 @@ bool ReadText(TLoadContext& c) {
         c.Pos += step;
         continue;
       }
+      if (utf8 && u >= 0x80) {
+        std::int32_t length = 1;
+        const char32_t ch = decodeUtf8(c.Buffer + c.Pos, c.Limit - c.Pos, length);
+        c.Pos += length;
+        if (const std::uint8_t s = specialOfUtf8(ch)) {
+          AppendContentRecord(par->Content, ccSpecialChar, s);
+          par->CharText.AppendByte(s);
+          continue;
+        }
+        // A character of the font's code page is kept as its byte, any other
+        // as UTF-16 units.
+        const auto known = ch < 0x10000 ? codePageBytes.find(static_cast<char16_t>(ch)) : codePageBytes.end();
+        if (known != codePageBytes.end()) {
+          par->Content.AppendByte(known->second);
+          par->CharText.AppendByte(known->second);
+          continue;
+        }
+        char16_t units[2] = {static_cast<char16_t>(ch), 0};
+        std::int32_t count = 1;
+        if (ch >= 0x10000) {
+          units[0] = static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+          units[1] = static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+          count = 2;
+        }
+        for (std::int32_t k = 0; k < count; ++k) {
+          AppendContentRecord(par->Content, ccWideChar, units[k]);
+          par->CharText.AppendByte(ctWideChar);
+        }
+        continue;
+      }
       if (u < 256) {
         if (const std::uint8_t s = specialOfInput(u)) {
           AppendContentRecord(par->Content, ccSpecialChar, s);
@@ -147,7 +249,13 @@ bool ReadText(TLoadContext& c) {
         c.Pos += step;
         continue;
       }
-      const std::int32_t n = std::max(1, CountPlainBytes(c.Buffer + c.Pos, c.Limit - c.Pos));
+      std::int32_t n = std::max(1, CountPlainBytes(c.Buffer + c.Pos, c.Limit - c.Pos));
+      if (utf8) {
+        // Only the ASCII part of the run: the rest is decoded above.
+        std::int32_t ascii = 0;
+        while (ascii < n && c.Buffer[c.Pos + ascii] < 0x80) ++ascii;
+        n = std::max(1, ascii);
+      }
       par->Content.Append(c.Buffer + c.Pos, n);
       par->CharText.Append(c.Buffer + c.Pos, n);
       c.Pos += n;
@@ -170,29 +278,26 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
   const std::int32_t len = par->GetLength();
   To = std::min(To, len);
   if (From >= To && !(From == 0 && To == 0)) return;
-  // 1. The list label (files only).
-  if (w.toFile && From == 0 && (To == len || (ParIndex == w.lastPar && w.shortened))) {
-    if (const TAutoList* list = par->GetList()) {
-      if (list->GetLevel(par->ParFormat().ListLevel)) {
-        std::u16string label = list->IsBulletLevel(par->ParFormat().ListLevel) ? std::u16string(1, u'*')
-                                                                               : par->GetListLabelText();
-        while (!label.empty() && (label.back() == u' ' || label.back() == u'\t')) label.pop_back();
-        if (!label.empty()) {
-          if (w.unicode)
-            w.putUnits(label);
-          else
-            w.put8(WideToAnsi(label, textCodePage));
-          w.putAscii(" ");
-        }
-      }
+  // 1. The list label, a bullet as the character it shows (files and copies).
+  const bool labels = w.toFile || (c.Options.Flags & soCopy);
+  if (labels && From == 0 && (To == len || (ParIndex == w.lastPar && w.shortened))) {
+    const std::u16string label = par->GetListLabelAsText();
+    if (!label.empty()) {
+      w.putWide(label);
+      w.putAscii(" ");
     }
   }
   const std::uint8_t* text = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
   const bool oneLine = (c.Options.Flags & soOneLine) != 0;
+  const bool bytes = w.output == TTextOutput::Bytes;
   std::u16string wideText;
-  if (w.unicode || std::any_of(text + From, text + To, [](std::uint8_t b) { return b == ctWideChar; }))
+  if (!bytes || std::any_of(text + From, text + To, [](std::uint8_t b) { return b == ctWideChar; }))
     wideText = par->GetWideText();
   text = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+  auto wideAt = [&](std::int32_t i, std::int32_t n) {
+    return std::u16string_view(wideText).substr(std::min(static_cast<std::size_t>(i), wideText.size()),
+                                                static_cast<std::size_t>(n));
+  };
   auto cellBreak = [&] {
     const bool rowEndNext = ParIndex + 1 < doc.GetParCount() && doc.GetPar(ParIndex + 1)->GetLength() > 0 &&
                             static_cast<std::uint8_t>(doc.GetPar(ParIndex + 1)->CharText.Data[0]) == ctRowEnd;
@@ -204,10 +309,10 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
     if (b >= 32) {
       std::int32_t n = 1;
       while (i + n < To && text[i + n] >= 32) ++n;
-      if (w.unicode)
-        w.putUnits(std::u16string_view(wideText).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
-      else
+      if (bytes)
         w.put8(std::string_view(reinterpret_cast<const char*>(text + i), static_cast<std::size_t>(n)));
+      else
+        w.putWide(wideAt(i, n));
       i += n;
       continue;
     }
@@ -219,46 +324,39 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
       case ctCellEnd: w.putAscii(oneLine ? " " : (cellBreak() ? w.lineBreak : "\t")); break;
       case scPageBreak: w.putAscii(oneLine ? " " : "\f"); break;
       case scTab: w.putAscii(oneLine ? " " : "\t"); break;
+      // A UTF-8 file keeps the non-breaking space the reader takes from it.
+      case scNonBreakingSpace: w.output == TTextOutput::Utf8 ? w.putWide(u"\u00A0") : w.putAscii(" "); break;
       case ctPicture:
       case ctObject:
-      case scNonBreakingSpace:
       case scEnSpace:
       case scEmSpace:
       case scQuarterEmSpace: w.putAscii(" "); break;
       case scNonBreakingHyphen: w.putAscii("-"); break;
       case scEmDash:
         if (oneLine) w.putAscii("-");
-        else if (w.unicode) WriteWord(c, 0x2014);
-        else WriteByte(c, 0x97);
+        else if (bytes) WriteByte(c, 0x97);
+        else w.putWide(u"\u2014");
         break;
       case scEnDash:
         if (oneLine) w.putAscii("-");
-        else if (w.unicode) WriteWord(c, 0x2013);
-        else WriteByte(c, 0x96);
+        else if (bytes) WriteByte(c, 0x96);
+        else w.putWide(u"\u2013");
         break;
       case scOptionalHyphen:
         if (oneLine) w.putAscii("-");
         break;
-      case ctWideChar: {
-        const char16_t u = static_cast<std::size_t>(i) < wideText.size() ? wideText[static_cast<std::size_t>(i)] : u'?';
-        if (w.unicode) {
-          WriteWord(c, u);
-        } else {
-          // A character the code page has is written in it; the others as "?".
-          bool lost = false;
-          const std::string s = WideToAnsi(std::u16string_view(&u, 1), textCodePage, &lost);
-          w.put8(lost || s.empty() ? std::string("?") : s);
-        }
-        break;
-      }
+      case ctWideChar: w.putWide(static_cast<std::size_t>(i) < wideText.size() ? wideAt(i, 1) : u"?"); break;
       default: break;
     }
     ++i;
   }
+  w.flush();
 }
 
 std::int32_t WriteText(bool Unicode, TSaveContext& c) {
-  TTextWriter w{c, Unicode, c.Options.ToMemory == 0, "\r\n"};
+  const bool toFile = c.Options.ToMemory == 0;
+  const TTextOutput output = Unicode ? TTextOutput::Utf16 : toFile ? TTextOutput::Utf8 : TTextOutput::Bytes;
+  TTextWriter w{c, output, toFile, "\r\n"};
   TTextWriter* outer = currentWriter;
   currentWriter = &w;
   std::int32_t result = 0;
@@ -281,7 +379,7 @@ std::int32_t WriteText(bool Unicode, TSaveContext& c) {
         finalBreak = doc.TextFinalBreak && end.Par == doc.GetStoryLastPar(StoryMain) &&
                      static_cast<std::uint8_t>(doc.GetPar(end.Par)->CharText.Data[endLen - 1]) == scParagraphMark;
       }
-      if (Unicode && doc.TextEncoding == 2 && start.Par == 0 && start.Offset == 0) WriteWord(c, 0xFEFF);
+      if (Unicode && doc.TextEncoding == teUtf16Marked && start.Par == 0 && start.Offset == 0) WriteWord(c, 0xFEFF);
     }
     w.lastPar = end.Par;
     if (start.Par == end.Par) {
@@ -298,6 +396,7 @@ std::int32_t WriteText(bool Unicode, TSaveContext& c) {
       WriteTextPiece(end.Par, 0, end.Offset, c);
     }
     if (finalBreak) w.putAscii(w.lineBreak);
+    w.flush();
     if (w.toFile) FlushOutput(c);
   } catch (...) {
     result = 2;
@@ -307,20 +406,25 @@ std::int32_t WriteText(bool Unicode, TSaveContext& c) {
 }
 
 std::u16string TextCharactersLost(TDoc& Doc, const TFragment& Range) {
+  // UTF-8 holds every character but half of a surrogate pair, which a
+  // damaged file can leave; UTF-16 holds that too.
+  if (Doc.TextEncoding == teUtf16 || Doc.TextEncoding == teUtf16Marked) return {};
   std::u16string lost;
-  for (std::int32_t p = Range.StartPos.Par; p <= Range.EndPos.Par && p < Doc.GetParCount(); ++p) {
+  for (std::int32_t p = std::max(0, Range.StartPos.Par); p <= Range.EndPos.Par && p < Doc.GetParCount(); ++p) {
     TPar* par = Doc.GetPar(p);
     const std::int32_t from = p == Range.StartPos.Par ? Range.StartPos.Offset : 0;
     const std::int32_t to = p == Range.EndPos.Par ? Range.EndPos.Offset : par->GetLength();
-    bool any = false;
-    for (std::int32_t i = from; i < to && !any; ++i) any = static_cast<std::uint8_t>(par->CharText.Data[i]) == ctWideChar;
-    if (!any) continue;
-    const std::u16string wide = par->GetWideText();
-    for (std::int32_t i = from; i < to && static_cast<std::size_t>(i) < wide.size(); ++i) {
-      if (static_cast<std::uint8_t>(par->CharText.Data[i]) != ctWideChar) continue;
-      bool usedDefault = false;
-      WideToAnsi(std::u16string_view(&wide[static_cast<std::size_t>(i)], 1), textCodePage, &usedDefault);
-      if (usedDefault && lost.find(wide[static_cast<std::size_t>(i)]) == std::u16string::npos) lost += wide[static_cast<std::size_t>(i)];
+    const std::string_view text = par->CharText.View();
+    if (std::none_of(text.begin(), text.end(), [](char b) { return static_cast<std::uint8_t>(b) == ctWideChar; }))
+      continue;
+    const std::u16string wide = par->GetWideTextUncached();
+    for (std::int32_t i = std::max(0, from); i < to && static_cast<std::size_t>(i) < wide.size(); ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const char16_t u = wide[at];
+      const bool high = u >= 0xD800 && u < 0xDC00, low = u >= 0xDC00 && u < 0xE000;
+      const bool paired = (high && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 && wide[at + 1] < 0xE000) ||
+                          (low && at > 0 && wide[at - 1] >= 0xD800 && wide[at - 1] < 0xDC00);
+      if ((high || low) && !paired && lost.find(u) == std::u16string::npos) lost += u;
     }
   }
   return lost;

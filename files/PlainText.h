@@ -1,6 +1,8 @@
 #pragma once
-// Plain text, 8-bit or UTF-16 little-endian: the reader that the load driver
-// calls for it and the writer that the save driver calls for it.
+// Plain text: the reader that the load driver calls for it and the writer
+// that the save driver calls for it. Files are read as UTF-16 (little-endian)
+// or UTF-8 when they are that, else as 8-bit text; they are written as UTF-8,
+// or as UTF-16 when they were read so. Memory holds 8-bit or UTF-16 text.
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,8 @@ std::int32_t WriteText(bool Unicode, TSaveContext& Context);
 // Writes characters From to To of one paragraph.
 void WriteTextPiece(std::int32_t Par, std::int32_t From, std::int32_t To, TSaveContext& Context);
 
-// The characters of a range that 8-bit text in code page 1252 cannot hold
-// (each once, in order of appearance), for the format-loss warning.
+// The characters of a range that the document's text file cannot hold (each
+// once, in order of appearance), for the format-loss warning: a text file is
+// UTF-8 or, when it was read so, UTF-16, so only half of a surrogate pair
+// left alone is lost, in UTF-8.
 std::u16string TextCharactersLost(TDoc& Doc, const TFragment& Range);

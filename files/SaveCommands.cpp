@@ -257,8 +257,11 @@ std::int32_t SaveAs(TDoc& Doc, const std::string& Name, bool Ask, const std::str
       Doc.SuggestFileName(name, false, suggested);
       name = withFolder(suggested, ExtractFilePath(name));
     }
+    // A document that has a file is saved again where it lies; a new one
+    // in the documents folder.
     if (!Folder.empty()) name = withFolder(name, Folder);
-    else if ((Options.LoadSave.Flags & lsDocumentsFolder) && !Doc.FromSafeCopy)
+    else if ((Options.LoadSave.Flags & lsDocumentsFolder) && !Doc.FromSafeCopy &&
+             (Doc.Untitled || ExtractFilePath(name).empty()))
       name = withFolder(name, GetInitialDocFolder());
     request.FileName = name;
     for (;;) {

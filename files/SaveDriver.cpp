@@ -366,7 +366,9 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
       if (!htmlWriter) throw EQuilloraError("HTML pages cannot be written yet.");
       result = htmlWriter(c);
     } else if (c.Options.Format >= dfText || c.Options.Format < 0) {
-      result = WriteText((c.Options.Flags & soUnicode) || (toFile && Doc.TextEncoding != 0), c);
+      result = WriteText((c.Options.Flags & soUnicode) ||
+                             (toFile && (Doc.TextEncoding == teUtf16 || Doc.TextEncoding == teUtf16Marked)),
+                         c);
     } else {
       const TDocFormat target = (c.Options.Format == dfOdt || c.Options.Format == dfWindowsWrite) ? dfRtf : c.Options.Format;
       CollectUsedResources(c);

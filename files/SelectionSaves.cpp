@@ -21,6 +21,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 #include "files/FileServices.h"
 #include "files/FormatLoss.h"
@@ -86,6 +87,13 @@ bool WriteSelectionToFile(TDoc& Doc, const std::string& FileName, TDocFormat For
   o.DocumentName = Doc.FileName;
   o.Range = selectionRange(Doc);
   o.SavingSelection = true;
+  // One range is written from the document itself; several ranges (or a
+  // DOCX file from inside a table) through a working copy that holds only
+  // them.
+  const bool oneRange = !Doc.Selection || !HasSelection(Doc) || HasSingleSelection(Doc);
+  const bool docxInTable = Format == dfDocx && IsParInTable(Doc, Doc.Caret.Par);
+  const auto throughCopy = FileServices().SaveSelectionCopy;
+  const bool copy = throughCopy && Doc.Selection && HasSelection(Doc) && (!oneRange || docxInTable);
   const int handle = Doc.FileHandle;
   const std::string name = Doc.FileName;
   Doc.FileHandle = 0;
@@ -93,7 +101,7 @@ bool WriteSelectionToFile(TDoc& Doc, const std::string& FileName, TDocFormat For
   Doc.SelectionDoc = 1;
   std::int32_t r = 2;
   try {
-    r = SaveDocument(Doc, o);
+    r = copy ? throughCopy(Doc, o) : SaveDocument(Doc, o);
   } catch (...) {
     Doc.FileName = name;
     Doc.FileHandle = handle;

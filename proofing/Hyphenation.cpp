@@ -203,25 +203,36 @@ std::string TLangHyphData::SyllableBreaks(std::string_view W) const {
 
 void TLangHyphData::buildIndex() {
   patterns_.clear();
+  points_.clear();
   nodes_.assign(1, TNode{});
   ends_.clear();
   wildcards_.clear();
+  std::vector<std::int8_t> values;
   for (const std::string& text : HyphPatterns) {
     TPattern p;
-    p.Values.push_back(NoPatternValue);
+    values.assign(1, NoPatternValue);
     for (char c : text) {
       if (c >= '0' && c <= '9') {
         // Two digits at one gap (some files have them): the greater counts.
-        p.Values.back() = std::max(p.Values.back(), static_cast<std::int8_t>(c - '0'));
+        values.back() = std::max(values.back(), static_cast<std::int8_t>(c - '0'));
       } else {
         p.Letters += c;
-        p.Values.push_back(NoPatternValue);
+        values.push_back(NoPatternValue);
       }
     }
-    if (p.Letters.empty()) continue;
+    if (p.Letters.empty() || p.Letters.size() > 255) continue;
+    p.First = static_cast<std::uint32_t>(points_.size());
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if (values[k] != NoPatternValue) points_.push_back({static_cast<std::uint8_t>(k), values[k]});
+    p.Count = static_cast<std::uint32_t>(points_.size()) - p.First;
     const auto id = static_cast<std::int32_t>(patterns_.size());
     if (p.Letters.find('?') != std::string::npos) {
-      wildcards_.push_back(id);
+      const std::string_view l = p.Letters;
+      TWildcardPlace place = TWildcardPlace::Anywhere;
+      if (l.front() == '.') place = TWildcardPlace::AtStart;
+      else if (l.back() == '.') place = TWildcardPlace::AtEnd;
+      else if (l.find_first_not_of('?') == std::string_view::npos) place = TWildcardPlace::AnyLetters;
+      wildcards_.push_back({id, place});
     } else {
       std::int32_t node = 0;
       for (char c : p.Letters) {
@@ -248,15 +259,16 @@ void TLangHyphData::buildIndex() {
   std::fill(std::begin(rootChild_), std::end(rootChild_), -1);
   for (std::int32_t child = nodes_[0].FirstChild; child >= 0; child = nodes_[child].Next)
     rootChild_[static_cast<std::uint8_t>(nodes_[child].Ch)] = child;
-  seen_.assign(patterns_.size(), 0);
-  walk_ = 0;
   indexed_ = true;
 }
 
-void TLangHyphData::apply(std::int32_t Pattern, std::size_t At, std::vector<std::int8_t>& V) {
-  const TPattern& p = patterns_[Pattern];
-  for (std::size_t k = 0; k < p.Values.size(); ++k)
-    if (At + k < V.size() && p.Values[k] > V[At + k]) V[At + k] = p.Values[k];
+void TLangHyphData::apply(std::int32_t Pattern, std::size_t At, std::vector<std::int8_t>& V) const {
+  const TPattern& p = patterns_[static_cast<std::size_t>(Pattern)];
+  const TPoint* point = points_.data() + p.First;
+  for (std::uint32_t k = 0; k < p.Count; ++k, ++point) {
+    const std::size_t at = At + point->Gap;
+    if (at < V.size() && point->Value > V[at]) V[at] = point->Value;
+  }
 }
 
 std::vector<std::int8_t> TLangHyphData::PatternValues(std::string_view DottedWord) {
@@ -268,11 +280,7 @@ std::vector<std::int8_t> TLangHyphData::PatternValues(std::string_view DottedWor
 void TLangHyphData::patternValues(std::string_view DottedWord, std::vector<std::int8_t>& v) {
   if (!indexed_) buildIndex();
   v.assign(DottedWord.size(), NoPatternValue);
-  if (++walk_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    walk_ = 1;
-  }
-  // Starts are tried from the left, so a pattern counts at its first match.
+  // Every place where a pattern matches counts, as in TeX.
   for (std::size_t s = 0; s < DottedWord.size(); ++s) {
     std::int32_t node = 0;
     for (std::size_t k = s; k < DottedWord.size(); ++k) {
@@ -286,19 +294,32 @@ void TLangHyphData::patternValues(std::string_view DottedWord, std::vector<std::
       if (child < 0) break;
       node = child;
       if (nodes_[node].Patterns < 0) continue;
-      for (std::int32_t id : ends_[nodes_[node].Patterns]) {
-        if (seen_[id] == walk_) continue;
-        seen_[id] = walk_;
-        apply(id, s, v);
-      }
+      for (std::int32_t id : ends_[nodes_[node].Patterns]) apply(id, s, v);
     }
   }
-  for (std::int32_t id : wildcards_) {
-    for (std::size_t s = 0; s < DottedWord.size(); ++s)
-      if (matchesAt(patterns_[id].Letters, DottedWord, s)) {
-        apply(id, s, v);
+  const std::size_t size = DottedWord.size();
+  // A "." inside the word (an abbreviation) is a place for "." too.
+  const bool innerDot = size > 2 && DottedWord.substr(1, size - 2).find('.') != std::string_view::npos;
+  for (const TWildcard& w : wildcards_) {
+    const std::size_t length = patterns_[static_cast<std::size_t>(w.Pattern)].Letters.size();
+    if (length > size) continue;
+    switch (innerDot ? TWildcardPlace::Anywhere : w.Place) {
+      case TWildcardPlace::AtStart:
+        if (matchesAt(patterns_[static_cast<std::size_t>(w.Pattern)].Letters, DottedWord, 0)) apply(w.Pattern, 0, v);
         break;
-      }
+      case TWildcardPlace::AtEnd:
+        if (matchesAt(patterns_[static_cast<std::size_t>(w.Pattern)].Letters, DottedWord, size - length))
+          apply(w.Pattern, size - length, v);
+        break;
+      case TWildcardPlace::AnyLetters:
+        // Every place between the word's edges.
+        for (std::size_t s = 1; s + length < size; ++s) apply(w.Pattern, s, v);
+        break;
+      case TWildcardPlace::Anywhere:
+        for (std::size_t s = 0; s + length <= size; ++s)
+          if (matchesAt(patterns_[static_cast<std::size_t>(w.Pattern)].Letters, DottedWord, s)) apply(w.Pattern, s, v);
+        break;
+    }
   }
 }
 

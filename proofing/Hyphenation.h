@@ -55,31 +55,43 @@ class TLangHyphData {
   std::string SyllableBreaks(std::string_view W) const;
   std::string PatternHyphenate(std::string_view W);
   // The pattern values of ".W.": one per character, -1 where no pattern
-  // gives a value (each pattern counts at its first match, values combine
-  // by maximum).
+  // gives a value (a pattern counts wherever it matches, values combine by
+  // maximum).
   std::vector<std::int8_t> PatternValues(std::string_view DottedWord);
 
  private:
+  // A pattern's digits as (gap from its first letter, value); its points
+  // are Points[First, First + Count).
+  struct TPoint {
+    std::uint8_t Gap;
+    std::int8_t Value;
+  };
   struct TPattern {
     std::string Letters;
-    std::vector<std::int8_t> Values;  // Letters.size() + 1 gaps, -1 none
+    std::uint32_t First = 0, Count = 0;
+  };
+  // Where a pattern with "?" can match: "." only matches a word edge, and
+  // "?" alone matches any letter.
+  enum class TWildcardPlace : std::uint8_t { Anywhere, AtStart, AtEnd, AnyLetters };
+  struct TWildcard {
+    std::int32_t Pattern;
+    TWildcardPlace Place;
   };
   struct TNode {
     std::int32_t FirstChild = -1, Next = -1, Patterns = -1;  // Patterns: index into ends_
     char Ch = 0;
   };
   void buildIndex();
-  void apply(std::int32_t Pattern, std::size_t At, std::vector<std::int8_t>& V);
+  void apply(std::int32_t Pattern, std::size_t At, std::vector<std::int8_t>& V) const;
   void patternValues(std::string_view DottedWord, std::vector<std::int8_t>& V);
 
   bool indexed_ = false;
   std::vector<TPattern> patterns_;
+  std::vector<TPoint> points_;
   std::vector<TNode> nodes_;
   std::int32_t rootChild_[256];  // the first letters, looked up directly
   std::vector<std::vector<std::int32_t>> ends_;
-  std::vector<std::int32_t> wildcards_;  // patterns with "?"
-  std::vector<std::uint32_t> seen_;      // per pattern: the walk it last counted in
-  std::uint32_t walk_ = 0;
+  std::vector<TWildcard> wildcards_;  // patterns with "?"
   std::string dotted_;              // scratch of PatternHyphenate
   std::vector<std::int8_t> values_;
 };

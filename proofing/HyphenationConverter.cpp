@@ -75,6 +75,15 @@ bool ConvertHyphPatterns(std::string_view FileText, std::vector<std::string>& Pa
     } else if (isOptionLine(line)) {
       ++Report.Options;
       if (line == "NEXTLEVEL") ordinaryLevel = true;
+      const std::string_view name = line.substr(0, line.find_first_of(" \t"));
+      if (name == "LEFTHYPHENMIN" || name == "RIGHTHYPHENMIN") {
+        const std::string_view value = trim(line.substr(name.size()));
+        if (value.size() != 1 || value[0] < '1' || value[0] > '9') {
+          Error = "line " + std::to_string(n + 1) + ": " + std::string(name) + " wants a number from 1 to 9";
+          return false;
+        }
+        (name == "LEFTHYPHENMIN" ? Report.LeftHyphenMin : Report.RightHyphenMin) = value[0] - '0';
+      }
     } else if (!ordinaryLevel) {
       ++Report.OtherLevel;
     } else if (line.find_first_of("/=") != std::string_view::npos) {
@@ -130,4 +139,64 @@ bool ConvertHyphExceptions(std::string_view ListText, std::vector<std::pair<std:
   }
   std::sort(Exceptions.begin(), Exceptions.end());
   return true;
+}
+
+std::array<std::uint8_t, 10> HyphValueMap(const std::array<bool, 10>& Used) {
+  // Each value used goes to the least engine value above the one before it
+  // with the same parity as itself; 0 (no break, as no value) is the base.
+  std::array<std::uint8_t, 10> map{};
+  std::int32_t last = 2;
+  bool fits = true;
+  for (std::int32_t v = 0; v <= 9; ++v) {
+    if (v == 0) {
+      map[0] = 2;
+      continue;
+    }
+    std::int32_t image = last + 1;
+    if ((image & 1) != (v & 1)) ++image;
+    // A value not used only needs its parity.
+    map[v] = static_cast<std::uint8_t>(image > 9 ? 8 + (v & 1) : image);
+    if (!Used[v]) continue;
+    if (image > 9) fits = false;
+    last = image;
+  }
+  if (!fits) {
+    for (std::int32_t v = 0; v <= 6; ++v) map[v] = static_cast<std::uint8_t>(v + 2);
+    for (std::int32_t v = 7; v <= 9; ++v) map[v] = static_cast<std::uint8_t>(v);
+  }
+  return map;
+}
+
+void AdaptHyphPatternsToRule(std::vector<std::string>& Patterns, std::int32_t LeftMin, std::int32_t RightMin) {
+  std::array<bool, 10> used{};
+  for (const std::string& p : Patterns)
+    for (char c : p)
+      if (c >= '0' && c <= '9') used[static_cast<std::size_t>(c - '0')] = true;
+  const std::array<std::uint8_t, 10> map = HyphValueMap(used);
+  for (std::string& p : Patterns) {
+    const bool fromStart = !p.empty() && p.front() == '.', toEnd = !p.empty() && p.back() == '.';
+    std::int32_t letters = 0;
+    for (char c : p)
+      if (c != '.' && (c < '0' || c > '9')) ++letters;
+    std::int32_t before = 0;  // the pattern's letters before the gap
+    for (char& c : p) {
+      if (c == '.') continue;
+      if (c < '0' || c > '9') {
+        ++before;
+        continue;
+      }
+      c = static_cast<char>('0' + map[static_cast<std::size_t>(c - '0')]);
+      // Only a 9 outranks the 8s of the shortest parts: it stays where the
+      // pattern shows the gap far enough from both word edges. Within a
+      // shortest part at a dotted end it becomes 8; where the pattern cannot
+      // tell, 7.
+      if (c != '9') continue;
+      const std::int32_t after = letters - before;
+      if ((fromStart && before < LeftMin) || (toEnd && after < RightMin)) c = '8';
+      else if ((!fromStart && before < LeftMin) || (!toEnd && after < RightMin)) c = '7';
+    }
+  }
+  Patterns.push_back("2?");
+  for (std::int32_t k = 1; k < LeftMin; ++k) Patterns.push_back("." + std::string(static_cast<std::size_t>(k), '?') + "8");
+  for (std::int32_t k = 1; k < RightMin; ++k) Patterns.push_back("8" + std::string(static_cast<std::size_t>(k), '?') + ".");
 }

@@ -5,6 +5,7 @@
 // second is ordinary hyphenation, the first compound boundaries). Patterns
 // are brought into Windows-1252; every line is either kept or counted under
 // the reason it was left out.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct THyphConversionReport {
   std::int32_t OtherLevel = 0;     // patterns of the compound level
   std::int32_t Unconvertible = 0;  // a character Windows-1252 does not hold
   std::int32_t NonStandard = 0;    // the "/" and "=" notation
+  // The shortest first and last parts of a hyphenated word
+  // (LEFTHYPHENMIN, RIGHTHYPHENMIN; 2 when the file does not say).
+  std::int32_t LeftHyphenMin = 2, RightHyphenMin = 2;
   std::int32_t Counted() const {
     return Kept + Encoding + Options + Comments + Blank + OtherLevel + Unconvertible + NonStandard;
   }
@@ -39,3 +43,20 @@ bool ConvertHyphPatterns(std::string_view FileText, std::vector<std::string>& Pa
 // letters.
 bool ConvertHyphExceptions(std::string_view ListText, std::vector<std::pair<std::string, std::uint32_t>>& Exceptions,
                            std::string& Error);
+
+// The values the engine sees for the TeX values 0..9 of a language whose
+// patterns use the values marked in Used. The engine keeps a break of its
+// syllable pass unless the largest value at the gap is even (2, 4, 6, 8),
+// while TeX allows a break only where the largest value is odd: every gap
+// gets a base of 2 (see AdaptHyphPatternsToRule) and each value is raised
+// above it with its parity kept. Where the values used leave room below 10
+// their order is kept too (en: 1..5, 8, 9 become 3..9); else 0..6 become
+// 2..8 and 7, 8, 9 stay, which never turns a forbidden break into an allowed
+// one (only a 7 over a 6 is lost).
+std::array<std::uint8_t, 10> HyphValueMap(const std::array<bool, 10>& Used);
+
+// Makes a language's TeX patterns right for the engine's rule: every value
+// raised through HyphValueMap, "2?" (a base of 2 before every character), and
+// 8s at the gaps that would leave fewer than LeftMin letters before or
+// RightMin letters after the hyphen (".?8", "8??." and so on).
+void AdaptHyphPatternsToRule(std::vector<std::string>& Patterns, std::int32_t LeftMin, std::int32_t RightMin);

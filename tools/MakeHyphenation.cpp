@@ -7,7 +7,10 @@
 //
 // LANG is a primary language id; an exception list holds hyphenated words
 // ("hy-phen-ation"), one per line. Every line of a pattern file is kept or
-// counted under the reason it was left out.
+// counted under the reason it was left out. The patterns are written as the
+// engine's rule wants them (AdaptHyphPatternsToRule): TeX's values raised
+// above a base of 2 at every gap, and the file's shortest first and last
+// parts kept.
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -82,10 +85,12 @@ int main(int argc, char** argv) {
       std::cerr << "quillora_mkhyphenation: " << path << ": lines unaccounted for\n";
       return 1;
     }
+    AdaptHyphPatternsToRule(block.Patterns, report.LeftHyphenMin, report.RightHyphenMin);
     std::cout << path << ": " << report.Lines << " lines, " << report.Kept << " patterns kept; left out: "
               << report.Options << " options, " << report.Comments << " comments, " << report.Blank << " blank, "
               << report.OtherLevel << " of the compound level, " << report.Unconvertible
-              << " outside Windows-1252, " << report.NonStandard << " in the \"/\" \"=\" notation\n";
+              << " outside Windows-1252, " << report.NonStandard << " in the \"/\" \"=\" notation; parts of at least " << report.LeftHyphenMin
+              << " and " << report.RightHyphenMin << " letters\n";
   }
   const std::string module = WriteHyphModule(blocks);
   std::vector<THyphDirEntry> dir;

@@ -12,6 +12,10 @@
 //                        pictures, escaped text) instead of compact RTF
 //   qdoc render FILE [--page N] [--zoom Z] --out PNG
 //                        draws page N (from 1) at Z percent as the view paints it
+//   qdoc hyphenate [--lang LANG] WORD...
+//                        a line a word: the word, a space and the word with a
+//                        hyphen at every break line layout may use; LANG is
+//                        en (the default), de, fr, es or a language id
 //   --password-file PW   (with text, dump and convert) the password of
 //                        encrypted documents read or written: the file's
 //                        first line, as UTF-8. Never taken from the command line.
@@ -25,8 +29,10 @@
 
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
+#include "core/utils/Locale.h"
 #include "core/ui/MessageBox.h"
 #include "document/layout/Layout.h"
+#include "document/layout/LineEndHyphenation.h"
 #include "document/layout/PageSummary.h"
 #include "document/paint/DocPaint.h"
 #include "document/model/Doc.h"
@@ -83,6 +89,7 @@ int writeEbook(TDoc& Doc, const std::string& FileName) {
 int usage() {
   std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT | qdoc paginate FILE\n"
                "       qdoc render FILE [--page N] [--zoom Z] --out PNG\n"
+               "       qdoc hyphenate [--lang LANG] WORD...\n"
                "       text, dump and convert take --password-file PW for encrypted documents\n";
   return 2;
 }
@@ -178,11 +185,17 @@ std::string parText(TPar* par) {
   return WideToUtf8(out);
 }
 
-// Each paragraph after its list label as the model gives it (numbers, not bullets).
+// Each paragraph after its list label: a number as the model gives it, a
+// bullet as the character it shows.
 void printText(TDoc& doc) {
   for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
     TPar* par = doc.GetPar(i);
-    std::cout << WideToUtf8(par->GetListLabelText()) << parText(par) << "\n";
+    std::u16string label = par->GetListLabelText();
+    if (label.empty()) {
+      label = par->GetListLabelAsText();
+      if (!label.empty() && par->GetLength() > 1) label += u' ';
+    }
+    std::cout << WideToUtf8(label) << parText(par) << "\n";
   }
 }
 
@@ -230,6 +243,73 @@ int render(int argc, char** argv) {
   return 0;
 }
 
+// The language id of --lang: a shipped language's code or a number.
+bool hyphenationLanguage(const std::string& Name, std::int32_t& Lang) {
+  static const std::pair<const char*, std::int32_t> Codes[] = {{"en", 0x409}, {"de", 0x407}, {"fr", 0x40C}, {"es", 0xC0A}};
+  for (const auto& [code, id] : Codes)
+    if (Name == code) {
+      Lang = id;
+      return true;
+    }
+  char* end = nullptr;
+  const long id = std::strtol(Name.c_str(), &end, 0);
+  if (Name.empty() || !end || *end != 0 || id <= 0 || id > 0xFFFF) return false;
+  Lang = static_cast<std::int32_t>(id);
+  return true;
+}
+
+// Each word as line layout would break it, through the program's own
+// hyphenation hooks (the module of the program data folder and the user's
+// words).
+int hyphenate(int argc, char** argv) {
+  std::int32_t lang = 0x409;
+  std::vector<std::string> words;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--lang") {
+      if (i + 1 >= argc || !hyphenationLanguage(argv[++i], lang)) return usage();
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.empty()) return usage();
+  const TLineEndHyphenationServices& s = LineEndHyphenationServices();
+  const std::int32_t primary = lang & 0x3FF;
+  if (!s.HasData(primary)) {
+    std::cerr << "qdoc: no hyphenation data for language " << lang << "\n";
+    return 1;
+  }
+  UINT codePage = GetLocaleCodePage(static_cast<LCID>(lang));
+  if (codePage == 0) codePage = DefaultCodePage;
+  int status = 0;
+  std::vector<std::int32_t> positions;
+  for (const std::string& word : words) {
+    std::u16string wide, back;
+    std::string text;
+    if (IsValidUtf8(word)) Utf8ToWide(word, wide);
+    WideToAnsiCP(wide, codePage, text);
+    AnsiToWideCP(text, codePage, back);
+    if (wide.empty() || back != wide) {
+      std::cerr << "qdoc: \"" << word << "\" is not a word of code page " << codePage << "\n";
+      status = 1;
+      continue;
+    }
+    positions.clear();
+    if (static_cast<std::int32_t>(text.size()) <= MaxHyphenatedWordLength) s.Hyphenate(primary, text, positions);
+    std::string hyphenated;
+    std::size_t from = 0;
+    for (std::int32_t p : positions) {
+      if (p <= static_cast<std::int32_t>(from) || p >= static_cast<std::int32_t>(text.size())) continue;
+      hyphenated += text.substr(from, static_cast<std::size_t>(p) - from) + "-";
+      from = static_cast<std::size_t>(p);
+    }
+    hyphenated += text.substr(from);
+    AnsiToWideCP(hyphenated, codePage, back);
+    std::cout << word << " " << WideToUtf8(back) << "\n";
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** rawArgv) {
@@ -262,6 +342,7 @@ int main(int argc, char** rawArgv) {
   if (argc < 3) return usage();
   const std::string cmd = argv[1];
   if (cmd == "render") return render(argc, argv);
+  if (cmd == "hyphenate") return hyphenate(argc, argv);
   TDoc doc(true);
   if (cmd == "paginate" && argc == 3) {
     if (!load(doc, argv[2])) return 1;

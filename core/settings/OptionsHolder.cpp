@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "core/Exceptions.h"
 #include "core/graphics/Graphics.h"
@@ -176,7 +177,9 @@ const TField viewFields2[] = {
     INT("ToolbarAlign", View.ToolbarAlign, 0, 2, 0),
     BOOL("DocBar", View.DocBar, 1),
 };
-const TField viewFields3[] = {
+// Not const: the status bar's default panels depend on the screen
+// (SetDefaultStatusPanels).
+TField viewFields3[] = {
     INT("DocBarRows", View.DocBarRows, 1, 5, 1),
     INT("SBarPanels3", View.SBarPanels3, INT_MIN, INT_MAX, 0x7C075),
     BOOL("ControlBoard", View.ControlBoard, 1),
@@ -1393,6 +1396,12 @@ std::string GetInitialDocFolder() {
 std::string GetDefaultTableFileName() { return folder4() + "Default Table.rtf"; }
 
 std::uint8_t GetToolbarAlign() { return Options.View.ToolbarStyle == 1 ? 0 : Options.View.ToolbarAlign; }
+
+void SetDefaultStatusPanels(std::uint32_t Panels) {
+  for (TField& f : viewFields3)
+    if (std::string_view(f.Name) == "SBarPanels3") f.Def = static_cast<std::int32_t>(Panels);
+  Options.View.SBarPanels3 = Panels;
+}
 
 std::string GetScreenSizeSuffix() {
   std::int32_t w, h, ppi;

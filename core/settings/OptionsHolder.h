@@ -178,6 +178,9 @@ std::string GetDefaultTableFileName();
 std::string ResolveSettingsFileName(const std::string& Name);
 std::uint8_t GetToolbarAlign();
 std::string GetScreenSizeSuffix();
+// The value "SBarPanels3" has when the settings hold none (and, until they
+// are read, the option itself): wider screens show more panels by default.
+void SetDefaultStatusPanels(std::uint32_t Panels);
 
 // The account a command-line option was set on ("user@machine").
 std::string CurrentAccountTag();

@@ -48,7 +48,7 @@ const std::array<TOptionalMessage, OptionalMessageCount> OptionalMessages = {{
             MsgButton(mbYes) | MsgButton(mbNo)},
     /* 11 */ {"",
             0},
-    /* 12 */ {"The Windows clipboard contains uncoded data copied from an encrypted document. Do you want to leave that data available to other applications?",
+    /* 12 */ {"The clipboard contains uncoded data copied from an encrypted document. Do you want to leave that data available to other applications?",
             MsgButton(mbYes) | MsgButton(mbNo) | MsgButton(mbCancel)},
     /* 13 */ {"You have just created an envelope with the following delivery address:\r\r%s\r\rThis address is absent from your Quillora Address Book(s).\rWould you like to add it to one of your Address Books?",
             MsgButton(mbYes) | MsgButton(mbNo)},

@@ -478,15 +478,49 @@ UINT WideToAnsiDetect(const char16_t* text, char* dest, std::int32_t len) {
   return cp;
 }
 
+namespace {
+
+// Whether a code page of 1250-1258 has a byte of its own for a character:
+// the table of which characters mark a code page also names a few that the
+// code page only approximates (U+02DA under 1252), and those would become
+// "?" in it.
+bool codePageHolds(UINT codePage, char16_t c) {
+  if (c < 0x80) return true;
+  if (codePage < 1250 || codePage > 1258) return true;
+  static std::vector<bool> held[9];
+  std::vector<bool>& set = held[codePage - 1250];
+  if (set.empty()) {
+    set.assign(0x10000, false);
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char byte = static_cast<char>(b);
+      const std::u16string w = AnsiToWide(std::string_view(&byte, 1), codePage);
+      if (w.size() == 1 && w[0] != 0xFFFD) {
+        bool lost = false;
+        const std::string back = WideToAnsi(w, codePage, &lost);
+        if (!lost && back.size() == 1 && back[0] == byte) set[w[0]] = true;
+      }
+    }
+  }
+  return set[c];
+}
+
+// The code page of a run that holds the character, else NoCodePage.
+UINT runCodePage(char16_t c) {
+  const UINT cp = CodePageOfChar(c, NoCodePage);
+  return cp != NoCodePage && !codePageHolds(cp, c) ? NoCodePage : cp;
+}
+
+}  // namespace
+
 void SplitTextByCodePage(const char16_t* text, char* dest, std::int32_t len, TList& runEnds, TList& runCodePages) {
   runEnds.Clear();
   runCodePages.Clear();
   if (len <= 0) return;
   std::int32_t start = 0;
   while (start < len) {
-    const UINT cp = CodePageOfChar(text[start], NoCodePage);
+    const UINT cp = runCodePage(text[start]);
     std::int32_t end = start + 1;
-    while (end < len && CodePageOfChar(text[end], NoCodePage) == cp) ++end;
+    while (end < len && runCodePage(text[end]) == cp) ++end;
     ConvertRun(text + start, dest + start, end - start, cp == NoCodePage ? DefaultCodePage : cp);
     runEnds.AddInt(end);
     runCodePages.AddInt(static_cast<std::intptr_t>(cp));

@@ -59,7 +59,8 @@ void AnsiToWideCP(std::string_view S, UINT CodePage, std::u16string& W);
 // Dest (Len bytes) in the code page DetectCodePage chooses, which is returned.
 UINT WideToAnsiDetect(const char16_t* Text, char* Dest, std::int32_t Len);
 // Converts in runs of characters of one code page; each run's end (exclusive)
-// and code page (NoCodePage included) are added to the lists as integers.
+// and code page (NoCodePage included) are added to the lists as integers. A
+// character its code page has no byte for is in a NoCodePage run.
 void SplitTextByCodePage(const char16_t* Text, char* Dest, std::int32_t Len, TList& RunEnds, TList& RunCodePages);
 extern const std::uint8_t MacRomanTable[256];
 void MacRomanToAnsi(const std::uint8_t* Source, std::uint8_t* Dest, std::int32_t Count);

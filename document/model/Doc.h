@@ -80,6 +80,8 @@ enum TFieldsAtSelection : int {
 constexpr std::uint8_t vmPrintLayout = 0, vmDraft = 1, vmDraftWrapped = 2;
 constexpr std::uint8_t zmFixed = 0, zmPageWidth = 1, zmTextWidth = 2, zmWholePage = 3, zmTwoPages = 4;
 constexpr std::int32_t MinZoom = 10, MaxZoom = 500;
+// How a plain-text file was stored (TDoc.TextEncoding).
+constexpr std::uint8_t teAnsi = 0, teUtf16 = 1, teUtf16Marked = 2, teUtf8 = 3;
 
 constexpr std::int32_t TwipsPerInch = 1440;
 constexpr std::int32_t InitialDraftPageHeight = 126720;
@@ -344,7 +346,8 @@ class TDoc : public TObject {
   // then does the file's own history mark make the document the history.
   std::uint8_t LoadingClippyBank = 0;
   // How a plain-text file was stored, so that saving writes it back the same
-  // way: encoding (0 8-bit, 1 UTF-16 LE, 2 UTF-16 LE with a byte-order mark),
+  // way: encoding (teAnsi, teUtf16, teUtf16Marked, teUtf8; a file is written
+  // as UTF-16 when it was read so, else as UTF-8 without a byte-order mark),
   // the line break found first ("" = CR LF) and whether the file ended with one.
   std::uint8_t TextEncoding = 0;
   std::string TextLineBreak;

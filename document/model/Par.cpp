@@ -14,6 +14,7 @@
 #include "document/model/ByteUnits.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Field.h"
+#include "platform/fonts/SymbolMaps.h"
 #include "platform/nls/CodePages.h"
 
 namespace {
@@ -681,6 +682,43 @@ std::u16string TPar::GetListLabelText() {
   const bool hasFollow = level && level->Follow != ListFollowNothing;
   if (hasFollow && !label.empty()) label.pop_back();
   if (hasFollow && GetLength() > 1) label += u' ';
+  return label;
+}
+
+std::u16string TPar::GetListLabelAsText() {
+  const TAutoList* list = GetList();
+  const TListLevel* level = list ? list->GetLevel(ParFormat().ListLevel) : nullptr;
+  if (!level || !LabelPar) return {};
+  std::u16string label;
+  if (!list->IsBulletLevel(ParFormat().ListLevel)) {
+    label = GetListLabelText();
+  } else {
+    // The label paragraph: its characters in its fonts, then what follows them.
+    LabelPar->NormalizeContent();
+    std::int32_t font = DefaultCharFormat.Font;
+    const fonts::SymbolMap* symbols = nullptr;
+    for (TContentCursor k(LabelPar->Content); !k.AtEnd(); k.Next()) {
+      if (k.AtText()) {
+        const auto& units = byteTable(CodePageOfFont(font));
+        for (char ch : k.Text()) {
+          const auto b = static_cast<std::uint8_t>(ch);
+          const fonts::SymbolChar shown = symbols ? fonts::MapSymbolCode(*symbols, b) : fonts::SymbolChar{};
+          label += shown.Char && shown.Char < 0x10000 ? static_cast<char16_t>(shown.Char) : units[b];
+        }
+      } else if (k.Code() == cfFont) {
+        font = k.Value();
+        const TRegFont* face = GetFontManager()->GetFont(font);
+        symbols = face ? fonts::SymbolMapOf(face->Name) : nullptr;
+      } else if (k.Code() == ccPicture) {
+        label += u'\u2022';
+      } else if (k.Code() == ccWideChar) {
+        const char16_t unit = WideCharOfRecord(k.Code(), k.Value());
+        const fonts::SymbolChar shown = symbols ? fonts::MapSymbolCode(*symbols, unit) : fonts::SymbolChar{};
+        label += shown.Char && shown.Char < 0x10000 ? static_cast<char16_t>(shown.Char) : unit;
+      }
+    }
+  }
+  while (!label.empty() && (label.back() == u' ' || label.back() == u'\t')) label.pop_back();
   return label;
 }
 

@@ -283,6 +283,11 @@ class TPar : public TObject {
   void CollectWords(std::int32_t Value);
   bool HasListLabel() const;
   std::u16string GetListLabelText();
+  // The label as text for other programs: a number as GetListLabelText gives
+  // it (without what follows it), a bullet as the character it shows (a code
+  // of a symbol font as its Unicode character, a picture bullet as U+2022);
+  // empty without a label.
+  std::u16string GetListLabelAsText();
   void ReleaseLines();
 
   // Renumbers the automatically numbered note references from the first

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "core/Exceptions.h"
 #include "core/text/FontManager.h"
@@ -142,6 +143,16 @@ void TRtfReader::Run() {
   }
   // Tab stops of a last paragraph that no paragraph end closed.
   FlushParagraphTabs();
+  // A section whose only headers and footers are those of its first page
+  // (a file that gives them without \titlepg) shows them there, as other
+  // programs do.
+  for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
+    TSection* section = doc.Sections->Get<TSection>(i);
+    const auto& hf = section->HeadersFooters;
+    const bool first = hf[hfFirstHeader] || hf[hfFirstFooter];
+    const bool others = hf[hfEvenHeader] || hf[hfOddHeader] || hf[hfEvenFooter] || hf[hfOddFooter];
+    if (first && !others) section->PageParams.TitlePage = 1;
+  }
   settleBuffer(c.CurrentPar->Content, SpareContent);
   settleBuffer(c.CurrentPar->CharText, SpareText);
   CloseOpenFields(c);
@@ -173,6 +184,26 @@ TParFormat& TRtfReader::EditCurrentParFormat() const { return c.CurrentPar->Edit
 
 // ---- groups --------------------------------------------------------------------------------
 
+namespace {
+
+// Destinations of newer writers that are only ever written as "{\*\word ...}":
+// tables of names, settings and data that no reader shows as text.
+bool isHiddenDestination(std::string_view Word) {
+  static constexpr std::string_view words[] = {
+      "atndate",        "atnparent",       "blipuid",     "colorschememapping", "datastore",  "defchp",
+      "defpap",         "docvar",          "factoidname", "ffdeftext",          "ffentrymcr", "ffexitmcr",
+      "ffformat",       "ffhelptext",      "ffl",         "ffname",             "ffstattext", "fldtype",
+      "fname",          "formfield",       "hlinkbase",   "latentstyles",       "lsdlockedexcept",
+      "mhtmltag",       "mmathPr",         "oldcprops",   "oldpprops",          "oldsprops",  "oldtprops",
+      "panose",         "passwordhash",    "pgdsctbl",    "protusertbl",        "rsidtbl",    "themedata",
+      "userprops",      "wgrffmtfilter",   "xmlattrname", "xmlattrvalue",       "xmlclose",   "xmlnstbl",
+      "xmlopen",
+  };
+  return std::find(std::begin(words), std::end(words), Word) != std::end(words);
+}
+
+}  // namespace
+
 void TRtfReader::ParseRtfGroup(bool SaveState) {
   const TRtfToken& first = Tokens.Peek();
   if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
@@ -182,8 +213,10 @@ void TRtfReader::ParseRtfGroup(bool SaveState) {
   }
   if (first.Kind == TRtfTokenKind::Word && first.WordId < 0) {
     const std::string_view w(first.Word.Text, static_cast<std::size_t>(first.Word.WordLen));
-    if (w == "nonesttables") {
-      // The stand-in for readers without nested tables: nested cells are read.
+    if (w == "nonesttables" || isHiddenDestination(w)) {
+      // The stand-in for readers without nested tables: nested cells are
+      // read. A destination that writers always hide behind "\*" stays
+      // hidden when a damaged file has lost the mark.
       Tokens.SkipGroup();
       return;
     }
@@ -539,7 +572,7 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
     AppendDoubleByteText(Bytes, Count);
     return;
   }
-  if (cp == TranscodedPage) {
+  if (IsTranscodedPage(cp)) {
     AppendTranscodedText(Bytes, Count, cp);
     return;
   }
@@ -645,7 +678,7 @@ void TRtfReader::AppendText(const std::uint8_t* Bytes, std::int32_t Count) {
       AppendDoubleByteText(Bytes, Count);
       return;
     }
-    if (cp == TranscodedPage) {
+    if (IsTranscodedPage(cp)) {
       AppendTranscodedText(Bytes, Count, cp);
       return;
     }
@@ -678,7 +711,7 @@ std::uint32_t TRtfReader::CodePageOfFontNumber(std::int32_t Font) const {
   const TRegFont* font = GetFontManager()->GetFont(Font);
   UINT cp = 1252;
   if (TranscodedFonts.count(Font)) {
-    cp = TranscodedPage;
+    cp = HeaderCodePage;
   } else if (font && font->Charset != SYMBOL_CHARSET) {
     cp = CharsetToCodePage(static_cast<std::uint8_t>(font->Charset));
     if (!cp) cp = 1252;

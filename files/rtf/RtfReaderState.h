@@ -147,7 +147,7 @@ class TRtfReader {
   // its paragraphs take that paragraph's in-table flag; tables inside it are
   // read as paragraphs.
   void ReadTextBox();
-  // Text in a code page no character set stands for (850): converted
+  // Text in a code page no character set stands for (437, 850): converted
   // character by character.
   void AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Count, std::uint32_t CodePage);
   void AppendRecord(std::uint8_t Code, std::int32_t Value);
@@ -293,9 +293,10 @@ class TRtfReader {
   mutable std::int32_t CodePageFont = FormatUnset;
   mutable std::uint32_t CodePageOfLastFont = 1252;
   std::uint32_t HeaderCodePage = 1252;
-  // Fonts whose text is in TranscodedPage (a code page without a character set).
+  // Fonts whose text is in the header's code page when no character set
+  // stands for it (pc 437, pca 850): read character by character.
   std::unordered_set<std::int32_t> TranscodedFonts;
-  static constexpr std::uint32_t TranscodedPage = 850;
+  static bool IsTranscodedPage(std::uint32_t CodePage) { return CodePage == 437 || CodePage == 850; }
   std::int32_t LeadByte = -1;
   std::uint32_t LeadCodePage = 0;
   const TPar* LeadPar = nullptr;

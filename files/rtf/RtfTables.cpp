@@ -158,7 +158,7 @@ void TRtfReader::ReadFontTable() {
   // set 1) reads its text in the code page the header names, unless it is a
   // symbol font.
   std::int32_t headerCharset = -1;
-  if (HeaderCodePage != 1252 && HeaderCodePage != TranscodedPage) headerCharset = CodePageToCharset(HeaderCodePage);
+  if (HeaderCodePage != 1252 && !IsTranscodedPage(HeaderCodePage)) headerCharset = CodePageToCharset(HeaderCodePage);
   for (TDocFontInfo& e : listed) {
     e.Font = fm->FindOrAddFont(e.Name, e.Charset == FormatUnset ? AnyCharset : e.Charset, true);
     if (e.Font < 0) e.Font = DefaultCharFormat.Font;
@@ -169,7 +169,7 @@ void TRtfReader::ReadFontTable() {
     if (headerCharset >= 0) {
       const std::int32_t font = fm->FindOrAddFont(e.Name, headerCharset, true);
       if (font >= 0) e.Font = font;
-    } else if (HeaderCodePage == TranscodedPage) {
+    } else if (IsTranscodedPage(HeaderCodePage)) {
       TranscodedFonts.insert(e.Font);
       CodePageFont = FormatUnset;
     }

@@ -782,6 +782,8 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
     if (!marks.empty()) holder->Content.Append(marks.data(), static_cast<std::int32_t>(marks.size()));
     return;
   }
+  // The box's fill is not kept: its text must show without it.
+  for (TPar* p : pars) ShowTextOfDroppedFill(*p);
   // The first paragraph continues the holder, from the default character format.
   for (TPar* p : pars) p->EditParFormat().InTable = holderFormat.InTable;
   for (int f = 0; f < CharFormatFieldCount; ++f)

@@ -360,8 +360,9 @@ void TOdtReader::readParagraph(TXML* E) {
     }
   }
   firstItemPar = false;
-  // 6.
-  lastWritten = c.DefaultCharFormat;
+  // 6. A paragraph's text starts in the model's default format: what the
+  // file's default style sets (its font, say) is written as any other format.
+  lastWritten = DefaultCharFormat;
   runFormat = baseFormat;
   flushCharFormat();
   // 7.
@@ -752,7 +753,7 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
   auto* markField = new TField(FieldKindNoteMark);
   doc.Fields->Add(markField);
   const std::int32_t markId = doc.Refs.Add(markField);
-  lastWritten = c.DefaultCharFormat;
+  lastWritten = DefaultCharFormat;
   AppendContentRecord(first->Content, ccFieldStart, markId);
   superscriptMark();
   AppendContentRecord(first->Content, ccFieldEnd, markId);
@@ -1030,7 +1031,14 @@ void TOdtReader::readFrame(TXML* E) {
       }
     }
   }
+  // The frame's fill is not kept: the text of its box must show without it.
+  TPar* holder = c.CurrentPar;
+  const std::int32_t from = holder->Content.Size;
+  const std::int32_t firstPar = doc.Pars->Count - 1;
   readBody(E->FindChild("draw:text-box"));
+  if (firstPar < 0 || doc.GetPar(firstPar) != holder) return;
+  for (std::int32_t i = firstPar; i < doc.Pars->Count; ++i)
+    ShowTextOfDroppedFill(*doc.GetPar(i), i == firstPar ? from : 0);
 }
 
 void TOdtReader::readSection(TXML* E) {

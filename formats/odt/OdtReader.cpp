@@ -98,6 +98,34 @@ std::vector<TNameEntry> makeNameTable() {
 
 std::string narrow(const std::u16string& s) { return WideToUtf8(s); }
 
+int hexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// A style name as the model keeps names (8-bit, as shown): producers encode
+// what a name may not hold as "_" + hex digits + "_" ("Titre_20_centré" for
+// "Titre centré"), which is decoded.
+std::string decodedStyleName(const std::u16string& s) {
+  std::u16string decoded;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'_') {
+      std::size_t j = i + 1;
+      std::uint32_t value = 0;
+      while (j < s.size() && j - i <= 4 && hexValue(s[j]) >= 0) value = value * 16 + static_cast<std::uint32_t>(hexValue(s[j++]));
+      if (j > i + 1 && j < s.size() && s[j] == u'_' && value >= 0x20) {
+        decoded += static_cast<char16_t>(value);
+        i = j;
+        continue;
+      }
+    }
+    decoded += s[i];
+  }
+  return WideToAnsi(decoded);
+}
+
 bool attr(TXML* E, const char* Name, std::u16string& Value) {
   Value.clear();
   return E->GetAttr(Name, Value);
@@ -501,9 +529,9 @@ void TOdtReader::readStyle(TXML* E, bool Prefix, bool Common) {
   TStyleList* list = Common ? (paragraph ? doc.Styles : commonTextList)
                             : (paragraph ? autoParList.get() : autoTextList.get());
   auto* style = new TStyle(list);
-  style->Name = narrow(name);
+  style->Name = decodedStyleName(name);
   std::u16string display;
-  style->DisplayName = attr(E, "style:display-name", display) && !display.empty() ? narrow(display) : style->Name;
+  style->DisplayName = attr(E, "style:display-name", display) && !display.empty() ? WideToAnsi(display) : style->Name;
   TOdtStyle s;
   s.Style = style;
   attr(E, "style:parent-style-name", s.Parent);
@@ -568,7 +596,7 @@ void TOdtReader::readStyles() {
   // 3.
   auto indexOf = [&](const std::u16string& name) -> std::int32_t {
     if (name.empty()) return -1;
-    return doc.Styles->IndexOfName(narrow(name));
+    return doc.Styles->IndexOfName(decodedStyleName(name));
   };
   for (std::size_t i = 0; i < commonPar.size(); ++i) {
     TStyle* s = commonPar[i].Style;
@@ -671,10 +699,10 @@ void TOdtReader::resolveAutomaticStyles() {
 
 const TOdtStyle* TOdtReader::findCommonPar(const std::u16string& Name, std::int32_t* Index) const {
   if (Name.empty()) return nullptr;
-  std::int32_t i = doc.Styles->IndexOfName(narrow(Name));
+  std::int32_t i = doc.Styles->IndexOfName(decodedStyleName(Name));
   // Producers encode blanks in style names ("Heading_20_2"); the name the
   // reader makes for a heading without a style is the shown one.
-  if (i < 0) i = doc.Styles->IndexOfDisplayName(narrow(Name));
+  if (i < 0) i = doc.Styles->IndexOfDisplayName(decodedStyleName(Name));
   if (i < 0 || i >= static_cast<std::int32_t>(commonPar.size())) return nullptr;
   if (Index) *Index = i;
   return &commonPar[static_cast<std::size_t>(i)];
@@ -682,17 +710,17 @@ const TOdtStyle* TOdtReader::findCommonPar(const std::u16string& Name, std::int3
 
 const TOdtStyle* TOdtReader::findAutoPar(const std::u16string& Name) const {
   if (Name.empty() || !autoParList) return nullptr;
-  const std::int32_t i = autoParList->IndexOfName(narrow(part == 3 ? u"_qlr_" + Name : Name));
+  const std::int32_t i = autoParList->IndexOfName(decodedStyleName(part == 3 ? u"_qlr_" + Name : Name));
   return i < 0 || i >= static_cast<std::int32_t>(autoPar.size()) ? nullptr : &autoPar[static_cast<std::size_t>(i)];
 }
 
 const TOdtStyle* TOdtReader::findTextStyle(const std::u16string& Name) const {
   if (Name.empty()) return nullptr;
   if (autoTextList) {
-    const std::int32_t i = autoTextList->IndexOfName(narrow(part == 3 ? u"_qlr_" + Name : Name));
+    const std::int32_t i = autoTextList->IndexOfName(decodedStyleName(part == 3 ? u"_qlr_" + Name : Name));
     if (i >= 0 && i < static_cast<std::int32_t>(autoText.size())) return &autoText[static_cast<std::size_t>(i)];
   }
-  const std::int32_t i = commonTextList->IndexOfName(narrow(Name));
+  const std::int32_t i = commonTextList->IndexOfName(decodedStyleName(Name));
   return i < 0 || i >= static_cast<std::int32_t>(commonText.size()) ? nullptr : &commonText[static_cast<std::size_t>(i)];
 }
 

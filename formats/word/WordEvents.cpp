@@ -291,8 +291,9 @@ void TWordReader::CloseHeader() {
   TField* field = openHeader;
   openHeader = nullptr;
   const std::int32_t current = doc.Pars->Count - 1;
-  if (current - openHeaderStart > 2) {
-    // The header's closing (guard) paragraph goes.
+  if (current - openHeaderStart >= 2) {
+    // The header's closing (guard) paragraph goes, also after a header of
+    // one paragraph.
     TPar* guard = doc.GetPar(current - 1);
     doc.Pars->DeleteAt(current - 1);
     droppedPars.push_back(guard);
@@ -339,7 +340,11 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   TPar* holder = par;
   const TParFormat anchorFormat = holder->ParFormat();
   const std::int32_t inTable = holder->ParFormat().InTable;
-  for (TPar* p : Box) p->EditParFormat().InTable = inTable;
+  for (TPar* p : Box) {
+    p->EditParFormat().InTable = inTable;
+    // The box's fill is not kept: its text must show without it.
+    ShowTextOfDroppedFill(*p);
+  }
   for (int f = 0; f < CharFormatFieldCount; ++f) AppendRecord(static_cast<std::uint8_t>(f), c.DefaultCharFormat.Field(f));
   TPar* first = Box.front();
   holder->Content.Append(first->Content.Data, first->Content.Size);

@@ -842,6 +842,8 @@ bool ReadDoc(TLoadContext& c) {
     readStreams(*file, fib, *streams);
     TSummaryInformation summary;
     const bool hasSummary = fib.Word97 && ReadSummaryInformation(*file, summary);
+    if (fib.Word97 && !hasSummary && file->RecoverStream(CompoundRoot, u"\x0005SummaryInformation"))
+      streams->Lost.push_back("the document properties");
     file.reset();
     // The file's bytes stay while streams are read in place.
     auto bytesOf = [](std::string_view s) {

@@ -48,6 +48,18 @@ std::string WithDefaultExtension(const std::string& Path, const std::string& Def
   return Path + "." + ext;
 }
 
+std::string SaveTypeExtension(const TFileChooserRequest& Request, int FilterIndex) {
+  if (Request.DefaultExt.empty()) return {};
+  if (FilterIndex >= 0 && FilterIndex < static_cast<int>(Request.Filters.size())) {
+    const std::vector<std::string>& patterns = Request.Filters[static_cast<std::size_t>(FilterIndex)].Patterns;
+    if (!patterns.empty() && patterns.front().size() > 2 && patterns.front().compare(0, 2, "*.") == 0) {
+      const std::string ext = patterns.front().substr(2);
+      if (ext.find_first_of("*?[.") == std::string::npos) return ext;
+    }
+  }
+  return Request.DefaultExt;
+}
+
 void TBackend::ShowNotice(TSurfaceId, const std::u16string& Caption, const std::u16string& Text) {
   std::fprintf(stderr, "%s: %s\n", WideToUtf8(Caption).c_str(), WideToUtf8(Text).c_str());
 }

@@ -104,3 +104,8 @@ bool FileFilterMatches(const std::vector<std::string>& Patterns, const std::stri
 std::vector<std::string> SplitFilterPatterns(const std::string& Patterns);
 // Path with "." + DefaultExt added when its name has no extension.
 std::string WithDefaultExtension(const std::string& Path, const std::string& DefaultExt);
+// The extension a name without one takes when saved with the type FilterIndex
+// chosen: that type's own ("*.docx" gives "docx"), or the request's
+// DefaultExt for a type of several or of any extension (and when the
+// request has none, none).
+std::string SaveTypeExtension(const TFileChooserRequest& Request, int FilterIndex);

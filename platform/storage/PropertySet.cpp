@@ -62,9 +62,13 @@ bool ParseSummaryInformation(std::string_view s, TSummaryInformation& Out) {
 
 bool ReadSummaryInformation(const TCompoundFile& File, TSummaryInformation& Out) {
   Out = {};
-  const auto stream = File.OpenStream(CompoundRoot, u"\x0005SummaryInformation");
+  // A stream whose chain ends before the size it claims (other programs read
+  // such files) gives the part its chain holds.
+  const auto stream = File.RecoverStream(CompoundRoot, u"\x0005SummaryInformation");
   if (!stream) return false;
-  return ParseSummaryInformation(stream->ReadAll(), Out);
+  std::string bytes = stream->ReadWithGaps();
+  bytes.resize(static_cast<std::size_t>(stream->Size() - stream->Lost()));
+  return ParseSummaryInformation(bytes, Out);
 }
 
 std::string BuildSummaryInformation(std::uint16_t CodePage,

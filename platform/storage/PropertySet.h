@@ -24,8 +24,9 @@ struct TSummaryInformation {
 };
 
 // Reads the property set from the root storage; false when the stream is
-// missing or damaged (a property that does not fit its section is skipped,
-// never read past the stream).
+// missing or its property set damaged (a property that does not fit its
+// section is skipped, never read past the stream). A stream whose chain
+// breaks off is read as far as it goes.
 bool ReadSummaryInformation(const TCompoundFile& File, TSummaryInformation& Out);
 // The same from the bytes of the stream.
 bool ParseSummaryInformation(std::string_view Stream, TSummaryInformation& Out);

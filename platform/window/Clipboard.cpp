@@ -11,6 +11,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/nls/CodePages.h"
+#include "platform/window/HtmlText.h"
 #include "platform/window/WindowManager.h"
 
 namespace {
@@ -388,6 +389,11 @@ std::vector<UINT> FormatsFromMimes(const std::vector<std::string>& Mimes) {
     UINT f = ClipboardFormatFromMime(mime);
     if (f && std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
   }
+  // A web page without plain text beside it (as some programs copy) is
+  // offered as its text too.
+  if (std::find(formats.begin(), formats.end(), HtmlFormat()) != formats.end() &&
+      std::find(formats.begin(), formats.end(), CF_UNICODETEXT) == formats.end())
+    formats.push_back(CF_UNICODETEXT);
   if (std::find(formats.begin(), formats.end(), CF_UNICODETEXT) != formats.end()) formats.push_back(CF_TEXT);
   return formats;
 }
@@ -407,6 +413,9 @@ HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
   if (Format == CF_UNICODETEXT || Format == CF_TEXT) {
     if (auto t = fetch(textTypes)) {
       std::u16string w = Utf8ToWide(LinesInside(*t));
+      result = Format == CF_UNICODETEXT ? WideBlock(w) : NarrowBlock(WideToAnsi(w));
+    } else if (auto h = fetch({"text/html"})) {
+      const std::u16string w = HtmlToText(*h);
       result = Format == CF_UNICODETEXT ? WideBlock(w) : NarrowBlock(WideToAnsi(w));
     }
   } else if (Format == CF_DIB) {

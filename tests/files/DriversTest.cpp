@@ -171,6 +171,11 @@ std::string makeZip(const fs::path& folder, const std::vector<std::pair<std::str
 }  // namespace
 
 TEST_F(Drivers, DetectionTable) {
+  auto manifest = [](const std::string& Type) {
+    return "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+           "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+           "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + Type + "\"/></manifest:manifest>";
+  };
   const std::string docxTypes =
       "<Types><Override ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
   struct Case {
@@ -191,6 +196,16 @@ TEST_F(Drivers, DetectionTable) {
       {"DOCX package", makeZip(dir, {{"[Content_Types].xml", docxTypes}, {"word/document.xml", "<w/>"}}), dfDocx},
       {"ODT package", makeZip(dir, {{"content.xml", "<o/>"}}, "application/vnd.oasis.opendocument.text"), dfOdt},
       {"other zip", makeZip(dir, {{"readme.txt", "hello"}}), dfText},
+      // Without "mimetype" the manifest's entry for the package says what it is.
+      {"ODT package without mimetype",
+       makeZip(dir, {{"content.xml", "<o/>"}, {"META-INF/manifest.xml", manifest("application/vnd.oasis.opendocument.text")}}),
+       dfOdt},
+      {"spreadsheet package without mimetype",
+       makeZip(dir, {{"content.xml", "<o/>"},
+                     {"META-INF/manifest.xml", manifest("application/vnd.oasis.opendocument.spreadsheet")}}),
+       dfText},
+      {"ODT manifest without content",
+       makeZip(dir, {{"META-INF/manifest.xml", manifest("application/vnd.oasis.opendocument.text")}}), dfText},
       {"plain text", "Hello\r\n", dfText},
       // A page count of 0 (plain Write 3.x) needs the text and the first
       // paragraph page inside the file.
@@ -351,26 +366,58 @@ TEST_F(Drivers, ReaderBreaksAndCharacters) {
   EXPECT_EQ(doc.StoryParCounts[StoryMain], 2);
 }
 
+// Text files come back as they were, in UTF-8 or UTF-16; other 8-bit text
+// comes back as UTF-8, and a UTF-8 file loses its byte-order mark.
 TEST_F(Drivers, PlainTextRoundTripsByteIdentically) {
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"crlf", "one\r\ntwo\r\n\r\nthree\r\n"},
-      {"lf", "one\ntwo\n\nthree\n"},
-      {"cr", "one\rtwo\r\rthree\r"},
-      {"no final break", "one\ntwo"},
-      {"two final breaks", "one\n\n"},
-      {"empty", ""},
-      {"8-bit", "caf\xe9 \x80 \x96 \x97\r\n"},
-      {"utf-16 with bom", "\xFF\xFE" + le16(u"Gr\u00FC\u00DFe \u20AC \U0001F600\r\nzwei\r\n")},
-      {"utf-16 without bom", le16(u"\u0391\u03B2\u03B3 abc\nnext\n")},
-      {"utf-16 without final break", "\xFF\xFE" + le16(u"a\r\nb")},
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    std::string Saved;  // empty: Bytes
   };
-  for (const auto& [what, bytes] : cases) {
-    const std::string in = write("in.txt", bytes);
+  const std::vector<TCase> cases = {
+      {"crlf", "one\r\ntwo\r\n\r\nthree\r\n", ""},
+      {"lf", "one\ntwo\n\nthree\n", ""},
+      {"cr", "one\rtwo\r\rthree\r", ""},
+      {"no final break", "one\ntwo", ""},
+      {"two final breaks", "one\n\n", ""},
+      {"empty", "", ""},
+      {"utf-8", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x94 \xC2\xA0\xD0\xB6 \xE2\x9C\x93 \xF0\x9F\x98\x80\r\n", ""},
+      {"utf-8 with bom", "\xEF\xBB\xBF\xCE\xB1\xCE\xB2\n", "\xCE\xB1\xCE\xB2\n"},
+      {"8-bit", "caf\xe9 \x80 \x96 \x97\r\n", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x94\r\n"},
+      {"utf-16 with bom", "\xFF\xFE" + le16(u"Gr\u00FC\u00DFe \u20AC \U0001F600\r\nzwei\r\n"), ""},
+      {"utf-16 without bom", le16(u"\u0391\u03B2\u03B3 abc\nnext\n"), ""},
+      {"utf-16 without final break", "\xFF\xFE" + le16(u"a\r\nb"), ""},
+  };
+  for (const TCase& c : cases) {
+    const std::string in = write("in.txt", c.Bytes);
     TDoc doc(true);
-    ASSERT_TRUE(load(doc, in)) << what;
+    ASSERT_TRUE(load(doc, in)) << c.What;
     const std::string out = (dir / "out.txt").string();
-    ASSERT_EQ(saveAs(doc, out), 0) << what;
-    EXPECT_EQ(testsupport::ReadFile(out), bytes) << what;
+    ASSERT_EQ(saveAs(doc, out), 0) << c.What;
+    EXPECT_EQ(testsupport::ReadFile(out), c.Saved.empty() ? c.Bytes : c.Saved) << c.What;
+    CloseDocumentFile(doc);
+  }
+}
+
+// A UTF-8 file is read as its characters; a file that is not UTF-8 as 8-bit
+// text; a UTF-8 sequence cut by the end of the first read buffer is whole.
+TEST_F(Drivers, Utf8TextIsReadAsItsCharacters) {
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  std::string longLine(ReadBufferData - 1, 'x');
+  const std::vector<TCase> cases = {
+      {"utf-8", "caf\xC3\xA9 \xD0\xBF\xD1\x80\xCE\xB1 \xF0\x9F\x98\x80", u"café пр\u03B1 😀"},
+      {"with a mark", "\xEF\xBB\xBFna\xC3\xAFve", u"naïve"},
+      {"not utf-8", "caf\xE9 \xC3", u"caf\u00E9 \u00C3"},
+      {"cut by the buffer", longLine + "\xC3\xA9", std::u16string(longLine.begin(), longLine.end()) + u"é"},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    ASSERT_TRUE(load(doc, write("u.txt", c.Bytes))) << c.What;
+    EXPECT_EQ(doc.GetPar(0)->GetWideText().substr(0, c.Text.size()), c.Text) << c.What;
     CloseDocumentFile(doc);
   }
 }

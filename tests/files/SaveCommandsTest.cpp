@@ -245,16 +245,22 @@ TEST(FormatLoss, ListsWhatPlainTextLoses) {
     ASSERT_TRUE(LoadDocument(doc, o)) << c.Rtf;
     EXPECT_EQ(ListLostFormatting(doc, nullptr, c.Format), c.Lost) << c.Rtf;
   }
-  TDoc doc(true);
-  TDocOpeningOptions o;
-  const std::string rtf = "{\\rtf1\\ansi A\\u9731?\\par}";
-  o.FromMemory = 1;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  o.Format = dfRtf;
-  ASSERT_TRUE(LoadDocument(doc, o));
-  EXPECT_NE(ListLostFormatting(doc, nullptr, dfText).find("\r\n* UNICODE characters that cannot be converted to ANSI."),
-            std::string::npos);
+  // Text files are UTF-8: characters are lost only where UTF-8 cannot hold
+  // them (half of a surrogate pair), and the question names them.
+  const std::pair<const char*, const char*> unicode[] = {
+      {"{\\rtf1\\ansi A\\u9731?\\u-10179?\\u-8704?\\par}", ""},
+      {"{\\rtf1\\ansi A\\u-10240?B\\par}", "\r\n* Characters that cannot be written as text: U+D800."},
+  };
+  for (const auto& [rtf, lost] : unicode) {
+    TDoc doc(true);
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Data = rtf;
+    o.Size = static_cast<std::int32_t>(std::string_view(rtf).size());
+    o.Format = dfRtf;
+    ASSERT_TRUE(LoadDocument(doc, o));
+    EXPECT_EQ(ListLostFormatting(doc, nullptr, dfText), lost) << rtf;
+  }
 }
 
 // ---- failed saves ----------------------------------------------------------------------

@@ -131,9 +131,9 @@ TEST(HyphenationPatterns, MoveOrVetoSyllableBreaks) {
       {PrimaryEnglish, "happen", {"p2p"}, "happ-en"},
       // ... not when the next gap is even; i = 3 cannot move left: removed.
       {PrimaryEnglish, "happen", {"p2p", "p2e"}, "happen"},
-      // A pattern counts at its first match only: "2ne" sets the gap
-      // before the first "ne", not the one at the break.
-      {PrimaryGerman, "nennen", {"2ne"}, "nen-nen"},
+      // A pattern counts wherever it matches: "2ne" sets the gap before
+      // the second "ne" too, which vetoes the break there.
+      {PrimaryGerman, "nennen", {"2ne"}, "nennen"},
       {PrimaryGerman, "nennen", {"n2ne"}, "nennen"},
       // "?" stands for any one letter.
       {PrimaryGerman, "gardinen", {"?2d"}, "gardi-nen"},

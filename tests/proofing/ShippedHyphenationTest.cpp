@@ -1,9 +1,11 @@
 // The hyphenation module made at build time from the Debian pattern files:
 // every line of each file is kept or accounted for, the module holds what
-// the files say, and the indexed pattern pass equals a literal walk of every
-// pattern over every word of the language's word list.
+// the files say in the form the engine's rule wants, and the indexed pattern
+// pass equals a literal walk of every pattern over every word of the
+// language's word list.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +43,10 @@ std::string ShippedModule() {
       .string();
 }
 
-// The pattern pass as the rule states it: each pattern in order, at its
-// first match only, every digit written where greater. A pattern is only
-// looked for when the word holds its first three letters (or all of fewer).
+// The pattern pass walked literally: each pattern at every place it
+// matches ("?" any letter), every digit written where greater. A pattern
+// without "?" is only looked for when the word holds its first three letters
+// (or all of fewer).
 class TLiteralPass {
  public:
   explicit TLiteralPass(const std::vector<std::string>& Patterns) : patterns_(Patterns) {
@@ -62,23 +65,32 @@ class TLiteralPass {
       if (k + 2 < W.size()) triples_[tripleKey(W[k], W[k + 1], W[k + 2])] = word_;
     }
     std::vector<std::int8_t> v(W.size(), -1);
-    for (std::size_t n = 0; n < patterns_.size(); ++n) {
-      const std::string& letters = letters_[n];
-      if (letters.empty() || letters.find('?') != std::string::npos) continue;  // none in the packages
-      if (letters.size() == 1 ? single_[static_cast<std::uint8_t>(letters[0])] != word_
-          : letters.size() == 2 ? pairs_[pairKey(letters[0], letters[1])] != word_
-                                : triples_[tripleKey(letters[0], letters[1], letters[2])] != word_)
-        continue;
-      const std::size_t s = W.find(letters);
-      if (s == std::string::npos) continue;
-      std::size_t gap = s;
-      for (char c : patterns_[n]) {
+    auto write = [&](std::size_t N, std::size_t At) {
+      std::size_t gap = At;
+      for (char c : patterns_[N]) {
         if (c >= '0' && c <= '9') {
           if (gap < v.size() && c - '0' > v[gap]) v[gap] = static_cast<std::int8_t>(c - '0');
         } else {
           ++gap;
         }
       }
+    };
+    for (std::size_t n = 0; n < patterns_.size(); ++n) {
+      const std::string& letters = letters_[n];
+      if (letters.empty()) continue;
+      if (letters.find('?') != std::string::npos) {
+        for (std::size_t s = 0; s + letters.size() <= W.size(); ++s) {
+          std::size_t k = 0;
+          while (k < letters.size() && (letters[k] == '?' ? W[s + k] != '.' : letters[k] == W[s + k])) ++k;
+          if (k == letters.size()) write(n, s);
+        }
+        continue;
+      }
+      if (letters.size() == 1 ? single_[static_cast<std::uint8_t>(letters[0])] != word_
+          : letters.size() == 2 ? pairs_[pairKey(letters[0], letters[1])] != word_
+                                : triples_[tripleKey(letters[0], letters[1], letters[2])] != word_)
+        continue;
+      for (std::size_t s = W.find(letters); s != std::string::npos; s = W.find(letters, s + 1)) write(n, s);
     }
     return v;
   }
@@ -130,12 +142,52 @@ TEST(ShippedHyphenation, ConverterCountsWhatItLeavesOut) {
   EXPECT_EQ(r.NonStandard, 1);
   EXPECT_EQ(r.Unconvertible, 1);
   EXPECT_EQ(r.Counted(), r.Lines);
+  EXPECT_EQ(r.LeftHyphenMin, 2);
+  EXPECT_EQ(r.RightHyphenMin, 2);  // not given
   EXPECT_FALSE(ConvertHyphPatterns("KOI8-R\n.a1b\n", patterns, r, error));
+  EXPECT_FALSE(ConvertHyphPatterns("UTF-8\nRIGHTHYPHENMIN x\n.a1b\n", patterns, r, error));
+  ASSERT_TRUE(ConvertHyphPatterns("UTF-8\nRIGHTHYPHENMIN 3\n.a1b\n", patterns, r, error));
+  EXPECT_EQ(r.RightHyphenMin, 3);
   // Exception lists become lower-case words with masks.
   std::vector<std::pair<std::string, std::uint32_t>> words;
   ASSERT_TRUE(ConvertHyphExceptions("hy-phen-ation\nTa-ble\n\xC3\xA9-t\xC3\xA9\n", words, error));
   EXPECT_EQ(words, (std::vector<std::pair<std::string, std::uint32_t>>{
                        {"hyphenation", (1u << 2) | (1u << 6)}, {"table", 1u << 2}, {"\xE9t\xE9", 1u << 1}}));
+}
+
+// The engine keeps a break unless the largest value at its gap is even;
+// TeX allows one only where it is odd. Raised above the base of 2, every
+// value keeps its parity and an allowing value never outranks a forbidding
+// one above it, whichever values a language uses.
+TEST(ShippedHyphenation, RaisedValuesKeepTheVerdictOfEveryGap) {
+  for (std::uint32_t set = 0; set < 512; ++set) {
+    std::array<bool, 10> used{};
+    for (std::int32_t v = 1; v <= 9; ++v) used[v] = (set >> (v - 1)) & 1;
+    const std::array<std::uint8_t, 10> map = HyphValueMap(used);
+    for (std::int32_t a = 0; a <= 9; ++a) {
+      ASSERT_GE(map[a], 2);
+      ASSERT_LE(map[a], 9);
+      ASSERT_EQ(map[a] % 2, a % 2) << a;
+      for (std::int32_t b = a + 1; b <= 9; ++b) {
+        if (!used[b] || (a > 0 && !used[a])) continue;
+        if (a % 2 == 1 && b % 2 == 0) { ASSERT_LT(map[a], map[b]) << a << " under " << b << " in set " << set; }
+      }
+    }
+  }
+  // Where the values used leave room their order stays (English: 1..5, 8,
+  // 9); the German ones (1..9) lose only a 7 over a 6.
+  std::array<bool, 10> english{false, true, true, true, true, true, false, false, true, true};
+  EXPECT_EQ(HyphValueMap(english), (std::array<std::uint8_t, 10>{2, 3, 4, 5, 6, 7, 8, 9, 8, 9}));
+  std::array<bool, 10> all{};
+  all.fill(true);
+  EXPECT_EQ(HyphValueMap(all), (std::array<std::uint8_t, 10>{2, 3, 4, 5, 6, 7, 8, 7, 8, 9}));
+
+  // A 9 outranks the 8s of the shortest parts: it stays only where the
+  // pattern shows its gap far enough from both word edges.
+  std::vector<std::string> patterns{"a1b2c3d4e5f", ".x8y9z", "9q.", "q9rs", "rs9tuv"};
+  AdaptHyphPatternsToRule(patterns, 2, 3);
+  EXPECT_EQ(patterns, (std::vector<std::string>{"a3b4c5d6e7f", ".x8y7z", "8q.", "q7rs", "rs9tuv", "2?", ".?8", "8?.",
+                                                "8??."}));
 }
 
 TEST(ShippedHyphenation, ModuleHoldsThePackagesPatterns) {
@@ -156,6 +208,7 @@ TEST(ShippedHyphenation, ModuleHoldsThePackagesPatterns) {
     THyphConversionReport report;
     std::string error;
     ConvertHyphPatterns(ReadFile(source.Patterns), patterns, report, error);
+    AdaptHyphPatternsToRule(patterns, report.LeftHyphenMin, report.RightHyphenMin);
     EXPECT_EQ(block.Patterns, patterns) << source.Lang;
     EXPECT_TRUE(block.Exceptions.empty());
   }

@@ -365,7 +365,8 @@ std::string TInlinePreviewCache::GetHint(const std::string& Path) const {
     if (e.Key == key) {
       const std::int32_t w = static_cast<std::int32_t>(e.PackedSize & 0xFFFF);
       const std::int32_t h = static_cast<std::int32_t>(e.PackedSize >> 16);
-      return FormatMessage("%s\rSize: %dx%d pixels", fs::path(Path).filename().string(), h, w);
+      // Width x height, as sizes are said everywhere else.
+      return FormatMessage("%s\rSize: %dx%d pixels", fs::path(Path).filename().string(), w, h);
     }
   return std::string();
 }

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/graphics/Graphics.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/text/Units.h"
 #include "core/utils/Utils.h"
+#include "platform/window/WinUser.h"
+#include "ui/shell/StatusPanels.h"
 
 namespace {
 bool isSwitch(const std::string& Arg) { return !Arg.empty() && Arg[0] == '-'; }
@@ -24,6 +29,10 @@ TCommandLine& StartupCommandLine() {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
   SetCommandLineArgs(Args);
+  // Wide screens show more status-bar panels unless the settings say otherwise.
+  const std::int32_t ppi = ScreenPixelsPerInch();
+  const std::int32_t width = GetSystemMetrics(SM_CXSCREEN);
+  if (ppi > 0 && width > 0) SetDefaultStatusPanels(DefaultStatusPanelsForWidth(MulDiv(width, 96, ppi)));
   TCommandLine line;
   const auto printTo = std::find_if(Args.begin(), Args.end(),
                                     [](const std::string& a) { return isSwitch(a) && FindSwitchIndex(a) == swPrintTo; });

@@ -90,14 +90,21 @@ void DeleteTemporaryCopies(const std::vector<TPreparedFile>& Files) {
 
 bool SaveDocumentsAsZip(const std::vector<TDoc*>& Docs, const std::string& ZipName) {
   TZipFile zip;
-  if (!zip.Open(ZipName)) return false;
+  // The archive's own failures are told here; a document that cannot be
+  // written has been told by the save.
+  if (!zip.Open(ZipName)) {
+    ShowError(FormatMessage("Cannot create file \"%s\".", ZipName));
+    return false;
+  }
   std::vector<TPreparedFile> files;
   if (!PrepareFilesForSending(Docs, files)) return false;  // the archive is discarded with zip
   bool ok = true;
   for (const TPreparedFile& f : files)
     if (!zip.AddFile(f.File, ExtractFileName(f.Name))) ok = false;
   DeleteTemporaryCopies(files);
-  return ok && zip.Close();
+  if (ok && zip.Close()) return true;
+  ShowError(FormatMessage("Error writing file \"%s\".", ZipName));
+  return false;
 }
 
 void SendDocumentsByMail(const std::vector<TDoc*>& Docs) {

@@ -187,6 +187,10 @@ void InstallFileCommandHooks() {
     std::string target;
     if (RunSaveZipDialog(Name, target)) SaveDocumentsAsZip(Docs, target);
   };
+  // After a fault, the emergency copy is named in the Save As dialog.
+  MainFormHooks().SaveAsProposing = [](TDoc& Doc, const std::string& Proposed) {
+    return SaveAs(Doc, Proposed, true) == srSaved;
+  };
   h.MailZippedDocuments = [](const std::vector<TDoc*>& Docs, const std::string& Name) {
     std::string zip = GetTempFolder() + Name;
     try {

@@ -1,6 +1,8 @@
 // The Open and Save As dialogs of documents (see FileDialogs.h).
 #include "ui/shell/FileDialogs.h"
 
+#include <algorithm>
+
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/utils/Locale.h"
@@ -272,7 +274,8 @@ bool RunOpenPictureDialog(const std::string& Folder, std::vector<std::string>& F
   TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
   d->Title = "Open Picture";
   d->Filter = OpenPictureFilter;
-  d->FilterIndex = OpenPictureAllTypesIndex;
+  // The type chosen last, kept in the settings across runs.
+  d->FilterIndex = std::clamp(Options.Internal.OpenPictDlgFilter, 1, OpenPictureAllTypesIndex + 1);
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
                OpenOption(ofPathMustExist);
   if (!Folder.empty()) {
@@ -288,6 +291,7 @@ bool RunOpenPictureDialog(const std::string& Folder, std::vector<std::string>& F
   TFilePreviewPanel preview;
   preview.PictureMode = 1;
   if (!runWithFolderRow(*d, TDocDispatcher::InsertPictureFolders, &preview)) return false;
+  Options.Internal.OpenPictDlgFilter = d->FilterIndex;
   Files.clear();
   for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Files.push_back(d->Files.Get(i));
   if (Files.empty() && !d->FileName.empty()) Files.push_back(d->FileName);

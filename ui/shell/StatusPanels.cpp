@@ -33,6 +33,13 @@ std::int32_t RoundToStep(std::int32_t V, std::int32_t Step) {
 
 }  // namespace
 
+std::uint32_t DefaultStatusPanelsForWidth(std::int32_t Width) {
+  std::uint32_t panels = DefaultStatusPanels;
+  if (Width >= 1200) panels |= 0x2 | 0x8 | 0x200;
+  if (Width >= 1400) panels |= 0x800 | 0x1000;
+  return panels;
+}
+
 std::uint32_t HiddenStatusPanels(std::uint32_t Shown, const TPanelWidths& Widths, std::int32_t BarWidth) {
   std::int64_t sum = 0;
   for (int i = 0; i < StatusPanelCount; ++i)

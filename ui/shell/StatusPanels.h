@@ -20,6 +20,9 @@ constexpr int ZoomSliderPanel = 17;
 constexpr std::uint32_t ClickableStatusPanels = 0x5E7EF;
 // The shown panels when the options say nothing: 0, 2, 4, 5, 6 and 14-18.
 constexpr std::uint32_t DefaultStatusPanels = 0x7C075;
+// The same on a screen Width pixels wide at 96 dots per inch: from 1200
+// pixels also panels 1, 3 and 9, from 1400 also 11 and 12.
+std::uint32_t DefaultStatusPanelsForWidth(std::int32_t Width);
 
 // The panels' names are the interface texts' StatusPanelNames.
 // The default widths in pixels at 96 dots per inch.

@@ -72,7 +72,7 @@ std::vector<std::string> CurrentFiles(TGtkChooser& C) {
   GtkFileChooser* fc = GTK_FILE_CHOOSER(C.Dialog);
   if (C.Request.Save) {
     std::string name = TakeString(gtk_file_chooser_get_filename(fc));
-    if (!name.empty()) files.push_back(WithDefaultExtension(name, C.Request.DefaultExt));
+    if (!name.empty()) files.push_back(WithDefaultExtension(name, SaveTypeExtension(C.Request, CurrentFilter(C))));
     return files;
   }
   GSList* list = gtk_file_chooser_get_filenames(fc);

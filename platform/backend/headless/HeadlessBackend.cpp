@@ -443,7 +443,8 @@ TFileChooserState THeadlessBackend::FileChooserState(TFileChooserId Chooser) {
       TFileChooserState s = c->State;
       // While open, a typed name is the current file.
       if (c->Open && !c->NameField.empty())
-        s.Files = {WithDefaultExtension(InFolder(s.Folder, c->NameField), c->Request.Save ? c->Request.DefaultExt : "")};
+        s.Files = {WithDefaultExtension(InFolder(s.Folder, c->NameField),
+                                        c->Request.Save ? SaveTypeExtension(c->Request, s.FilterIndex) : "")};
       return s;
     }
   return {};
@@ -559,7 +560,7 @@ void THeadlessBackend::TScriptedChooser::Type(const std::string& Name) { NameFie
 void THeadlessBackend::TScriptedChooser::Accept() {
   if (!NameField.empty()) {
     std::string path = InFolder(State.Folder, NameField);
-    if (Request.Save) path = WithDefaultExtension(path, Request.DefaultExt);
+    if (Request.Save) path = WithDefaultExtension(path, SaveTypeExtension(Request, State.FilterIndex));
     State.Files = {path};
   }
   if (State.Files.empty()) return;  // nothing chosen: the button does nothing

@@ -74,6 +74,11 @@ TEST(Locale, Conversions) {
   ASSERT_EQ(pages.Count, 2);
   EXPECT_EQ(static_cast<UINT>(pages.GetInt(1)), NoCodePage);
   EXPECT_EQ(dest[1], '?');
+  // So is one that marks a code page without a byte in it (the ring above
+  // under 1252), instead of a "?" in that code page.
+  SplitTextByCodePage(u"a\u02DA", dest, 2, ends, pages);
+  ASSERT_EQ(pages.Count, 2);
+  EXPECT_EQ(static_cast<UINT>(pages.GetInt(1)), NoCodePage);
 
   char detected[3];
   EXPECT_EQ(WideToAnsiDetect(u"a\u03B2c", detected, 3), 1253u);

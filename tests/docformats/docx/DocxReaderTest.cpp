@@ -24,6 +24,7 @@
 #include "formats/docx/DocxReaderState.h"
 #include "formats/xml/Xml.h"
 #include "platform/nls/CodePages.h"
+#include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -575,6 +576,40 @@ TEST_F(DocxReader, VmlTextBoxesKeepTheirText) {
   ASSERT_TRUE(LoadDocxBytes(doc, fixture("vml-text-box.docx")));
   EXPECT_EQ(StoryText(doc), "Cover Annual Report\nSecond line of the box\nanchored here\nSidebar Side one\nSide two\n\n"
                             "Closing text\n");
+}
+
+// A text box's fill is not kept: white text in it would vanish on the white
+// page, so it takes the automatic colour; white text with a highlight behind
+// it, coloured text and white text outside any box keep their colours.
+TEST_F(DocxReader, WhiteTextOfATextBoxWhoseFillIsDroppedShows) {
+  const std::string white = "<w:rPr><w:color w:val=\"FFFFFF\"/></w:rPr>";
+  const std::string box =
+      "<w:txbxContent><w:p><w:r>" + white + "<w:t>white</w:t></w:r><w:r><w:rPr><w:color w:val=\"F8F8F0\"/>"
+      "<w:highlight w:val=\"black\"/></w:rPr><w:t>marked</w:t></w:r><w:r><w:rPr><w:color w:val=\"C00000\"/>"
+      "</w:rPr><w:t>red</w:t></w:r><w:r><w:rPr><w:color w:val=\"FAFAF5\"/></w:rPr><w:t>pale</w:t></w:r></w:p>"
+      "</w:txbxContent>";
+  struct TCase {
+    const char* Name;
+    std::string Shape;
+  };
+  const TCase cases[] = {
+      {"VML text box", "<w:pict><v:shape fillcolor=\"#1F3864\"><v:textbox>" + box + "</v:textbox></v:shape></w:pict>"},
+      {"DrawingML shape",
+       "<w:drawing><wp:anchor><wp:extent cx=\"1\" cy=\"1\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>" + box +
+           "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>"},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx("<w:p><w:r>" + white + "<w:t>page</w:t></w:r><w:r>" + c.Shape +
+                                            "</w:r></w:p>")))
+        << c.Name;
+    ASSERT_EQ(StoryText(doc), "pagewhitemarkedredpale\n\n") << c.Name;
+    EXPECT_EQ(docformatstest::FormatAt(doc, 0, 1).Color, 0xFFFFFF) << c.Name;
+    EXPECT_EQ(docformatstest::FormatAt(doc, 0, 5).Color, AutoColor) << c.Name;
+    EXPECT_EQ(docformatstest::FormatAt(doc, 0, 10).Color, 0xF0F8F8) << c.Name;
+    EXPECT_EQ(docformatstest::FormatAt(doc, 0, 16).Color, 0x0000C0) << c.Name;
+    EXPECT_EQ(docformatstest::FormatAt(doc, 0, 19).Color, AutoColor) << c.Name;
+  }
 }
 
 TEST_F(DocxReader, Pictures) {

@@ -19,6 +19,7 @@
 #include "formats/odt/OdtReaderState.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/odt/OdtPackage.h"
+#include "tests/support/TestSupport.h"
 
 using namespace docformatstest;
 using namespace odttest;
@@ -160,6 +161,50 @@ TEST(OdtReader, StylesResolvePercentagesAndAutomaticStylesPerPart) {
   EXPECT_EQ(s->PageParams.TopMargin, 720 + 288);
   EXPECT_EQ(s->PageParams.PageWidth, 12240);
   ASSERT_NE(s->HeadersFooters[hfOddHeader], nullptr);
+}
+
+// Producers encode what a style name may not hold ("_20_" for a blank), and
+// the name is UTF-8: the model keeps the name as it is shown.
+TEST(OdtReader, StyleNamesAreDecoded) {
+  TQuietScope quiet;
+  const std::string styles =
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Heading_20_2\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Titre_20_centr\xC3\xA9\" style:display-name=\"Titre centr\xC3\xA9\" "
+      "style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"center\"/></style:style>"
+      "<style:style style:name=\"A_28_b_29__5f_c\" style:family=\"paragraph\"/>";
+  bool ok = false;
+  auto doc = loadBody("<text:p text:style-name=\"Heading_20_2\">one</text:p>"
+                      "<text:p text:style-name=\"Titre_20_centr\xC3\xA9\">two</text:p>"
+                      "<text:p text:style-name=\"A_28_b_29__5f_c\">three</text:p>",
+                      "", Styles(styles), &ok);
+  ASSERT_TRUE(ok);
+  const std::pair<const char*, const char*> expected[] = {
+      {"Heading 2", "Heading 2"}, {"Titre centr\xE9", "Titre centr\xE9"}, {"A(b)_c", "A(b)_c"}};
+  for (std::int32_t p = 0; p < 3; ++p) {
+    const TStyle* style = doc->Styles->GetStyle(doc->GetPar(p)->ParFormat().StyleIndex);
+    ASSERT_NE(style, nullptr) << p;
+    EXPECT_EQ(style->Name, expected[p].first) << p;
+    EXPECT_EQ(style->DisplayName, expected[p].second) << p;
+  }
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().Alignment, 1);
+}
+
+// A package without its "mimetype" member, as some converters write it: the
+// manifest says what it is, and it opens as a text document.
+TEST(OdtReader, APackageWithoutMimetypeOpens) {
+  TQuietScope quiet;
+  TDoc doc(true);
+  doc.EnsureFinalMark = 1;
+  TDocOpeningOptions o;
+  o.FileName = (testsupport::SourceDir() / "tests/fixtures/held-out/no-mimetype.odt").string();
+  ASSERT_TRUE(LoadDocument(doc, o));
+  EXPECT_EQ(doc.Format, dfOdt);
+  EXPECT_EQ(ParText(doc.GetPar(0)), "Un titre centr\xC3\xA9<2>");
+  const TStyle* style = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat().StyleIndex);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->DisplayName, "Titre centr\xE9");
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().Alignment, 1);
 }
 
 TEST(OdtReader, NotesWithAutomaticNumbersAndLabels) {

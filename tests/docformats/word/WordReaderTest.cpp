@@ -787,3 +787,17 @@ TEST_F(WordReader, ADamagedChainGivesTheReadableTextAndAMessage) {
   EXPECT_NE(scope.Host.Shown.back().find("is damaged"), std::string::npos) << scope.Host.Shown.back();
   EXPECT_NE(scope.Host.Shown.back().find("of the text could not be read"), std::string::npos) << scope.Host.Shown.back();
 }
+
+// A file whose chains end in the free-sector mark instead of the end mark and
+// whose summary stream claims more than its chain holds (other programs read
+// it): its text and its properties are read.
+TEST_F(WordReader, ChainsEndingInTheFreeMarkAndAShortSummaryAreRead) {
+  TDoc doc(true);
+  TDocOpeningOptions o;
+  o.FileName = (testsupport::SourceDir() / "tests/fixtures/held-out/broken-chains.doc").string();
+  ASSERT_TRUE(LoadDocument(doc, o));
+  EXPECT_EQ(doc.Format, dfDoc);
+  EXPECT_EQ(text(doc), "The text of a document whose allocation chains end in the free mark.\nSecond paragraph.\n");
+  EXPECT_EQ(doc.Props.Title, u"Broken chains");
+  EXPECT_EQ(doc.Props.Author, u"Someone");
+}

@@ -73,6 +73,7 @@ const std::map<std::string, const char*> roundTripDifferences = {
     {"footnotes", noteMark},
     {"format-corpus__PDF-Sample-Document-Fully-Featured-Layout", noteStyle},
     {"greek-fcharset", shortFontName},
+    {"scripts", shortFontName},
     {"image_from_strings", metafilePng},
     {"inline_mix", noteStyle},
     {"mammoth__endnotes", noteStyle},
@@ -129,9 +130,7 @@ const std::map<std::string, const char*> roundTripDifferences = {
 //   only the lists the text uses, under numbers of its own);
 // - text that ends without a paragraph mark ends with one (the file's
 //   last paragraph always has its mark);
-// - objects are listed in kind order (the reader adds them story by story);
-// - a header or footer's paragraph that holds only its closing mark goes
-//   (the reader keeps the closing paragraph of a one-paragraph story).
+// - objects are listed in kind order (the reader adds them story by story).
 std::string fontName(std::int32_t Font) {
   const TRegFont* f = GetFontManager()->GetFont(Font);
   return f ? f->Name : std::to_string(Font);
@@ -261,22 +260,7 @@ std::string normalise(const std::string& Dump) {
     renumbered.append(from, l.cend());
     out.push_back(renumbered);
   }
-  // A header paragraph of nothing but its mark and the story's end mark
-  // joins the paragraph before.
-  std::vector<std::string> joined;
-  static const std::regex lonely(R"(^  (\{([0-9]|1[0-9]|2[0-2]):[^}]*\})*\{23:2\}((\{31:#\d+\})+)$)");
-  bool headerBefore = false;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::smatch m;
-    const bool header = out[i].rfind("par ", 0) == 0 && out[i].find("story=headers-footers") != std::string::npos;
-    if (header && headerBefore && i + 1 < out.size() && std::regex_match(out[i + 1], m, lonely)) {
-      joined.back() += m[3].str();
-      ++i;
-      continue;
-    }
-    if (out[i].rfind("par ", 0) == 0) headerBefore = header;
-    joined.push_back(out[i]);
-  }
+  std::vector<std::string> joined = std::move(out);
   // The main text's last paragraph has its mark.
   for (std::size_t i = joined.size(); i-- > 0;) {
     if (joined[i].rfind("par ", 0) != 0 || joined[i].find("story=main") == std::string::npos) continue;

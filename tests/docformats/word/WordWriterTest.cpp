@@ -79,6 +79,8 @@ TEST_F(WordWriter, TextIs8BitUnlessACharacterNeedsUTF16) {
       {"A euro \\'80\\par", true, "A euro \xE2\x82\xAC"},
       {"{\\f1 \\'c4\\'e0}\\par", true, "\xD0\x94\xD0\xB0"},  // Cyrillic under a font of code page 1251
       {"A \\u8364? sign\\par", true, "A \xE2\x82\xAC sign"},
+      // The ring above: a character that marks code page 1252 without being in it.
+      {"A ring \\u730?\\par", true, "A ring \xCB\x9A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Body);
@@ -548,6 +550,19 @@ TEST_F(WordWriter, ATableThatEndsTheTextIsFollowedByAMark) {
 // Bookmarks of every story go into the file's bookmark tables, in the order
 // of their positions: one cut by the end of the written range ends there,
 // before the bookmarks of the stories after the main text.
+// A header or footer of one paragraph reads back as that paragraph: the
+// story's closing paragraph that the file adds is no blank line of it.
+TEST_F(WordWriter, OneParagraphHeadersReadBackWithoutABlankParagraph) {
+  auto doc = rtf("{\\header Head.\\par}{\\footer Foot\\par}Body\\par");
+  ASSERT_EQ(doc->StoryParCounts[StoryHeadersFooters], 2);
+  auto copy = reread(SaveDoc(*doc));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->StoryParCounts[StoryHeadersFooters], 2);
+  const std::int32_t first = copy->GetStoryFirstPar(StoryHeadersFooters);
+  EXPECT_EQ(copy->GetPar(first)->GetWideText(), u"Head.\x02");
+  EXPECT_EQ(copy->GetPar(first + 1)->GetWideText(), u"Foot\x02");
+}
+
 TEST_F(WordWriter, BookmarksOfHeadersAndFootersAreWritten) {
   auto doc = rtf("{\\header Head.\\par}{\\footer Foot text\\par}"
                  "One {\\*\\bkmkstart main}two\\sect Three{\\*\\bkmkend main}\\par");

@@ -1,5 +1,6 @@
 // RTF text of other programs that reads as its own characters and structure:
-// the code page the header names for fonts without a character set, double-
+// the code page the header names for fonts without a character set (OEM code
+// pages too), hidden destinations whose mark a damaged file lost, double-
 // byte text without a Unicode form, nested tables, text boxes and rows whose
 // cells lack \intbl (tests/fixtures/rtf-text); each keeps its text through a
 // round trip through the writer.
@@ -62,6 +63,10 @@ TEST(RtfText, FilesOfOtherProgramsReadAsTheirCharacters) {
   const std::vector<Case> cases = {
       {"cyrillic-ansicpg.rtf", "Привет, мир\nДа\n"},
       {"oem-pca.rtf", "┌─┐ café Ångström ð\n"},
+      {"oem-pc.rtf", "± ≥ ≤ ß café\n"},
+      // Destinations newer writers hide behind "\*", in a file that lost the
+      // marks: none of them shows its text.
+      {"unstarred-destinations.rtf", "Visible text\n"},
       {"greek-fcharset.rtf", "Καλημέρα\n"},
       {"japanese-sjis.rtf", "日本語のテキスト ソ表\n"},
       // A table inside a cell: each of its rows one line, its cells apart by tabs.

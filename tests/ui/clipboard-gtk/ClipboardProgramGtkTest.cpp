@@ -295,3 +295,23 @@ TEST_F(ClipboardProgramGtk, PasteSpecialFollowsTheClipboardWhileItIsOpen) {
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
 }
+
+// A web page that another program offers as text/html alone (no plain text
+// beside it, as some editors copy) pastes as its text, with no message.
+TEST_F(ClipboardProgramGtk, AWebPageAloneOnTheClipboardPastesAsItsText) {
+  const pid_t pid = StartFresh(1);
+  ASSERT_GT(pid, 0);
+  Output("printf '%s' '<p>Pasted <b>web</b> page</p><p>Second&nbsp;line</p>'"
+         " | xclip -selection clipboard -t text/html -i >/dev/null 2>&1");
+  ASSERT_TRUE(Until([] {
+    return Output("timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null").find("text/html") !=
+           std::string::npos;
+  }));
+  Keys("ctrl+v");
+  EXPECT_EQ(OtherWindows(), "") << "a message stood in the way";
+  // (A copy gives the non-breaking space as a space.)
+  EXPECT_TRUE(DocumentTextIs("Pasted web page\nSecond line")) << Clipboard();
+  testsupport::Screen(Shots, "clipboard-program-html-paste");
+  kill(pid, SIGTERM);
+  EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
+}

@@ -21,6 +21,7 @@
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
 #include "operations/Paste.h"
+#include "platform/nls/CodePages.h"
 #include "tests/ui/clipboard/ClipboardTestSupport.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
@@ -206,6 +207,7 @@ TEST_F(ClipboardTest, PasteKindsOfWhatOtherProgramsOffer) {
       {"nothing", {}, pkNothing},
       {"text", {{"text/plain;charset=utf-8", "x"}}, pkText},
       {"HTML and text without RTF", {{"text/html", "<p>x</p>"}, {"text/plain;charset=utf-8", "x"}}, pkText},
+      {"HTML alone", {{"text/html", "<p>x</p>"}}, pkText},
       {"RTF first", {{"text/plain;charset=utf-8", "x"}, {"text/rtf", "{\\rtf1 x}"}}, pkRichText},
       {"files", {{"text/uri-list", "file:///tmp/a.rtf\r\n"}}, pkDroppedFiles},
   };
@@ -384,6 +386,49 @@ TEST_F(ClipboardTest, ACopyEndsWithAParagraphMarkOnlyWhenTheSelectionTookOne) {
     for (std::size_t i = 0; i + 1 < wide.size() && (wide[i] || wide[i + 1]); i += 2) text.push_back(wide[i]);
     EXPECT_EQ(text, c.Text) << c.Name;
   }
+}
+
+// A web page that comes without plain text (some programs copy only HTML)
+// pastes as its text: blocks and line breaks as paragraphs, cells apart by
+// tabs, blanks collapsed, character references decoded, scripts left out.
+TEST_F(ClipboardTest, AWebPageAlonePastesAsItsText) {
+  Foreign({{"text/html",
+            "<meta charset=\"utf-8\"><style>p { color: red }</style><p>Hello   <b>web</b>&nbsp;&amp; "
+            "caf&eacute;&#233; &#x2014;</p><script>var x = '<p>no</p>';</script><div>Line<br>break</div>"
+            "<table><tr><td>A1</td><td>B1</td></tr></table><!-- <p>hidden</p> -->"}});
+  auto doc = Load("\\pard \\par");
+  TPasteData data;
+  doc->PerformOperation(okPaste, {&data});
+  std::vector<std::string> pars;
+  for (std::int32_t p = 0; p <= doc->GetStoryLastPar(StoryMain); ++p)
+    pars.push_back(WideToUtf8(doc->GetPar(p)->GetWideText()));
+  ASSERT_GE(pars.size(), 4u);
+  // The non-breaking space and the dash are the model's special characters 12 and 14.
+  EXPECT_EQ(pars[0].substr(0, pars[0].size() - 1), "Hello web\x0C& caf&eacute;\u00E9 \x0E");
+  EXPECT_EQ(pars[1].substr(0, pars[1].size() - 1), "Line");
+  EXPECT_EQ(pars[2].substr(0, pars[2].size() - 1), "break");
+  EXPECT_EQ(pars[3].substr(0, 5), "A1\tB1");
+}
+
+// The text of a copy carries the labels of list paragraphs, a bullet of a
+// symbol font as the character it shows, as other programs' copies do.
+TEST_F(ClipboardTest, CopiedTextCarriesListLabels) {
+  auto doc = Load(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}}"
+      "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc23\\levelstartat1\\levelfollow0"
+      "{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1\\fi-360\\li720}\\listid1}"
+      "{\\list\\listsimple{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid2}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+      "\\pard\\ls1\\fi-360\\li720 Bullet\\par\\pard\\ls2\\fi-360\\li720 Number\\par\\pard plain\\par}");
+  SetSelection(*doc, 0, 0, 2, 5, 0);
+  ASSERT_TRUE(CopySelectionToClipboard(*doc));
+  const std::string wide = ClipboardBytes(CF_UNICODETEXT);
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < wide.size() && (wide[i] || wide[i + 1]); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(wide[i]) | static_cast<std::uint8_t>(wide[i + 1]) << 8));
+  EXPECT_EQ(WideToUtf8(text), "\u2022 Bullet\r\n1. Number\r\nplain");
 }
 
 TEST_F(ClipboardTest, CopyingHyperlinksPutsTheirAddressesAsText) {

@@ -212,3 +212,42 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   WaitFor(pid, 10);
   std::printf("screenshots: %s\n", shots.c_str());
 }
+
+// Save As with the DOCX type chosen and a name typed without an extension:
+// the file takes the chosen type and its extension.
+TEST(FileChooserGtk, SaveAsByTypeGivesANameWithoutAnExtensionThatTypesExtension) {
+  const fs::path dir = TempDir("file-chooser-gtk-type");
+  const fs::path shots = PrepareHome(dir, "file-chooser-gtk-type");
+  const fs::path docs = dir / "home" / "Quillora" / "Documents";
+  fs::create_directories(docs);
+  std::ofstream(docs / "Letter.rtf") << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 A letter\\par}";
+  ASSERT_EQ(WaitFor(StartProgram(QUILLORA_PROGRAM, {"-sd"}), 60), 0);
+  const pid_t pid = StartProgram(QUILLORA_PROGRAM, {"-dss", (docs / "Letter.rtf").string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow("Quillora Word Processor", 30);
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(WaitShown("Letter.rtf", 30));
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + main + " key F12");
+  const std::string save = WaitWindow("Save Document As", 30);
+  ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
+  // The types: RTF, DOC, DOCX, encrypted, text; DOCX is the third.
+  ASSERT_TRUE(PickType(pid, "Home Down Down")) << "the type list did not open";
+  Output("xdotool windowfocus --sync " + save + " key ctrl+a");
+  Output("xdotool type --delay 30 noext3");
+  Screen(shots, "typed-name");
+  Output("xdotool windowfocus --sync " + save + " key Return");
+  ASSERT_TRUE(WaitGone("Save Document As", 30));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(docs / "noext3.docx"); }, 30)) << "no noext3.docx";
+  EXPECT_FALSE(fs::exists(docs / "noext3.rtf"));
+  EXPECT_FALSE(fs::exists(docs / "noext3"));
+  std::ifstream in(docs / "noext3.docx", std::ios::binary);
+  std::string head(2, '\0');
+  in.read(head.data(), 2);
+  EXPECT_EQ(head, "PK") << "the file is a DOCX package";
+  EXPECT_TRUE(WaitShown("noext3.docx", 30)) << "the window names the new file";
+  Screen(shots, "saved");
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  WaitFor(pid, 10);
+  std::printf("screenshots: %s\n", shots.c_str());
+}

@@ -91,6 +91,23 @@ TEST_F(ClipLibraryTest, TopFoldersAreRecognisedByTheRootsChild) {
   EXPECT_FALSE(root->FindFolder((Root / "Letters" / "Images").string())->IsImagesFolder());
 }
 
+// A thumbnail's hint gives the picture's width x height.
+TEST_F(ClipLibraryTest, TheHintGivesWidthByHeight) {
+  const char* const wideHex =
+      "89504e470d0a1a0a0000000d49484452000000040000000308020000003b9639910000001049444154789c63f8cfc000470c383900f5"
+      "310bf5357bfb820000000049454e44ae426082";
+  std::string wide;
+  for (std::size_t i = 0; wideHex[i] && wideHex[i + 1]; i += 2)
+    wide.push_back(static_cast<char>(std::stoi(std::string(wideHex + i, 2), nullptr, 16)));
+  const fs::path picture = Root / "Images" / "Wide.png";
+  Write(picture, wide);
+  Library.Rescan();
+  TInlinePreviewCache cache;
+  TBitmap bitmap;
+  cache.GetThumbnail(picture.string(), Library.Root()->FindFolder((Root / "Images").string()), bitmap);
+  EXPECT_EQ(cache.GetHint(picture.string()), "Wide.png\rSize: 4x3 pixels");
+}
+
 TEST_F(ClipLibraryTest, AThumbnailGoesWhenItsFileIsWrittenAtAnotherTimeOfDay) {
   const fs::path picture = Root / "Images" / "Red.png";
   WritePng(picture);

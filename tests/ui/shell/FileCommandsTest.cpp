@@ -144,6 +144,77 @@ TEST_F(FileCommandsTest, SavingAsPlainTextAsksTheLossQuestion) {
   EXPECT_EQ(testsupport::ReadFile(dir / "Styled.txt"), "Left\r\nCentred");
 }
 
+// A name typed without an extension takes the type chosen in the dialog and
+// its extension; Save As of a document that has a file starts in its folder
+// (also with the option to use the documents folder, which serves new ones).
+TEST_F(FileCommandsTest, SaveAsStartsInTheDocumentsFolderAndANameWithoutExtensionTakesTheChosenType) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const std::uint16_t flags = Options.LoadSave.Flags;
+  Options.LoadSave.Flags = static_cast<std::uint16_t>((flags | 0x0080) & ~0x0006);  // documents folder, no questions
+  const fs::path dir = testsupport::TempDir("file-commands-by-type");
+  const std::string file = (dir / "Letter.rtf").string();
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Letter\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file, dfDetect, 0));
+  Pump();
+  std::string startFolder;
+  script({[&](TChooser& c) {
+            startFolder = c.State.Folder;
+            c.ChangeType(2);  // the third writable format: DOCX
+            c.Type("noext3");
+          },
+          [](TChooser& c) { c.Accept(); }});
+  CommandManager().Execute(CmdSaveDocumentAs);
+  Options.LoadSave.Flags = flags;
+  EXPECT_EQ(fs::path(startFolder).lexically_normal(), dir.lexically_normal()) << startFolder;
+  TDoc* doc = GetActiveDoc();
+  EXPECT_EQ(fs::path(doc->FileName).filename(), "noext3.docx");
+  EXPECT_EQ(doc->Format, dfDocx);
+  EXPECT_TRUE(fs::exists(dir / "noext3.docx"));
+  EXPECT_FALSE(fs::exists(dir / "noext3.rtf"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "noext3.docx").substr(0, 2), "PK");
+}
+
+// The Open Picture dialog starts with the type chosen last, across runs
+// through the settings.
+TEST_F(FileCommandsTest, OpenPictureRemembersItsType) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-picture-type");
+  std::ofstream(dir / "red.png", std::ios::binary) << "not really a picture";
+  script({[&](TChooser& c) {
+            c.ChangeFolder(dir.string());
+            c.ChangeType(5);  // Portable Network Graphics
+            c.Select({"red.png"});
+          },
+          [](TChooser& c) { c.Accept(); }});
+  std::vector<std::string> files;
+  ASSERT_TRUE(RunOpenPictureDialog(dir.string(), files));
+  EXPECT_EQ(Options.Internal.OpenPictDlgFilter, 6);
+  script({[](TChooser& c) { c.Cancel(); }});
+  RunOpenPictureDialog(dir.string(), files);
+  TChooser* chooser = backend().LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Request.FilterIndex, 5);
+}
+
+// A zip that cannot be written says so (a folder that does not exist).
+TEST_F(FileCommandsTest, AZipThatCannotBeWrittenSaysSo) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-zip-fails");
+  std::ofstream(dir / "One.rtf", std::ios::binary) << "{\\rtf1\\ansi One\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument((dir / "One.rtf").string(), dfDetect, 0));
+  Pump();
+  Host.Messages.clear();
+  const std::string zip = (dir / "missing" / "folder" / "docs.zip").string();
+  std::vector<TDoc*> docs{GetActiveDoc()};
+  EXPECT_FALSE(SaveDocumentsAsZip(docs, zip));
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_EQ(Host.Messages[0], "Cannot create file \"" + zip + "\".");
+  EXPECT_FALSE(fs::exists(zip));
+}
+
 TEST_F(FileCommandsTest, YesToTheCloseQuestionSaves) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   Pump();

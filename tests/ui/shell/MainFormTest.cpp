@@ -29,6 +29,7 @@
 #include "ui/shell/passes/Passes.h"
 #include "ui/shell/passes/Timers.h"
 #include "core/utils/Utils.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/system/SystemTime.h"
 #include "ui/docwindow/PrintFreeze.h"
 
@@ -184,7 +185,16 @@ TEST_F(ShellTest, AnExceptionInsideADocumentOperationOffersAnEmergencySaveAndClo
   TDoc* doc = GetActiveDoc();
   Host.Messages.clear();
   Host.Answers = {true};
+  // The Save As dialog proposes the name beside the file; the user takes it.
+  std::string proposedFolder, proposedName;
+  HeadlessBackend()->FileChooserScript.push_back([&](THeadlessBackend::TScriptedChooser& c) {
+    proposedFolder = c.State.Folder;
+    proposedName = c.NameField;
+    c.Accept();
+  });
   RaiseInLoop([&] { TDoc::BeginBusy(doc); });
+  EXPECT_EQ(fs::path(proposedFolder).lexically_normal(), dir.lexically_normal());
+  EXPECT_EQ(proposedName, "Notes_Emergency saving.rtf");
   ASSERT_EQ(Host.Messages.size(), 2u);
   EXPECT_EQ(Host.Messages[0], "Exception with message\r\"list index out of bounds (7)\"\rraised while executing "
                               "sensitive operation. Document \"" + name + "\" will be closed.");

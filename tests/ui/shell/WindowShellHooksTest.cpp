@@ -41,6 +41,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBar.h"
+#include "ui/shell/StatusPanels.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
@@ -184,6 +185,10 @@ TEST_F(WindowShellHooksTest, ActivationRefreshesTheInterfaceAndKeepsTheStatusMes
   TDocDispatcher* d = GetDocDispatcher();
   TStatusBar* bar = GetStatusBar();
   ASSERT_NE(bar, nullptr);
+  // The panels of a narrow screen: no count panel, whose counting the idle
+  // pass would show in a pass of its own.
+  const std::uint32_t panels = Options.View.SBarPanels3;
+  Options.View.SBarPanels3 = DefaultStatusPanels;
   std::int32_t updates = 0;
   const auto updateMenus = PassHooks().UpdateMenus;
   PassHooks().UpdateMenus = [&] {
@@ -218,6 +223,7 @@ TEST_F(WindowShellHooksTest, ActivationRefreshesTheInterfaceAndKeepsTheStatusMes
   }
   d->StateFlags = static_cast<std::uint16_t>(d->StateFlags & ~dsReopening);
   PassHooks().UpdateMenus = updateMenus;
+  Options.View.SBarPanels3 = panels;
 }
 
 // "X2200" (for all) is not in Liberation Serif: it goes in in a font that

@@ -52,6 +52,13 @@ TEST(StatusPanelsTest, ANarrowBarHidesFromPanel13DownAndKeepsTheRightGroup) {
   EXPECT_EQ(StatusPanelRect(13, AllPanels, hidden, w, bar, 20).right, 0) << "hidden panels have no rectangle";
 }
 
+// Wide screens show more panels by default (the settings still decide).
+TEST(StatusPanelsTest, WideScreensShowMorePanelsByDefault) {
+  const std::pair<std::int32_t, std::uint32_t> cases[] = {
+      {1024, 0x7C075}, {1199, 0x7C075}, {1200, 0x7C27F}, {1399, 0x7C27F}, {1400, 0x7DA7F}, {2560, 0x7DA7F}};
+  for (const auto& [width, panels] : cases) EXPECT_EQ(DefaultStatusPanelsForWidth(width), panels) << width;
+}
+
 TEST(StatusPanelsTest, PanelsStartOnePixelApartFromTheLeftEdge) {
   const TPanelWidths w = DefaultWidths();
   const std::uint32_t shown = DefaultStatusPanels;  // 0, 2, 4, 5, 6, 14-18

@@ -548,7 +548,7 @@ bool TClipboardManager::CheckBeforeExit() {
   // 2.
   if (Wnd && GetClipboardOwner() == Wnd && SourceFormat == dfEncrypted) {
     const TModalResult answer = ShowOptionalMessage(
-        "The Windows clipboard contains uncoded data copied from an encrypted document. Do you want to leave that "
+        "The clipboard contains uncoded data copied from an encrypted document. Do you want to leave that "
         "data available to other applications?",
         0, 12);
     if (answer == mrCancel) return false;

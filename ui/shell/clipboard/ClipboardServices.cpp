@@ -23,6 +23,7 @@
 #include "document/model/Styles.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
+#include "files/SaveDriver.h"
 #include "operations/Insertion.h"
 #include "operations/Paste.h"
 #include "ui/commands/CommandManager.h"
@@ -451,6 +452,18 @@ void InstallClipboardHooks() {
     if (m && Doc && m->HasClippyBank()) m->GetClippyBank().PasteInto(*Doc);
   };
   FileServices().ClippyBankFileName = [] { return GetClippyBankFileName(); };
+  FileServices().SaveSelectionCopy = [](TDoc& Source, const TDocSavingOptions& Options) {
+    TClippyBank copy(&Source);
+    copy.AppendSelection(Source);
+    TDoc& doc = copy.Doc();
+    doc.FileName = Source.FileName;
+    doc.Props = Source.Props;
+    doc.ConcealedPassword = Source.ConcealedPassword;
+    doc.SelectionDoc = 1;
+    TDocSavingOptions o = Options;
+    copy.GetCopyRange(o.Range);
+    return SaveDocument(doc, o);
+  };
   FileServices().LinkBaseAddress = [] {
     TClipboardManager* m = GetClipboardManager();
     return m ? m->SourceUrl : std::string();
