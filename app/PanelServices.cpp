@@ -2,9 +2,11 @@
 // above the shell, so the program fills their hooks here, before start-up.
 #include "app/PanelServices.h"
 
+#include "core/settings/Options.h"
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
 #include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/dialogs/lists/ListManager.h"
@@ -20,11 +22,12 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/passes/PassHooks.h"
+#include "ui/shell/passes/Passes.h"
 
 void InstallPanelServices() {
   // A long find pumps messages, which may change the cursor: the hourglass
   // comes back.
-  FindServices().RestoreWaitCursor = [] { SetCursor(LoadCursorW(nullptr, IDC_WAIT)); };
+  FindServices().RestoreWaitCursor = SetWaitCursor;
   // The document map's sizes are scaled to the screen with the shell's.
   StartupHooks().ScalePanelConstants = RescaleDocMapGeometry;
   // The Find / Replace window: made after the main window, freed after the
@@ -73,4 +76,20 @@ void InstallPanelServices() {
   lists.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TListManager&>(Page).ListBox; };
   lists.Appearance = [](TControl& Page) { static_cast<TListManager&>(Page).UpdateColors(); };
   InstallListPage();
+  // The idle pass asks for an update when the number of bookmarks or index
+  // entries selected on the shown page changed (the page's commands follow it).
+  PassHooks().ControlBoardSelectionChanged = [] {
+    static std::int32_t bookmarks = -1, entries = -1;
+    const TCommandRunners& r = CommandRunners();
+    auto changed = [](std::int32_t& Last, std::int32_t Now) {
+      const bool differs = Now != Last;
+      Last = Now;
+      return differs;
+    };
+    switch (Options.View.ControlBoardTab) {
+      case 1: return r.SelectedBookmarkCount && changed(bookmarks, r.SelectedBookmarkCount());
+      case 2: return r.SelectedIndexEntryCount && changed(entries, r.SelectedIndexEntryCount());
+      default: return false;
+    }
+  };
 }

@@ -439,6 +439,26 @@ void LinkHistoryForward(TDoc& Doc) {
   refreshInterface();
 }
 
+bool CanWalkLinkHistory(TDoc& Doc, bool Forward) {
+  Doc.UpdateFieldIndex();
+  const auto& history = Doc.LinkHistory;
+  const auto size = static_cast<std::int32_t>(history.size());
+  if (Forward) {
+    for (std::int32_t i = std::max(Doc.LinkHistoryIndex + 1, 0); i < size; ++i)
+      if (liveField(Doc, history[static_cast<std::size_t>(i)])) return true;
+    return false;
+  }
+  for (std::int32_t i = std::min(Doc.LinkHistoryIndex, size - 1); i >= 0; --i)
+    if (liveField(Doc, history[static_cast<std::size_t>(i)])) return true;
+  return false;
+}
+
+void CloseLinkHistory(TDoc& Doc) {
+  Doc.LinkHistory.clear();
+  Doc.LinkHistoryIndex = -1;
+  refreshInterface();
+}
+
 void RegisterHyperlinkWorkers() {
   SetOperationWorker(okRemoveHyperlink, [](TDoc& doc, TOperationArgs&) {
     TField* link = doc.FindFieldAtCaret(nullptr, ftHyperlink);

@@ -58,6 +58,11 @@ void FollowHyperlink(TDoc& Doc, TField* Link);
 void RecordFollowedLink(TDoc& Doc, TField* Link);
 void LinkHistoryBack(TDoc& Doc);
 void LinkHistoryForward(TDoc& Doc);
+// Whether the history holds a link still in the document to go back to (at
+// or before its position) or forward to (after it).
+bool CanWalkLinkHistory(TDoc& Doc, bool Forward);
+// Empties the history.
+void CloseLinkHistory(TDoc& Doc);
 
 // Installs the workers of kinds 34-37 and 39.
 void RegisterHyperlinkWorkers();

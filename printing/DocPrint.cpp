@@ -23,6 +23,7 @@
 #include "document/layout/Layout.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
@@ -663,5 +664,11 @@ void InstallPrinting() {
     return current ? current->MainWindowSnapshot.get() : nullptr;
   };
   ViewServices().PrinterMinMargins = DefaultPrinterMinMargins;
+  // Print preview shows the fields as printing would make them.
+  DocServices().RefreshPreviewFields = [](TDoc* Doc) {
+    if (!Doc || !(Options.General.Flags & generalUpdateFieldsOnPrint)) return;
+    RefreshFields(*Doc, nullptr, nullptr);
+    UpdatePageDependentFields(*Doc, true);
+  };
   InstallPrintDialog();
 }

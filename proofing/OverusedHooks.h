@@ -1,8 +1,8 @@
 #pragma once
 // What the overused-words tools ask of the program around them: the main
-// window, the command manager, the other documents and the clipboard. The
+// window, the command manager and the other documents. The
 // overused-words window fills the record; unset members do nothing (no
-// message, not quiet, no other documents, no clipboard).
+// message, not quiet, no other documents).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,8 +31,5 @@ struct TOverusedWordsHooks {
   std::function<bool()> TakeCancelRequest;
   // The main window's progress display ended (after grouping).
   std::function<void()> EndProgress;
-  // The clipboard emptied and given the text in both forms; false when it
-  // could not be opened.
-  std::function<bool(const std::u16string& Wide, const std::string& Narrow)> SetClipboardText;
 };
 TOverusedWordsHooks& OverusedWordsHooks();

@@ -4,7 +4,6 @@
 // every caller takes its classic drawing path; the element numbering is kept
 // for callers that compute it.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/containers/Object.h"
@@ -29,11 +28,9 @@ class TThemeServices : public TObject {
   bool ThemesAvailable = false;
   bool LibraryLoaded = false;
   HTHEME Themes[5] = {};
-  std::function<void(TObject* Sender)> OnThemeChange;
 
-  virtual void DoThemeChange() {
-    if (OnThemeChange) OnThemeChange(this);
-  }
+  // Runs once the handles are open again after a theme change.
+  virtual void DoThemeChange() {}
   void RefreshThemeState();
   void ThemeChanged();
   bool ThemesEnabled();

@@ -406,13 +406,14 @@ TOptionsHolder& OptionsHolder() {
   if (!slot) {
     slot = std::make_unique<TOptionsHolder>();
     // The language history is read from the program's store on first use.
-    SetLangHistorySource(TLangHistorySource{
-        [](const std::string& Name, std::int32_t Min, std::int32_t Default, std::int32_t Max) {
-          TSettingsStorage& s = OptionsHolder().GetStorage();
-          s.OpenSection("LangHistory");
-          return s.ReadInteger(Name, Min, Max, Default);
-        },
-        nullptr});
+    // The spellcheckers' languages, set by the spelling code, stay.
+    TLangHistorySource source = LangHistorySource();
+    source.Read = [](const std::string& Name, std::int32_t Min, std::int32_t Default, std::int32_t Max) {
+      TSettingsStorage& s = OptionsHolder().GetStorage();
+      s.OpenSection("LangHistory");
+      return s.ReadInteger(Name, Min, Max, Default);
+    };
+    SetLangHistorySource(std::move(source));
   }
   return *slot;
 }

@@ -1,5 +1,7 @@
 #include "core/text/FontManager.h"
 
+#include "core/settings/Options.h"
+
 #include "core/texts/UITexts.h"
 
 #include <strings.h>
@@ -373,6 +375,13 @@ walked:
     }
   Substitute = Name;
   return true;
+}
+
+void TFontManager::FillFontNameList(TStrings& Strings) const {
+  // General: "Use My Favorite Fonts only".
+  constexpr std::uint8_t favoriteFontsOnly = 0x10;
+  FillFontNameList(Strings, (Options.General.Flags & favoriteFontsOnly) != 0);
+  if (Strings.GetCount() == 0) FillFontNameList(Strings, false);
 }
 
 void TFontManager::FillFontNameList(TStrings& Strings, bool FavoritesOnly) const {

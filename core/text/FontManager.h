@@ -118,7 +118,11 @@ class TFontManager : public TObject {
   std::int32_t GetFontForCharset(std::int32_t FaceId, std::int32_t Charset);
   bool CheckFontName(std::int32_t& FontNumber, const std::string& Name);
   bool GetSubstituteName(const std::string& Name, bool NoLearned, std::string& Substitute) const;
-  void FillFontNameList(TStrings& Strings, bool FavoritesOnly = false) const;
+  // The font lists: the installed favourites first, then every other family
+  // unless FavoritesOnly (without it, the option "Use My Favorite Fonts
+  // only" decides; a list that would be empty shows every family).
+  void FillFontNameList(TStrings& Strings) const;
+  void FillFontNameList(TStrings& Strings, bool FavoritesOnly) const;
   TSharedFont* SelectSharedFont(const TSharedFontKey& Key, std::int32_t Height, HDC DC, bool Select, bool Quiet);
   template <typename CharFormat>
   TSharedFont* SelectSharedFont(const CharFormat& F, std::int32_t Height, HDC DC, bool Select, bool Quiet) {

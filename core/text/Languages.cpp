@@ -275,6 +275,12 @@ std::int32_t TLangManager::FindLangEntry(const TLangEntry* table, std::int32_t l
 
 void SetLangHistorySource(TLangHistorySource source) { HistorySource() = std::move(source); }
 
+const TLangHistorySource& LangHistorySource() { return HistorySource(); }
+
+void SetLangCheckerLanguages(std::function<std::vector<std::int32_t>()> CheckerLanguages) {
+  HistorySource().CheckerLanguages = std::move(CheckerLanguages);
+}
+
 TLangManager* GetLangManager() {
   auto& holder = LangManagerHolder();
   if (!holder) {

@@ -91,6 +91,10 @@ struct TLangHistorySource {
   std::function<std::vector<std::int32_t>()> CheckerLanguages;
 };
 void SetLangHistorySource(TLangHistorySource Source);
+const TLangHistorySource& LangHistorySource();
+// Sets only the spellcheckers' languages of the source (the settings code
+// sets the reader).
+void SetLangCheckerLanguages(std::function<std::vector<std::int32_t>()> CheckerLanguages);
 
 // What drawing a language item asks of the layers above: Bitmap becomes
 // glyph Index of the program's shared glyph strip on Colour (the resource

@@ -403,6 +403,12 @@ void RefreshFaces() {
   ClearRealizedFonts();
 }
 
+bool FontConfigurationOutdated() {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  FcConfig* config = FcConfigGetCurrent();
+  return config && FcConfigUptoDate(config) == FcFalse;
+}
+
 std::string WindowsFaceTwin(const std::string& face) {
   const std::string l = Lower(face);
   for (const auto& t : kTwins)

@@ -52,6 +52,9 @@ struct FaceInfo {
 // then by style). Read once; RefreshFaces reads the configuration again.
 const std::vector<FaceInfo>& InstalledFaces();
 void RefreshFaces();
+// Fonts were installed or removed since the configuration was last read
+// (RefreshFaces reads it again).
+bool FontConfigurationOutdated();
 
 // Font files added for this process only (AddFontResourceEx with FR_PRIVATE):
 // the number of faces the file adds, 0 when it is no font. Removing gives

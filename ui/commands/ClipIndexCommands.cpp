@@ -710,7 +710,11 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
           Options.Internal.Flags &= ~IndexEntriesAlphabeticalFlag;
         }
         if (DocObjectServices().OpenDocuments && FieldWorkers().UpdateIndexEntryList)
-          for (TDoc* d : DocObjectServices().OpenDocuments()) FieldWorkers().UpdateIndexEntryList(*d);
+          for (TDoc* d : DocObjectServices().OpenDocuments()) {
+            // Listed anew in the other order.
+            d->SetFlag(mfIndexEntriesCurrent, false);
+            FieldWorkers().UpdateIndexEntryList(*d);
+          }
         invalidateUI();
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) { return indexEntriesExist(mm, doc); },

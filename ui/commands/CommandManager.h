@@ -33,7 +33,8 @@ constexpr std::uint8_t ReasonFormatBrushOn = 23;
 constexpr std::uint8_t NotAvailableReason = 105;
 constexpr std::uint8_t ReasonTableNotLaidOut = 106;
 constexpr std::uint8_t ReasonPageFitsWindow = 107;
-constexpr int DisabledReasonCount = 110;
+constexpr std::uint8_t ReasonNoStyleHighlighted = 110;
+constexpr int DisabledReasonCount = 111;
 // The text of a reason; empty for a number beyond them.
 std::string_view DisabledReasonText(std::uint8_t Reason);
 

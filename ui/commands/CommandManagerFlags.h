@@ -8,6 +8,9 @@ inline std::uint32_t CommandManagerFlags = 0;
 // The clipboard changed since the paste commands last read it (the main
 // window's clipboard-viewer message sets it; 1 at start, so the first test reads it).
 constexpr std::uint32_t cmfClipboardChanged = 0x01;
+// A browse command (Previous, Next) runs: what it steps through reports no
+// "nothing found".
+constexpr std::uint32_t cmfBrowsing = 0x04;
 // Select the pasted text (set for a drop that asks for it).
 constexpr std::uint32_t cmfSelectPasted = 0x02;
 // Keeps EncodeFolderPath from encoding paths on the portable drive (passed on

@@ -134,8 +134,6 @@ struct TCommandRunners {
   std::function<void(TDoc& Doc)> SavePicturesAs;
   // Evaluates the selected arithmetic expression; the result goes to the clipboard with a message.
   std::function<void(TDoc& Doc)> CalculateExpression;
-  // The two keyboard layouts text is converted between.
-  std::function<bool(std::int32_t& From, std::int32_t& To)> ChooseKeyboardLayouts;
 
   // Navigation, bookmark, hyperlink, field and note commands; clips, index
   // and locked selections.

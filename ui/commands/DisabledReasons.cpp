@@ -1,7 +1,8 @@
 // Why a command is disabled: the texts of the reason numbers that enabled
 // tests record (the program's text table), and ours after them: commands
 // not built yet, a table not laid out, spelling as you type off, a
-// horizontal scroll bar the page width does not need.
+// horizontal scroll bar the page width does not need, no style chosen on the
+// Styles page.
 #include "core/texts/UITexts.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/FileCommands.h"
@@ -14,5 +15,6 @@ std::string_view DisabledReasonText(std::uint8_t Reason) {
   if (Reason == ReasonSpellAsYouTypeOff) return "Spellcheck-As-You-Type is off";
   if (Reason == ReasonPageFitsWindow) return "the whole width of the pages fits in the document window";
   if (Reason == ReasonNoProject) return "there is no active document project";
+  if (Reason == ReasonNoStyleHighlighted) return "no style selected in the Control Board above";
   return {};
 }

@@ -30,6 +30,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/NameChecks.h"
@@ -294,8 +295,8 @@ void browsePage(TDoc& doc, bool backward) {
 void BrowseCommand(TCommandManager& Manager, TDoc& Doc, bool Backward) {
   struct TFlag {
     TCommandManager& M;
-    explicit TFlag(TCommandManager& m) : M(m) { M.SetFlags(0x00000004, true); }
-    ~TFlag() { M.SetFlags(0x00000004, false); }
+    explicit TFlag(TCommandManager& m) : M(m) { M.SetFlags(cmfBrowsing, true); }
+    ~TFlag() { M.SetFlags(cmfBrowsing, false); }
   } flag(Manager);
   const std::uint8_t kind = Options.Internal.NavObjType;
   auto& r = navigationRunners();

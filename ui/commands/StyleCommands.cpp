@@ -34,9 +34,10 @@ std::int32_t highlightedStyle(const TDoc& Doc) {
 }
 
 bool styleHighlighted(TCommandManager& M, const TDoc& Doc) {
-  if (highlightedStyle(Doc) >= 0) return true;
   // Without the Styles page there is nothing to highlight.
-  SetNotAvailable(M);
+  if (!RunnerReady(M, CommandHooks().SelectedStyleName)) return false;
+  if (highlightedStyle(Doc) >= 0) return true;
+  M.SetDisabledReason(ReasonNoStyleHighlighted);
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include "document/model/Doc.h"
 #include "operations/LocationPreview.h"
 #include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "document/model/Styles.h"
 #include "ui/framework/boxes/TreeView.h"
@@ -144,6 +145,24 @@ void RegisterBoardPages() {
       }
   };
   r.RefreshClipLibrary = [] { MarkClipLibraryChanged(false); };
+  // Quick tables: the Clip Library page on its "Tables" folder.
+  r.ShowQuickTables = [] {
+    TControlBoard* board = GetControlBoard();
+    if (!board || !board->Visible) CommandManager().Execute(6500);
+    if (CommandRunners().ControlBoardShowPage) CommandRunners().ControlBoardShowPage(clipLibraryPage);
+    TClipLibPanel* page = ClipLibPage();
+    if (!page) return;
+    // The page takes the library as it is now, so that a later refresh does
+    // not put the last clip's folder back.
+    RefreshClipLibraryPage(*page);
+    TClipLibFolder* root = GetClipLibrary().Root();
+    TClipLibFolder* tables = nullptr;
+    if (root)
+      for (auto& child : root->Children)
+        if (child->IsTablesFolder()) tables = child.get();
+    selectFolder(*page, tables ? tables : root);
+    page->TakeSelectedFolder();
+  };
   // Expand All and Collapse All of the shown page's hyper box.
   r.HyperlinkBoxCommand = [](TCommandId Id) {
     TControlBoard* board = GetControlBoard();

@@ -10,6 +10,10 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
+#include "document/history/Dispatcher.h"
+#include "document/model/Doc.h"
+#include "document/model/ModeFlags.h"
+#include "operations/FieldResults.h"
 #include "ui/shell/ClipLibLayout.h"
 #include "ui/shell/FileNames.h"
 #include "platform/keyboard/VirtualKeys.h"
@@ -352,6 +356,8 @@ void TClipLibPanel::TreeSelect(TObject*) {
   SelectionChanged();
 }
 
+void TClipLibPanel::TakeSelectedFolder() { TreeSelect(Tree); }
+
 void TClipLibPanel::ThumbnailsClick(TObject*) {
   if (Updating) return;
   if (ThumbnailsBox->ReadChecked()) Options.ClipLib.Flags |= clThumbnails;
@@ -554,6 +560,15 @@ bool TClipLibPanel::RenderPreview(const std::string& Path, bool ForWindow, TBitm
   // A document clip: its first page, cropped to what it holds.
   TDocPreviewer previewer;
   if (!previewer.Load(Path)) return false;
+  // Its fields show what inserting the clip would give: the author is the user.
+  if (TDoc* doc = previewer.Doc()) {
+    doc->SetFlag(mfAuthorIsUser, true);
+    try {
+      RefreshFields(*doc, nullptr, nullptr);
+    } catch (const EOperationUnavailable&) {
+      // Without the field workers the clip shows the results it was saved with.
+    }
+  }
   const bool tables = folder && folder->IsTablesFolder();
   const std::int32_t tableWidth = std::max(PreviewScroller->GetClientWidth() - GetSystemMetrics(SM_CXVSCROLL) - 4, 8);
   TServiceBitmap surface;

@@ -98,6 +98,9 @@ class TClipLibPanel : public TCustomControl {
   const TClipLibLayout& CurrentLayout() const { return Planned; }
   // The preview's picture as drawn last (window size less 4).
   TBitmap& PreviewPicture() { return Preview; }
+  // The folder selected in the tree becomes the one the list shows (the
+  // tree's selection set from outside).
+  void TakeSelectedFolder();
   // The hint the list shows for the item at a list point ("" none).
   std::string ListHintAt(POINT P);
 

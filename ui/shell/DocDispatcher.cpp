@@ -1,6 +1,7 @@
 // The document dispatcher: the open documents, new and opened documents, the
 // document limit and closing.
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/ToolWindows.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -311,6 +312,9 @@ bool TDocDispatcher::OpenFile(const std::string& FileName) {
     }
     if (!NewDocument(nullptr, -1, false)) return false;
     TDoc* doc = GetActiveDoc();
+    // The picture stands centred on its line and in the view.
+    CommandManager().Execute(9081);
+    CommandManager().Execute(4220);
     DocWindowHooks().InsertFile(*doc, FileName, false);
     doc->ClearUndoHistory();
     doc->SetModified(false);
@@ -376,6 +380,8 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
   if (Docs.empty()) {
     activeDoc = nullptr;
     if (DocServices().UpdateUI) DocServices().UpdateUI();
+    // With nothing left to work on, the tool windows go out of the way.
+    HideFloatingToolWindows();
   } else if (wasActive && !DocWindowHooks().Activate) {
     activeDoc = Docs.back().get();
   }

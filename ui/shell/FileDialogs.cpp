@@ -142,7 +142,7 @@ namespace {
 
 // The Open Document dialog, titled Title, starting in Folder with Name.
 bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const std::string& Folder,
-                           const std::string& Name, std::uint8_t* PreviewSetting);
+                           const std::string& Name, std::uint8_t* PreviewSetting, bool Several = true);
 
 }  // namespace
 
@@ -152,6 +152,13 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
 
 bool RunTitledOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title) {
   return runOpenDocumentDialog(Choice, Title, "", "", nullptr);
+}
+
+bool ChooseOneDocumentFile(std::string& FileName) {
+  TOpenChoice choice;
+  if (!runOpenDocumentDialog(choice, "Open Document", "", "", nullptr, false) || choice.Files.empty()) return false;
+  FileName = choice.Files.front();
+  return true;
 }
 
 bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
@@ -193,7 +200,7 @@ bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
 namespace {
 
 bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const std::string& Folder,
-                           const std::string& Name, std::uint8_t* PreviewSetting) {
+                           const std::string& Name, std::uint8_t* PreviewSetting, bool Several) {
   TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
   d->Title = Title;
   d->FileName = Name;
@@ -201,8 +208,8 @@ bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const 
   // The filter last used, kept in the settings across runs.
   d->FilterIndex = Options.Internal.OpenDocDlgFilter;
   d->WriteInitialDir(Folder);
-  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
-               OpenOption(ofPathMustExist);
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
+  if (Several) d->Options |= OpenOption(ofAllowMultiSelect);
   d->Area = std::make_unique<TFileDialogArea>();
   d->Area->CheckLabel = readOnlyLabel();
   d->Area->Checked = false;

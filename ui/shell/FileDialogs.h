@@ -17,6 +17,8 @@ bool RunSaveDocumentDialog(TDoc& Doc, TSaveDialogRequest& Request);
 bool RunOpenDocumentDialog(TOpenChoice& Choice);
 // The same dialog under another title, with no file name proposed.
 bool RunTitledOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title);
+// The Open Document dialog for one file (no multiple selection); false when cancelled.
+bool ChooseOneDocumentFile(std::string& FileName);
 // The project dialogs (Save: "Save Document Project As...", else "Open
 // Document Project"); Name is proposed and chosen.
 bool RunProjectDialog(std::string& Name, bool Save);

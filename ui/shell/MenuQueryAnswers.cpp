@@ -11,6 +11,7 @@
 
 #include "core/containers/List.h"
 #include "core/text/Languages.h"
+#include "core/ui/Folders.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
@@ -18,6 +19,7 @@
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "platform/nls/CodePages.h"
 #include "ui/commands/CommandManager.h"
@@ -77,9 +79,41 @@ std::int32_t countAtSelection(TFieldsAtSelection Kind) {
   return list ? list->Count : 0;
 }
 
+// Takes Value into Merged: the first value stays, a different one marks a mix.
+void mergeValue(std::int32_t& Merged, bool& First, std::int32_t Value) {
+  if (First) Merged = Value;
+  else if (Merged != Value) Merged = FormatUnset;
+  First = false;
+}
+
+// The vertical alignment of the selected cells and the alignment of their
+// paragraphs (FormatUnset where they differ); without a selection those of
+// the caret's cell and the current paragraph format.
+void cellAlignment(std::int32_t& Vertical, std::int32_t& Paragraph) {
+  Vertical = Paragraph = -1;
+  TDoc* doc = targetDoc();
+  if (!doc) return;
+  const bool selection = !doc->Selection->IsEmpty();
+  bool firstVertical = true, firstParagraph = true;
+  for (std::int32_t start : GetSelectedCellStarts(*doc)) {
+    const TTableRow* row = GetTableRow(*doc, start);
+    const std::int32_t cell = GetCellNumber(*doc, start);
+    if (row && cell >= 0 && cell < GetTableRowCellCount(*row))
+      mergeValue(Vertical, firstVertical, TableCellValue(*row, cell, tcVertAlign));
+    if (!selection) continue;
+    TFragment range;
+    GetCellRange(*doc, start, range);
+    for (std::int32_t par = range.StartPos.Par; par <= range.EndPos.Par && par < doc->GetParCount(); ++par)
+      mergeValue(Paragraph, firstParagraph, doc->GetPar(par)->ParFormat().Alignment);
+  }
+  if (!selection) Paragraph = doc->CurrentParFormat.Alignment;
+}
+
 }  // namespace
 
 void FillDocumentMenuQueries(TMenuQueries& q) {
+  // The check marks of the cell-alignment grid.
+  q.CellAlignment = cellAlignment;
   q.NotesAtSelection = [](bool Endnotes) { return countAtSelection(Endnotes ? faEndnotes : faFootnotes); };
   q.CaretInNote = [](bool Endnote) {
     TDoc* doc = targetDoc();
@@ -154,4 +188,6 @@ void FillShellMenuQueries(TMenuQueries& q) {
     return languages && languages->History.Count > 0;
   };
   q.NewDocumentFormat = DefaultDocumentFormat;
+  // 660 reads "Install to PC..." on a copy that runs from a removable drive.
+  q.PortableInstallation = IsPortableInstallation;
 }

@@ -25,6 +25,8 @@
 #include "document/history/Dispatcher.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/HyperlinkHost.h"
+#include "ui/shell/ShellRunners.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/Help.h"
@@ -88,6 +90,9 @@ void InstallShellHooks() {
   ds.IsTransferring = [] { return (CommandManagerFlags & cmfCopyingSelection) != 0; };
   // Fast-navigation slots, Ctrl+digit and the return point of go to last edit.
   InstallFastNavigationSlots();
+  // Hyperlinks: open documents, the program's own documents, the history.
+  InstallHyperlinkHooks();
+  InstallShellRunners();
 
   ds.UserName = [] { return Utf8ToWide(Options.General.UsrName); };
   ds.NewDocumentCounter = [] { return &Options.NewDoc.NewDoc_Index; };

@@ -27,6 +27,7 @@
 #include "ui/shell/Instance.h"
 #include "ui/shell/LayoutConstants.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/ProgramMessageBox.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
@@ -132,7 +133,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
   // Questions and messages are shown in the program's message dialog; a host
   // that answers them, set before start-up (as tests do), stays.
   if (TMessageBoxHost* earlier = SetMessageBoxHost(nullptr)) SetMessageBoxHost(earlier);
-  else InstallMessageDialog();
+  else InstallProgramMessageBox();
   TSettingsStorage& store = OptionsHolder().GetStorage();
   HotKeyManager().LoadSettings(store);
   step("hot keys");

@@ -20,6 +20,9 @@
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/StartupOpening.h"
 #include "ui/shell/Templates.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,8 @@ constexpr int soundSafeCopiesFound = 2070, soundSafeCopiesRestored = 2075;
 constexpr int safeCopiesQuestion = 4;
 constexpr std::uint8_t generalNewDocumentAtStart = 0x01;
 constexpr std::uint16_t lsReloadDocuments = 0x0040;
+// View: the Didora Vozo's window was shown at the last exit.
+constexpr std::uint16_t viewClippyBankShown = 0x0010;
 
 void playSound(int Event) { GetMessageBoxHost().PlaySoundEvent(Event); }
 
@@ -158,6 +163,11 @@ void TDocDispatcher::RestoreSafeCopiesAndOpenStartupFiles() {
   // 6. The first empty document.
   if (Count() == 0 && !print && NewDocumentAtStartup) NewDefaultDocument();
   StateFlags &= static_cast<std::uint16_t>(~dsStartupOpening);
+  // 7. The Didora Vozo's window, shown at the last exit, comes back on the
+  // first idle pass.
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  if (Options.View.Flags & viewClippyBankShown) PassState().ShowClippyBankWindow = true;
+#endif
   if (!DocumentToActivate.empty())
     if (TDoc* doc = FindDocument(DocumentToActivate, true)) ActivateDocument(doc);
 }

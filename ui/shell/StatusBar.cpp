@@ -17,6 +17,8 @@
 #include "document/model/Statistics.h"
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
+#include "formats/images/PictureColors.h"
+#include "formats/zip/Zip.h"
 #include "formats/resources/ResourceData.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
@@ -37,6 +39,7 @@
 #include "document/layout/Layout.h"
 #include "operations/LocationPreview.h"
 #include "operations/Hyperlinks.h"
+#include "operations/WritingStatistics.h"
 #include "core/text/Languages.h"
 #include "platform/nls/CodePages.h"
 #include "ui/shell/MainForm.h"
@@ -902,6 +905,17 @@ void InstallStatusBar() {
   statistics.BeginProgress = [](const std::string& Text, std::int32_t Max) { beginProgress(Max, Text); };
   statistics.Progress = [](std::int32_t Position) { setProgress(Position); };
   statistics.EndProgress = [] { clearMessage(); };
+  // The word frequencies of the overused-words window ("... Press Esc to
+  // cancel."), picture colour reduction and zipping.
+  TWritingStatisticsServices& words = WritingStatisticsServices();
+  words.BeginProgress = [](const std::string& Text, std::int32_t Max) { beginProgress(Max, Text); };
+  words.Progress = [](std::int32_t Position) { setProgress(Position); };
+  words.EndProgress = [] { clearMessage(); };
+  PictureProgress().SetProgress = [](std::int32_t Position) { setProgress(Position); };
+  ZipUiHooks.ShowError = [](const std::string& Message) { ShowError(Message); };
+  ZipUiHooks.BeginProgress = [](std::int64_t Max, const std::string& Text) { beginProgress(Max, Text); };
+  ZipUiHooks.SetProgress = [](std::int64_t Position) { setProgress(Position); };
+  ZipUiHooks.EndProgress = [](bool) { clearMessage(); };
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   TPassHooks& h = PassHooks();
   h.BuildStatusTexts = [] {

@@ -1,6 +1,7 @@
 // The floating tool windows put aside and brought back (see ToolWindows.h).
 #include "ui/shell/ToolWindows.h"
 
+#include <algorithm>
 #include <map>
 
 #include "ui/framework/forms/Form.h"
@@ -19,9 +20,10 @@ void RegisterFloatingToolWindow(const std::string& Name, std::function<TForm*()>
   else registry().erase(Name);
 }
 
-THiddenToolWindows HideFloatingToolWindows() {
+THiddenToolWindows HideFloatingToolWindows(const std::vector<std::string>& Names) {
   THiddenToolWindows hidden;
   for (const auto& [name, get] : registry()) {
+    if (!Names.empty() && std::find(Names.begin(), Names.end(), name) == Names.end()) continue;
     TForm* form = get ? get() : nullptr;
     if (!form || !form->Visible) continue;
     form->Hide();

@@ -18,7 +18,8 @@ void RegisterFloatingToolWindow(const std::string& Name, std::function<TForm*()>
 struct THiddenToolWindows {
   std::vector<std::pair<std::string, TForm*>> Windows;
 };
-// Hides every shown tool window.
-THiddenToolWindows HideFloatingToolWindows();
+// Hides every shown tool window, or those of Names when given ("FindReplace",
+// "InsertSymbol", "GoTo", "OverusedWords").
+THiddenToolWindows HideFloatingToolWindows(const std::vector<std::string>& Names = {});
 // Shows again each hidden window that still exists and is still hidden.
 void ShowFloatingToolWindows(THiddenToolWindows& Hidden);

@@ -13,11 +13,13 @@
 #include "platform/backend/gtk/GtkFileChooser.h"
 #include "platform/backend/gtk/GtkFileIcons.h"
 #include "platform/backend/gtk/X11Keyboard.h"
+#include "platform/fonts/FontEngine.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/QuilloraError.h"
+#include "platform/window/WinUser.h"
 
 namespace {
 
@@ -41,6 +43,20 @@ struct TGtkSurface {
 };
 
 void OnKeysChanged(GdkKeymap*, gpointer display) { ReadServerKeyboardLayouts(static_cast<GdkDisplay*>(display)); }
+
+// Fonts installed or removed while the program runs: the top-level windows
+// hear of it once (WM_FONTCHANGE), as the system tells them; reading the
+// fonts again makes the configuration current.
+gboolean OnFontWatch(gpointer) {
+  static bool told = false;
+  if (!fonts::FontConfigurationOutdated()) {
+    told = false;
+  } else if (!told) {
+    told = true;
+    PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+  }
+  return G_SOURCE_CONTINUE;
+}
 
 std::u16string FromUtf8(const char* s) { return s ? Utf8ToWide(s) : std::u16string(); }
 
@@ -103,9 +119,11 @@ class TGtkBackend : public TBackend {
       KeysChanged = g_signal_connect(gdk_keymap_get_for_display(display), "keys-changed", G_CALLBACK(OnKeysChanged),
                                      display);
     }
+    FontWatch = g_timeout_add_seconds(2, OnFontWatch, nullptr);
     theBackend = this;
   }
   ~TGtkBackend() override {
+    if (FontWatch) g_source_remove(FontWatch);
     if (KeysChanged) g_signal_handler_disconnect(gdk_keymap_get_for_display(gdk_display_get_default()), KeysChanged);
     for (auto& [id, s] : Surfaces) {
       if (s->Pixels) cairo_surface_destroy(s->Pixels);
@@ -1220,6 +1238,7 @@ class TGtkBackend : public TBackend {
   GtkClipboard* Clipboard = nullptr;
   GObject* ClipOwner = nullptr;
   gulong KeysChanged = 0;  // the keymap's "keys-changed" handler on X11
+  guint FontWatch = 0;     // the check for fonts installed or removed
   std::vector<TClipboardItem> ClipItems;
   std::uint64_t ClipSequence = 1;
   bool SettingClipboard = false;

@@ -302,9 +302,11 @@ TEST(Palettes, ColourMasks) {
 }
 
 TEST(Themes, UnavailableWithClassicNumbering) {
-  TThemeServices t;
-  int changes = 0;
-  t.OnThemeChange = [&](TObject*) { ++changes; };
+  struct TCountingThemes : TThemeServices {
+    int Changes = 0;
+    void DoThemeChange() override { ++Changes; }
+  } t;
+  int& changes = t.Changes;
   EXPECT_FALSE(t.ThemesEnabled());
   EXPECT_EQ(t.ThemeHandle(0), nullptr);
   t.ThemeChanged();

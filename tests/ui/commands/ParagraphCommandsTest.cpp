@@ -294,6 +294,12 @@ TEST_F(TParagraphCommandsTest, StylesPageCommandsActOnTheHighlightedStyle) {
   highlighted = "Normal";
   EXPECT_FALSE(Enabled(9610));
   EXPECT_EQ(Reason(), ReasonDefaultStyle);
+  // Nothing highlighted: the page's style commands say so.
+  highlighted.clear();
+  for (TCommandId id : {9601, 9609, 9610, 9615, 9620}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(Commands().GetDisabledReasonText(), "no style selected in the Control Board above") << id;
+  }
 }
 
 TEST_F(TParagraphCommandsTest, ListLevelsMoveWithinTheirRange) {

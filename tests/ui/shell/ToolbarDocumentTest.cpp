@@ -140,7 +140,10 @@ TEST_F(ToolbarComboBoxes, MixedSelectionsShowNothingAndTheBrushShowsItsOwnFormat
   brush.Size = 21;
   ParFormatClipboard.StyleName = "Quote";
   SetSelection(*Doc, 1, 0, 1, 30, 0);
+  // The tool as choosing it leaves it: the window's bars remember it too
+  // (a paint applies them).
   GetMainForm()->MouseTool = 2;
+  OptionsHolder().WindowBars.MouseMode = 2;
   Refresh();
   EXPECT_EQ(Shown(*font), "Arial");
   EXPECT_EQ(Shown(*size), "10.5");
@@ -155,6 +158,7 @@ TEST_F(ToolbarComboBoxes, MixedSelectionsShowNothingAndTheBrushShowsItsOwnFormat
   Refresh();
   EXPECT_EQ(Shown(*styles), "");
   GetMainForm()->MouseTool = 0;
+  OptionsHolder().WindowBars.MouseMode = 0;
   EXPECT_FALSE(CommandBarHooks().BrushChanges(212100)) << "only while the brush is the tool";
   brush = savedBrush;
   ParFormatClipboard.StyleName = savedName;

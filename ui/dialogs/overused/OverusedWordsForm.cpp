@@ -9,6 +9,8 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Languages.h"
 #include "core/utils/Locale.h"
+#include "document/history/Operation.h"
+#include "ui/shell/passes/Passes.h"
 #include "document/model/Doc.h"
 #include "document/model/Statistics.h"
 #include "operations/WritingStatistics.h"
@@ -444,6 +446,7 @@ void TOverusedWordsForm::RestoreKeyHandling() {
   UnregisterEscapeHotKey();
   RegisterEscapeHotKey();
   if (App) App->ProcessPendingMessages();
+  SetWaitCursor();
 }
 
 // ---- events -----------------------------------------------------------------------------
@@ -750,6 +753,12 @@ void InstallOverusedWordsWindow() {
     if (windowAlive()) window->RestoreKeyHandling();
   };
   WritingStatisticsServices().Cancelled = [] { return (CommandManagerFlags & cmfCancelRequested) != 0; };
+  // Browsing to the next repetition says nothing when there is none.
+  h.Quiet = [] { return (CommandManagerFlags & cmfBrowsing) != 0; };
+  // The grouping after the retrieval ends the status bar's progress.
+  h.EndProgress = [] {
+    if (HistoryProgress().EndProgress) HistoryProgress().EndProgress();
+  };
   // The settings writer stores where the window was once it has been shown.
   OptionsHooks().SaveOverusedWordsPosition = [](std::int32_t& X, std::int32_t& Y) {
     if (windowAlive() && window->ShowCount > 0) {

@@ -7,6 +7,7 @@
 #include "core/ui/Scaling.h"
 #include "core/utils/Utils.h"
 #include "formats/resources/ResourceData.h"
+#include "platform/menu/Menu.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/Mdi.h"
 #include "platform/window/MenuBar.h"
@@ -402,6 +403,23 @@ TForm* TForm::GetMDIChild(std::int32_t Index) {
   for (TForm* f : App->Forms)
     if (f->FormStyle == fsMDIChild && Index-- == 0) return f;
   return nullptr;
+}
+
+void TForm::TrimSystemMenu() {
+  if (BorderStyle == bsNone || !(BorderIcons & biSystemMenu) || FormStyle == fsMDIChild) return;
+  HMENU menu = GetSystemMenu(Handle, FALSE);
+  if (!menu) return;
+  if (BorderStyle == bsDialog) {
+    // A dialog keeps Move and Close.
+    DeleteMenu(menu, static_cast<UINT>(SC_TASKLIST), MF_BYCOMMAND);
+    DeleteMenu(menu, 7, MF_BYPOSITION);
+    DeleteMenu(menu, 5, MF_BYPOSITION);
+    for (WPARAM item : {SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE, SC_RESTORE})
+      DeleteMenu(menu, static_cast<UINT>(item), MF_BYCOMMAND);
+    return;
+  }
+  if (!(BorderIcons & biMinimize)) EnableMenuItem(menu, static_cast<UINT>(SC_MINIMIZE), MF_BYCOMMAND | MF_GRAYED);
+  if (!(BorderIcons & biMaximize)) EnableMenuItem(menu, static_cast<UINT>(SC_MAXIMIZE), MF_BYCOMMAND | MF_GRAYED);
 }
 
 HICON TForm::GetIconHandle() { return FormIcon ? FormIcon : (App ? App->Icon : nullptr); }
@@ -969,6 +987,7 @@ void TForm::Dispatch(TMessage& M) {
     case WM_NCCREATE:
       TScrollingWinControl::Dispatch(M);
       WriteMenu(Menu);
+      TrimSystemMenu();
       return;
     case WM_DESTROY:
       if (Handle) {

@@ -163,6 +163,9 @@ class TForm : public TScrollingWinControl {
   void MsgClientWindow(TMessage& M);
   void UpdateMDIMenu();
   bool ModalCloseCheck();
+  // The window menu offers what the border allows: a dialog only Move and
+  // Close, another form greys Minimize and Maximize without their icons.
+  void TrimSystemMenu();
 };
 
 // Makes a form of a derived class and reads its definitions.

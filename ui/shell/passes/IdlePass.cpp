@@ -39,11 +39,6 @@ bool take(bool& Flag) {
   return was;
 }
 
-const char* const refusedDropMessage =
-    "Sorry, but you cannot drop an item onto a document button.\r\rBut if you drag the item over a document button "
-    "without releasing the mouse button for about a second, the corresponding document window will be activated "
-    "and you can then drag the item into the document window.";
-
 // Step 3: the deferred work of each open document, last opened first.
 void documentRequests(TDoc* Active) {
   TPassHooks& h = PassHooks();
@@ -151,9 +146,8 @@ void RunIdlePass() {
         break;
       }
   }
-  // 17, 18.
+  // 17. (18: the document bar queues its refused-drop message itself.)
   run(h.DocBarHoverCheck);
-  if (take(s.ShowRefusedDrop) && h.ShowInformation) h.ShowInformation(refusedDropMessage);
   // 19. The language data of the overused-words tools, once per run.
   if (!s.LanguageDataPrepared && (Options.Edit.Flags & 0x1000) && IsIdleFor(5000)) {
     s.LanguageDataPrepared = true;

@@ -31,7 +31,6 @@ struct TPassState {
   bool UpdateClipLibraryPreview = false;
   bool RecheckSpelling = false;
   bool RelayoutAll = false;
-  bool ShowRefusedDrop = false;
   bool StylesChanged = false;
   // Lists were renumbered or a style's list changed: the Lists page rebuilds.
   bool ListsChanged = false;
@@ -171,15 +170,12 @@ struct TPassHooks {
   std::function<void(TDoc*)> SyncScrollPartner;
   // ---- Messages and sounds.
   std::function<void(const TQueuedMessage&)> ShowQueuedMessage;
-  std::function<void(const std::string&)> ShowInformation;
   std::function<void(std::int32_t Event)> PlaySoundEvent;
   // ---- Timers.
   // A long operation of the command system runs (the timers wait).
   std::function<bool()> LongOperation;
   // The side-by-side pair, paginated with the active document.
   std::function<std::vector<TDoc*>()> SideBySideDocuments;
-  // A full repagination of the document was asked for (consumed).
-  std::function<bool(TDoc*)> TakeRepaginationRequest;
   // The Didora Vozo holds nothing but an empty paragraph.
   std::function<bool(TDoc*)> IsEmptyClippyBank;
   std::function<void()> SortSharedFonts;          // timer 2

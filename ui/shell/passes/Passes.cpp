@@ -317,4 +317,5 @@ void InstallDocumentWindows() {
   InstallTimerHooks();
   InstallUpdatePassHooks();
   InstallEngineStateHooks();
+  InstallDeferredStepHooks();
 }

@@ -27,3 +27,11 @@ void InstallUpdatePassHooks();
 // What the engine reads of the options and the shell's state
 // (InstallDocumentWindows calls it).
 void InstallEngineStateHooks();
+// The deferred steps the main window and the dispatcher answer: the Didora
+// Vozo shown again, the mouse hover, the Down key of the spelling pop-up,
+// the open pop-up menu, the selected documents, the project toolbar, the
+// main window's alignment (InstallDocumentWindows calls it).
+void InstallDeferredStepHooks();
+// Shows the hourglass at once; the next idle pass lets the window under the
+// mouse set its own cursor again.
+void SetWaitCursor();

@@ -153,15 +153,8 @@ void PaginationTick(TDoc& Doc) {
   TPassHooks& h = PassHooks();
   // 1.
   if (Doc.IsWindowTracking() || Doc.Flag(mfSpellcheckInPaint)) return;
-  // 2.
-  if (ask(h.TakeRepaginationRequest, false, &Doc)) {
-    ClearPages(Doc);
-    Doc.SetFlag(mfLayoutComplete, false);
-    TTextPos caret = Doc.Caret;
-    LocatePos(Doc, caret, false);
-    PlaceCaret(Doc, caret, 0);
-    return;
-  }
+  // 2. (No full repagination is ever left pending: a change of the fonts
+  // lays the documents out again at once.)
   // 3. Five pages at a time within 50 ms, never beyond the limit.
   if (!Doc.Flag(mfLayoutComplete) && IsIdleFor(paginationIdle)) {
     if (Doc.Pages->Count >= BackgroundPageLimit) {

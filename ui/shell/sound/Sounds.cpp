@@ -540,6 +540,8 @@ void InstallSounds() {
   };
   DocDropHooks().MuteSounds = d.MuteSounds;
   EditCommandHooks().KeystrokeSoundsOn = d.KeystrokeSoundOn;
+  // The AutoCorrect sound plays out: the next keystroke does not cut it.
+  EditCommandHooks().AutoCorrectActed = d.KeepPlayingSound;
   OptionsHooks().SaveSounds = [](TSettingsStorage& S) {
     if (TSoundManager* m = GetSoundManager()) m->Settings.Save(S);
   };
