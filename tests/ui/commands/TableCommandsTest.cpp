@@ -418,9 +418,10 @@ TEST_F(TTableCommands, EditingTheDefaultTableDocumentGivesItATable) {
     opened = name;
     return defaults.get();
   };
+  // As the dialog answers it: "Edit" closes it as Cancel does.
   CommandRunners().InsertTableDialog = [](TDoc&, TInsertTableChoice& c) {
     c.EditDefault = true;
-    return true;
+    return false;
   };
   Run(cmInsertTable);
   EXPECT_NE(opened.find("Default Table.rtf"), std::string::npos);

@@ -251,15 +251,24 @@ void TTablePropsForm::Setup(TDoc& Doc, const std::vector<TTableRow*>& Rows,
   EditedRows.Rows.clear();
   EditedRows.Numbers.clear();
   EditedRows.Rows.reserve(Rows.size());
-  // Row numbers from the table's rows, found by their first paragraph.
+  // Row numbers from the tables' rows, found by their first paragraph; the
+  // rows of a later table count on after a gap, so that no row of one table
+  // lies right under a row of another.
   std::vector<std::pair<std::int32_t, std::int32_t>> starts;  // first paragraph, number
-  if (!FirstPars.empty()) {
+  std::vector<std::int32_t> tables;
+  std::int32_t next = 0;
+  for (const std::int32_t par : FirstPars) {
+    if (!IsParInTable(Doc, par)) continue;
     TFragment range;
-    TList& tableRows = GetCachedTableRows(Doc, FirstPars.front(), range);
+    GetTableRange(Doc, par, range);
+    if (std::find(tables.begin(), tables.end(), range.StartPos.Par) != tables.end()) continue;
+    tables.push_back(range.StartPos.Par);
+    TList& tableRows = GetCachedTableRows(Doc, par, range);
     for (std::int32_t k = 0; k < tableRows.Count; ++k)
-      starts.emplace_back(tableRows.Get<TTableRow>(k)->Range.StartPos.Par, k);
-    std::sort(starts.begin(), starts.end());
+      starts.emplace_back(tableRows.Get<TTableRow>(k)->Range.StartPos.Par, next + k);
+    next += tableRows.Count + 1;
   }
+  std::sort(starts.begin(), starts.end());
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     EditedRows.Rows.push_back(Rows[i]->Values);
     std::int32_t number = static_cast<std::int32_t>(i);
@@ -1175,17 +1184,20 @@ void TTablePropsForm::DefBtnClick(TObject*) {
 
 bool ShowTablePropertiesDialog(TDoc& Doc, TFormatRowsRequest& Request) {
   if (Request.Rows.empty()) return false;
-  // Each row's first paragraph, found by walking the table.
+  // Each row's first paragraph, found by walking the tables from the first one.
   std::vector<std::int32_t> firstPars(Request.Rows.size(), Request.TablePar);
   TFragment table;
   GetTableRange(Doc, Request.TablePar, table);
   std::vector<bool> found(Request.Rows.size(), false);
-  for (std::int32_t par = table.StartPos.Par; par <= table.EndPos.Par; ++par) {
+  std::size_t left = Request.Rows.size();
+  for (std::int32_t par = table.StartPos.Par; par < Doc.GetParCount() && left > 0; ++par) {
+    if (!IsParInTable(Doc, par)) continue;
     const TTableRow* row = GetTableRow(Doc, par);
     for (std::size_t i = 0; i < Request.Rows.size(); ++i)
       if (Request.Rows[i] == row && !found[i]) {
         firstPars[i] = par;
         found[i] = true;
+        --left;
       }
   }
   auto* form = CreateForm<TTablePropsForm>(nullptr);

@@ -1,10 +1,12 @@
 #pragma once
-// The "Table Properties" dialog: edits copies of the definitions of the
-// table rows the selection touches (table width, alignment and indent,
-// default cell margins; row heights and flags; column and cell widths; cell
-// alignment and margins; borders through a clickable preview; shading) and
-// can save them as the template of new tables. The document is changed only
-// by the caller, with the copies, after OK.
+// The "Table Properties" dialog: edits copies of the definitions of every
+// row of the table the selection is in (table width, alignment and indent,
+// default cell margins and the "whole table" borders and shading act on all
+// of them; row heights and flags on the rows under the selection; column and
+// cell widths; cell alignment and margins; borders through a clickable
+// preview of a laid-out sample table; shading) and can save them as the
+// template of new tables. The document is changed only by the caller, with
+// the copies, after OK.
 #include <cstdint>
 #include <string>
 #include <vector>
