@@ -85,7 +85,7 @@ TEST_F(TableProgramTest, WholeTableBordersFromOneCellReachEveryRow) {
 }
 
 TEST_F(TableProgramTest, EditInDefaultPropertiesOpensTheTemplateOfNewTables) {
-  ASSERT_TRUE(Start({"-dss", "-n"}));
+  ASSERT_TRUE(Start({"-dss"}));
   const std::string name = GetDefaultTableFileName();
   std::error_code error;
   fs::remove(name, error);

@@ -50,6 +50,31 @@ struct TBorderPreviewGeometry {
 };
 TBorderPreviewGeometry LayoutBorderPreview(std::int32_t Width, std::int32_t Height, std::uint8_t Shape);
 
+// Where an item of the border width box goes in its rectangle Item: the
+// name (Name pixels large) right-aligned in a column as wide as the widest
+// name plus 5 pixels, vertically centred; then a sample line Thickness
+// pixels thick from 15 pixels after that column to 10 before the right edge,
+// vertically centred.
+struct TBorderWidthItemLook {
+  POINT Text{};
+  RECT Line{};
+};
+TBorderWidthItemLook LayoutBorderWidthItem(const RECT& Item, SIZE Name, std::int32_t WidestName,
+                                           std::int32_t Thickness);
+
+class TServiceBitmap;
+// The sample table the preview shows: 1 or 2 rows of 1 or 2 cells (by
+// Shape) filling a Width x Height picture less 25 pixels all round, rows of
+// exactly their share of the height, the six lines' borders on the sides
+// they stand for (a mixed line grey and dotted).
+std::vector<TRowData> BorderPreviewRows(std::int32_t Width, std::int32_t Height, const TBorderLines& Lines,
+                                        std::uint8_t Shape);
+// Lays that table out on a page the size of the picture and paints it into
+// Surface as the document engine paints tables (empty lines as gridlines);
+// false when it could not be made.
+bool RenderBorderPreview(TServiceBitmap& Surface, std::int32_t Width, std::int32_t Height, const TBorderLines& Lines,
+                         std::uint8_t Shape);
+
 class TTablePropsForm : public TStdDlgForm {
   QUILLORA_COMPONENT_CLASS()
 
@@ -117,6 +142,9 @@ class TTablePropsForm : public TStdDlgForm {
   std::string PreviewHint() const;
   void BorderButtonClick(int Tag);
   void PaintPreview(TObject* Sender);
+  // Draws item Index of the border width box: its name and a line as thick
+  // as the width in layout pixels.
+  void DrawBorderWidthItem(std::int32_t Index, RECT Rect, std::uint16_t State);
   void CopyBorderClick(TObject* Sender);
   void CopyAllBordersClick(TObject* Sender);
   void PasteBorderClick(TObject* Sender);
