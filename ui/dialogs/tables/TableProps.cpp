@@ -310,6 +310,9 @@ void TTablePropsForm::AfterLoad() {
   // A custom colour adds a row to the grid.
   ShadingColorPal->OnLayoutChanged = [this](TObject*) { placeShadingControls(); };
   BorderPaintBox->SetBounds(ShadingColorPal->Left, BorderCmbBx->Top, ShadingColorPal->Width, ScaleUI(145));
+  // Its caption stands right above it, clear of the preview's frame.
+  if (auto* caption = FindComponentAs<TLabel>("PaintBoxLbl"); caption && caption->Top + caption->Height > BorderPaintBox->Top)
+    caption->SetBounds(caption->Left, BorderPaintBox->Top - caption->Height, caption->Width, caption->Height);
 
   BorderPaintBox->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
     if (Button == mbLeft) MouseDownTime = GetTickCount();
