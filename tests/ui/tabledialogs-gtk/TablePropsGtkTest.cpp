@@ -286,8 +286,12 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   Output("xdotool key Return");
   Pause(1000);
   Screen(shots, "template");
-  // Saved, the template holds its table; the document got none.
+  // Saved (a new template is offered under its name), it holds its table;
+  // the document got none.
   Output("xdotool key ctrl+s");
+  Pause(1500);
+  Screen(shots, "template-save-as");
+  Output("xdotool key Return");
   Pause(1500);
   fs::path saved;
   for (const auto& entry : fs::recursive_directory_iterator(dir))
