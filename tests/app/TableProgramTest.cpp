@@ -100,8 +100,9 @@ TEST_F(TableProgramTest, EditInDefaultPropertiesOpensTheTemplateOfNewTables) {
   EXPECT_EQ(opened->FileName, name);
   EXPECT_TRUE(IsParInTable(*opened, 0));
   EXPECT_FALSE(IsParInTable(*before, 0)) << "nothing inserted where the command ran";
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0].rfind("Use the \"Table | Table Properties...\" menu command", 0), 0u);
+  // The note on how to go on comes last (a first run's greetings may come before).
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_EQ(Host.Messages.back().rfind("Use the \"Table | Table Properties...\" menu command", 0), 0u);
   opened->SetModified(false);
 }
 

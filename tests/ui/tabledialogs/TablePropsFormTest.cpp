@@ -1,7 +1,8 @@
 // The Table Properties dialog on a document: what it shows for a selection,
 // borders through its buttons and its preview, width edits that apply when
-// the box is left, row heights and row navigation, OK as one undo step, and
-// the template of new tables.
+// the box is left, row heights and row navigation, OK as one undo step, the
+// template of new tables, and a 3 x 3 table edited from its middle row (the
+// table page and "whole table" reach every row, the row page the caret's).
 #include <filesystem>
 #include <fstream>
 #include <functional>
