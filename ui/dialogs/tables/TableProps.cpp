@@ -1171,9 +1171,23 @@ void TTablePropsForm::PaintPreview(TObject*) {
   const TBorderPreviewGeometry g = LayoutBorderPreview(w, h, BorderShape);
   // The lines are those of a sample table, laid out and painted as the
   // document shows tables.
-  TServiceBitmap sample;
-  if (RenderBorderPreview(sample, w, h, BorderLines, BorderShape))
-    BitBlt(canvas.Handle, 0, 0, std::min(w, sample.Width), std::min(h, sample.Height), sample.DC, 0, 0, SRCCOPY);
+  auto same = [](const TBorderLines& A, const TBorderLines& B) {
+    for (std::size_t i = 0; i < A.size(); ++i)
+      if (A[i].Width != B[i].Width || A[i].Style != B[i].Style || A[i].Color != B[i].Color) return false;
+    return true;
+  };
+  if (!preview.Picture || preview.Shape != BorderShape || preview.Width != w || preview.Height != h ||
+      !same(preview.Lines, BorderLines)) {
+    preview.Picture = std::make_unique<TServiceBitmap>();
+    preview.Drawn = RenderBorderPreview(*preview.Picture, w, h, BorderLines, BorderShape);
+    preview.Lines = BorderLines;
+    preview.Shape = BorderShape;
+    preview.Width = w;
+    preview.Height = h;
+  }
+  if (preview.Drawn)
+    BitBlt(canvas.Handle, 0, 0, std::min(w, preview.Picture->Width), std::min(h, preview.Picture->Height),
+           preview.Picture->DC, 0, 0, SRCCOPY);
   if (HoveredLine != 255) {
     // The hovered line is tinted towards the selection colour.
     const std::int32_t s = schemeColor(scSelection, 0xD77800);

@@ -8,9 +8,11 @@
 // template of new tables. The document is changed only by the caller, with
 // the copies, after OK.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "operations/TableRows.h"
 #include "ui/dialogs/tables/TablePropsModel.h"
 #include "ui/framework/forms/FormBases.h"
@@ -62,7 +64,6 @@ struct TBorderWidthItemLook {
 TBorderWidthItemLook LayoutBorderWidthItem(const RECT& Item, SIZE Name, std::int32_t WidestName,
                                            std::int32_t Thickness);
 
-class TServiceBitmap;
 // The sample table the preview shows: 1 or 2 rows of 1 or 2 cells (by
 // Shape) filling a Width x Height picture less 25 pixels all round, rows of
 // exactly their share of the height, the six lines' borders on the sides
@@ -164,6 +165,15 @@ class TTablePropsForm : public TStdDlgForm {
   bool SaveDefaultTable();
 
  private:
+  // The sample table last painted for the preview, kept while its lines,
+  // shape and size stay (hovering only tints it).
+  struct TPreviewPicture {
+    std::unique_ptr<TServiceBitmap> Picture;
+    TBorderLines Lines{};
+    std::uint8_t Shape = 255;
+    std::int32_t Width = 0, Height = 0;
+    bool Drawn = false;
+  } preview;
   bool loading = false;
   bool applyingPending = false;
   std::uint8_t unit = 1;
