@@ -165,6 +165,10 @@ class TRtfReader {
   // Reads the hexadecimal data of a picture or object group up to its end.
   void ReadHexData(std::vector<std::uint8_t>& Data);
   TPar* CurrentPar() const;
+  // True while text is not kept: deleted text, and everything of the list
+  // table (read into a scratch paragraph), where no field, note, bookmark or
+  // index entry may be made, for its marks would be lost with that paragraph.
+  bool KeepsNoText() const;
   // The current paragraph's format, shared with the paragraphs of an equal
   // one; EditCurrentParFormat gives the paragraph a record of its own to
   // change (copy on write), so only what changes the format asks for it.

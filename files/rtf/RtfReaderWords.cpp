@@ -369,8 +369,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
     }
     case rw_expnd: {
       const std::int64_t twips = 5 * static_cast<std::int64_t>(param());
-      if (twips > INT32_MAX || twips < INT32_MIN) throw EFormatError("The RTF data holds a number that is too large.");
-      SetCharField(CF, cfSpacing, static_cast<std::int32_t>(twips), true);
+      SetCharField(CF, cfSpacing, static_cast<std::int32_t>(std::clamp<std::int64_t>(twips, INT32_MIN, INT32_MAX)), true);
       return;
     }
     case rw_expndtw: SetCharField(CF, cfSpacing, param(), true); return;

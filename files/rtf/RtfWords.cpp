@@ -245,9 +245,8 @@ std::int32_t ControlWordParam(const TRtfWordToken& Token) {
     if (value > 2147483648LL) break;
   }
   if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN)
-    throw EFormatError("The RTF data holds a number that is too large.");
-  return static_cast<std::int32_t>(value);
+  // A number beyond 32 bits takes the nearest one that fits.
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t ControlWordToggle(const TRtfWordToken& Token) {
