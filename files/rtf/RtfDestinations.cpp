@@ -207,6 +207,17 @@ void TRtfReader::ReadFieldInstruction() {
   if (field->FieldType == ftToc) Flags |= rfTocResult;
 }
 
+void TRtfReader::AppendPageNumberField() {
+  if (KeepsNoText() || (Flags & rfInstruction)) return;
+  TField* field = AddImportedField(c, u"PAGE", ftPage, (Flags & rfHeaderFooter) != 0);
+  if (!field) return;
+  c.CurrentPar->Content.AppendByte('?');
+  c.CurrentPar->CharText.AppendByte('?');
+  c.OpenFields.RemoveItem(field);
+  AppendContentRecord(c.CurrentPar->Content, ccFieldEnd, doc.Refs.IdOf(field));
+  MakeTextPos(doc.Pars->Count - 1, c.CurrentPar->GetLength(), field->Range.EndPos);
+}
+
 // ---- bookmarks --------------------------------------------------------------------------------
 
 void TRtfReader::ReadBookmarkStart() {

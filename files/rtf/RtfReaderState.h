@@ -197,6 +197,8 @@ class TRtfReader {
 
   // ---- destinations with content (RtfDestinations.cpp) ------------------------------------
   void ReadField();
+  // "chpgn": the page number, as a page field with a placeholder result.
+  void AppendPageNumberField();
   void ReadFieldInstruction();
   void ReadBookmarkStart();
   void ReadBookmarkEnd();
@@ -285,6 +287,10 @@ class TRtfReader {
   std::int32_t TabKind = 0;
   std::int32_t TabLeader = 0;
   TPar* Scratch = nullptr;
+  // The paper size and margins the document words (paperw, paperh, margl,
+  // margr, margt, margb) gave, in that order; FormatUnset where none did. A
+  // section reset (sectd) starts from them, not from a first section's own.
+  std::int32_t DocumentPage[6] = {FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset};
   std::unordered_set<std::u16string> Bookmarks;
   // List numbers (ls) to the reference ids of the document lists that hold them.
   std::unordered_map<std::int32_t, std::int32_t> ListIds;

@@ -17,7 +17,7 @@ const char* const RtfControlWords[RtfControlWordCount] = {
     "brdrengrave", "brdrhair", "brdrinset", "brdrnone", "brdroutset", "brdrs", "brdrth", "brdrthtnlg",
     "brdrthtnmg", "brdrthtnsg", "brdrtnthlg", "brdrtnthmg", "brdrtnthsg", "brdrtnthtnlg", "brdrtnthtnmg",
     "brdrtnthtnsg", "brdrtriple", "brdrw", "brdrwavy", "brdrwavydb", "bullet", "buptim", "bxe", "caps",
-    "cell", "cellx", "cf", "charscalex", "chcbpat", "chcfpat", "chftn", "chftnsep", "chftnsepc", "chshdng",
+    "cell", "cellx", "cf", "charscalex", "chcbpat", "chcfpat", "chftn", "chftnsep", "chftnsepc", "chpgn", "chshdng",
     "clbrdrb", "clbrdrl", "clbrdrr", "clbrdrt", "clcbpat", "clcfpat", "clippybank", "clpadb", "clpadfb",
     "clpadfl", "clpadfr", "clpadft", "clpadl", "clpadr", "clpadt", "clrltvwdth", "clshdng", "clvertalb",
     "clvertalc", "clvertalt", "clvmgf", "clvmrg", "colno", "colortbl", "cols", "colsr", "colsx", "column",
