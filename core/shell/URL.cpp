@@ -296,11 +296,14 @@ void OpenHyperlink(const std::string& Target) {
       if (!startsWithNoCase(url, "http:") && !startsWithNoCase(url, "https:") && !confirmOpening(url)) return;
       std::intptr_t rc = shellOpen(url);
       if (rc <= 32 && rc != SE_ERR_FNF) {
-        host().PutTextOnClipboard(url);
-        ShowError(FormatMessage(
-            "Error launching Web browser.\rYou might wish to visit this URL manually:\r\r%s\r\rQuillora has placed "
-            "this URL onto the clipboard.",
-            url));
+        // The message says the address is on the clipboard only when it is.
+        if (host().PutTextOnClipboard(url))
+          ShowError(FormatMessage(
+              "Error launching Web browser.\rYou might wish to visit this URL manually:\r\r%s\r\rQuillora has placed "
+              "this URL onto the clipboard.",
+              url));
+        else
+          ShowError(FormatMessage("Error launching Web browser.\rYou might wish to visit this URL manually:\r\r%s", url));
       }
     } else {
       std::string mail = startsWithNoCase(target, "mailto:") ? target : "MAILTO:" + target;

@@ -51,7 +51,9 @@ class THyperlinkHost {
   virtual void OpenDocumentInProgram(const std::string& /*FileName*/) {}
   // Ext is lower case with its dot (".png").
   virtual bool IsPictureExtension(const std::string& Ext);
-  virtual void PutTextOnClipboard(const std::string& /*Text*/) {}
+  // Places the text on the clipboard; false when it could not (the default
+  // host has no clipboard).
+  virtual bool PutTextOnClipboard(const std::string& /*Text*/) { return false; }
 };
 // Sets the host (null: the default one); returns the previous one. Not owned.
 THyperlinkHost* SetHyperlinkHost(THyperlinkHost* Host);
