@@ -105,7 +105,7 @@ void FreeHelpManager() { instance().reset(); }
 std::string HelpPagesFolder() {
   std::string folder;
   GetProgramFolder(0, folder);
-  return folder.empty() ? folder : folder + "Help/";
+  return folder.empty() ? folder : folder + HelpFolderName + "/";
 }
 
 namespace {

@@ -45,6 +45,9 @@ class THelpManager {
 THelpManager& GetHelpManager();
 void FreeHelpManager();
 
+// The pages' folder in the program data folder.
+inline constexpr const char* HelpFolderName = "Help";
+
 // The folder of the pages that come with the program: the program data
 // folder's "Help/".
 std::string HelpPagesFolder();
