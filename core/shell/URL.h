@@ -58,6 +58,11 @@ class THyperlinkHost {
 // Sets the host (null: the default one); returns the previous one. Not owned.
 THyperlinkHost* SetHyperlinkHost(THyperlinkHost* Host);
 
+// The folder of the program's own help pages: a file: address of an existing
+// file inside it opens without the security question (its anchor and query
+// aside, after its escapes are decoded and "." and ".." resolved). Empty: none.
+void SetTrustedPagesFolder(const std::string& Folder);
+
 // Opens a hyperlink target. Web addresses (http, https, or "www" without a
 // scheme) and e-mail addresses go to the shell directly; every other link,
 // a file or an address of any other scheme, asks the optional security
