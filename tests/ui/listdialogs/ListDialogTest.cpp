@@ -8,6 +8,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
+#include "core/text/Colors.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "core/utils/Locale.h"
@@ -31,6 +32,7 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/shell/ClipLibrary.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -117,6 +119,50 @@ TEST_F(ListDialog, ThePreviewReportsWhatItCouldNotShow) {
                   AutoPreviewRows, 0, nullptr, &m, 0xFFFFFF);
   EXPECT_EQ(m.Overflow, 0);
   EXPECT_EQ(m.ScrollY, 0);
+}
+
+// Whether any pixel of the canvas's W x H has exactly Color (0x00BBGGRR).
+bool HasColor(TCanvas& Canvas, std::int32_t W, std::int32_t H, std::uint32_t Color) {
+  for (std::int32_t y = 0; y < H; ++y)
+    for (std::int32_t x = 0; x < W; ++x)
+      if ((static_cast<std::uint32_t>(Canvas.ReadPixel(x, y)) & 0xFFFFFF) == Color) return true;
+  return false;
+}
+
+TEST_F(ListDialog, LabelsTakeTheSelectionsOrAStylesFormatAndAutomaticTextTheSchemesColour) {
+  Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+       "{\\stylesheet{\\s0 Normal;}{\\s1\\cf2 Green;}}\\cf1 red text\\par}");
+  SetActiveDoc(doc.get());
+  constexpr std::uint32_t red = 0x0000FF, green = 0x008000, blue = 0xFF0000;
+  TBitmap target;
+  target.SetSize(200, 120);
+  TCanvas& c = *target.GetCanvas();
+  auto draw = [&](TAutoList* List, const TGenerateListPreviewOptions* O) {
+    DrawListPreview(List, NoPreviewLevel, *doc, c, RECT{0, 0, 200, 120}, AutoPreviewRows, 0, O, nullptr, 0xFFFFFF);
+  };
+  // A new list for the selection: its labels in the selected text's format.
+  TGenerateListPreviewOptions forSelection;
+  draw(galleryList(65543), &forSelection);
+  EXPECT_TRUE(HasColor(c, 200, 120, red));
+  // A style of the active document named for the level gives its format.
+  TGenerateListPreviewOptions withStyle;
+  withStyle.StyleNames.emplace_back("Green", 0);
+  draw(galleryList(65543), &withStyle);
+  EXPECT_TRUE(HasColor(c, 200, 120, green));
+  EXPECT_FALSE(HasColor(c, 200, 120, red));
+  // Automatic labels and "(No list)" in the scheme's automatic text colour.
+  TColorManager* colors = GetColorManager();
+  ASSERT_TRUE(colors && colors->ActivePalette);
+  TPaletteColor& autoText = colors->ActivePalette->Entries[scAutoText];
+  const std::int32_t kept = autoText.Color;
+  autoText.SetColor(blue);
+  draw(nullptr, nullptr);
+  EXPECT_TRUE(HasColor(c, 200, 120, blue));
+  Open("plain");
+  draw(galleryList(65543), nullptr);
+  EXPECT_TRUE(HasColor(c, 200, 120, blue));
+  autoText.SetColor(kept);
+  SetActiveDoc(nullptr);
 }
 
 TEST_F(ListDialog, LabelsCountUpInSimpleListsAndFollowLegalNumbering) {
