@@ -31,7 +31,10 @@
 #include "ui/framework/controls/TabControls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/controls/FrameworkHooks.h"
+#include "ui/dialogs/format/FntFormat.h"
 #include "ui/shell/ClipLibrary.h"
+#include "ui/shell/ColorPalette.h"
+#include "ui/shell/ListPreview.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/framework/widgets/Menus.h"
@@ -295,6 +298,49 @@ TEST_F(ListDialog, EachTabKeepsItsOwnEdits) {
   EXPECT_EQ(form->EditedLevel()->StartAt, 7);
   EXPECT_EQ(form->EditedLevel()->LevelText, galleryList(65538)->LevelDefs[0].LevelText);
   form->Free();
+}
+
+TEST_F(ListDialog, FontPreviewsTheLevelsLabelAndThePreviewOffersItsFullSize) {
+  Open("text");
+  RegisterColorPalComboBox();
+  TAutoList outline;
+  outline.AssignLevels(*galleryList(65550));
+  auto* form = OpenForm(&outline, 2);
+  std::u16string sample;
+  {
+    TModalDriver driver([&](TForm& Dialog) {
+      if (auto* font = dynamic_cast<TFontFormatForm*>(&Dialog)) sample = font->SampleText;
+      ClickRow(Dialog, dbCancel);
+    });
+    form->FindComponentAs<TButton>("NumFntBtn")->Click();
+  }
+  EXPECT_EQ(sample, ListPreviewLabel(*doc, *form->CurrentList, 2, false));
+  EXPECT_FALSE(sample.empty());
+  EXPECT_TRUE(FontPreviewSampleText.empty());
+
+  // The outline shows fewer than its nine rows: the preview box answers for
+  // the full-size preview, and paints it.
+  form->Show();
+  form->PreviewPntBx->Repaint();
+  PumpPendingMessages();
+  ASSERT_FALSE(form->PreviewMetrics.empty());
+  ASSERT_EQ(form->PreviewMetrics[0].Overflow, 1);
+  const POINT inside = form->PreviewPntBx->ClientToScreenPoint(POINT{10, 10});
+  TListPreviewHost host;
+  TListPreviewItem item;
+  ASSERT_TRUE(FindListPreviewItem(inside, host, item));
+  EXPECT_EQ(host.Control, form->PreviewPntBx);
+  EXPECT_EQ(item.Button.x, form->PreviewPntBx->ClientToScreenPoint(POINT{form->PreviewPntBx->Width - 32, 0}).x);
+  EXPECT_GE(item.Extent.cy, form->PreviewMetrics[0].Height);
+  auto* window = CreateForm<TForm>(nullptr);
+  window->SetBounds(0, 0, item.Extent.cx, item.Extent.cy);
+  window->Show();
+  ASSERT_TRUE(host.Paint);
+  host.Paint(*window, item);
+  window->Free();
+  form->Free();
+  // Closed, the dialog answers no more.
+  EXPECT_FALSE(FindListPreviewItem(inside, host, item));
 }
 
 TEST_F(ListDialog, AnOutlineLevelSwitchedToBulletsAndBackIsUnchanged) {
