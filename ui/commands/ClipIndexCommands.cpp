@@ -350,6 +350,13 @@ void newIndexEntryCommand(TDoc& doc) {
     case 1:
       doc.PerformOperation(okMarkIndexEntry, {&instruction});
       if (FieldWorkers().UpdateIndexEntryList) FieldWorkers().UpdateIndexEntryList(doc);
+      // The new entry becomes the index page's highlighted one.
+      if (runners().HighlightIndexEntry && doc.IndexEntries)
+        for (std::int32_t i = 0; i < doc.IndexEntries->Count; ++i)
+          if (auto* entry = doc.IndexEntries->Get<TField>(i); entry && entry->Instruction == instruction) {
+            runners().HighlightIndexEntry(doc, entry);
+            break;
+          }
       if (EditCommandHooks().UpdateUI) EditCommandHooks().UpdateUI();
       break;
     case 8: {
