@@ -358,6 +358,8 @@ TEST_F(IndexDialogs, BothDialogsLookAsReviewed) {
   entry->Show();
   ExpectLooks(*entry, "index-entry-dialog.png");
   entry->Free();
+  // The dialog on a plain instruction, as a document's index shows it:
+  // whatever an earlier new index left remembered plays no part.
   Caret(1, 3);
   bool looked = false;
   TModalDriver driver([&](TForm& Form) {
@@ -365,6 +367,8 @@ TEST_F(IndexDialogs, BothDialogsLookAsReviewed) {
     looked = true;
     ClickRow(Form, dbCancel);
   });
-  Run(5295);
+  std::u16string instruction = u"INDEX";
+  ASSERT_TRUE(CommandRunners().ShowIndexDialog);
+  EXPECT_FALSE(CommandRunners().ShowIndexDialog(*doc, instruction, true));
   EXPECT_TRUE(looked);
 }
