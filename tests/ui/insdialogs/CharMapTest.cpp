@@ -12,6 +12,7 @@
 #include "platform/window/WinUser.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/dialogs/symbols/CharMap.h"
+#include "ui/dialogs/symbols/LargePreview.h"
 #include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
@@ -241,6 +242,16 @@ TEST_F(CharMap, FavouritesTellTheirFontAndCodeAndFollowTheDocumentsResolution) {
   ASSERT_TRUE(hintAt(Cell(1, 0), text));
   EXPECT_EQ(text, u"Liberation Serif (77)");
   EXPECT_FALSE(hintAt(Cell(5, 0), text)) << "no hint beyond the favourites";
+  // The magnifier over a favourite tells the same.
+  auto* magnifier = new TSymbolLargePreviewForm(nullptr);
+  Grid->SelectChar(0x4D, "Liberation Serif", -1, true);
+  const RECT cell{0, 0, 40, 40};
+  magnifier->Place(Grid, &cell);
+  THintInfo info;
+  info.HintControl = magnifier->View;
+  EXPECT_EQ(magnifier->View->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info)), 0);
+  EXPECT_EQ(info.HintStr, u"Liberation Serif (77)");
+  magnifier->Free();
   // The main map has no hints.
   Grid->MainMap = true;
   Load(codesFrom(0x41, 3));

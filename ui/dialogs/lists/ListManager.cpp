@@ -83,6 +83,24 @@ void styleNamesOf(TDoc& Doc, TGenerateListPreviewOptions& Options) {
   }
 }
 
+// Draws Copy, the page's copy of the options' list, with the indents the
+// list's paragraphs have in Doc (where all of a level's paragraphs agree).
+void drawWithDocumentIndents(TDoc& Doc, TAutoList& Copy, TGenerateListPreviewOptions& Options, TCanvas& Canvas,
+                             const RECT& Rect, TListPreviewMetrics* Metrics) {
+  const auto kept = Copy.LevelDefs;
+  TParFormat parFormats[9];
+  TCharFormat charFormats[9];
+  GetListLevelFormats(Doc, *Options.List, parFormats, charFormats);
+  for (std::size_t level = 0; level < Copy.LevelDefs.size() && level < 9; ++level) {
+    const TParFormat& f = parFormats[level];
+    if (f.FirstIndent == FormatUnset || f.LeftIndent == FormatUnset) continue;
+    Copy.LevelDefs[level].LevelParFormat.FirstIndent = f.FirstIndent;
+    Copy.LevelDefs[level].LevelParFormat.LeftIndent = f.LeftIndent;
+  }
+  DrawListPreview(&Copy, NoPreviewLevel, Doc, Canvas, Rect, AutoPreviewRows, 0, &Options, Metrics, pageBackground());
+  Copy.LevelDefs = kept;
+}
+
 }  // namespace
 
 bool ListPassesFilter(const TAutoList& List, std::int32_t Filter) {
@@ -244,8 +262,7 @@ void TListManager::PaintFullPreview(TForm& Window, std::int32_t Index) {
   options.List = Lists[static_cast<std::size_t>(Index)].List;
   styleNamesOf(*doc, options);
   const RECT r{1, 1, Window.GetClientWidth() - 1, Window.GetClientHeight() - 1};
-  DrawListPreview(Copies[static_cast<std::size_t>(Index)].get(), NoPreviewLevel, *doc, *Window.Canvas, r,
-                  AutoPreviewRows, 0, &options, nullptr, pageBackground());
+  drawWithDocumentIndents(*doc, *Copies[static_cast<std::size_t>(Index)], options, *Window.Canvas, r, nullptr);
 }
 
 TListManager* ListPage() { return page; }
@@ -332,20 +349,7 @@ void TListManager::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
     styleNamesOf(*doc, options);
     if (PreviewMetrics.size() < Copies.size()) PreviewMetrics.resize(Copies.size());
     TListPreviewMetrics& metrics = PreviewMetrics[static_cast<std::size_t>(Index)];
-    // The preview shows the indents the list's paragraphs have in the document.
-    TAutoList& copy = *Copies[static_cast<std::size_t>(Index)];
-    const auto kept = copy.LevelDefs;
-    TParFormat parFormats[9];
-    TCharFormat charFormats[9];
-    GetListLevelFormats(*doc, *options.List, parFormats, charFormats);
-    for (std::size_t level = 0; level < copy.LevelDefs.size(); ++level) {
-      const TParFormat& f = parFormats[level];
-      if (f.FirstIndent == FormatUnset || f.LeftIndent == FormatUnset) continue;
-      copy.LevelDefs[level].LevelParFormat.FirstIndent = f.FirstIndent;
-      copy.LevelDefs[level].LevelParFormat.LeftIndent = f.LeftIndent;
-    }
-    DrawListPreview(&copy, NoPreviewLevel, *doc, c, preview, AutoPreviewRows, 0, &options, &metrics, pageBackground());
-    copy.LevelDefs = kept;
+    drawWithDocumentIndents(*doc, *Copies[static_cast<std::size_t>(Index)], options, c, preview, &metrics);
     metrics.EntryIndex = Index;
     c.Brush->WriteColor(clBtnFace);
     c.FrameRect(preview);
