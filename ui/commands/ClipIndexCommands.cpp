@@ -274,6 +274,8 @@ void indexCommand(TDoc& doc, TIndexMode mode) {
     const TTextPos start = HasSelection(doc) ? doc.Selection->GetItem(0)->StartPos : doc.Caret;
     TField* around = doc.FindFieldAt(start, nullptr, nullptr, ftIndex, FieldKindCode);
     TField* last = around ? nullptr : lastIndexField(doc);
+    // The index at the caret is the one the dialog edits.
+    if (around) existing = around;
     if (last) {
       TCompoundFragment* saved = AllocCompoundFragment();
       saved->Assign(*doc.Selection);

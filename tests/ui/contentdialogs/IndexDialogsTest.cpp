@@ -6,6 +6,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "ui/framework/controls/ExtCtrls.h"
 
+#include "document/layout/Layout.h"
 #include "document/model/Field.h"
 #include "document/model/IndexInstructions.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
@@ -350,6 +351,21 @@ TEST_F(IndexDialogs, TheIndexCommandBuildsTheChosenIndexAsOneStep) {
   EXPECT_NE(indexes[0].find(u"\\h \"A\""), std::u16string::npos);
   doc->UndoStep(true);
   EXPECT_EQ(IndexedDump(), before);
+}
+
+TEST_F(IndexDialogs, TheIndexAtTheCaretIsTheOneEdited) {
+  Open("{\\field{\\*\\fldinst XE \"Owl\"}{\\fldrslt }}owl\\par {\\field{\\*\\fldinst INDEX \\\\c \"3\"}{\\fldrslt Owl}}"
+       "\\par end");
+  Caret(1, 1);
+  MoveCaretTo(*doc, 1, 1, PlaceCaretCollapse, 0);
+  std::string columns;
+  TModalDriver driver([&](TForm& Form) {
+    columns = dynamic_cast<TIndexForm&>(Form).ColUpDnEdt->GetText();
+    ClickRow(Form, dbCancel);
+  });
+  ASSERT_TRUE(Enabled(5295)) << int(Reason());
+  Run(5295);
+  EXPECT_EQ(columns, "3") << "the dialog shows the index at the caret";
 }
 
 TEST_F(IndexDialogs, BothDialogsLookAsReviewed) {
