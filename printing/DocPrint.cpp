@@ -23,6 +23,8 @@
 #include "document/layout/Layout.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/model/DocServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
@@ -62,6 +64,43 @@ constexpr std::uint8_t generalUpdateFieldsOnPrint = 0x20;
 std::int32_t twipsToTenthsMm(std::int32_t T) { return MulDiv(T, 254, 1440); }
 
 HWND mainWindow() { return App && App->MainForm ? App->MainForm->Handle : nullptr; }
+
+// ---- fields -----------------------------------------------------------------------
+
+// The fields a print (or print preview) shows: with "&Update fields on
+// print", those of the main text and the notes, and those of the headers and
+// footers too; without it, a print date in a header or footer all the same.
+// Headers and footers are laid out page by page from their stored text: a
+// result that changes there (a print date set just now) must be stored
+// before that, or the pages laid out while it changes show the numbers of
+// the page before. The two updates are one step of the history; then every
+// page is laid out again with the final results.
+void refreshFieldsForPrinting(TDoc& Doc) {
+  const bool all = (Options.General.Flags & generalUpdateFieldsOnPrint) != 0;
+  const std::int32_t before = Doc.HistoryIndex;
+  if (all) RefreshFields(Doc, nullptr, nullptr);
+  if (Doc.StoryParCounts[StoryHeadersFooters] <= 0) return;
+  TFieldTypeSet codes;
+  if (all) {
+    codes = ComputedFieldCodes();
+  } else {
+    codes.set(ftPrintDate);
+  }
+  if (!HeaderFooterHasFieldOf(Doc, codes)) return;
+  PaginateIfNeeded(Doc);
+  const std::int32_t first = Doc.GetStoryFirstPar(StoryHeadersFooters), last = Doc.GetStoryLastPar(StoryHeadersFooters);
+  TFragment range;
+  MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), range);
+  const std::int32_t afterBody = Doc.HistoryIndex;
+  Doc.PerformOperation(okUpdateFields, {nullptr, &range, &codes});
+  if (Doc.HistoryIndex > afterBody && afterBody > before) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
+  // Every page again, its header and footer taking the new results.
+  PaginateIfNeeded(Doc);
+  Doc.SetFlag(mfHeaderFooterChanged, true);
+  Doc.SetFlag(mfChangedInOperation, true);
+  UpdatePageDependentFields(Doc, true);
+}
+
 
 // ---- the paper and the cell of a page ------------------------------------------------
 
@@ -442,10 +481,10 @@ bool printWithChoices(TDoc& Doc, TPrintJob& J) {
     J.PrintedDoc = &selection->Doc();
     J.PrintedDoc->SetViewMode(vmPrintLayout);
     PaginateIfNeeded(*J.PrintedDoc);
-    if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(*J.PrintedDoc, nullptr, nullptr);
+    refreshFieldsForPrinting(*J.PrintedDoc);
   } else {
     Doc.Props.LastPrinted = Now();
-    if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(Doc, nullptr, nullptr);
+    refreshFieldsForPrinting(Doc);
   }
   TDoc& d = *J.PrintedDoc;
   // 6.
@@ -667,7 +706,7 @@ void InstallPrinting() {
   // Print preview shows the fields as printing would make them.
   DocServices().RefreshPreviewFields = [](TDoc* Doc) {
     if (!Doc || !(Options.General.Flags & generalUpdateFieldsOnPrint)) return;
-    RefreshFields(*Doc, nullptr, nullptr);
+    refreshFieldsForPrinting(*Doc);
     UpdatePageDependentFields(*Doc, true);
   };
   InstallPrintDialog();

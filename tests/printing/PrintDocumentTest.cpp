@@ -20,6 +20,7 @@
 #include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
+#include "operations/FieldResults.h"
 #include "platform/files/Files.h"
 #include "platform/printing/Printers.h"
 #include "printing/DocPrint.h"
@@ -53,6 +54,7 @@ class PrintDocumentTest : public ::testing::Test {
     fs::create_directories(Dir / "cache");
     setenv("XDG_CACHE_HOME", (Dir / "cache").c_str(), 1);
     RegisterDocumentFormats();
+    RegisterFieldResultWorkers();
     SavedHost = SetMessageBoxHost(&Host);
     SavedFlags = Options.Print.Flags;
     Options.Print.Flags = 5;
@@ -365,4 +367,21 @@ TEST_F(PrintDocumentTest, AttachedEnvelopesAreLeftOutAndOffered) {
   const std::int32_t last = doc->GetStoryLastPar(StoryMain);
   EXPECT_EQ(doc->Caret.Par, last);
   EXPECT_EQ(doc->Caret.Offset, doc->GetPar(last)->GetLength() - 1);
+}
+
+// A header whose print date comes before the page number: the date changes
+// when the print begins, and still every page shows its own number, with
+// "&Update fields on print" on or off.
+TEST_F(PrintDocumentTest, HeaderFieldsAreRightOnTheFirstPrint) {
+  const std::uint8_t general = Options.General.Flags;
+  for (const bool update : {true, false}) {
+    Options.General.Flags = static_cast<std::uint8_t>(update ? general | 0x20 : general & ~0x20);
+    auto doc = load("header-fields.rtf");
+    ASSERT_EQ(doc->Pages->Count, 3);
+    const fs::path out = print(*doc, update ? "updated.pdf" : "not-updated.pdf");
+    const std::string t = printtest::text(out);
+    EXPECT_EQ(printtest::headerNumbers(t), "1 2 3") << t;
+    EXPECT_EQ(t.find("(None)"), std::string::npos) << t;
+  }
+  Options.General.Flags = general;
 }
