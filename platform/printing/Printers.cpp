@@ -118,8 +118,15 @@ bool TJob::Begin(const DOCINFOW& Info, std::string& PdfFile) {
     if (!Cups->Http || !Dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
     DestInfo = cupsCopyDestInfo(Cups->Http, Dest);
     if (!DestInfo) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
-    if (cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId, Title.empty() ? "Document" : Title.c_str(), 0,
-                          nullptr) != IPP_STATUS_OK) {
+    // The options chosen for the printer are the job's own attributes.
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : Settings.JobOptions)
+      count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    const ipp_status_t created = cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId,
+                                                   Title.empty() ? "Document" : Title.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    if (created != IPP_STATUS_OK) {
       const std::string reason = cupsLastErrorString();
       dropTemp();
       return fail(ERROR_ACCESS_DENIED, reason);
@@ -180,6 +187,8 @@ bool TJob::sendToCups() {
   const std::string media = mediaName(std::min(w, h), std::max(w, h));
   if (!media.empty()) count = cupsAddOption("media", media.c_str(), count, &options);
   count = cupsAddOption("copies", "1", count, &options);
+  // What the user chose among the printer's own options comes last: it wins.
+  for (const auto& [name, value] : Settings.JobOptions) count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
   bool ok = cupsStartDestDocument(Cups->Http, Dest, DestInfo, JobId, Title.empty() ? "Document" : Title.c_str(),
                                   CUPS_FORMAT_PDF, count, options, 1) == HTTP_STATUS_CONTINUE;
   cupsFreeOptions(count, options);
@@ -332,6 +341,105 @@ bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info) {
   Info.Comment = option("printer-info");
   for (int i = 0; i < dest->num_options; ++i) Info.Attributes.emplace_back(dest->options[i].name, dest->options[i].value);
   return true;
+}
+
+namespace {
+
+// The options the print dialog decides itself, or that are no choice of paper or output.
+bool dialogOwnsOption(const std::string& Name) {
+  static const char* const owned[] = {"copies", "page-ranges", "orientation-requested", "number-up", "job-name",
+                                      "job-priority", "job-hold-until", "job-sheets", "ipp-attribute-fidelity",
+                                      "multiple-document-handling", "media-col", "finishings-col",
+                                      "document-format", "job-account-id", "job-accounting-user-id",
+                                      "job-password", "job-password-encryption", "overrides", "pages-per-subset"};
+  return std::find_if(std::begin(owned), std::end(owned), [&](const char* o) { return Name == o; }) != std::end(owned);
+}
+
+// A value of an option as cupsAddOption takes it (enums by number).
+std::string optionValue(ipp_attribute_t* Attr, int Index) {
+  switch (ippGetValueTag(Attr)) {
+    case IPP_TAG_ENUM:
+    case IPP_TAG_INTEGER: return std::to_string(ippGetInteger(Attr, Index));
+    case IPP_TAG_KEYWORD:
+    case IPP_TAG_NAME:
+    case IPP_TAG_NAMELANG: {
+      const char* v = ippGetString(Attr, Index, nullptr);
+      return v ? v : "";
+    }
+    default: return "";
+  }
+}
+
+// A caption for a keyword the printer gives none for: "two-sided-long-edge"
+// reads "Two sided long edge".
+std::string readable(const std::string& Keyword) {
+  std::string text = Keyword;
+  std::replace(text.begin(), text.end(), '-', ' ');
+  std::replace(text.begin(), text.end(), '_', ' ');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+bool GetPrinterOptions(const std::string& Printer, std::vector<TPrinterOption>& Options) {
+  Options.clear();
+  if (PrinterWritesFile(Printer)) return true;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+  if (!info) return false;
+  ipp_attribute_t* names = cupsFindDestSupported(cups.Http, dest, info, "job-creation-attributes");
+  for (int n = 0; names && n < ippGetCount(names); ++n) {
+    const char* name = ippGetString(names, n, nullptr);
+    if (!name || dialogOwnsOption(name)) continue;
+    ipp_attribute_t* supported = cupsFindDestSupported(cups.Http, dest, info, name);
+    if (!supported) continue;
+    const ipp_tag_t tag = ippGetValueTag(supported);
+    if (tag != IPP_TAG_KEYWORD && tag != IPP_TAG_ENUM && tag != IPP_TAG_NAME && tag != IPP_TAG_NAMELANG) continue;
+    TPrinterOption option;
+    option.Name = name;
+    const char* caption = cupsLocalizeDestOption(cups.Http, dest, info, name);
+    option.Caption = caption && *caption && option.Name != caption ? caption : readable(name);
+    for (int i = 0; i < ippGetCount(supported); ++i) {
+      const std::string value = optionValue(supported, i);
+      if (value.empty()) continue;
+      // Enums are shown by their keyword.
+      const char* keyword = tag == IPP_TAG_ENUM ? ippEnumString(name, ippGetInteger(supported, i)) : value.c_str();
+      if (!keyword) continue;
+      const char* shown = cupsLocalizeDestValue(cups.Http, dest, info, name, keyword);
+      std::string text = shown && *shown && std::strcmp(shown, keyword) != 0 ? shown : readable(keyword);
+      // Papers by the names the printer gives them.
+      cups_size_t size;
+      if (option.Name == "media" &&
+          cupsGetDestMediaByName(cups.Http, dest, info, keyword, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+        if (const char* paper = cupsLocalizeDestMedia(cups.Http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+            paper && *paper)
+          text = paper;
+      option.Choices.emplace_back(value, text);
+    }
+    if (option.Choices.size() < 2) continue;
+    if (ipp_attribute_t* d = cupsFindDestDefault(cups.Http, dest, info, name); d && ippGetValueTag(d) == tag)
+      option.Default = optionValue(d, 0);
+    Options.push_back(std::move(option));
+  }
+  cupsFreeDestInfo(info);
+  return true;
+}
+
+bool PrinterTakesPaper(const std::string& Printer, std::int32_t Width, std::int32_t Height) {
+  if (PrinterWritesFile(Printer)) return true;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+  if (!info) return false;
+  cups_size_t size;
+  const bool takes = cupsGetDestMediaBySize(cups.Http, dest, info, std::min(Width, Height) * 10,
+                                            std::max(Width, Height) * 10, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+  cupsFreeDestInfo(info);
+  return takes;
 }
 
 HDC CreatePrinterDC(const std::string& Printer, const DEVMODE& Settings) {

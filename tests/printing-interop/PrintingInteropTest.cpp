@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,9 @@
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "files/LoadDriver.h"
+#include "operations/FieldResults.h"
+#include "platform/files/Files.h"
+#include "printing/MinMargins.h"
 #include "formats/documents/DocumentFormats.h"
 #include "platform/printing/Printers.h"
 #include "printing/DocPrint.h"
@@ -40,9 +44,11 @@ namespace {
 
 const char* const cupsd = "/usr/sbin/cupsd";
 
-// A queue of A4 and US Letter paper with half-inch margins whose jobs pass
-// unchanged to its device through a filter that copies them (FILTER stands
-// for its path: no filters are installed with the server itself).
+// A queue of A4, A5 and US Letter paper with half-inch margins, two-sided
+// printing and a choice of colour, whose jobs pass unchanged to its device
+// through a filter that copies them and keeps each job's PDF and options
+// apart (FILTER stands for its path: no filters are installed with the
+// server itself).
 const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
@@ -66,20 +72,37 @@ const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
 *OrderDependency: 10 AnySetup *PageSize
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize A5/A5: "<</PageSize[420 595]/ImagingBBox null>>setpagedevice"
 *PageSize Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
 *CloseUI: *PageSize
 *OpenUI *PageRegion/Media Size: PickOne
 *OrderDependency: 10 AnySetup *PageRegion
 *DefaultPageRegion: A4
 *PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion A5/A5: "<</PageSize[420 595]/ImagingBBox null>>setpagedevice"
 *PageRegion Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
 *CloseUI: *PageRegion
 *DefaultImageableArea: A4
 *ImageableArea A4/A4: "36 36 559 806"
+*ImageableArea A5/A5: "36 36 384 559"
 *ImageableArea Letter/US Letter: "36 36 576 756"
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
+*PaperDimension A5/A5: "420 595"
 *PaperDimension Letter/US Letter: "612 792"
+*OpenUI *Duplex/Two-Sided: PickOne
+*OrderDependency: 20 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+*OpenUI *ColorModel/Color Mode: PickOne
+*OrderDependency: 10 AnySetup *ColorModel
+*DefaultColorModel: RGB
+*ColorModel Gray/Grayscale: "<</cupsColorSpace 0>>setpagedevice"
+*ColorModel RGB/Color: "<</cupsColorSpace 1>>setpagedevice"
+*CloseUI: *ColorModel
 )ppd";
 
 void write(const fs::path& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
@@ -112,7 +135,9 @@ class PrintingInterop : public ::testing::Test {
                                   "</Location>\n");
     const fs::path filter = Dir / "bin" / "copy";
     fs::create_directories(filter.parent_path());
-    write(filter, "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
+    write(filter, "#!/bin/sh\nout=" + (Dir / "out").string() +
+                      "\nprintf '%s\\n' \"$5\" > \"$out/options-$1.txt\"\n"
+                      "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi | tee \"$out/job-$1.pdf\"\n");
     fs::permissions(filter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     std::string description = ppd;
@@ -131,19 +156,54 @@ class PrintingInterop : public ::testing::Test {
     ASSERT_TRUE(fs::exists(Dir / "cups.sock")) << "the private CUPS server did not start";
     setenv("CUPS_SERVER", (Dir / "cups.sock").c_str(), 1);
     RegisterDocumentFormats();
+    RegisterFieldResultWorkers();
     SavedHost = SetMessageBoxHost(&Host);
   }
   void TearDown() override {
     PrintHooks() = TPrintHooks{};
     if (SavedHost) SetMessageBoxHost(SavedHost);
     unsetenv("CUPS_SERVER");
-    if (Server > 0) {
-      kill(Server, SIGTERM);
-      int status = 0;
-      waitpid(Server, &status, 0);
-    }
+    stopServer();
     std::error_code ec;
     if (!Dir.empty()) fs::remove_all(Dir, ec);
+  }
+
+  // The next job the queue received: its PDF, once complete (empty after a
+  // time-out). Each job's options are beside it (options()).
+  std::set<fs::path> Seen;
+  fs::path nextJob() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      for (const auto& e : fs::directory_iterator(Dir / "out")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("job-", 0) != 0 || Seen.count(e.path())) continue;
+        const std::string pages = printtest::run("pdfinfo '" + e.path().string() + "' 2>/dev/null | sed -n 's/^Pages: *//p'");
+        if (pages.empty()) continue;
+        Seen.insert(e.path());
+        return e.path();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+  std::string options(const fs::path& Job) {
+    std::string id = Job.stem().string().substr(4);
+    return testsupport::ReadFile(Dir / "out" / ("options-" + id + ".txt"));
+  }
+  void chooseTest(std::vector<std::pair<std::string, std::string>> JobOptions = {}) {
+    PrintHooks().ShowPrintDialog = [JobOptions](TDoc&, TPrintJob& J) {
+      J.PrinterName = "Test";
+      DocumentProperties(J.PrinterName, J.Settings);
+      J.Settings.JobOptions = JobOptions;
+      return true;
+    };
+  }
+  void stopServer() {
+    if (Server <= 0) return;
+    kill(Server, SIGTERM);
+    int status = 0;
+    waitpid(Server, &status, 0);
+    Server = 0;
   }
 
   std::unique_ptr<TDoc> load(const std::string& Name) {
@@ -202,4 +262,52 @@ TEST_F(PrintingInterop, TheQueueGetsOnePdfAndItsMarginsReachTheMarginCheck) {
   ASSERT_FALSE(pages.empty());
   const std::string text = printtest::text(Output);
   for (const char* word : {"Alpha", "Beta", "Gamma", "Delta"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+TEST_F(PrintingInterop, HeaderNumbersAreRightOnTheFirstPrint) {
+  auto doc = load("header-fields.rtf");
+  ASSERT_EQ(doc->Pages->Count, 3);
+  chooseTest();
+  PrintDocument(*doc);
+  const fs::path job = nextJob();
+  ASSERT_FALSE(job.empty()) << testsupport::ReadFile(Dir / "log" / "error_log");
+  const std::string text = printtest::text(job);
+  EXPECT_EQ(printtest::headerNumbers(text), "1 2 3") << text;
+}
+
+TEST_F(PrintingInterop, ThePrintersOwnOptionsAndTheChosenOnesGoWithTheJob) {
+  std::vector<TPrinterOption> offered;
+  ASSERT_TRUE(GetPrinterOptions("Test", offered));
+  auto find = [&](const std::string& Name) -> const TPrinterOption* {
+    for (const TPrinterOption& o : offered)
+      if (o.Name == Name) return &o;
+    return nullptr;
+  };
+  auto values = [](const TPrinterOption* O) {
+    std::string v;
+    for (const auto& [value, caption] : O->Choices) v += value + ";";
+    return v;
+  };
+  const TPrinterOption* sides = find("sides");
+  ASSERT_NE(sides, nullptr);
+  EXPECT_NE(values(sides).find("two-sided-long-edge;"), std::string::npos) << values(sides);
+  EXPECT_EQ(sides->Default, "one-sided");
+  const TPrinterOption* media = find("media");
+  ASSERT_NE(media, nullptr);
+  EXPECT_NE(values(media).find("iso_a5_148x210mm;"), std::string::npos) << values(media);
+  EXPECT_NE(find("print-color-mode"), nullptr);
+  EXPECT_EQ(find("copies"), nullptr);
+  // The built-in printer has none; a printer out of reach cannot say.
+  EXPECT_TRUE(GetPrinterOptions(BuiltInPdfPrinter, offered));
+  EXPECT_TRUE(offered.empty());
+  EXPECT_FALSE(GetPrinterOptions("Nowhere", offered));
+
+  auto doc = load("sections.rtf");
+  chooseTest({{"media", "iso_a5_148x210mm"}, {"sides", "two-sided-long-edge"}});
+  PrintDocument(*doc);
+  const fs::path job = nextJob();
+  ASSERT_FALSE(job.empty()) << testsupport::ReadFile(Dir / "log" / "error_log");
+  const std::string chosen = options(job);
+  EXPECT_NE(chosen.find("media=iso_a5_148x210mm"), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("sides=two-sided-long-edge"), std::string::npos) << chosen;
 }
