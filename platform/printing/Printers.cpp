@@ -410,13 +410,9 @@ bool GetPrinterOptions(const std::string& Printer, std::vector<TPrinterOption>& 
       if (!keyword) continue;
       const char* shown = cupsLocalizeDestValue(cups.Http, dest, info, name, keyword);
       std::string text = shown && *shown && std::strcmp(shown, keyword) != 0 ? shown : readable(keyword);
-      // Papers by the names the printer gives them.
-      cups_size_t size;
-      if (option.Name == "media" &&
-          cupsGetDestMediaByName(cups.Http, dest, info, keyword, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-        if (const char* paper = cupsLocalizeDestMedia(cups.Http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
-            paper && *paper)
-          text = paper;
+      // Papers by their common names ("A4", "Letter") where they have one.
+      if (option.Name == "media")
+        if (pwg_media_t* m = pwgMediaForPWG(keyword); m && m->ppd) text = m->ppd;
       option.Choices.emplace_back(value, text);
     }
     if (option.Choices.size() < 2) continue;

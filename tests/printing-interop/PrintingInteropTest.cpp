@@ -33,7 +33,15 @@
 #include "platform/printing/Printers.h"
 #include "printing/DocPrint.h"
 #include "printing/PrintJob.h"
+#include "core/ui/Scaling.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "printing/PrintDialog.h"
+#include "tests/envelopes/ModalDriver.h"
 #include "tests/printing/PdfTools.h"
+#include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/DlgButtons.h"
+#include "ui/framework/forms/FormBases.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -310,4 +318,60 @@ TEST_F(PrintingInterop, ThePrintersOwnOptionsAndTheChosenOnesGoWithTheJob) {
   const std::string chosen = options(job);
   EXPECT_NE(chosen.find("media=iso_a5_148x210mm"), std::string::npos) << chosen;
   EXPECT_NE(chosen.find("sides=two-sided-long-edge"), std::string::npos) << chosen;
+}
+
+// "Properties..." in the print dialog: the queue's own options, the choice
+// going with the job and kept for the printer when the dialog opens again.
+TEST_F(PrintingInterop, PropertiesChosenInThePrintDialogReachTheQueue) {
+  SetBackend(std::make_unique<THeadlessBackend>());
+  FormTextHeight = 0;
+  SetInterfaceTextHeight(DesignTextHeight);
+  InitControlsModule();
+  struct TDone {
+    ~TDone() {
+      while (App && !App->Forms.empty()) App->Forms.back()->Free();
+      DoneControlsModule();
+    }
+  } done;
+  auto doc = load("sections.rtf");
+  auto pick = [](TForm& F, const char* Name, const std::string& Caption) {
+    auto* list = dynamic_cast<TComboBox*>(F.FindComponent(Name));
+    if (!list) return std::string("no list ") + Name;
+    const std::string was = list->GetText();
+    for (std::int32_t i = 0; i < list->Items->GetCount(); ++i)
+      if (list->Items->Get(i) == Caption) list->SetItemIndex(i);
+    return was;
+  };
+  auto ok = [](TForm& F) { dynamic_cast<TStdDlgForm&>(F).Buttons->ButtonsByKind[dbOK]->Click(); };
+  std::string mediaBefore, mediaAgain;
+  for (std::string* seen : {&mediaBefore, &mediaAgain}) {
+    TPrintJob job;
+    TModalDriver<> dialog([&](TForm& F) {
+      auto* printers = dynamic_cast<TComboBox*>(F.FindComponent("PrinterCmbBx"));
+      ASSERT_NE(printers, nullptr);
+      EXPECT_EQ(printers->GetText(), "Test");
+      TModalDriver<> properties([&](TForm& P) {
+        *seen = pick(P, "media", "A5");
+        ok(P);
+      });
+      dynamic_cast<TButton*>(F.FindComponent("PropertiesBtn"))->Click();
+      dynamic_cast<TStdDlgForm&>(F).DlgButtonClick(dynamic_cast<TStdDlgForm&>(F).Buttons->ButtonsByKind[dbOK]);
+    });
+    ASSERT_TRUE(ShowPrintDialog(*doc, job));
+    EXPECT_EQ(job.PrinterName, "Test");
+    EXPECT_EQ(job.Settings.JobOptions, (std::vector<std::pair<std::string, std::string>>{{"media", "iso_a5_148x210mm"}}));
+    if (seen == &mediaAgain) {
+      PrintHooks().ShowPrintDialog = [&job](TDoc&, TPrintJob& J) {
+        J.PrinterName = job.PrinterName;
+        J.Settings = job.Settings;
+        return true;
+      };
+      PrintDocument(*doc);
+      const fs::path printed = nextJob();
+      ASSERT_FALSE(printed.empty()) << testsupport::ReadFile(Dir / "log" / "error_log");
+      EXPECT_NE(options(printed).find("media=iso_a5_148x210mm"), std::string::npos) << options(printed);
+    }
+  }
+  EXPECT_EQ(mediaBefore, "A4") << mediaAgain;
+  EXPECT_EQ(mediaAgain, "A5");
 }
