@@ -299,6 +299,11 @@ std::string documentTitle(const TPrintJob& J) {
   return name.empty() ? std::string("Document") : name;
 }
 
+// What the user reads when printing stopped on an error.
+std::string printFailure(const TPrintJob& J, const std::string& Reason) {
+  return FormatMessage("Printing on \"%s\" failed: %s", J.PrinterName.c_str(), Reason.c_str());
+}
+
 // Opens a job: the file first when the printer writes one, then StartDoc on a
 // thread of its own while the main thread keeps the windows painted.
 bool startPrintJob(TPrintJob& J) {
@@ -315,7 +320,8 @@ bool startPrintJob(TPrintJob& J) {
       output = J.OutputFile;
     } else if (!PrintHooks().ChooseOutputFile || !PrintHooks().ChooseOutputFile(suggested, output) ||
                output.empty()) {
-      J.Failed = true;  // cancelled: nothing to report
+      // Cancelled: the whole print command ends here, with nothing to report.
+      J.Failed = J.Cancelled = true;
       return false;
     }
   }
@@ -353,7 +359,7 @@ void finishPrintJob(TPrintJob& J) {
   J.JobStarted = false;
   if (EndDoc(J.DC) <= 0) {
     J.Failed = true;
-    ShowError(FormatMessage("Printing on \"%s\" failed: %s", J.PrinterName.c_str(), GetPrintJobError(J.DC).c_str()));
+    ShowError(printFailure(J, GetPrintJobError(J.DC)));
   }
 }
 
@@ -363,6 +369,7 @@ void abortPrintJob(TPrintJob& J) {
   J.JobStarted = J.SideStarted = false;
   J.Failed = true;
 }
+
 
 std::int64_t progressPosition = 0;
 
@@ -437,6 +444,7 @@ bool runPlan(TPrintJob& J) {
     }
     if (item.Step == TPlanStep::Cell && cancelRequested()) {
       abortPrintJob(J);
+      J.Cancelled = true;
       break;
     }
   }
@@ -501,15 +509,23 @@ bool printWithChoices(TDoc& Doc, TPrintJob& J) {
   RegisterEscapeHotKey();
   progressPosition = 0;
   J.PagesPerSheet = PagesPerSheetCounts[std::clamp(J.PagesPerSheetItem, 0, 5)];
+  // An error while printing drops the open job (no paper, no file) and is
+  // reported; 12. below runs all the same.
+  std::string failure;
   try {
     // 7.-8.
     buildPageList(J);
     // 9.-10.
     if (!J.PageList.empty() && CheckPrintMargins(J)) ran = runPlan(J);
+  } catch (const EAbort&) {
+    abortPrintJob(J);
+    J.Cancelled = true;
+  } catch (const std::exception& e) {
+    abortPrintJob(J);
+    failure = e.what();
   } catch (...) {
     abortPrintJob(J);
-    // 12. below runs all the same.
-    J.Failed = true;
+    failure = "an unknown error";
   }
   // 12.
   finishPrintJob(J);
@@ -528,8 +544,9 @@ bool printWithChoices(TDoc& Doc, TPrintJob& J) {
   // The view is laid out at screen resolution again, and has the focus back.
   Doc.SetZoom(J.SavedZoom);
   if (main) InvalidateRect(main, nullptr, FALSE);
-  // 11.
-  return ran && J.PrintedDoc == &Doc && J.EnvelopePageCount > 0;
+  if (!failure.empty()) ShowError(printFailure(J, failure));
+  // 11. Envelopes are offered after a print that was neither cancelled nor failed.
+  return ran && !J.Failed && !J.Cancelled && J.PrintedDoc == &Doc && J.EnvelopePageCount > 0;
 }
 
 // 14. The envelopes attached to the document, printed by the envelope

@@ -65,6 +65,7 @@ struct TPrintJob {
   bool CutLinesWanted = false;
   bool JobStarted = false, SideStarted = false;
   bool Failed = false;  // a job did not start or did not end well: nothing more is sent
+  bool Cancelled = false;  // the user ended the print command (the file chooser, Escape)
   std::int32_t SavedZoom = 100;
   std::unique_ptr<TBitmap> MainWindowSnapshot;
 };
