@@ -92,7 +92,7 @@ struct TPrintHooks {
   std::function<bool(const std::string& Printer, const DEVMODE& Settings, RECT& Margins)> PrinterMinMargins;
   // The two-sided options wizard; unset: the program's.
   std::function<bool(TTwoSideOptions& Options, const std::string& Printer)> ShowTwoSidePrnOptions;
-  // Called after every sheet cell printed (tests abort here).
+  // Called after every sheet cell (or envelope) printed (tests abort here).
   std::function<void(std::int32_t CellCount)> CellPrinted;
 };
 TPrintHooks& PrintHooks();

@@ -375,3 +375,32 @@ TEST_F(PrintingInterop, PropertiesChosenInThePrintDialogReachTheQueue) {
   EXPECT_EQ(mediaBefore, "A4") << mediaAgain;
   EXPECT_EQ(mediaAgain, "A5");
 }
+
+// The server stops while the pages go out: the message names the printer,
+// nothing is left running, and the job's file is gone.
+TEST_F(PrintingInterop, AServerThatStopsWhilePrintingIsReported) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string savedCache = cache ? cache : "";
+  fs::create_directories(Dir / "private");
+  setenv("XDG_CACHE_HOME", (Dir / "private").c_str(), 1);
+  auto doc = load("sections.rtf");
+  chooseTest();
+  PrintHooks().CellPrinted = [this](std::int32_t Cells) {
+    if (Cells == 2) stopServer();
+  };
+  PrintDocument(*doc);
+  PrintHooks().CellPrinted = nullptr;
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0].rfind("Printing on \"Test\" failed: ", 0), 0u) << Host.Shown[0];
+  EXPECT_FALSE(IsPrinting());
+  EXPECT_EQ(CurrentPrintJob(), nullptr);
+  for (const auto& e : fs::directory_iterator(GetPrivateTempFolder()))
+    EXPECT_EQ(e.path().filename().string().rfind("print-", 0), std::string::npos) << e.path();
+  // With no server at all the printer cannot even be set up.
+  Host.Shown.clear();
+  PrintDocument(*doc);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Cannot initialize printer.");
+  if (cache) setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+}
