@@ -135,20 +135,40 @@ void setPrinterPaper(TPrintJob& J, std::int32_t W, std::int32_t H, bool Landscap
   }
   // 2.
   if (J.LastPaper.Width == W && J.LastPaper.Height == H && J.LastPaper.Landscape == Landscape) return;
-  // 3. The sizes travel by paper code for US Letter and A4, else as a size
-  // (the printer layer names it); the printer layer always honours the size asked.
+  // 3. The paper: the size itself when the printer takes it (the built-in
+  // printer takes any), else the smallest paper of the printer that holds
+  // it, on which the page then sits as on a sheet of its own size. US Letter
+  // and A4 travel by paper code, other sizes as a size (the printer layer
+  // names it).
+  const std::int32_t lo = twipsToTenthsMm(std::min(W, H)), hi = twipsToTenthsMm(std::max(W, H));
+  std::int32_t paperLo = lo, paperHi = hi;
+  if (!PrinterTakesPaper(J.PrinterName, lo, hi)) {
+    if (!J.PapersRead) {
+      J.PrinterPapers = GetPrinterPaperSizes(J.PrinterName);
+      J.PapersRead = true;
+    }
+    bool notFound = false;
+    const POINT found = FindSmallestPrinterPaper(J.PrinterPapers, lo, hi, notFound);
+    if (!notFound) {
+      paperLo = std::min(found.x, found.y);
+      paperHi = std::max(found.x, found.y);
+    }
+  }
   DEVMODE s = J.Settings;
   s.dmFields = DM_ORIENTATION | DM_DUPLEX;
   s.dmOrientation = W > H ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  const bool ownPaper = paperLo == lo && paperHi == hi;
   const std::int32_t code =
-      J.PaperSizeItem != 0 ? PaperSizes[static_cast<std::size_t>(J.PaperSizeItem - 1)].PaperCode : GetPaperCode(W, H);
+      !ownPaper                ? GetPaperCode(MulDiv(paperLo, 1440, 254), MulDiv(paperHi, 1440, 254))
+      : J.PaperSizeItem != 0 ? PaperSizes[static_cast<std::size_t>(J.PaperSizeItem - 1)].PaperCode
+                              : GetPaperCode(W, H);
   if (code == 1 || code == 9) {
     s.dmPaperSize = static_cast<short>(code);
     s.dmFields |= DM_PAPERSIZE;
   } else {
     s.dmPaperSize = 0;
-    s.dmPaperWidth = static_cast<short>(twipsToTenthsMm(std::min(W, H)));
-    s.dmPaperLength = static_cast<short>(twipsToTenthsMm(std::max(W, H)));
+    s.dmPaperWidth = static_cast<short>(paperLo);
+    s.dmPaperLength = static_cast<short>(paperHi);
     s.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
   }
   const bool twoSided = (Options.Print.Flags & flagTwoSided) != 0;
@@ -243,6 +263,20 @@ double setPrintZoom(TPrintJob& J, double Scale) {
   return wanted / zoom;
 }
 
+// The printer page's width (or height) in twips: the paper the sheet lies on.
+double physicalTwips(const TPrintJob& J, bool Across) {
+  const int pixels = GetDeviceCaps(J.DC, Across ? PHYSICALWIDTH : PHYSICALHEIGHT);
+  const int ppi = GetDeviceCaps(J.DC, Across ? LOGPIXELSX : LOGPIXELSY);
+  return ppi > 0 ? pixels * 1440.0 / ppi : 0.0;
+}
+
+// One page a side on its own size turned landscape: a sheet lower than the
+// paper sits at the paper's bottom.
+bool sitsAtBottom(const TPrintJob& J) {
+  return J.PagesPerSheet == 1 && J.PaperSizeItem == 0 && J.LastPaper.Width > J.LastPaper.Height &&
+         J.LastPaper.Height * J.ExtraScale < physicalTwips(J, false) - 0.5;
+}
+
 void printDocPage(TPrintJob& J, std::int32_t P) {
   TDoc& d = *J.PrintedDoc;
   // 1.
@@ -262,6 +296,8 @@ void printDocPage(TPrintJob& J, std::int32_t P) {
   const double pageW = g.Width * s * px, pageH = g.Height * s * px;
   const double lw = J.LastPaper.Width * J.ExtraScale * px, lh = J.LastPaper.Height * J.ExtraScale * px;
   double x = -GetDeviceCaps(J.DC, PHYSICALOFFSETX), y = -GetDeviceCaps(J.DC, PHYSICALOFFSETY);
+  if (sitsAtBottom(J))
+    y += GetDeviceCaps(J.DC, PHYSICALHEIGHT) - RoundEven(J.LastPaper.Height * J.ExtraScale * px);
   // Shrunk output stays centred on the sheet.
   const double gx = J.LastPaper.Width * px * (1 - J.ExtraScale) * 0.5, gy = J.LastPaper.Height * px * (1 - J.ExtraScale) * 0.5;
   J.SheetArea = RECT{static_cast<LONG>(std::lround(x + gx)), static_cast<LONG>(std::lround(y + gy)), 0, 0};
@@ -627,11 +663,18 @@ bool CheckPrintMargins(TPrintJob& J) {
     // as margin already there.
     const double gapX = (static_cast<double>(J.LastPaper.Width) / f / J.Layout.Columns - g.Width) * 0.5 * f;
     const double gapY = (static_cast<double>(J.LastPaper.Height) / f / J.Layout.Rows - g.Height) * 0.5 * f;
+    // A sheet on a larger paper of the printer's leaves that paper's rest
+    // beside it (right, and below or, at the bottom, above).
+    const double restX = std::max(0.0, physicalTwips(J, true) - J.LastPaper.Width),
+                 restY = std::max(0.0, physicalTwips(J, false) - J.LastPaper.Height);
+    const bool atBottom = sitsAtBottom(J);
     double s = 1.0;
     s = FitMarginScale(s, RoundEven(left * f), RoundEven(J.MinMargins.left - gapX), J.LastPaper.Width);
-    s = FitMarginScale(s, RoundEven(right * f), RoundEven(J.MinMargins.right - gapX), J.LastPaper.Width);
-    s = FitMarginScale(s, RoundEven(upper * f), RoundEven(J.MinMargins.top - gapY), J.LastPaper.Height);
-    s = FitMarginScale(s, RoundEven(lower * f), RoundEven(J.MinMargins.bottom - gapY), J.LastPaper.Height);
+    s = FitMarginScale(s, RoundEven(right * f), RoundEven(J.MinMargins.right - gapX - restX), J.LastPaper.Width);
+    s = FitMarginScale(s, RoundEven(upper * f), RoundEven(J.MinMargins.top - gapY - (atBottom ? restY : 0)),
+                       J.LastPaper.Height);
+    s = FitMarginScale(s, RoundEven(lower * f), RoundEven(J.MinMargins.bottom - gapY - (atBottom ? 0 : restY)),
+                       J.LastPaper.Height);
     if (s < 1) {
       offending = g.Section;
       J.ExtraScale = std::min(J.ExtraScale, s);

@@ -59,6 +59,8 @@ struct TPrintJob {
     bool Landscape = false;
   } LastPaper, LastPageFormat;
   RECT MinMargins{0, 0, 0, 0};  // twips
+  std::vector<POINT> PrinterPapers;  // the printer's papers (tenths of a millimetre), read when first needed
+  bool PapersRead = false;
   RECT SheetArea{0, 0, 0, 0};   // device pixels
   double CellScale = 1.0;       // the page's scale into its cell (without ExtraScale)
   std::int32_t CellCount = 0;

@@ -112,32 +112,20 @@ bool TJob::Begin(const DOCINFOW& Info, std::string& PdfFile) {
   Output = utf8(Info.lpszOutput);
   PaperFixed = false;
   if (PrinterWritesFile(Printer) && Output.empty()) return fail(ERROR_INVALID_PARAMETER, "no file was chosen");
+  // The printer must be there; its job is made when the pages are complete,
+  // so that a print that fails or is dropped leaves no job in its queue.
   if (Output.empty()) {
-    Cups = std::make_unique<TCups>(ConnectTimeoutMs);
-    Dest = Cups->Find(Printer);
-    if (!Cups->Http || !Dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
-    DestInfo = cupsCopyDestInfo(Cups->Http, Dest);
-    if (!DestInfo) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
-    // The options chosen for the printer are the job's own attributes.
-    cups_option_t* options = nullptr;
-    int count = 0;
-    for (const auto& [name, value] : Settings.JobOptions)
-      count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    const ipp_status_t created = cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId,
-                                                   Title.empty() ? "Document" : Title.c_str(), count, options);
-    cupsFreeOptions(count, options);
-    if (created != IPP_STATUS_OK) {
-      const std::string reason = cupsLastErrorString();
-      dropTemp();
-      return fail(ERROR_ACCESS_DENIED, reason);
-    }
+    TCups cups(ConnectTimeoutMs);
+    cups_dest_t* dest = cups.Find(Printer);
+    if (!cups.Http || !dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
+    cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+    if (!info) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
+    cupsFreeDestInfo(info);
   }
   const std::string folder = GetPrivateTempFolder();
   Temp = folder.empty() ? std::string() : CreateUniqueFile(folder, "print-", ".pdf");
   if (Temp.empty()) {
     const int e = errno;
-    if (JobId) cupsCancelDestJob(Cups->Http, Dest, JobId);
-    JobId = 0;
     dropTemp();
     return fail(ErrnoToError(e), std::strerror(e));
   }
@@ -176,6 +164,14 @@ bool TJob::moveOntoOutput() {
 }
 
 bool TJob::sendToCups() {
+  Cups = std::make_unique<TCups>(ConnectTimeoutMs);
+  Dest = Cups->Find(Printer);
+  if (!Cups->Http || !Dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
+  DestInfo = cupsCopyDestInfo(Cups->Http, Dest);
+  if (!DestInfo) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
+  // The job's attributes: sides and paper of its first page, one copy (the
+  // program makes its copies itself), then what the user chose among the
+  // printer's own options, which wins.
   cups_option_t* options = nullptr;
   int count = 0;
   const char* sides = Settings.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
@@ -187,10 +183,11 @@ bool TJob::sendToCups() {
   const std::string media = mediaName(std::min(w, h), std::max(w, h));
   if (!media.empty()) count = cupsAddOption("media", media.c_str(), count, &options);
   count = cupsAddOption("copies", "1", count, &options);
-  // What the user chose among the printer's own options comes last: it wins.
   for (const auto& [name, value] : Settings.JobOptions) count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-  bool ok = cupsStartDestDocument(Cups->Http, Dest, DestInfo, JobId, Title.empty() ? "Document" : Title.c_str(),
-                                  CUPS_FORMAT_PDF, count, options, 1) == HTTP_STATUS_CONTINUE;
+  const char* title = Title.empty() ? "Document" : Title.c_str();
+  bool ok = cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId, title, count, options) == IPP_STATUS_OK &&
+            cupsStartDestDocument(Cups->Http, Dest, DestInfo, JobId, title, CUPS_FORMAT_PDF, 0, nullptr, 1) ==
+                HTTP_STATUS_CONTINUE;
   cupsFreeOptions(count, options);
   const int in = ok ? open(Temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   ok = in >= 0;
@@ -201,10 +198,10 @@ bool TJob::sendToCups() {
     ok = n > 0 && cupsWriteRequestData(Cups->Http, buffer, static_cast<size_t>(n)) == HTTP_STATUS_CONTINUE;
   }
   if (in >= 0) close(in);
-  const bool finished = cupsFinishDestDocument(Cups->Http, Dest, DestInfo) == IPP_STATUS_OK;
+  const bool finished = JobId && cupsFinishDestDocument(Cups->Http, Dest, DestInfo) == IPP_STATUS_OK;
   if (ok && finished) return true;
   Error = cupsLastErrorString();
-  cupsCancelDestJob(Cups->Http, Dest, JobId);
+  if (JobId) cupsCancelDestJob(Cups->Http, Dest, JobId);
   SetLastError(ERROR_WRITE_FAULT);
   return false;
 }
@@ -219,7 +216,6 @@ bool TJob::Submit() {
 }
 
 void TJob::Abort() {
-  if (Started && JobId && Cups && Cups->Http) cupsCancelDestJob(Cups->Http, Dest, JobId);
   Started = false;
   JobId = 0;
   dropTemp();

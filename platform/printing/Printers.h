@@ -8,12 +8,13 @@
 //
 // Linux meanings:
 // - Pages are drawn with cairo into a PDF in the private temporary folder.
-//   EndDoc submits it to CUPS as one document (format application/pdf, one
-//   copy: the program makes its copies itself; "sides" from dmDuplex, "media"
-//   from the first page's paper), or, for the built-in printer and printing
-//   to a file (DOCINFOW::lpszOutput), moves it onto the chosen file, so that a
-//   failed print leaves neither a half file nor a clobbered one. AbortDoc
-//   cancels the CUPS job; the temporary file is always deleted.
+//   EndDoc creates the CUPS job and sends the file as its one document
+//   (format application/pdf, one copy: the program makes its copies itself;
+//   "sides" from dmDuplex, "media" from the first page's paper), or, for the
+//   built-in printer and printing to a file (DOCINFOW::lpszOutput), moves it
+//   onto the chosen file, so that a failed print leaves neither a half file,
+//   a clobbered one nor a job in a queue. AbortDoc drops the file; the
+//   temporary file is always deleted.
 // - A paper size that no named paper matches travels as the PWG name CUPS
 //   gives it: no form is ever added to a printer.
 // - Minimum margins come from the destination's media (0 for PDF files).

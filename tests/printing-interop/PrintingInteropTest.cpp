@@ -404,3 +404,26 @@ TEST_F(PrintingInterop, AServerThatStopsWhilePrintingIsReported) {
   if (cache) setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
   else unsetenv("XDG_CACHE_HOME");
 }
+
+// A page of 200 x 290 mm, which the queue does not list: it goes on A4, the
+// smallest of its papers that holds it, with A4's minimum margins, both in
+// print preview and in the margin check of a print.
+TEST_F(PrintingInterop, AnUnlistedPageSizeTakesTheSmallestPaperThatHoldsIt) {
+  auto doc = load("unlisted-paper.rtf");
+  ASSERT_EQ(doc->Sections->Get<TSection>(0)->PageParams.PageWidth, 11339);
+  RECT margins{};
+  ASSERT_TRUE(DefaultPrinterMinMargins(doc->Sections->Get<TSection>(0)->PageParams, margins));
+  EXPECT_NEAR(margins.left, 720, 2);
+  EXPECT_NEAR(margins.top, 720, 2);
+  EXPECT_NEAR(margins.right, 720, 2);
+  EXPECT_NEAR(margins.bottom, 720, 2);
+  chooseTest();
+  Host.Answer = mrNo;
+  PrintDocument(*doc);
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown[0].rfind("The margins of section 1 are set outside", 0), 0u) << Host.Shown[0];
+  const fs::path job = nextJob();
+  ASSERT_FALSE(job.empty()) << testsupport::ReadFile(Dir / "log" / "error_log");
+  for (const std::string& box : printtest::mediaBoxes(job)) EXPECT_EQ(box, "595 x 842");
+  EXPECT_NE(options(job).find("media=iso_a4_210x297mm"), std::string::npos) << options(job);
+}
