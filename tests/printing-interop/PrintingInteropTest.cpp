@@ -1,167 +1,63 @@
-// A private CUPS server (configuration, socket, spool and logs in a temporary
-// folder, CUPS_SERVER naming the socket) with one queue whose device is a
-// file: the program finds the queue, its paper margins reach the margin
-// check, and a printed document arrives as one PDF with its pages.
+// Printing through a private CUPS server (tests/printing/PrivateCups.h,
+// CUPS_SERVER naming its socket): the program finds the queue, its paper
+// margins reach the margin check (also for a page size it does not list), a
+// printed document arrives as one PDF with its pages and right page numbers,
+// the queue's own options are offered and the chosen ones go with the job,
+// and a server that stops is reported.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-#include <algorithm>
 
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
+#include "core/ui/Scaling.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "files/LoadDriver.h"
-#include "operations/FieldResults.h"
-#include "platform/files/Files.h"
-#include "printing/MinMargins.h"
 #include "formats/documents/DocumentFormats.h"
+#include "operations/FieldResults.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/files/Files.h"
 #include "platform/printing/Printers.h"
 #include "printing/DocPrint.h"
-#include "printing/PrintJob.h"
-#include "core/ui/Scaling.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "printing/MinMargins.h"
 #include "printing/PrintDialog.h"
+#include "printing/PrintJob.h"
 #include "tests/envelopes/ModalDriver.h"
 #include "tests/printing/PdfTools.h"
+#include "tests/printing/PrivateCups.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TestSupport.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/DlgButtons.h"
 #include "ui/framework/forms/FormBases.h"
-#include "tests/support/RecordingHost.h"
-#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
-const char* const cupsd = "/usr/sbin/cupsd";
-
-// A queue of A4, A5 and US Letter paper with half-inch margins, two-sided
-// printing and a choice of colour, whose jobs pass unchanged to its device
-// through a filter that copies them and keeps each job's PDF and options
-// apart (FILTER stands for its path: no filters are installed with the
-// server itself).
-const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "TEST.PPD"
-*Manufacturer: "Test"
-*Product: "(Test)"
-*ModelName: "Test file printer"
-*ShortNickName: "Test file printer"
-*NickName: "Test file printer"
-*PSVersion: "(3010.000) 0"
-*LanguageLevel: "3"
-*ColorDevice: True
-*DefaultColorSpace: RGB
-*FileSystem: False
-*Throughput: "1"
-*LandscapeOrientation: Plus90
-*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 FILTER"
-*OpenUI *PageSize/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: A4
-*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
-*PageSize A5/A5: "<</PageSize[420 595]/ImagingBBox null>>setpagedevice"
-*PageSize Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: A4
-*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
-*PageRegion A5/A5: "<</PageSize[420 595]/ImagingBBox null>>setpagedevice"
-*PageRegion Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: A4
-*ImageableArea A4/A4: "36 36 559 806"
-*ImageableArea A5/A5: "36 36 384 559"
-*ImageableArea Letter/US Letter: "36 36 576 756"
-*DefaultPaperDimension: A4
-*PaperDimension A4/A4: "595 842"
-*PaperDimension A5/A5: "420 595"
-*PaperDimension Letter/US Letter: "612 792"
-*OpenUI *Duplex/Two-Sided: PickOne
-*OrderDependency: 20 AnySetup *Duplex
-*DefaultDuplex: None
-*Duplex None/Off: "<</Duplex false>>setpagedevice"
-*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
-*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
-*CloseUI: *Duplex
-*OpenUI *ColorModel/Color Mode: PickOne
-*OrderDependency: 10 AnySetup *ColorModel
-*DefaultColorModel: RGB
-*ColorModel Gray/Grayscale: "<</cupsColorSpace 0>>setpagedevice"
-*ColorModel RGB/Color: "<</cupsColorSpace 1>>setpagedevice"
-*CloseUI: *ColorModel
-)ppd";
-
-void write(const fs::path& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
-
 class PrintingInterop : public ::testing::Test {
  protected:
+  printtest::TPrivateCups Cups;
   fs::path Dir;
   fs::path Output;
-  pid_t Server = 0;
   testsupport::TRecordingHost Host{mrNo};
   TMessageBoxHost* SavedHost = nullptr;
 
   void SetUp() override {
-    if (!fs::exists(cupsd)) GTEST_SKIP() << cupsd << " is not installed";
-    // A short folder: the socket's path must fit a socket address.
-    Dir = fs::path("/tmp") / ("qcups-" + std::to_string(getpid()));
-    fs::remove_all(Dir);
-    for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd", "out"}) fs::create_directories(Dir / sub);
-    // The server writes the job as its own user.
-    for (const char* sub : {"tmp", "out"}) fs::permissions(Dir / sub, fs::perms::all | fs::perms::sticky_bit);
-    Output = Dir / "out" / "job.pdf";
-    const std::string d = Dir.string();
-    write(Dir / "cups-files.conf", "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nTempDir " + d +
-                                       "/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nErrorLog " + d +
-                                       "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
-                                       "/log/page_log\nFileDevice Yes\nSandboxing Relaxed\nUser lp\nGroup lp\n"
-                                       "SystemGroup root\n");
-    write(Dir / "cupsd.conf", "Listen " + d + "/cups.sock\nLogLevel info\nWebInterface No\nBrowsing No\n"
-                                  "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
-                                  "</Location>\n");
-    const fs::path filter = Dir / "bin" / "copy";
-    fs::create_directories(filter.parent_path());
-    write(filter, "#!/bin/sh\nout=" + (Dir / "out").string() +
-                      "\nprintf '%s\\n' \"$5\" > \"$out/options-$1.txt\"\n"
-                      "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi | tee \"$out/job-$1.pdf\"\n");
-    fs::permissions(filter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    std::string description = ppd;
-    description.replace(description.find("FILTER"), 6, filter.string());
-    write(Dir / "ppd" / "Test.ppd", description);
-    write(Dir / "printers.conf", "<DefaultPrinter Test>\nInfo Test printer\nMakeModel Test file printer\n"
-                                 "DeviceURI file://" + Output.string() + "\nState Idle\nAccepting Yes\nShared No\n"
-                                 "</DefaultPrinter>\n");
-    std::string conf = (Dir / "cupsd.conf").string(), files = (Dir / "cups-files.conf").string();
-    std::string program = cupsd, foreground = "-f", c = "-c", s = "-s";
-    char* argv[] = {program.data(), foreground.data(), c.data(), conf.data(), s.data(), files.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&Server, cupsd, nullptr, nullptr, argv, environ), 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(Dir / "cups.sock") && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(fs::exists(Dir / "cups.sock")) << "the private CUPS server did not start";
+    std::string why;
+    if (!Cups.Start(why)) GTEST_SKIP() << why;
+    Dir = Cups.Dir;
+    Output = Cups.Output;
     setenv("CUPS_SERVER", (Dir / "cups.sock").c_str(), 1);
     RegisterDocumentFormats();
     RegisterFieldResultWorkers();
@@ -171,33 +67,10 @@ class PrintingInterop : public ::testing::Test {
     PrintHooks() = TPrintHooks{};
     if (SavedHost) SetMessageBoxHost(SavedHost);
     unsetenv("CUPS_SERVER");
-    stopServer();
-    std::error_code ec;
-    if (!Dir.empty()) fs::remove_all(Dir, ec);
   }
 
-  // The next job the queue received: its PDF, once complete (empty after a
-  // time-out). Each job's options are beside it (options()).
-  std::set<fs::path> Seen;
-  fs::path nextJob() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-      for (const auto& e : fs::directory_iterator(Dir / "out")) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("job-", 0) != 0 || Seen.count(e.path())) continue;
-        const std::string pages = printtest::run("pdfinfo '" + e.path().string() + "' 2>/dev/null | sed -n 's/^Pages: *//p'");
-        if (pages.empty()) continue;
-        Seen.insert(e.path());
-        return e.path();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-  }
-  std::string options(const fs::path& Job) {
-    std::string id = Job.stem().string().substr(4);
-    return testsupport::ReadFile(Dir / "out" / ("options-" + id + ".txt"));
-  }
+  fs::path nextJob() { return Cups.NextJob(); }
+  std::string options(const fs::path& Job) { return Cups.Options(Job); }
   void chooseTest(std::vector<std::pair<std::string, std::string>> JobOptions = {}) {
     PrintHooks().ShowPrintDialog = [JobOptions](TDoc&, TPrintJob& J) {
       J.PrinterName = "Test";
@@ -206,13 +79,7 @@ class PrintingInterop : public ::testing::Test {
       return true;
     };
   }
-  void stopServer() {
-    if (Server <= 0) return;
-    kill(Server, SIGTERM);
-    int status = 0;
-    waitpid(Server, &status, 0);
-    Server = 0;
-  }
+  void stopServer() { Cups.Stop(); }
 
   std::unique_ptr<TDoc> load(const std::string& Name) {
     auto doc = std::make_unique<TDoc>(false);
