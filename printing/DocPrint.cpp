@@ -24,7 +24,6 @@
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
 #include "document/history/Dispatcher.h"
-#include "document/history/Operation.h"
 #include "document/model/DocServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
@@ -73,11 +72,9 @@ HWND mainWindow() { return App && App->MainForm ? App->MainForm->Handle : nullpt
 // Headers and footers are laid out page by page from their stored text: a
 // result that changes there (a print date set just now) must be stored
 // before that, or the pages laid out while it changes show the numbers of
-// the page before. The two updates are one step of the history; then every
-// page is laid out again with the final results.
+// the page before; then every page is laid out again with the final results.
 void refreshFieldsForPrinting(TDoc& Doc) {
   const bool all = (Options.General.Flags & generalUpdateFieldsOnPrint) != 0;
-  const std::int32_t before = Doc.HistoryIndex;
   if (all) RefreshFields(Doc, nullptr, nullptr);
   if (Doc.StoryParCounts[StoryHeadersFooters] <= 0) return;
   TFieldTypeSet codes;
@@ -91,16 +88,13 @@ void refreshFieldsForPrinting(TDoc& Doc) {
   const std::int32_t first = Doc.GetStoryFirstPar(StoryHeadersFooters), last = Doc.GetStoryLastPar(StoryHeadersFooters);
   TFragment range;
   MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), range);
-  const std::int32_t afterBody = Doc.HistoryIndex;
   Doc.PerformOperation(okUpdateFields, {nullptr, &range, &codes});
-  if (Doc.HistoryIndex > afterBody && afterBody > before) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
   // Every page again, its header and footer taking the new results.
   PaginateIfNeeded(Doc);
   Doc.SetFlag(mfHeaderFooterChanged, true);
   Doc.SetFlag(mfChangedInOperation, true);
   UpdatePageDependentFields(Doc, true);
 }
-
 
 // ---- the paper and the cell of a page ------------------------------------------------
 

@@ -420,8 +420,12 @@ TEST_F(PrintDocumentTest, HeaderFieldsAreRightOnTheFirstPrint) {
     ASSERT_EQ(doc->Pages->Count, 3);
     const fs::path out = print(*doc, update ? "updated.pdf" : "not-updated.pdf");
     const std::string t = printtest::text(out);
-    EXPECT_EQ(printtest::headerNumbers(t), "1 2 3") << t;
+    EXPECT_EQ(printtest::headerNumbers(t), "1 2 3") << (update ? "updating fields\n" : "not updating fields\n") << t;
     EXPECT_EQ(t.find("(None)"), std::string::npos) << t;
+    // The headers' new results are a step of the history.
+    int steps = 0;
+    for (; doc->CanUndo() && steps < 5; ++steps) doc->UndoStep(true);
+    EXPECT_EQ(steps, 1);
   }
   Options.General.Flags = general;
 }
