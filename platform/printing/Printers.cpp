@@ -335,7 +335,6 @@ bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info) {
   Info.Type = option("printer-make-and-model");
   Info.Where = option("printer-location");
   Info.Comment = option("printer-info");
-  for (int i = 0; i < dest->num_options; ++i) Info.Attributes.emplace_back(dest->options[i].name, dest->options[i].value);
   return true;
 }
 

@@ -75,11 +75,9 @@ void GetSettingsPaper(const DEVMODE& Settings, std::int32_t& Width, std::int32_t
 // The printer's unprintable margins for the paper of Settings (twips: left,
 // top, right, bottom, in the paper's orientation); false when it cannot say.
 bool GetPrinterMinMargins(const std::string& Printer, const DEVMODE& Settings, RECT& Margins);
-// What the print dialog shows of a printer: its status, type, place and
-// comment, and every attribute for "Properties...".
+// What the print dialog shows of a printer: its status, type, place and comment.
 struct TPrinterInfo {
   std::string Status, Type, Where, Comment;
-  std::vector<std::pair<std::string, std::string>> Attributes;
 };
 bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info);
 // One of a printer's own job options as its destination describes them
