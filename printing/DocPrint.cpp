@@ -18,12 +18,12 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/DateTime.h"
 #include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
-#include "document/history/Dispatcher.h"
 #include "document/model/DocServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
@@ -399,7 +399,6 @@ void abortPrintJob(TPrintJob& J) {
   J.JobStarted = J.SideStarted = false;
   J.Failed = true;
 }
-
 
 std::int64_t progressPosition = 0;
 

@@ -310,7 +310,10 @@ bool PrintEnvelopes(const TEnvelopeChoice& Choice, TDoc* Doc) {
       CurrentFontDC = nullptr;
       started = false;
       printedAny = EndDoc(job.DC) > 0;
-      if (!printedAny) failure = GetPrintJobError(job.DC);
+      if (!printedAny) {
+        failure = GetPrintJobError(job.DC);
+        if (failure.empty()) failure = "the job could not be finished";
+      }
     }
   } catch (const EAbort&) {
     printedAny = false;
