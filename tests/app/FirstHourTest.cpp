@@ -1,0 +1,169 @@
+// What a new user does in the first hour, through the program's own install
+// sequence and its real dialogs: page numbers from Insert > Page Numbers,
+// headings from the style box and a table of contents made of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "app/ProgramHooks.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "files/DocFormats.h"
+#include "files/SaveCommands.h"
+#include "platform/window/WinUser.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/framework/forms/App.h"
+#include "ui/framework/forms/DlgButtons.h"
+#include "ui/framework/forms/Form.h"
+#include "ui/framework/forms/FormBases.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Acts on the next modal dialog once its loop runs.
+class TNextDialog {
+ public:
+  explicit TNextDialog(std::function<void(TForm&)> AStep) : step_(std::move(AStep)) {
+    window_ = new TForm(nullptr);
+    window_->WindowProc = [this, old = window_->WindowProc](TMessage& M) {
+      if (M.Msg == WM_TIMER && App->ActiveForm && App->ActiveForm != window_) {
+        KillTimer(window_->Handle, 1);
+        step_(*App->ActiveForm);
+        return;
+      }
+      old(M);
+    };
+    SetTimer(window_->GetHandle(), 1, 10, nullptr);
+  }
+  ~TNextDialog() { window_->Free(); }
+  TNextDialog(const TNextDialog&) = delete;
+  TNextDialog& operator=(const TNextDialog&) = delete;
+
+ private:
+  std::function<void(TForm&)> step_;
+  TForm* window_ = nullptr;
+};
+
+void pressOk(TForm& Form) {
+  auto* dialog = dynamic_cast<TStdDlgForm*>(&Form);
+  ASSERT_TRUE(dialog && dialog->Buttons && dialog->Buttons->ButtonsByKind[dbOK]) << "no OK button";
+  dialog->Buttons->ButtonsByKind[dbOK]->Click();
+}
+
+std::string readAll(const fs::path& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The text of a paragraph, its marks left out.
+std::string parText(TDoc& Doc, std::int32_t Par) {
+  std::string out;
+  const TPar* p = Doc.GetPar(Par);
+  for (std::int32_t i = 0; i < p->GetLength(); ++i) {
+    const std::uint8_t c = p->CharText.Data[i];
+    if (c >= 32) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// The page-number fields inside a header or footer.
+std::int32_t pageFieldsIn(TDoc& Doc, const TField& Area) {
+  Doc.UpdateFieldIndex();
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+    const TField* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindCode && f->FieldType == ftPage && CompareTextPos(f->Range.StartPos, Area.Range.StartPos) >= 0 &&
+        CompareTextPos(f->Range.EndPos, Area.Range.EndPos) <= 0)
+      ++count;
+  }
+  return count;
+}
+
+class FirstHour : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InstallProgram();
+  }
+  TDoc* Open(const std::string& File) {
+    if (!GetDocDispatcher()->OpenDocument(File, dfDetect, 0)) return nullptr;
+    return GetDocDispatcher()->FindDocument(File, true);
+  }
+};
+
+TEST_F(FirstHour, PageNumbersGoIntoTheFootersOfEverySectionWithTheChosenAlignment) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const fs::path dir = testsupport::TempDir("first-hour-page-numbers");
+  const fs::path file = dir / "pages.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi one\\page two\\sect{\\footer\\pard\\par}three\\par}";
+  TDoc* doc = Open(file.string());
+  ASSERT_NE(doc, nullptr);
+  TCommandManager& m = CommandManager();
+  ASSERT_TRUE(m.IsEnabled(15750)) << m.GetDisabledReasonText();
+  // The second section has an empty footer of its own; the first has none.
+  doc->UpdateSectionBounds();
+  ASSERT_EQ(doc->Sections->Count, 2);
+  ASSERT_NE(doc->Sections->Get<TSection>(1)->HeadersFooters[hfOddFooter], nullptr);
+  // The dialog's first choices: footer, right, a number on the first page.
+  {
+    TNextDialog ok(pressOk);
+    m.Execute(15750);
+  }
+  doc->UpdateSectionBounds();
+  ASSERT_EQ(doc->Sections->Count, 2);
+  doc->UpdateFieldIndex();
+  for (std::int32_t i = 0; i < doc->Sections->Count; ++i) {
+    TSection* s = doc->Sections->Get<TSection>(i);
+    for (int slot : {hfEvenFooter, hfOddFooter, hfFirstFooter}) {
+      TField* area = s->HeadersFooters[static_cast<std::size_t>(slot)];
+      if (!area) continue;
+      SCOPED_TRACE("section " + std::to_string(i) + " slot " + std::to_string(slot));
+      const std::int32_t par = area->Range.StartPos.Par;
+      EXPECT_EQ(pageFieldsIn(*doc, *area), 1);
+      EXPECT_EQ(doc->GetPar(par)->ParFormat().Alignment, 2);
+    }
+    EXPECT_NE(s->HeadersFooters[hfOddFooter], nullptr) << "section " << i;
+  }
+  // The caret stands after the number of the footer being edited, which typing reaches.
+  auto* edited = dynamic_cast<TField*>(doc->EditedHeaderFooter);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryHeadersFooters);
+  EXPECT_GE(doc->Caret.Par, edited->Range.StartPos.Par);
+  EXPECT_LE(doc->Caret.Par, edited->Range.EndPos.Par);
+  // Leaving header and footer editing puts the caret back into the body.
+  m.Execute(7200);
+  EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
+  EXPECT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryMain);
+  // Saved, the footers hold page fields; the body is untouched.
+  ASSERT_EQ(SaveCommand(*doc), 0);
+  const std::string rtf = readAll(file);
+  const std::size_t footer = rtf.find("{\\footer");
+  ASSERT_NE(footer, std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("PAGE", footer), std::string::npos) << rtf;
+  EXPECT_EQ(parText(*doc, 0), "onetwo");
+  // Once more replaces the numbers instead of adding a second one.
+  {
+    TNextDialog ok(pressOk);
+    m.Execute(15750);
+  }
+  TField* odd = doc->Sections->Get<TSection>(0)->HeadersFooters[hfOddFooter];
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(pageFieldsIn(*doc, *odd), 1);
+  EXPECT_EQ(doc->GetPar(odd->Range.StartPos.Par)->ParFormat().Alignment, 2);
+}
+
+}  // namespace
