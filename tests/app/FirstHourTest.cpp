@@ -8,8 +8,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/ProgramHooks.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
@@ -21,6 +23,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ParamCommands.h"
+#include "document/model/Styles.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/DlgButtons.h"
 #include "ui/framework/forms/Form.h"
@@ -164,6 +168,82 @@ TEST_F(FirstHour, PageNumbersGoIntoTheFootersOfEverySectionWithTheChosenAlignmen
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(pageFieldsIn(*doc, *odd), 1);
   EXPECT_EQ(doc->GetPar(odd->Range.StartPos.Par)->ParFormat().Alignment, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The paragraphs of the document in style Style, by their text.
+std::vector<std::string> parsInStyle(TDoc& Doc, std::int32_t Style) {
+  std::vector<std::string> out;
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i)
+    if (Doc.GetPar(i)->ParFormat().StyleIndex == Style) out.push_back(parText(Doc, i));
+  return out;
+}
+
+void caretTo(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  MoveCaretTo(Doc, Par, Offset, 0, -1);
+  SetSelection(Doc, Par, Offset, Par, Offset, 0);
+}
+
+void applyStyleByName(const std::string& Name) {
+  TCommandParam param;
+  param.Text = Name;
+  CommandManager().ExecuteWithParam(209050, &param);
+}
+
+TEST_F(FirstHour, HeadingOneFromTheStyleBoxIsTheBuiltInHeadingAndTheContentsListsExactlyTheHeadings) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const fs::path dir = testsupport::TempDir("first-hour-contents");
+  const fs::path file = dir / "headings.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi First\\par body one\\par Second\\par body two\\par Third\\par}";
+  TDoc* doc = Open(file.string());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_LT(doc->Styles->IndexOfBuiltIn(1), 0);
+  const std::int32_t stylesBefore = doc->Styles->Count();
+  Host.Messages.clear();
+  for (std::int32_t par : {0, 2}) {
+    caretTo(*doc, par, 1);
+    applyStyleByName("heading 1");
+  }
+  // No question, no user style: the built-in heading, at outline level 1.
+  EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  const std::int32_t heading = doc->Styles->IndexOfBuiltIn(1);
+  ASSERT_GE(heading, 0);
+  EXPECT_EQ(doc->Styles->Count(), stylesBefore + 1);
+  const TStyle* style = doc->Styles->GetStyle(heading);
+  EXPECT_EQ(style->DisplayName, "Heading 1");
+  EXPECT_EQ(style->ParFormat.OutlineLevel, 0);
+  EXPECT_EQ(style->NextStyle, 0);
+  EXPECT_EQ(parsInStyle(*doc, heading), (std::vector<std::string>{"First", "Second"}));
+  // Insert > Table of Contents at the document's start, the dialog as it opens.
+  caretTo(*doc, 0, 0);
+  TCommandManager& m = CommandManager();
+  ASSERT_TRUE(m.IsEnabled(4600)) << m.GetDisabledReasonText();
+  {
+    TNextDialog ok(pressOk);
+    m.Execute(4600);
+  }
+  const std::int32_t toc1 = doc->Styles->IndexOfBuiltIn(19);
+  ASSERT_GE(toc1, 0);
+  auto entries = parsInStyle(*doc, toc1);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].rfind("First", 0), 0u) << entries[0];
+  EXPECT_EQ(entries[1].rfind("Second", 0), 0u) << entries[1];
+  // A later heading joins the contents once it is updated with the caret in it.
+  std::int32_t third = -1;
+  for (std::int32_t i = 0; i < doc->GetParCount(); ++i)
+    if (parText(*doc, i) == "Third") third = i;
+  ASSERT_GE(third, 0);
+  caretTo(*doc, third, 1);
+  applyStyleByName("Heading 1");
+  caretTo(*doc, 1, 1);
+  ASSERT_TRUE(m.IsEnabled(4620)) << m.GetDisabledReasonText();
+  m.Execute(4620);
+  entries = parsInStyle(*doc, toc1);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[2].rfind("Third", 0), 0u) << entries[2];
 }
 
 }  // namespace
