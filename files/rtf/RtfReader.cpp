@@ -415,6 +415,39 @@ void TRtfReader::DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken
 
 // ---- group text ------------------------------------------------------------------------------
 
+namespace {
+
+// The character a control word stands for inside a group's text.
+struct TGroupTextChar {
+  std::int32_t WordId;
+  char16_t Wide;
+  std::uint8_t Byte;  // its code page 1252 form
+};
+
+const TGroupTextChar* groupTextChar(std::int32_t WordId) {
+  static const TGroupTextChar chars[] = {
+      {rw_bullet, u'\u2022', 149},    {rw_lquote, u'\u2018', 145}, {rw_rquote, u'\u2019', 146},
+      {rw_ldblquote, u'\u201C', 147}, {rw_rdblquote, u'\u201D', 148}, {rw_endash, u'\u2013', 150},
+      {rw_emdash, u'\u2014', 151},
+  };
+  for (const TGroupTextChar& c : chars)
+    if (c.WordId == WordId) return &c;
+  return nullptr;
+}
+
+// Words that end a paragraph, a cell, a row or a section, or break a line
+// or a page: inside a group's text they mean nothing.
+bool endsTextUnit(std::int32_t WordId) {
+  switch (WordId) {
+    case rw_par: case rw_cell: case rw_row: case rw_sect: case rw_page: case rw_line: case rw_column:
+    case rw_tab: case rw_chftn:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar) {
   // Bytes wait until a character of another kind, a word or the end: the two
   // bytes of a double-byte character may come in two runs.
@@ -470,9 +503,18 @@ void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char 
             Tokens.SkipFallback(Uc);
           } else if (t.WordId == rw_tab && (Flags & rfInstruction)) {
             addChar(u'\t', '\t');
-          } else if (t.WordId >= 0) {
+          } else if (const TGroupTextChar* special = groupTextChar(t.WordId)) {
+            // A character word belongs to the group's text (a list label's
+            // bullet), never to the paragraph being read.
+            addChar(special->Wide, special->Byte);
+          } else if (t.WordId >= 0 && !endsTextUnit(t.WordId)) {
             if (Wide) flush();
+            // Formatting words still apply; anything that would write into
+            // the paragraph is held back.
+            const std::uint16_t skipping = Flags & rfSkipText;
+            Flags |= rfSkipText;
             HandleRtfControlWord(t.Word, t.WordId, CharFmt, nullptr);
+            Flags = static_cast<std::uint16_t>((Flags & ~rfSkipText) | skipping);
           }
           continue;
         case TRtfTokenKind::GroupStart: {
