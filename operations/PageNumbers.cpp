@@ -42,7 +42,6 @@ bool numberedRange(TDoc& doc, TFragment& range) {
 // header or footer being edited (after its number), else where it was.
 void insertPageNumberField(TDoc& doc, TField& area, std::int32_t alignment) {
   const TTextPos caret = doc.Caret;
-  const std::int32_t caretStory = doc.GetStoryOfPar(caret.Par);
   // Everything before the last paragraph's mark goes; the mark stays and
   // carries the new paragraph.
   const TTextPos start = area.Range.StartPos;
@@ -51,19 +50,19 @@ void insertPageNumberField(TDoc& doc, TField& area, std::int32_t alignment) {
   if (CompareTextPos(start, lastMark) < 0) DeleteRange(doc, TFragment{start, lastMark}, 0);
   doc.Selection->Clear();
   doc.Caret = area.Range.StartPos;
-  TField* number = InsertFieldOfCode(doc, ftPage, u"");
+  InsertFieldOfCode(doc, ftPage, u"");
   TParFormat format = UnsetParFormat;
   format.Alignment = alignment;
   TFragment paragraph = area.Range;
   ApplyParFormat(doc, nullptr, &paragraph, format);
   TPostActions& pa = doc.GetPostActions();
-  if (number && &area == doc.EditedHeaderFooter) {
-    pa.CaretPos = number->Range.EndPos;
-  } else if (caretStory != StoryHeadersFooters) {
+  if (TField* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter)) {
+    // After the text of the header or footer being edited (its number once
+    // it has one), wherever the areas done so far lie.
+    const std::int32_t par = std::min(edited->Range.EndPos.Par, doc.GetParCount() - 1);
+    pa.CaretPos = TTextPos{par, std::max(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+  } else {
     pa.CaretPos = caret;
-  } else if (TField* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter)) {
-    // Another area shifted the edited one: its start stays a valid place.
-    pa.CaretPos = edited->Range.StartPos;
   }
   pa.Selection->Clear();
   doc.Caret = pa.CaretPos;

@@ -154,6 +154,14 @@ void addTocEntry(TDoc& doc, const TGenerateTOC_Options& options, std::int32_t en
     const TFragment par = wholePar(doc, entry);
     ApplyStyle(doc, nullptr, &par, style, 1, nullptr, nullptr);
   }
+  // The empty paragraph left for the next entry took the heading's format
+  // with the copied text; like the one that opened the table, it is body
+  // text, so that the last one, which stays after the table, is no heading.
+  const std::int32_t next = entry + 1;
+  if (doc.GetPar(next)->GetLength() <= 1 && doc.GetPar(next)->ParFormat().StyleIndex != 0) {
+    const TFragment empty = wholePar(doc, next);
+    ApplyStyle(doc, nullptr, &empty, 0, 1, nullptr, nullptr);
+  }
 }
 
 // The position of the page numbers' right tab: the first column's width in

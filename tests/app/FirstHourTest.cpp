@@ -148,6 +148,8 @@ TEST_F(FirstHour, PageNumbersGoIntoTheFootersOfEverySectionWithTheChosenAlignmen
   EXPECT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryHeadersFooters);
   EXPECT_GE(doc->Caret.Par, edited->Range.StartPos.Par);
   EXPECT_LE(doc->Caret.Par, edited->Range.EndPos.Par);
+  EXPECT_GT(doc->Caret.Offset, 0);
+  EXPECT_EQ(doc->Caret.Offset, doc->GetPar(doc->Caret.Par)->GetLength() - 1);
   // Leaving header and footer editing puts the caret back into the body.
   m.Execute(7200);
   EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
@@ -231,6 +233,16 @@ TEST_F(FirstHour, HeadingOneFromTheStyleBoxIsTheBuiltInHeadingAndTheContentsList
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].rfind("First", 0), 0u) << entries[0];
   EXPECT_EQ(entries[1].rfind("Second", 0), 0u) << entries[1];
+  // The headings are still the only paragraphs at an outline level.
+  auto outlined = [&] {
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < doc->GetParCount(); ++i) {
+      const std::int32_t level = doc->GetPar(i)->ParFormat().OutlineLevel;
+      if (level >= 0 && level < 9) out.push_back(parText(*doc, i));
+    }
+    return out;
+  };
+  EXPECT_EQ(outlined(), (std::vector<std::string>{"First", "Second"}));
   // A later heading joins the contents once it is updated with the caret in it.
   std::int32_t third = -1;
   for (std::int32_t i = 0; i < doc->GetParCount(); ++i)
