@@ -789,7 +789,10 @@ void TToolbarManager::ComboBoxClick(TComboBox* Box) {
 void TToolbarManager::ComboBoxKeyPress(TComboBox* Box, char& Key) {
   if (Key == '\r') {
     Key = 0;
-    ComboBoxClick(Box);
+    // Return in an open list already chose through the list's closing, which
+    // gave the focus back to the document: the box's text is then no longer
+    // the user's and must not run a second time.
+    if (Box->HasFocus) ComboBoxClick(Box);
   } else if (Key == 27) {
     Key = 0;
     if (ToolbarDropDownSources().FocusDocument) ToolbarDropDownSources().FocusDocument();
