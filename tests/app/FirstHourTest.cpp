@@ -256,6 +256,20 @@ TEST_F(FirstHour, HeadingOneFromTheStyleBoxIsTheBuiltInHeadingAndTheContentsList
   entries = parsInStyle(*doc, toc1);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[2].rfind("Third", 0), 0u) << entries[2];
+  // The outline level box on the heading: level 3 brings "Heading 3" in and applies it.
+  ASSERT_LT(doc->Styles->IndexOfBuiltIn(3), 0);
+  third = -1;
+  for (std::int32_t i = 0; i < doc->GetParCount(); ++i)
+    if (parText(*doc, i) == "Third") third = i;
+  ASSERT_GE(third, 0);
+  caretTo(*doc, third, 1);
+  TCommandParam level;
+  level.Value = 2;
+  m.ExecuteWithParam(209150, &level);
+  const std::int32_t heading3 = doc->Styles->IndexOfBuiltIn(3);
+  ASSERT_GE(heading3, 0);
+  EXPECT_EQ(doc->GetPar(third)->ParFormat().StyleIndex, heading3);
+  EXPECT_EQ(doc->GetPar(third)->ParFormat().OutlineLevel, 2);
 }
 
 }  // namespace
