@@ -258,6 +258,16 @@ bool TocEntryNeedsTab(const TPar& Par, std::int32_t Position, std::int32_t Leade
   return !(TabStopAlignment(stop) == taRight && TabStopPosition(stop) <= Position && TabStopLeader(stop) == Leader);
 }
 
+namespace {
+
+// The paragraph's one tab stop is at Position.
+bool tabAt(const TPar& Par, std::int32_t Position) {
+  const TTabTable* table = GetTabManager()->GetTable(Par.ParFormat().TabTable);
+  return table && table->Count() == 1 && TabStopPosition(table->GetStop(0)) == Position;
+}
+
+}  // namespace
+
 std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool Regenerate, TDoc* Source) {
   // 1. The place, and a table standing there.
   TTextPos at = Doc.Selection->GetCount() > 0 && !Doc.Selection->IsEmpty() ? Doc.Selection->GetItem(0)->StartPos
@@ -337,7 +347,11 @@ std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool 
     const std::int32_t position = tabPosition(Doc, top);
     for (std::int32_t p = top; p <= last; ++p) {
       const std::int32_t leader = Options.TabLeader == 255 ? lastLeader(*Doc.GetPar(p)) : Options.TabLeader;
-      if (!TocEntryNeedsTab(*Doc.GetPar(p), position, leader)) continue;
+      // A rebuilt table took its old tab into its styles: that tab stands
+      // only while it is still at the text width (a page made landscape
+      // or given other margins moves it).
+      if (!TocEntryNeedsTab(*Doc.GetPar(p), position, leader) && (!Regenerate || tabAt(*Doc.GetPar(p), position)))
+        continue;
       TTabTable tabs;
       tabs.AddStop(MakeTabStop(position, taRight, leader));
       TParFormat format = UnsetParFormat;

@@ -3,6 +3,7 @@
 // headings from the style box and a table of contents made of them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,8 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
 #include "document/model/Styles.h"
+#include "document/model/Tabs.h"
+#include "document/history/Dispatcher.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/DlgButtons.h"
 #include "ui/framework/forms/Form.h"
@@ -270,6 +273,58 @@ TEST_F(FirstHour, HeadingOneFromTheStyleBoxIsTheBuiltInHeadingAndTheContentsList
   ASSERT_GE(heading3, 0);
   EXPECT_EQ(doc->GetPar(third)->ParFormat().StyleIndex, heading3);
   EXPECT_EQ(doc->GetPar(third)->ParFormat().OutlineLevel, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The right tab of the contents' entries (their page numbers), -1 when none.
+std::int32_t entryTab(TDoc& Doc, std::int32_t Style) {
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
+    const TParFormat& f = Doc.GetPar(i)->ParFormat();
+    if (f.StyleIndex != Style) continue;
+    const TTabTable* tabs = GetTabManager()->GetTable(f.TabTable);
+    if (!tabs || tabs->Count() == 0) return -1;
+    return TabStopPosition(tabs->GetStop(tabs->Count() - 1));
+  }
+  return -1;
+}
+
+TEST_F(FirstHour, AnUpdatedContentsTakesTheWidthOfALandscapePage) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const fs::path dir = testsupport::TempDir("first-hour-landscape");
+  const fs::path file = dir / "landscape.rtf";
+  std::ofstream(file, std::ios::binary)
+      << "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1800\\margr1800 One\\par body\\par}";
+  TDoc* doc = Open(file.string());
+  ASSERT_NE(doc, nullptr);
+  caretTo(*doc, 0, 1);
+  applyStyleByName("Heading 1");
+  caretTo(*doc, 0, 0);
+  TCommandManager& m = CommandManager();
+  {
+    TNextDialog ok(pressOk);
+    m.Execute(4600);
+  }
+  const std::int32_t toc1 = doc->Styles->IndexOfBuiltIn(19);
+  ASSERT_GE(toc1, 0);
+  ASSERT_EQ(entryTab(*doc, toc1), 12240 - 2 * 1800);
+  // Landscape, then the contents updated with the caret in it.
+  TPageParams landscape;
+  std::memset(&landscape, 0, sizeof landscape);
+  for (std::int32_t* v : {&landscape.PageWidth, &landscape.PageHeight, &landscape.LeftMargin, &landscape.RightMargin,
+                          &landscape.TopMargin, &landscape.BottomMargin, &landscape.HeaderDistance,
+                          &landscape.FooterDistance})
+    *v = FormatUnset;
+  landscape.Landscape = 1;
+  TApplyToRecord whole{atWholeDocument, TFragment{}};
+  doc->PerformOperation(okPageParams, {&landscape, &whole});
+  ASSERT_EQ(doc->Sections->Get<TSection>(0)->PageParams.PageWidth, 15840);
+  caretTo(*doc, 1, 1);
+  ASSERT_TRUE(m.IsEnabled(4620)) << m.GetDisabledReasonText();
+  m.Execute(4620);
+  EXPECT_EQ(entryTab(*doc, toc1), 15840 - 2 * 1800);
 }
 
 }  // namespace
