@@ -436,15 +436,10 @@ const TGroupTextChar* groupTextChar(std::int32_t WordId) {
   return nullptr;
 }
 
-// Words that end a paragraph, a cell, a row or a section, or break a line
-// or a page: inside a group's text they mean nothing.
-bool endsTextUnit(std::int32_t WordId) {
-  switch (WordId) {
-    case rw_par: case rw_cell: case rw_row: case rw_sect: case rw_page: case rw_line: case rw_column:
-    case rw_tab: case rw_chftn:
-      return true;
-    default: return false;
-  }
+// Words that end a paragraph, a cell, a row or a section: they end it even
+// inside a group's text.
+bool endsParagraph(std::int32_t WordId) {
+  return WordId == rw_par || WordId == rw_cell || WordId == rw_row || WordId == rw_sect;
 }
 
 }  // namespace
@@ -508,10 +503,15 @@ void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char 
             // A character word belongs to the group's text (a list label's
             // bullet), never to the paragraph being read.
             addChar(special->Wide, special->Byte);
-          } else if (t.WordId >= 0 && !endsTextUnit(t.WordId)) {
+          } else if (t.WordId >= 0 && t.WordId != rw_chftn) {
             if (Wide) flush();
-            // Formatting words still apply; anything that would write into
-            // the paragraph is held back.
+            if (endsParagraph(t.WordId)) {
+              HandleRtfControlWord(t.Word, t.WordId, CharFmt, nullptr);
+              continue;
+            }
+            // Formatting words still apply; what would write a character
+            // into the paragraph (a tab, a break) is held back, and a note
+            // mark above is not applied at all.
             const std::uint16_t skipping = Flags & rfSkipText;
             Flags |= rfSkipText;
             HandleRtfControlWord(t.Word, t.WordId, CharFmt, nullptr);

@@ -270,7 +270,7 @@ TEST_F(RtfTables, ListLabelTextsStayOutOfTheParagraph) {
       {"listtext with paragraph words", "{\\listtext\\pard\\fi-431\\li720\\bullet \\tab}" + pn, u"\u2022"},
       {"pntext with plain", "{\\pntext\\pard\\plain\\bullet\\tab}" + pn, u"\u2022"},
       {"no label text", pn, u"\u2022"},
-      {"quotes and a paragraph end", "{\\*\\pn\\pnlvlblt{\\pntxtb\\lquote\\par\\rquote}}", u"\u2018\u2019"},
+      {"quotes and a tab", "{\\*\\pn\\pnlvlblt{\\pntxtb\\lquote\\tab\\rquote}}", u"\u2018\u2019"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
