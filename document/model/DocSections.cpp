@@ -3,7 +3,6 @@
 #include "document/model/Doc.h"
 
 #include "core/containers/PooledList.h"
-#include "document/model/ContentCursor.h"
 #include "document/model/Field.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
@@ -81,16 +80,9 @@ std::int32_t TDoc::noteReferencePar(std::int32_t Par) const {
   // first paragraph; a later paragraph of the note looks back for it.
   const std::int32_t first = GetStoryFirstPar(GetStoryOfPar(Par));
   for (std::int32_t at = Par; at >= first; --at) {
-    const TPar* p = GetPar(at);
-    if (!p->Refs) continue;
-    for (TContentCursor k(p->Content); k.AtRecord(); k.Next()) {
-      if (k.IsCharRecord()) break;
-      if (k.Code() != ccFieldStart) continue;
-      const auto* f = p->Refs->GetAs<TField>(k.Value());
-      if (f && f->Kind == FieldKindNoteText) {
-        const std::int32_t reference = f->Reference ? f->Reference->Range.StartPos.Par : NoIndex;
-        return reference >= 0 && reference < StoryParCounts[StoryMain] ? reference : NoIndex;
-      }
+    if (const TField* f = GetPar(at)->NoteTextAtStart()) {
+      const std::int32_t reference = f->Reference ? f->Reference->Range.StartPos.Par : NoIndex;
+      return reference >= 0 && reference < StoryParCounts[StoryMain] ? reference : NoIndex;
     }
   }
   return NoIndex;
