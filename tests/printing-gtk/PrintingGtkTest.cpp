@@ -12,16 +12,6 @@
 namespace fs = std::filesystem;
 using namespace testsupport;
 
-namespace {
-
-// The window of the program's own whose title is Title, or "".
-std::string WindowOf(pid_t Pid, const std::string& Title) {
-  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
-                "$' 2>/dev/null | head -1");
-}
-
-}  // namespace
-
 TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path dir = TempDir("printing-gtk");
   const fs::path shots = PrepareHome(dir, "printing-gtk");
