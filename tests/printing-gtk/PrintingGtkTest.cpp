@@ -62,6 +62,8 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   EXPECT_EQ(text.find("Alpha"), std::string::npos);
   EXPECT_TRUE(wizard);
   Output("xdotool key alt+F4");
-  if (WaitFor(pid, 20) != 0) ADD_FAILURE() << "the program did not end after printing";
+  const int status = WaitFor(pid, ExitSeconds);
+  if (status != 0)
+    ADD_FAILURE() << "the program did not end after printing (" << status << "): " << ReadFile(dir / "errors.txt");
   unsetenv("CUPS_SERVER");
 }
