@@ -81,6 +81,12 @@ bool RefuseColumnLimit() {
   return false;
 }
 
+namespace {
+// 50 pixels at 100 percent, in twips: the side of the square the view
+// brings into sight around an anchor.
+constexpr std::int32_t RowAnchorOffset = 750;
+}  // namespace
+
 void FormatRows(TDoc& Doc, TFormatRowsRequest& Request) {
   const std::size_t n = std::min(Request.Rows.size(), Request.NewRows.size());
   if (Request.CellAlignment != -1) alignCells(Doc, Request.CellAlignment);
@@ -105,6 +111,13 @@ void FormatRows(TDoc& Doc, TFormatRowsRequest& Request) {
     data.push_back(std::move(next));
   }
   auto* step = new TFormatRowsOperation(&Doc, rows, newRows, Request.TablePar);
+  // Undo and redo bring the changed rows back into view (not the caret): the
+  // anchor square lies below and right of the first row's corner.
+  std::int32_t first = Request.Rows[0]->Range.StartPos.Par;
+  for (std::size_t r = 1; r < n; ++r) first = std::min(first, Request.Rows[r]->Range.StartPos.Par);
+  step->AnchorPos = TTextPos{first, 0, 0, 0};
+  step->UndoAnchorX = step->RedoAnchorX = RowAnchorOffset;
+  step->UndoAnchorY = step->RedoAnchorY = RowAnchorOffset;
   RunStep(Doc, step);
   keepSelection(Doc);
   if (Doc.Flag(mfTablePropertiesDialog)) NormalizeTable(Doc, Request.TablePar);

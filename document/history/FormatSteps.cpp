@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/text/FontManager.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
@@ -25,6 +26,24 @@ std::int32_t readInt(const TMemory& m, std::int32_t at) {
 }
 
 void writeInt(TMemory& m, std::int32_t at, std::int32_t v) { std::memcpy(m.Data + at, &v, 4); }
+
+constexpr std::int32_t SymbolCharset = 2;
+
+// The character set of a registered font, or -1.
+std::int32_t charsetOf(std::int32_t Font) {
+  const TRegFont* f = GetFontManager()->GetFont(Font);
+  return f ? f->Charset : -1;
+}
+
+// The font of Font's face in Charset: text keeps its letters when only its
+// face changes (Greek bytes stay Greek under a new face).
+std::int32_t faceInCharset(std::int32_t Font, std::int32_t Charset) {
+  TFontManager* fm = GetFontManager();
+  const TRegFont* f = fm->GetFont(Font);
+  if (!f || Charset < 0 || f->Charset == Charset) return Font;
+  const std::int32_t other = fm->GetFontForCharset(f->FaceId, Charset);
+  return other >= 0 ? other : Font;
+}
 
 std::int32_t afterChar(const TPar* p, std::int32_t k) {
   TContentCursor at = ContentAt(*p, k);
@@ -139,6 +158,9 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
   TPar* p = Doc->GetPar(Par);
   TMemory& s = p->Content;
   TCharFormat inForce = DefaultCharFormat;
+  const bool setsFont = Format.Font != FormatUnset;
+  // The character set in force at From, followed through the font records.
+  std::int32_t charset = setsFont ? charsetOf(DefaultCharFormat.Font) : -1;
   std::int32_t group = -1, entryCount = -1, entryOffset = -1;
   TContentCursor k(s);
   while (!k.AtEnd()) {
@@ -156,6 +178,7 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
     const std::int32_t value = r.GetValue();
     const std::int32_t index = k.Offset();
     ApplyFormatRecord(inForce, r.Code, value);
+    if (setsFont && r.Code == cfFont && index <= From) charset = charsetOf(value);
     if (Format.Field(r.Code) == FormatUnset || index < From || index >= To) {
       k.Next();
       continue;
@@ -175,9 +198,9 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
     Saved.AppendInteger(value);
     ++Saved.Data[entryCount];
     if (r.Code == cfFont) {
-      // A font change stays, in the new face.
+      // A font change stays, in the new face and its own character set.
       if (!SameFontFace(value, Format.Font)) {
-        r.SetValue(Format.Font);
+        r.SetValue(faceInCharset(Format.Font, charsetOf(value)));
         std::memcpy(s.Data + k.Pos(), &r, sizeof r);
       }
       k.Next();
@@ -188,10 +211,16 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
   }
   EndFormat = inForce;
   if (group >= 0) writeInt(Saved, group + 4, Saved.Size - group - 8);
+  // Symbol text takes the new font's character set unless the new font is a
+  // symbol font too; so does all text when font changes are told to.
+  const std::int32_t newCharset = setsFont ? charsetOf(Format.Font) : -1;
+  if (charset == SymbolCharset && newCharset != SymbolCharset) charset = newCharset;
+  if (Doc->Flag(mfSymbolCharsetFont)) charset = newCharset;
   std::int32_t at = p->OffsetToStreamPos(From);
   for (int f = 0; f < CharFormatFieldCount; ++f) {
     if (Format.Field(f) == FormatUnset) continue;
-    at = InsertContentRecord(s, at, static_cast<std::uint8_t>(f), Format.Field(f));
+    const std::int32_t value = f == cfFont ? faceInCharset(Format.Font, charset) : Format.Field(f);
+    at = InsertContentRecord(s, at, static_cast<std::uint8_t>(f), value);
   }
   if (To < p->GetLength()) {
     at = afterChar(p, To - 1);

@@ -180,6 +180,7 @@ void TOperation::Undo() {
     Partner->Doc->UndoStep(true);
     Partner->Doc->SetFlag(mfUndoForPartner, false);
     Doc->PopFlag();
+    if (ActivateAfterUndo && DocServices().ActivateAtIdle) DocServices().ActivateAtIdle(ActivateAfterUndo);
   }
 }
 
@@ -207,6 +208,7 @@ void TOperation::Redo() {
     Partner->Doc->RedoStep();
     Partner->Doc->SetFlag(mfUndoForPartner, false);
     Doc->PopFlag();
+    if (ActivateAfterRedo && DocServices().ActivateAtIdle) DocServices().ActivateAtIdle(ActivateAfterRedo);
   }
 }
 

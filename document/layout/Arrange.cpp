@@ -258,20 +258,12 @@ void SetZoomMode(TDoc& Doc, std::uint8_t Mode) {
   if (changed || z != Doc.Zoom) Doc.SetZoom(z);
 }
 
-void ScrollViewY(TDoc& Doc, std::int32_t NewY) {
-  const TDocLayout& s = GetDocLayout(Doc);
-  const bool small = std::abs(NewY - Doc.ViewOrigin.Y) < s.ClientHeight * 17 / 20;
-  Doc.ViewOrigin.Y = NewY;
-  // Small scrolls move the window's pixels (the window does that); large ones repaint.
-  if (!small) PaintDocument(Doc, nullptr);
-}
+// A scroll of the view, small or large, goes through the document's own
+// scrolling: the origin is kept within the extent, the view repainted and the
+// window told that it moved.
+void ScrollViewY(TDoc& Doc, std::int32_t NewY) { Doc.ScrollTo({Doc.ViewOrigin.X, NewY}); }
 
-void ScrollViewX(TDoc& Doc, std::int32_t NewX) {
-  const TDocLayout& s = GetDocLayout(Doc);
-  const bool small = std::abs(NewX - Doc.ViewOrigin.X) < s.ClientWidth * 17 / 20;
-  Doc.ViewOrigin.X = NewX;
-  if (!small) PaintDocument(Doc, nullptr);
-}
+void ScrollViewX(TDoc& Doc, std::int32_t NewX) { Doc.ScrollTo({NewX, Doc.ViewOrigin.Y}); }
 
 std::int32_t GetFirstVisiblePage(TDoc& Doc) {
   const TDocLayout& s = GetDocLayout(Doc);

@@ -347,17 +347,8 @@ std::int32_t TLineBuilder::NoteMarkWidth() const {
   const std::string* text = nullptr;
   if (FieldBefore && (FieldBefore->Kind == FieldKindNoteReference || FieldBefore->Kind == FieldKindNoteMark))
     text = &FieldBefore->MarkText;
-  if (!text && L.Par && L.Par->Refs) {
-    for (TContentCursor k(L.Par->Content); k.AtRecord(); k.Next()) {
-      if (k.IsCharRecord()) break;
-      if (k.Code() != ccFieldStart) continue;
-      const TField* f = L.Par->Refs->GetAs<TField>(k.Value());
-      if (f && f->Kind == FieldKindNoteText && f->Reference) {
-        text = &f->Reference->MarkText;
-        break;
-      }
-    }
-  }
+  if (!text && L.Par)
+    if (const TField* note = L.Par->NoteTextAtStart(); note && note->Reference) text = &note->Reference->MarkText;
   const std::int32_t* widths = C.Font->Widths;
   if (!text || text->empty()) return widths['?'];
   std::int32_t w = 0;

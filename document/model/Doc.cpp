@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "document/history/Operation.h"
+#include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
@@ -678,7 +679,16 @@ void TDoc::ClampViewOrigin(TDocPoint& Point) const {
   auto clamp = [](std::int32_t v, std::int32_t hi) { return v < 0 ? 0 : (v > hi ? (hi < 0 ? 0 : hi) : v); };
   const std::int32_t clientW = LayoutState ? LayoutState->ClientWidth : 0;
   const std::int32_t clientH = LayoutState ? LayoutState->ClientHeight : 0;
-  Point.X = clamp(Point.X, Extent.X - clientW);
+  TPage* caretPage = Caret.Page >= 0 && Caret.Page < Pages->Count ? Pages->Get<TPage>(Caret.Page) : nullptr;
+  TSection* caretSection = caretPage ? caretPage->GetSection() : nullptr;
+  if (ViewMode == vmPrintLayout && ZoomMode == zmTextWidth && caretSection) {
+    // Text width: the text area of the caret's page starts 20 pixels into the view.
+    std::int32_t left = 0, right = 0;
+    GetPageMargins(caretSection->PageParams, caretPage->PageIndex, left, right);
+    Point.X = caretPage->PixelBounds.Left + TwipsToPixelsX(left) - 20;
+  } else {
+    Point.X = clamp(Point.X, Extent.X - clientW);
+  }
   Point.Y = clamp(Point.Y, Extent.Y - clientH);
 }
 

@@ -620,6 +620,9 @@ class TDoc : public TObject {
   // The two ways the field index catches up (FieldIndex.cpp).
   void rebuildFieldIndex();
   bool rescanFieldSpans();
+  // The main-text paragraph of the reference of the note that paragraph Par
+  // of a note story belongs to; NoIndex when none is found (DocSections.cpp).
+  std::int32_t noteReferencePar(std::int32_t Par) const;
 };
 
 // Replaces control characters and, unless KeepPunctuation, characters not

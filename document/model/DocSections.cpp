@@ -3,6 +3,7 @@
 #include "document/model/Doc.h"
 
 #include "core/containers/PooledList.h"
+#include "document/model/Field.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
@@ -54,11 +55,37 @@ TSection* TDoc::GetSectionOfPar(std::int32_t Par) {
       NormalizeColumnWidths(s->SectFormat, s->PageParams);
     }
   }
-  // A paragraph outside the main text stands for the last main-text
-  // paragraph (notes are placed through their reference marks by the field
-  // code).
-  if (GetStoryOfPar(Par) != StoryMain) Par = StoryParCounts[StoryMain] - 1;
+  const std::int32_t story = GetStoryOfPar(Par);
+  if (story != StoryMain) {
+    if (story == StoryHeadersFooters) {
+      // The header or footer being edited belongs to the page it is edited on.
+      const auto* edited = dynamic_cast<const TField*>(EditedHeaderFooter);
+      if (edited && Par >= edited->Range.StartPos.Par && Par <= edited->Range.EndPos.Par)
+        return GetSectionOfPage(EditedPage);
+    } else if (const std::int32_t reference = noteReferencePar(Par); reference != NoIndex) {
+      // A note belongs to the section of its reference, except in the draft
+      // views, and endnotes gathered at the end of the document.
+      const bool endnote = story == StoryEndnotes;
+      const auto* last = Sections->Count ? Sections->Get<TSection>(Sections->Count - 1) : nullptr;
+      const bool atDocumentEnd = endnote && last && last->EndnoteSettings.Position == 3;
+      if (ViewMode == vmPrintLayout && !atDocumentEnd) return FindSectionOfPar(*SectionsByStart, reference);
+    }
+    Par = StoryParCounts[StoryMain] - 1;
+  }
   return FindSectionOfPar(*SectionsByStart, Par);
+}
+
+std::int32_t TDoc::noteReferencePar(std::int32_t Par) const {
+  // The note-text field opens among the records at the start of its note's
+  // first paragraph; a later paragraph of the note looks back for it.
+  const std::int32_t first = GetStoryFirstPar(GetStoryOfPar(Par));
+  for (std::int32_t at = Par; at >= first; --at) {
+    if (const TField* f = GetPar(at)->NoteTextAtStart()) {
+      const std::int32_t reference = f->Reference ? f->Reference->Range.StartPos.Par : NoIndex;
+      return reference >= 0 && reference < StoryParCounts[StoryMain] ? reference : NoIndex;
+    }
+  }
+  return NoIndex;
 }
 
 TList* TDoc::GetSectionsOfRange(const TFragment& Range) {

@@ -39,6 +39,9 @@ struct TDocServices {
   // The view of a document moved: the other document of synchronized
   // side-by-side viewing follows it.
   void (*ViewScrolled)(TDoc* Doc) = nullptr;
+  // The main window brings the window of a document forward at its next idle
+  // pass (after an undo or redo took the partner operation in it along).
+  void (*ActivateAtIdle)(TDoc* Doc) = nullptr;
   // The background spell check of a document starts again.
   void (*RestartBackgroundSpellcheck)(TDoc* Doc) = nullptr;
   // Removed characters at offset At of a paragraph were replaced by Inserted

@@ -791,19 +791,21 @@ bool TPar::UpdateNoteNumbers(std::int32_t FromLine, std::int32_t& FootNumber, st
   return changed;
 }
 
-bool TPar::UpdateNoteBodyMarks() {
-  if (!Refs) return false;
-  // The note-text field opens among the records at the paragraph's start.
-  const TField* reference = nullptr;
+const TField* TPar::NoteTextAtStart() const {
+  if (!Refs) return nullptr;
   for (TContentCursor k(Content); k.AtRecord(); k.Next()) {
     if (k.IsCharRecord()) break;
     if (k.Code() != ccFieldStart) continue;
     const TField* f = Refs->GetAs<TField>(k.Value());
-    if (f && f->Kind == FieldKindNoteText) {
-      reference = f->Reference;
-      break;
-    }
+    if (f && f->Kind == FieldKindNoteText) return f;
   }
+  return nullptr;
+}
+
+bool TPar::UpdateNoteBodyMarks() {
+  if (!Refs) return false;
+  const TField* note = NoteTextAtStart();
+  const TField* reference = note ? note->Reference : nullptr;
   if (!reference || !(reference->NoteFlags & nfAutoNumbered)) return false;
   bool changed = false;
   for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {

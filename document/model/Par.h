@@ -302,6 +302,9 @@ class TPar : public TObject {
   // In a note's text: every note mark takes the mark text of the note's
   // reference when that is numbered automatically. True when any changed.
   bool UpdateNoteBodyMarks();
+  // The note-text field that opens among the records at the paragraph's
+  // start (the first paragraph of a note's text); nil elsewhere.
+  const TField* NoteTextAtStart() const;
 
   // The spell-check state: an empty one (generation 0) until the first
   // check. EditSpell makes it; ForgetSpellCheck makes what it holds invalid

@@ -375,6 +375,12 @@ std::string TLinePainter::NoteMarkText(std::int32_t RecordPos, const TField** Re
     if (!f->MarkText.empty()) return f->MarkText;
     if (ref && !ref->MarkText.empty()) return ref->MarkText;
   }
+  // A note's own mark with no mark field around it: the number of the note's
+  // reference, as the line builder measured it.
+  if (const TField* note = Par.NoteTextAtStart(); note && note->Reference && !note->Reference->MarkText.empty()) {
+    *Reference = note->Reference;
+    return note->Reference->MarkText;
+  }
   return "?";
 }
 

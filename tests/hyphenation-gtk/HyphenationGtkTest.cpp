@@ -16,16 +16,6 @@
 namespace fs = std::filesystem;
 using namespace testsupport;
 
-namespace {
-
-// The window of the program's own whose title matches Title, or "".
-std::string WindowOf(pid_t Pid, const std::string& Title) {
-  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
-                "$' 2>/dev/null | head -1");
-}
-
-}  // namespace
-
 TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
   const fs::path dir = TempDir("hyphenation-gtk");
   const fs::path shots = PrepareHome(dir, "hyphenation-gtk");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditTestSupport.h"
+#include "core/text/FontManager.h"
 #include "document/history/FormatSteps.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocServices.h"
@@ -399,4 +400,54 @@ TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
   EXPECT_EQ(CharField(doc, 0, 0, cfBold), 0);
   style = 99;
   EXPECT_THROW(doc.PerformOperation(okApplyStyle, {&style, &byIndex}), EQuilloraError);
+}
+
+// A new font applied to Latin text mixed with Greek, Cyrillic and
+// Central-European runs changes the face of each run and keeps its character
+// set, so that no letter changes: in the document, after Undo and Redo, and
+// in the document saved and read again. The range may start inside a run.
+TEST_F(Formatting, ANewFontKeepsTheCharacterSetOfEachRun) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\fswiss\\fcharset161 DejaVu Sans;}"
+      "{\\f2\\fswiss\\fcharset204 DejaVu Sans;}{\\f3\\fswiss\\fcharset238 DejaVu Sans;}}"
+      "\\pard Latin {\\f1 \\'e1\\'e2\\'e3} mix {\\f2 \\'e6\\'f3\\'ea} {\\f3 \\'b3\\'f3d\\'9f}\\par}";
+  const std::u16string text = u"Latin \u03b1\u03b2\u03b3 mix \u0436\u0443\u043a \u0142\u00f3d\u017a";
+  const std::int32_t serif = GetFontManager()->FindOrAddFont("DejaVu Serif", 0, false);
+  ASSERT_GE(serif, 0);
+  auto wide = [](TDoc& d) {
+    std::u16string w = d.GetPar(0)->GetWideText();
+    if (!w.empty()) w.pop_back();
+    return w;
+  };
+  struct Case {
+    const char* Name;
+    std::int32_t From, To;
+  };
+  for (const Case& c : {Case{"whole paragraph", 0, 23}, Case{"the Greek run", 6, 9},
+                        Case{"from inside the Greek run", 7, 23}, Case{"inside the Cyrillic run", 15, 16}}) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    ASSERT_TRUE(LoadRtfText(doc, rtf));
+    ASSERT_EQ(wide(doc), text);
+    applyChar(doc, Range(0, c.From, 0, c.To), cfFont, serif);
+    EXPECT_EQ(wide(doc), text);
+    TCharFormat at;
+    doc.GetRawCharFormatAt(0, c.From, at);
+    EXPECT_TRUE(SameFontFace(at.Font, serif));
+    doc.UndoStep(true);
+    EXPECT_EQ(wide(doc), text);
+    doc.RedoStep();
+    EXPECT_EQ(wide(doc), text);
+
+    TMemory saved;
+    TDocSavingOptions so;
+    so.ToMemory = 1;
+    so.Target = &saved;
+    so.Format = dfRtf;
+    so.Range = TFragment{{0, 0, 0, 0}, {0, doc.GetPar(0)->GetLength(), 0, 0}};
+    ASSERT_EQ(SaveDocument(doc, so), 0);
+    TDoc again(false);
+    ASSERT_TRUE(LoadRtfText(again, std::string(saved.View())));
+    EXPECT_EQ(wide(again), text);
+  }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EditTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "document/layout/Layout.h"
 #include "document/layout/PageSummary.h"
@@ -261,4 +262,31 @@ TEST_F(PageFieldResultsTest, APageReferenceWithoutItsPageShowsAQuestionMark) {
   // The bookmark's paragraph keeps its lines from the earlier layout, on no page.
   ASSERT_GT(doc.GetPar(2)->GetLineCount(), 0);
   EXPECT_TRUE(doc.Flag(mfChangedInOperation));
+}
+
+// A note's own mark in its text with no mark field around it (a plain
+// footnote character in RTF) shows the number of its reference: the page
+// paints as it does with the number written as text in the same place.
+TEST_F(PageFieldResultsTest, ANotesOwnMarkWithoutAFieldPaintsItsNumber) {
+  const std::string fixture = testsupport::ReadFile(testsupport::SourceDir() / "tests/fixtures/docx/features.rtf");
+  const std::string ownMark = "\\footnote\\pard\\s0{\\super\\chftn}";
+  const std::size_t at = fixture.find(ownMark);
+  ASSERT_NE(at, std::string::npos);
+  std::string written = fixture;
+  written.replace(at, ownMark.size(), "\\footnote\\pard\\s0{\\super 1}");
+  CreateServiceBitmaps();
+  auto render = [](const std::string& rtf, TServiceBitmap& surface) {
+    TDoc doc(false);
+    ASSERT_TRUE(LoadRtfText(doc, rtf));
+    PaginateIfNeeded(doc);
+    ASSERT_TRUE(RenderPage(doc, 0, 100, surface));
+  };
+  TServiceBitmap mark, text;
+  render(fixture, mark);
+  render(written, text);
+  ASSERT_EQ(mark.Width, text.Width);
+  ASSERT_EQ(mark.Height, text.Height);
+  std::int32_t differing = 0;
+  for (std::int32_t i = 0; i < mark.Width * mark.Height; ++i) differing += mark.Bits[i] != text.Bits[i];
+  EXPECT_EQ(differing, 0);
 }

@@ -271,3 +271,53 @@ TEST_F(SectionOperations, SameAsPreviousOnAndOff) {
   EXPECT_EQ(Text(doc, copy->Range.StartPos.Par), "Head A");
   EXPECT_EQ(Text(doc, a->Range.StartPos.Par), "Head A");
 }
+
+// A footnote belongs to the section of its reference (every paragraph of it),
+// an endnote too unless the endnotes are gathered at the end of the
+// document; in the draft views notes stand for the end of the main text.
+// The header being edited belongs to the section of the page it is edited
+// on, and the caret's page parameters are that section's.
+TEST_F(SectionOperations, NotesAndTheEditedHeaderBelongToTheirOwnSection) {
+  TDoc doc(false);
+  loadSectionRtf(doc,
+                 "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240{\\header\\pard Head A\\par}"
+                 "\\pard one{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note one\\par}}"
+                 "{\\super\\chftn{\\footnote\\ftnalt\\pard{\\super\\chftn} End one\\par}}\\par"
+                 "\\sect\\sectd\\pgwsxn12240\\pghsxn15840{\\header\\pard Head B\\par}"
+                 "\\pard two{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note two\\par\\pard more\\par}}\\par"
+                 "\\sect\\sectd\\pgwsxn12240\\pghsxn15840\\pard three\\par");
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 3);
+  auto parOf = [&](std::int32_t story, const std::string& text) {
+    for (std::int32_t p = doc.GetStoryFirstPar(story); p >= 0 && p <= doc.GetStoryLastPar(story); ++p)
+      if (Text(doc, p).find(text) != std::string::npos) return p;
+    ADD_FAILURE() << "no paragraph " << text;
+    return std::int32_t{0};
+  };
+  const std::int32_t noteOne = parOf(StoryFootnotes, "Note one"), noteTwo = parOf(StoryFootnotes, "Note two"),
+                     more = parOf(StoryFootnotes, "more"), endOne = parOf(StoryEndnotes, "End one");
+  EXPECT_EQ(doc.GetSectionOfPar(noteOne), section(doc, 0));
+  EXPECT_EQ(doc.GetSectionOfPar(noteTwo), section(doc, 1));
+  EXPECT_EQ(doc.GetSectionOfPar(more), section(doc, 1));
+  section(doc, 2)->EndnoteSettings.Position = 3;
+  EXPECT_EQ(doc.GetSectionOfPar(endOne), section(doc, 2));
+  section(doc, 2)->EndnoteSettings.Position = 0;
+  EXPECT_EQ(doc.GetSectionOfPar(endOne), section(doc, 0));
+  doc.ViewMode = vmDraft;
+  EXPECT_EQ(doc.GetSectionOfPar(noteOne), section(doc, 2));
+  doc.ViewMode = vmPrintLayout;
+
+  TField* a = section(doc, 0)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(a, nullptr);
+  PaginateRange(doc, 0, 0x7FFFFFFF);
+  doc.EditedPage = 0;
+  ASSERT_EQ(doc.GetSectionOfPage(0), section(doc, 0));
+  doc.EditedHeaderFooter = a;
+  doc.Caret = TTextPos{a->Range.StartPos.Par, 1, 0, 0};
+  EXPECT_EQ(doc.GetSectionOfPar(doc.Caret.Par), section(doc, 0));
+  TPageParams params{};
+  doc.GetCaretPageParams(params);
+  EXPECT_EQ(params.PageWidth, 15840);
+  EXPECT_EQ(params.Landscape, 1);
+  doc.EditedHeaderFooter = nullptr;
+}

@@ -13,6 +13,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Line.h"
 #include "document/layout/Layout.h"
 #include "files/DocDump.h"
@@ -1172,4 +1173,44 @@ TEST_F(Tables, RowsBecomeText) {
   EXPECT_TRUE(RunExact(merged, [&] { merged.PerformOperation(okTableToText, {}); }));
   EXPECT_EQ(TableCellValue(Row(merged, 1), 0, tcMerge), cmNone);
   Options.Internal.TableToText_CellSep = 2;
+}
+
+// Undoing a change of table properties brings the table back into view,
+// even when the caret stood far from it.
+TEST_F(Tables, UndoingTablePropertiesShowsTheTable) {
+  TDoc doc(false);
+  std::vector<std::string> pars{"Before"};
+  for (int i = 0; i < 120; ++i) pars.push_back("line " + std::to_string(i));
+  Fill(doc, pars);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  Insert(doc, 2, 2);  // 1-6
+  PlaceCells(doc, 1);
+  doc.ClearUndoHistory();
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  doc.Caret = TTextPos{last, 0, 0, 0};
+  doc.Selection->SetFragment(last, 0, last, 0);
+  doc.SetFlag(mfPaintingSuspended, true);
+  SetDocView(doc, nullptr, 400, 200);
+  PaginateRange(doc, 0, 0x7FFFFFFF);
+  ArrangePages(doc);
+  TFormatRowsRequest wider;
+  wider.Rows = {&Row(doc, 1)};
+  TRowData d = Row(doc, 1).Values;
+  d[trHeaderSize + trCellSize + tcRight] = 2600;
+  wider.NewRows = {d};
+  wider.TablePar = 1;
+  doc.PerformOperation(okTableProperties, {&wider});
+  ASSERT_EQ(doc.HistoryIndex, 0);
+  doc.ScrollTo({0, doc.Extent.Y});
+  ASSERT_GT(doc.ViewOrigin.Y, 1000);
+  doc.UndoStep(true);
+  EXPECT_EQ(GetTableCellRight(Row(doc, 1), 1), 2000);
+  TTextPos at{1, 0, 0, 0};
+  LocatePos(doc, at, false);
+  const TLine* line = doc.GetPar(1)->GetLine(0);
+  std::int32_t x = 0, y = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, x, y);
+  EXPECT_LE(doc.ViewOrigin.Y, y);
+  EXPECT_GE(doc.ViewOrigin.Y + 200, y + 50);
+  doc.SetFlag(mfPaintingSuspended, false);
 }

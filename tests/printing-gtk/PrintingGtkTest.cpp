@@ -15,16 +15,6 @@
 namespace fs = std::filesystem;
 using namespace testsupport;
 
-namespace {
-
-// The window of the program's own whose title is Title, or "".
-std::string WindowOf(pid_t Pid, const std::string& Title) {
-  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
-                "$' 2>/dev/null | head -1");
-}
-
-}  // namespace
-
 TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path dir = TempDir("printing-gtk");
   const fs::path shots = PrepareHome(dir, "printing-gtk");
@@ -75,7 +65,9 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   EXPECT_EQ(text.find("Alpha"), std::string::npos);
   EXPECT_TRUE(wizard);
   Output("xdotool key alt+F4");
-  if (WaitFor(pid, 20) != 0) ADD_FAILURE() << "the program did not end after printing";
+  const int status = WaitFor(pid, ExitSeconds);
+  if (status != 0)
+    ADD_FAILURE() << "the program did not end after printing (" << status << "): " << ReadFile(dir / "errors.txt");
   unsetenv("CUPS_SERVER");
 }
 

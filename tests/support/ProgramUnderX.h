@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -88,7 +91,17 @@ inline int WaitFor(pid_t Pid, int Seconds) {
   return -1;
 }
 
-inline void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+// A fixed pause, lengthened by QUILLORA_PAUSE_SCALE (the sanitizer build's
+// test environment sets it: the program runs several times slower there).
+// New steps wait for what they need to see instead (the waits below).
+inline void Pause(int Ms) {
+  static const int scale = [] {
+    const char* v = std::getenv("QUILLORA_PAUSE_SCALE");
+    const int n = v ? std::atoi(v) : 1;
+    return n >= 1 && n <= 20 ? n : 1;
+  }();
+  std::this_thread::sleep_for(std::chrono::milliseconds(Ms) * scale);
+}
 
 // Asks Ready every 100 ms until it holds or Seconds have passed; false when
 // it never held. On a busy machine a step waits for what it needs to see
@@ -135,28 +148,6 @@ inline bool SwitchStoredValueOff(const std::filesystem::path& ConfigHome, const 
 // several windows in view turn that off.
 inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
   return SwitchStoredValueOff(ConfigHome, "Maximize");
-}
-
-// The program as a returning user starts it: a first run that shuts down at
-// once stores the settings, so that no first-run question stands in the way,
-// then Program runs with Args. Its process id (-1 when a run failed) and its
-// main window, focused and given time to paint ("" when none showed).
-struct TProgramWindow {
-  pid_t Pid = -1;
-  std::string Window;
-};
-inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::vector<std::string>& Args) {
-  const pid_t first = StartProgram(Program, {"-sd", "-n"});
-  if (first <= 0 || WaitFor(first, 60) != 0) return {};
-  TProgramWindow run;
-  run.Pid = StartProgram(Program, Args);
-  if (run.Pid <= 0) return run;
-  run.Window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
-  if (!run.Window.empty()) {
-    Output("xdotool windowfocus --sync " + run.Window);
-    Pause(1500);
-  }
-  return run;
 }
 
 // A new user's first run: the first-run question answered "later" (Escape)
@@ -219,6 +210,121 @@ inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name
   const std::filesystem::path file = Dir / (Name + ".png");
   Output("import -window root " + file.string());
   return ReadPng(file);
+}
+
+
+// ---- Waiting for what the program shows, rather than for fixed times: a
+// window of a title, the screen changed by a step and done painting, a file
+// written. A slow run (a busy machine, the sanitizer build) then takes longer
+// instead of failing; a quick one does not wait for nothing. Each wait has a
+// deadline and says whether what it waited for came.
+
+// The deadlines: a window or a screen state, and the end of a program. The
+// sanitizer build runs the program several times slower than the release one.
+constexpr int StateSeconds = 60;
+constexpr int ExitSeconds = 90;
+
+// The first visible window of the program Pid whose whole title matches the
+// regular expression Title; "" when there is none.
+inline std::string WindowOf(pid_t Pid, const std::string& Title) {
+  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
+                "$' 2>/dev/null | head -1");
+}
+
+// Waits until the program Pid shows a window of that title; its id, or "".
+inline std::string WaitForWindow(pid_t Pid, const std::string& Title, int Seconds = StateSeconds) {
+  std::string window;
+  WaitUntil([&] { return !(window = WindowOf(Pid, Title)).empty(); }, Seconds);
+  return window;
+}
+
+// Waits until the program Pid shows no window of that title; false when one stays.
+inline bool WaitForWindowGone(pid_t Pid, const std::string& Title, int Seconds = StateSeconds) {
+  return WaitUntil([&] { return WindowOf(Pid, Title).empty(); }, Seconds);
+}
+
+// The pixels that differ between two pictures of one size, and where.
+struct TPictureDifference {
+  int Differing = 0;
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  // Nothing, or no more than a caret: one strip at most 3 pixels wide.
+  bool OnlyCaret() const { return Differing == 0 || (Right - Left < 3 && Bottom - Top < 60); }
+};
+
+inline TPictureDifference Difference(const TPicture& A, const TPicture& B) {
+  TPictureDifference d;
+  if (A.Width != B.Width || A.Height != B.Height) {
+    d.Differing = std::max(A.Width * A.Height, B.Width * B.Height);
+    d.Left = d.Top = 0;
+    d.Right = std::max(A.Width, B.Width);
+    d.Bottom = std::max(A.Height, B.Height);
+    return d;
+  }
+  for (int y = 0; y < A.Height; ++y)
+    for (int x = 0; x < A.Width; ++x) {
+      if (A.At(x, y) == B.At(x, y)) continue;
+      ++d.Differing;
+      d.Left = std::min(d.Left, x);
+      d.Top = std::min(d.Top, y);
+      d.Right = std::max(d.Right, x);
+      d.Bottom = std::max(d.Bottom, y);
+    }
+  return d;
+}
+
+// The screen once the program is done painting: screenshots 300 ms apart
+// until three in a row differ by no more than a blinking caret, kept as
+// Dir/Name.png. After Seconds, the last one taken (Settled false).
+inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::string& Name, int Seconds = StateSeconds,
+                              bool* Settled = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  TPicture last = Screen(Dir, Name);
+  int calm = 0;
+  while (calm < 2 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    TPicture next = Screen(Dir, Name);
+    calm = Difference(last, next).OnlyCaret() ? calm + 1 : 0;
+    last = std::move(next);
+  }
+  if (Settled) *Settled = calm >= 2;
+  return last;
+}
+
+// The screen after a step that changes it: waits until it differs from
+// Before by more than a caret, then until it settles. False in Changed when
+// nothing changed within Seconds (the settled screen is returned anyway).
+inline TPicture ScreenAfterChange(const std::filesystem::path& Dir, const std::string& Name, const TPicture& Before,
+                                  int Seconds = StateSeconds, bool* Changed = nullptr) {
+  const bool changed = WaitUntil([&] { return !Difference(Before, Screen(Dir, Name)).OnlyCaret(); }, Seconds);
+  if (Changed) *Changed = changed;
+  return SettledScreen(Dir, Name, Seconds);
+}
+
+// Waits until File's bytes differ from Before; false when they stay.
+inline bool WaitForFileChange(const std::filesystem::path& File, const std::string& Before, int Seconds = StateSeconds) {
+  return WaitUntil([&] { return ReadFile(File) != Before; }, Seconds);
+}
+
+// The program as a returning user starts it: a first run that shuts down at
+// once stores the settings, so that no first-run question stands in the way,
+// then Program runs with Args. Its process id (-1 when a run failed) and its
+// main window, focused and done painting ("" when none showed).
+struct TProgramWindow {
+  pid_t Pid = -1;
+  std::string Window;
+};
+inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::vector<std::string>& Args) {
+  const pid_t first = StartProgram(Program, {"-sd", "-n"});
+  if (first <= 0 || WaitFor(first, 60) != 0) return {};
+  TProgramWindow run;
+  run.Pid = StartProgram(Program, Args);
+  if (run.Pid <= 0) return run;
+  run.Window = WaitForWindow(run.Pid, "Quillora Word Processor.*");
+  if (!run.Window.empty()) {
+    Output("xdotool windowfocus --sync " + run.Window);
+    SettledScreen(TempDir("program-start"), "started");
+  }
+  return run;
 }
 
 }  // namespace testsupport

@@ -493,6 +493,9 @@ void TDocForm::StartOleDrag() {
     deletion->Partner = drop;
     drop->Partner = deletion;
     drop->UndoName = DragDropUndoName;
+    // Undoing in the target brings the source forward; redoing in the source, the target.
+    drop->ActivateAfterUndo = &d;
+    deletion->ActivateAfterRedo = drop->Doc;
     if (DocDropHooks().SyncSideBySide) DocDropHooks().SyncSideBySide(drop->Doc);
   }
 }

@@ -68,6 +68,13 @@ void InstallShellHooks() {
     PassState().StylesChanged = true;
 #endif
   };
+  ds.ActivateAtIdle = [](TDoc* Doc) {
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+    PassState().DocToActivate = Doc;
+#else
+    (void)Doc;
+#endif
+  };
   ds.DocumentDestroyed = [](TDoc* Doc) {
     if (GetActiveDoc() == Doc) SetActiveDoc(nullptr);
   };

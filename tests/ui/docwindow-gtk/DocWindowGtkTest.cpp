@@ -29,12 +29,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::ExitSeconds;
 using testsupport::Output;
-using testsupport::Pause;
 using testsupport::ReadPng;
 using testsupport::Screen;
+using testsupport::ScreenAfterChange;
+using testsupport::SettledScreen;
+using testsupport::StateSeconds;
 using testsupport::TPicture;
 using testsupport::WaitFor;
+using testsupport::WaitUntil;
 
 pid_t Start(const std::string& Program, const std::vector<std::string>& Args, const std::string& ErrorFile = "") {
   return testsupport::StartProgram(Program, Args, ErrorFile);
@@ -148,7 +152,20 @@ class DocWindowGtk : public ::testing::Test {
 
   void Keys(const std::string& Window, const std::string& Keys) {
     Output("xdotool windowfocus --sync " + Window + " key --delay 80 " + Keys);
-    Pause(700);
+  }
+
+  // Waits until the screen, once done painting, shows Page; the screen, with
+  // the page's offset in Dx, Dy (Found false when it never showed).
+  TPicture WaitForPage(const TPicture& Page, const std::string& Name, int& Dx, int& Dy, bool& Found) {
+    TPicture shown;
+    Found = WaitUntil([&] { return FindPage(Page, shown = SettledScreen(Dir, Name), Dx, Dy); }, StateSeconds);
+    return shown;
+  }
+
+  // Waits until the settled screen no longer shows Page; false when it stays.
+  bool WaitForPageGone(const TPicture& Page, const std::string& Name) {
+    int x = 0, y = 0;
+    return WaitUntil([&] { return !FindPage(Page, SettledScreen(Dir, Name), x, y); }, StateSeconds);
   }
 
   fs::path Dir;
@@ -164,15 +181,15 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
   // "-dss": the test's settings stay as they are.
   const pid_t pid = Start(QUILLORA_PROGRAM, {"-dss", (Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
 
   // Page 1 as the render tool draws it.
-  const TPicture before = Screen(Dir, "before");
   int dx = 0, dy = 0;
-  ASSERT_TRUE(FindPage(page, before, dx, dy)) << "page 1 is not on the screen";
+  bool found = false;
+  const TPicture before = WaitForPage(page, "before", dx, dy, found);
+  ASSERT_TRUE(found) << "page 1 is not on the screen";
   const TDifference shown = Compare(page, before, dx, dy);
   EXPECT_GT(shown.Compared, 50000);
   EXPECT_TRUE(OnlyCaret(shown)) << shown.Differing << " pixels differ in " << shown.Left << "," << shown.Top << " - "
@@ -180,11 +197,12 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
 
   // Typed letters change the page; Ctrl+Z restores it exactly.
   Output("xdotool windowfocus --sync " + window + " type --delay 80 Hey");
-  Pause(700);
-  const TDifference typed = Compare(page, Screen(Dir, "typed"), dx, dy);
+  const TPicture typedScreen = ScreenAfterChange(Dir, "typed", before);
+  const TDifference typed = Compare(page, typedScreen, dx, dy);
   EXPECT_GT(typed.Differing, 100);
   Keys(window, "ctrl+z");
-  const TDifference undone = Compare(page, Screen(Dir, "undone"), dx, dy);
+  const TPicture undoneScreen = ScreenAfterChange(Dir, "undone", typedScreen);
+  const TDifference undone = Compare(page, undoneScreen, dx, dy);
   EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
                                  << " - " << undone.Right << "," << undone.Bottom;
 
@@ -193,43 +211,40 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
   // the question goes to the error output and is answered Cancel: the window
   // stays, and closes without a question once the change is undone.
   Output("xdotool windowfocus --sync " + window + " type --delay 80 x");
-  Pause(500);
-  const TPicture changed = Screen(Dir, "changed");
+  const TPicture changed = ScreenAfterChange(Dir, "changed", undoneScreen);
   auto windows = [] { return Output("xdotool search --onlyvisible --name '' 2>/dev/null | wc -l"); };
   const std::string alone = windows();
+  const std::string question = "\"" + (Dir / "doc.rtf").string() + "\" has been modified. Save changes?";
   Keys(window, "ctrl+F4");
-  Pause(500);
-  int cx = 0, cy = 0;
+  // The question shows as a window, or goes to the error output.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return windows() != alone || testsupport::ReadFile(Dir / "errors.txt").find(question) != std::string::npos; },
+      StateSeconds))
+      << "no save question";
   if (windows() != alone) {
     Output("xdotool key --delay 80 n");
-    Pause(1000);
   } else {
-    EXPECT_NE(testsupport::ReadFile(Dir / "errors.txt").find("\"" + (Dir / "doc.rtf").string() +
-                                                             "\" has been modified. Save changes?"),
-              std::string::npos)
-        << testsupport::ReadFile(Dir / "errors.txt");
-    const TDifference kept = CompareScreens(changed, Screen(Dir, "kept"), dx, dy);
+    const TDifference kept = CompareScreens(changed, SettledScreen(Dir, "kept"), dx, dy);
     EXPECT_TRUE(OnlyCaret(kept)) << "the window did not stay: " << kept.Differing << " pixels differ";
     Keys(window, "ctrl+z");
+    ScreenAfterChange(Dir, "undone-again", changed);
     Keys(window, "ctrl+F4");
-    Pause(500);
   }
-  EXPECT_FALSE(FindPage(page, Screen(Dir, "closed"), cx, cy)) << "the document window is still open";
+  EXPECT_TRUE(WaitForPageGone(page, "closed")) << "the document window is still open";
   EXPECT_EQ(testsupport::ReadFile(Dir / "doc.rtf"), original);
 
   // A second start hands its file to the first window and ends with 0.
   const pid_t second = Start(QUILLORA_PROGRAM, {(Dir / "other.rtf").string()});
   ASSERT_GT(second, 0);
-  EXPECT_EQ(WaitFor(second, 30), 0);
-  Pause(1500);
+  EXPECT_EQ(WaitFor(second, ExitSeconds), 0);
   const TPicture otherPage = Render("other.rtf");
-  const TPicture handed = Screen(Dir, "handed");
   int ox = 0, oy = 0;
-  EXPECT_TRUE(FindPage(otherPage, handed, ox, oy)) << "other.rtf's page is not on the screen";
+  WaitForPage(otherPage, "handed", ox, oy, found);
+  EXPECT_TRUE(found) << "other.rtf's page is not on the screen";
 
   // Alt+F4 ends the program with status 0.
   Keys(window, "alt+F4");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(WaitFor(pid, ExitSeconds), 0);
 }
 
 // The rulers shown through the settings: dragging the horizontal ruler's
@@ -253,41 +268,47 @@ TEST_F(DocWindowGtk, DraggingTheRulersLeftMarginChangesTheSection) {
 
   const pid_t pid = Start(QUILLORA_PROGRAM, {"-dss", (Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
 
   // The horizontal ruler: the only place where the margin's grey meets the
   // white of the text area from the left.
-  const TPicture before = Screen(Dir, "ruler-before");
   int textX = -1, rulerY = -1;
-  for (int y = 0; y < std::min(before.Height, 400) && textX < 0; ++y)
-    for (int x = 1; x < before.Width; ++x)
-      if (before.At(x - 1, y) == 0xAAAAAA && before.At(x, y) == 0xFFFFFF) {
-        textX = x;
-        rulerY = y;
-        break;
-      }
-  ASSERT_GE(textX, 0) << "no ruler on the screen";
-  // Halfway down the ruler, between the indent markers above and below.
+  TPicture before;
+  const bool ruler = WaitUntil(
+      [&] {
+        before = SettledScreen(Dir, "ruler-before");
+        for (int y = 0; y < std::min(before.Height, 400) && textX < 0; ++y)
+          for (int x = 1; x < before.Width; ++x)
+            if (before.At(x - 1, y) == 0xAAAAAA && before.At(x, y) == 0xFFFFFF) {
+              textX = x;
+              rulerY = y;
+              break;
+            }
+        return textX >= 0;
+      },
+      StateSeconds);
+  ASSERT_TRUE(ruler) << "no ruler on the screen";
+  // Halfway down the ruler, between the indent markers above and below. Each
+  // move waits for the drag to show it.
   const std::string at = std::to_string(rulerY + 8);
-  Output("xdotool mousemove " + std::to_string(textX - 2) + " " + at + " mousedown 1");
-  Pause(300);
-  Output("xdotool mousemove " + std::to_string(textX + 40) + " " + at);
-  Pause(300);
-  Output("xdotool mousemove " + std::to_string(textX + 94) + " " + at);
-  Pause(700);
-  Screen(Dir, "ruler-dragging");
+  Output("xdotool mousemove --sync " + std::to_string(textX - 2) + " " + at + " mousedown 1");
+  const TPicture pressed = SettledScreen(Dir, "ruler-pressed");
+  Output("xdotool mousemove --sync " + std::to_string(textX + 40) + " " + at);
+  const TPicture moving = ScreenAfterChange(Dir, "ruler-moving", pressed);
+  Output("xdotool mousemove --sync " + std::to_string(textX + 94) + " " + at);
+  ScreenAfterChange(Dir, "ruler-dragging", moving);
   Output("xdotool mouseup 1");
-  Pause(1000);
-  Screen(Dir, "ruler-after");
+  SettledScreen(Dir, "ruler-after");
   Keys(window, "ctrl+s");
-  Pause(1000);
-  const std::string saved = testsupport::ReadFile(Dir / "doc.rtf");
-  EXPECT_NE(saved.find("\\margl2880"), std::string::npos) << "the left margin did not move by an inch";
+  EXPECT_TRUE(testsupport::WaitForFileChange(Dir / "doc.rtf", original)) << "nothing was saved";
+  // The file is written whole before it is read (a partly written one would not hold the word).
+  const bool moved =
+      WaitUntil([&] { return testsupport::ReadFile(Dir / "doc.rtf").find("\\margl2880") != std::string::npos; }, 10);
+  EXPECT_TRUE(moved) << "the left margin did not move by an inch";
   Keys(window, "alt+F4");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(WaitFor(pid, ExitSeconds), 0);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "ui/docwindow/DocDragDrop.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/framework/forms/App.h"
+#include "ui/shell/passes/Passes.h"
 #include "ui/shell/ClipLibDrag.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -138,17 +139,28 @@ TEST_F(DocDragDropTest, AMoveDeletesTheSourceAndUndoesAsOneStepCtrlCopies) {
   EXPECT_EQ(deletion->UndoName, DragDropUndoName);
   EXPECT_EQ(drop->UndoName, DragDropUndoName);
 
-  // One undo in the target takes back both halves; one redo makes both again.
+  // One undo in the target takes back both halves and brings the source's
+  // window forward; one redo in the source makes both again and brings the
+  // target's forward.
+  b->Form->ActivateWindow();
+  Run();
+  ASSERT_EQ(GetActiveDoc(), b);
   CommandManager().PushTargetDoc(b);
   CommandManager().Execute(CmdUndo);
   CommandManager().PopTargetDoc();
   EXPECT_EQ(Text(a), "Alpha beta gamma");
   EXPECT_EQ(Text(b), "One two three");
+  MainWindowIdle(*GetMainForm());
+  Run();
+  EXPECT_EQ(GetActiveDoc(), a);
   CommandManager().PushTargetDoc(a);
   CommandManager().Execute(CmdRedo);
   CommandManager().PopTargetDoc();
   EXPECT_EQ(Text(a), "Alpha gamma");
   EXPECT_EQ(Text(b), "One beta two three");
+  MainWindowIdle(*GetMainForm());
+  Run();
+  EXPECT_EQ(GetActiveDoc(), b);
 
   // Ctrl copies: the source stays as it was.
   from = At(a, 0, 2);
