@@ -113,11 +113,13 @@ std::uint32_t firstSweepMask(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
 bool correctlySpelled(const std::string& Word, std::int32_t Lang) {
   TSpellchecker* checker = GetSpellcheckManager().GetChecker(Lang, true);
   if (!checker) return false;
+  // The "Ignore ..." options would call "TWo" or "cAPS" correct: they are
+  // held off for this one check.
   TSpellcheckManager& m = GetSpellcheckManager();
-  const std::uint32_t saved = m.Flags;
-  m.Flags &= ~0xFu;
+  const std::uint16_t held = m.SuspendedFlags;
+  m.SuspendedFlags |= soIgnoreCapitalised | soIgnoreAllCaps | soIgnoreNumbers | soIgnoreMixedCase;
   const int result = checker->CheckWord(Word, nullptr, false, nullptr, Lang);
-  m.Flags = saved;
+  m.SuspendedFlags = held;
   return result == 0;
 }
 

@@ -16,6 +16,7 @@
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
+#include "proofing/WordCase.h"
 #include "proofing/WordListResources.h"
 #include "tests/document/TextDocFixture.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
@@ -318,6 +319,13 @@ TEST_F(ShippedSpelling, GeneratedEnglishListsAgreeWithTheWordList) {
     if (!isWord(key)) continue;  // a typed symbol
     ++misspellings;
     EXPECT_EQ(us.CheckWord(key, nullptr, false, nullptr, 1033), wcMisspelt) << key;
+    // AutoCorrect also matches a lower-case key typed capitalised or in
+    // capitals ("Claus" for "claus"): no such form may be a word either,
+    // unless the replacement in that case is the form itself ("I" for "i").
+    for (const std::string& form : {UpperCase8(key.substr(0, 1)) + key.substr(1), UpperCase8(key)}) {
+      if (form == key || form == value || form == UpperCase8(value)) continue;
+      EXPECT_NE(us.CheckWord(form, nullptr, false, nullptr, 1033), wcCorrect) << key << " typed as " << form;
+    }
     std::size_t from = 0;
     while (from <= value.size()) {  // "alot" becomes "a lot": each word accepted
       std::size_t to = value.find(' ', from);
