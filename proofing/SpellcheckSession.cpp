@@ -173,7 +173,7 @@ void TSession::Scan(TFragment Range) {
       continue;
     }
     const std::string text = GetSpanText(doc, span, lang);
-    if (text.empty() || IsNumberToken(doc, span, text)) continue;
+    if (text.empty() || IsNumberToken(doc, span, text) || IsOrdinalNumber(text, lang)) continue;
     TStringList suggestions;
     int result = checker->CheckWord(text, &span, true, &suggestions, lang);
     if (result == wcMisspelt) result = checker->CheckWordInContext(doc, span, lang, &suggestions, text);

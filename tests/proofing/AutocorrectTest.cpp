@@ -27,6 +27,7 @@
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
 
 using namespace edittest;
 
@@ -354,6 +355,48 @@ TEST_F(Autocorrect, AccidentalCapsLock) {
       EXPECT_EQ(Shown(doc), "the cAPS ") << "one Undo";
     }
   }
+}
+
+// The capitals rules ask the program's own spelling test with the shipped
+// English checker, whatever the "Ignore ..." options say: the default
+// options and ones that ignore capitals, mixed case and all-caps words.
+TEST_F(Autocorrect, CapitalsRulesWithTheShippedChecker) {
+  const auto shipped = ShippedSpellcheckFolder();
+  if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no English lexicons were built";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  InstallAutocorrectWorkers();  // the program's own spelling test; the keyboard stays the test's
+  AutocorrectEngineHooks().CapsLockOn = [] { return capsLock; };
+  AutocorrectEngineHooks().SwitchCapsLockOff = [] { capsLock = false; };
+  const std::uint16_t savedSpelling = Options.Spellcheck.Flags2;
+  struct TCase {
+    const char* Typed;
+    bool CapsLock;
+    const char* After;
+  };
+  const TCase cases[] = {
+      {"TWo ", false, "Two "},
+      {"INitial ", false, "Initial "},
+      {"CApitals ", false, "Capitals "},
+      {"IBM ", false, "IBM "},    // a capital or digit after the second letter keeps it
+      {"2ND ", false, "2ND "},
+      {"MHz ", false, "MHz "},    // an exception
+      {"cAPS ", true, "Caps "},
+      {"tHE ", true, "The "},
+      {"iPHONES ", false, "iPHONES "},  // Caps Lock off
+  };
+  for (const std::uint16_t flags : {std::uint16_t(0x1F0), std::uint16_t(0xC36C), std::uint16_t(0x1FF)}) {
+    Options.Spellcheck.Flags2 = flags;
+    for (const TCase& c : cases) {
+      TDoc doc(false);
+      StartIn(doc, "The ", English);
+      capsLock = c.CapsLock;
+      TypeText(doc, c.Typed);
+      EXPECT_EQ(Shown(doc), std::string("The ") + c.After) << c.Typed << " with options 0x" << std::hex << flags;
+    }
+  }
+  Options.Spellcheck.Flags2 = savedSpelling;
+  FreeSpellcheckGlobals();
 }
 
 TEST_F(Autocorrect, FrenchGuillemetsTakeANonbreakingSpace) {
