@@ -152,7 +152,6 @@ const std::map<std::string, std::string> DeliberatelyEmpty = {
     {"LinkServices().OpenTarget", "targets open through OpenHyperlink and the program's hyperlink host"},
     {"MainFormHooks().Idle", passes},
     {"MainFormHooks().UpdateUI", passes},
-    {"MainFormHooks().SaveAsProposing", standIn},
     {"MenuHooks().DropMenuClosed", "the toolbars' menu buttons end their own state when their menu returns"},
     {"MenuQueries().CaretWordLanguageName", "set each time the spelling pop-up is built; only its items read it"},
     {"OptionsHooks().GetEbookMeta", holderKeeps},
