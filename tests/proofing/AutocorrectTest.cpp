@@ -521,6 +521,22 @@ TEST_F(Autocorrect, DocumentPassVisitsTheSelectionOrWrapsAround) {
     EXPECT_EQ(popup.Informed, "") << "no report after a cancel";
   }
   {
+    // The notes are visited after the main text; headers and footers are not.
+    TDoc doc(false);
+    Fill(doc, {"Main teh", "Footnote teh", "Endnote teh", "Header teh"});
+    doc.StoryParCounts[StoryMain] = 1;
+    doc.StoryParCounts[StoryFootnotes] = 1;
+    doc.StoryParCounts[StoryEndnotes] = 1;
+    doc.StoryParCounts[StoryHeadersFooters] = 1;
+    doc.CurrentCharFormat.Language = English;
+    TScriptedPopup popup;
+    popup.Install();
+    EXPECT_EQ(AutoCorrectCommand(doc), 3);
+    EXPECT_EQ(Text(doc, 1), "Footnote the");
+    EXPECT_EQ(Text(doc, 2), "Endnote the");
+    EXPECT_EQ(Text(doc, 3), "Header teh");
+  }
+  {
     TDoc doc(false);
     Fill(doc, {"Nothing to do here."});
     TScriptedPopup popup;
