@@ -14,6 +14,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "proofing/SpellcheckManager.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
@@ -179,6 +180,17 @@ TEST_F(AutocorrectDialogs, CancelPutsBackEverythingTheDialogChanged) {
   EXPECT_GE(FindPair(lang, "qqq"), 0);
   EXPECT_LT(FindPair(lang, "qqzx"), 0);
   EXPECT_EQ(lang.SepR[','], 1);
+}
+
+// OK hands the edited pairs and exceptions to the spelling checkers at once:
+// spelling results start over; Cancel leaves them as they were.
+TEST_F(AutocorrectDialogs, OkReloadsTheSpellingLexicons) {
+  for (const bool ok : {true, false}) {
+    const std::int32_t generation = GetSpellcheckManager().Generation;
+    dlgtest::TModalDriver driver([&](TForm& F) { dlgtest::ClickRow(F, ok ? dbOK : dbCancel); });
+    ShowAutocorrectOptionsDialog(1033, u"");
+    EXPECT_EQ(GetSpellcheckManager().Generation != generation, ok) << (ok ? "OK" : "Cancel");
+  }
 }
 
 // The list shows every pair (it keeps only their number: each row is drawn

@@ -12,6 +12,7 @@
 #include "core/ui/Scaling.h"
 #include "document/model/TextAccess.h"
 #include "platform/nls/CodePages.h"
+#include "proofing/SpellcheckSession.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/WordCase.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
@@ -481,5 +482,10 @@ void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& P
     throw;
   }
   form->Free();
-  if (!ok) restore();
+  if (!ok) {
+    restore();
+    return;
+  }
+  // Pairs and exceptions take part in spelling: the checkers take them now.
+  ReloadLexicons();
 }
