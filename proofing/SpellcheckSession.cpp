@@ -13,8 +13,10 @@
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
@@ -217,22 +219,36 @@ TFragment storyRange(TDoc& Doc) {
 
 bool nonEmpty(const TFragment& F) { return CompareTextPos(F.StartPos, F.EndPos) < 0; }
 
-// Scans every header and footer (the one already checked left out).
+// The header (or footer) of the document's first page: where a walk starts.
+TField* firstPageArea(TDoc& Doc, bool Footer) {
+  if (!Doc.Pages || Doc.Pages->Count == 0) return nullptr;
+  const TPage* page = Doc.Pages->Get<TPage>(0);
+  return Footer ? page->FooterField : page->HeaderField;
+}
+
+// Scans every header and then every footer from the first section's on (the
+// one already checked left out).
 void walkHeadersFooters(TDoc& Doc, TSession& Session, bool BeganInHeaderFooter) {
   auto& hooks = SpellcheckSessionHooks();
   if (!hooks.RunCommand) return;
   const TObject* checked = BeganInHeaderFooter ? Doc.EditedHeaderFooter : nullptr;
-  if (!inHeaderFooter(Doc)) {
+  if (!BeganInHeaderFooter) {
     PlaceCaret(Doc, TTextPos{0, 0, 0, 0}, PlaceCaretCollapse);
     hooks.RunCommand(Doc, cmdHeaderFooterEditing);
   }
-  std::set<const TObject*> seen;
-  while (!Session.Stopped && inHeaderFooter(Doc) && seen.insert(Doc.EditedHeaderFooter).second) {
-    if (Doc.EditedHeaderFooter != checked) Session.Scan(storyRange(Doc));
-    if (Session.Stopped) break;
-    const TObject* before = Doc.EditedHeaderFooter;
-    hooks.RunCommand(Doc, cmdNextHeaderFooter);
-    if (Doc.EditedHeaderFooter == before) break;
+  for (const bool footer : {false, true}) {
+    if (Session.Stopped || !inHeaderFooter(Doc)) break;
+    TField* first = firstPageArea(Doc, footer);
+    if (!first) continue;
+    if (Doc.EditedHeaderFooter != static_cast<TObject*>(first)) Doc.EditHeaderFooter(first, 0);
+    std::set<const TObject*> seen;
+    while (!Session.Stopped && inHeaderFooter(Doc) && seen.insert(Doc.EditedHeaderFooter).second) {
+      if (Doc.EditedHeaderFooter != checked) Session.Scan(storyRange(Doc));
+      if (Session.Stopped) break;
+      const TObject* before = Doc.EditedHeaderFooter;
+      hooks.RunCommand(Doc, cmdNextHeaderFooter);
+      if (Doc.EditedHeaderFooter == before) break;
+    }
   }
   if (!BeganInHeaderFooter && inHeaderFooter(Doc)) hooks.RunCommand(Doc, cmdHeaderFooterEditing);
 }
