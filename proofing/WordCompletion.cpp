@@ -299,16 +299,28 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   std::vector<TCompletionCandidate> candidates;
   std::string typed;
   std::int32_t tried = -1;
-  for (;;) {
-    while (from < caret.Offset && (isSeparator(at(from)) || isQuote(at(from)))) ++from;
-    if (from >= caret.Offset) break;
-    typed = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from}, lang), lang);
-    tried = from;
-    candidates = findCandidates(*checker, typed);
-    if (!candidates.empty()) break;
-    // The first word goes.
-    while (from < caret.Offset && !isSeparator(at(from))) ++from;
-  }
+  const std::int32_t start = from;
+  // Elision: apostrophes separate words too ("l'ordi" is looked up as "ordi").
+  auto search = [&](bool Elision) {
+    auto separator = [&](std::uint8_t C) {
+      return isSeparator(C) || (Elision && (C == 39 || C == 96 || C == 145 || C == 146));
+    };
+    from = start;
+    for (;;) {
+      while (from < caret.Offset && (separator(at(from)) || isQuote(at(from)))) ++from;
+      if (from >= caret.Offset) break;
+      typed = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from}, lang),
+                              lang);
+      tried = from;
+      candidates = findCandidates(*checker, typed);
+      if (!candidates.empty()) break;
+      // The first word goes.
+      while (from < caret.Offset && !separator(at(from))) ++from;
+    }
+  };
+  search(false);
+  // French and Italian try again with the apostrophes as separators.
+  if (candidates.empty() && IsElisionLang(lang)) search(true);
   if (tried < 0) return false;
   from = tried;
   // After a period, nothing.
