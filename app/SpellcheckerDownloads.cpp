@@ -11,6 +11,7 @@
 #include "document/history/Operation.h"
 #include "platform/files/Files.h"
 #include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckSession.h"
 #include "ui/shell/HttpDownload.h"
 #include "ui/shell/UpdateCheck.h"
 #include "ui/shell/passes/PassHooks.h"
@@ -83,4 +84,7 @@ bool OfferSpellcheckerDownloads() {
 
 void SetSpellcheckerDownloadSite(const std::string& Address) { siteOverride() = Address; }
 
-void InstallSpellcheckerDownloads() { PassHooks().OfferSpellcheckerDownloads = OfferSpellcheckerDownloads; }
+void InstallSpellcheckerDownloads() {
+  PassHooks().OfferSpellcheckerDownloads = OfferSpellcheckerDownloads;
+  SpellcheckSessionHooks().OfferDownloads = OfferSpellcheckerDownloads;
+}

@@ -13,5 +13,5 @@ bool OfferSpellcheckerDownloads();
 // program's own); tests put a local server here.
 void SetSpellcheckerDownloadSite(const std::string& Address);
 
-// Fills the main window timer's hook.
+// Fills the hooks of the main window's timer and the Spellcheck command.
 void InstallSpellcheckerDownloads();

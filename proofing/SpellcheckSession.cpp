@@ -167,10 +167,20 @@ void TSession::Scan(TFragment Range) {
     }
     TSpellchecker* checker = manager.GetChecker(lang, true);
     if (!checker) {
-      // Once per language and session.
+      // Once per language and session: the download offer while it has
+      // languages it has not asked about, else the warning.
       if (reported.insert(lang).second) {
         select(span);
-        ShowWarning(FormatMessage("No spellchecker is installed for language %s.", languageName(lang)));
+        auto& offer = SpellcheckSessionHooks().OfferDownloads;
+        const std::size_t offered = manager.OfferedLanguages;
+        if (offer && offered < manager.MissingLanguages.size()) {
+          if (offer()) {
+            Stopped = true;  // the program closes
+            break;
+          }
+        }
+        if (manager.OfferedLanguages == offered)
+          ShowWarning(FormatMessage("No spellchecker is installed for language %s.", languageName(lang)));
       }
       continue;
     }

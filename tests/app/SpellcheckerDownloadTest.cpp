@@ -21,6 +21,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/downloads/LocalHttpsServer.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "files/DocFormats.h"
+#include "proofing/SpellcheckSession.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/passes/PassHooks.h"
 
 namespace {
@@ -104,6 +107,31 @@ TEST_F(SpellcheckerDownloadTest, EachMissingLanguageIsOfferedOnceAndAnAcceptedOn
   EXPECT_NE(Host.Messages[0].find("language French"), std::string::npos) << Host.Messages[0];
   EXPECT_NE(Host.Messages[1].find("could not be downloaded"), std::string::npos) << Host.Messages[1];
   EXPECT_FALSE(fs::exists(Downloads / "quillora_spellcheck_fr.exe"));
+}
+
+// The Spellcheck command meets German text without a checker: the first
+// session offers the download, a later one only warns.
+TEST_F(SpellcheckerDownloadTest, TheSpellcheckCommandOffersTheDownloadThenWarns) {
+  TSpellcheckFolder folder;
+  const std::string file = (fs::path(HomeDir) / "german.rtf").string();
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi\\pard\\plain\\lang1031 Guten Tag\\par}";
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.OpenDocument(file, dfDetect, 0));
+  TDoc* doc = d.FindDocument(file, true);
+  ASSERT_NE(doc, nullptr);
+  Host.Messages.clear();
+  Host.Answers = {false};  // not now
+  RunSpellcheckSession(*doc, false);
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_NE(Host.Messages[0].find("Would you like to download and install it now?"), std::string::npos)
+      << Host.Messages[0];
+  for (const std::string& m : Host.Messages)
+    EXPECT_NE(m, "No spellchecker is installed for language German (Germany).") << "the offer, not the warning";
+  Host.Messages.clear();
+  RunSpellcheckSession(*doc, false);
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_EQ(Host.Messages[0], "No spellchecker is installed for language German (Germany).");
 }
 
 #endif
