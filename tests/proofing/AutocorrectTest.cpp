@@ -334,8 +334,15 @@ TEST_F(Autocorrect, FormatsAfterTyping) {
     TypeText(doc, c.Typed);
     const std::int32_t numerator = c.Typed[0] == 'x' ? 6 : 5;
     EXPECT_EQ(ScriptAt(doc, numerator) == 1 && ScriptAt(doc, numerator + 2) == 2, c.Formatted) << c.Typed;
+    auto slashItalic = [&] {
+      TCharFormat f{};
+      GetCharFormatAt(doc, TTextPos{0, numerator + 2, 0, 0}, f);
+      return f.Italic == 1;
+    };
+    EXPECT_EQ(slashItalic(), c.Formatted) << c.Typed << ": the slash leans";
     if (c.Formatted) {
       doc.UndoStep(false);
+      EXPECT_FALSE(slashItalic()) << c.Typed << ": one Undo";
       EXPECT_EQ(ScriptAt(doc, numerator), 0) << c.Typed << ": one Undo";
       EXPECT_EQ(ScriptAt(doc, numerator + 2), 0) << c.Typed << ": one Undo";
     }
