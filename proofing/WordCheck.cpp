@@ -697,8 +697,10 @@ void TSpellchecker::orderSuggestions(const std::string& Word, TLookup& L) {
     }
     if (L.Lang == 3084)
       for (std::int32_t i = 0; i < list.Count; ++i) {
+        // Only the capitals lose their accents: "Élève" is also offered as "Elève".
         std::string stripped = list.Get(i);
-        StripAccents(list.Ref(i).c_str(), stripped.data(), static_cast<std::int32_t>(stripped.size()));
+        for (char& c : stripped)
+          if (IsUpperChar8(static_cast<std::uint8_t>(c))) StripAccents(&c, &c, 1);
         bool there = false;
         for (std::int32_t k = 0; k < list.Count && !there; ++k) there = list.Ref(k) == stripped;
         if (!there) list.Insert(++i, stripped);
