@@ -429,7 +429,35 @@ bool FindNextMisspelling(TDoc& Doc, int Mode) {
   }
   CollapseSelection(Doc, 0);
   const TTextPos caret = Doc.Caret;
+  // Mode 4 looks at the words themselves: a word of no language has no mark.
+  auto scanNoChecker = [&](TTextPos Pos, const TTextPos& To) -> bool {
+    while (CompareTextPos(Pos, To) < 0 && Pos.Par < Doc.GetParCount()) {
+      if (Pos.Offset >= Doc.GetPar(Pos.Par)->GetLength() - 1) {
+        Pos = TTextPos{Pos.Par + 1, 0, 0, 0};
+        continue;
+      }
+      TSpellWordSpan w;
+      std::int32_t lang = 0;
+      manager.FindWordToCheck(Doc, Pos, w, lang);
+      if (w.Span.Length <= 0) {
+        ++Pos.Offset;
+        continue;
+      }
+      if (w.Span.Pos.Offset < Pos.Offset) {
+        Pos.Offset = std::max(spanEnd(w.Span), Pos.Offset + 1);
+        continue;
+      }
+      if (!w.IsAddress && !manager.ForcedChecker && (lang == noLanguage || !manager.GetChecker(lang, true))) {
+        PlaceCaret(Doc, w.Span.Pos, PlaceCaretCollapse);
+        ScrollCaretIntoView(Doc, ScrollOrdinary);
+        return true;
+      }
+      Pos.Offset = spanEnd(w.Span);
+    }
+    return false;
+  };
   auto scan = [&](TTextPos From, const TTextPos& To) -> bool {
+    if (Mode == 4) return scanNoChecker(From, To);
     // The marks of the range are made current, then the first one after From is taken.
     TFragment range{From, To};
     SpellcheckDocument(Doc, smRange, &range);

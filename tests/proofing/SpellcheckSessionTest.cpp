@@ -249,6 +249,16 @@ TEST_F(SpellcheckSession, TheIdleStepGoesToTheNextWordToShow) {
   EXPECT_TRUE(SpellcheckIdleStep(D()));
   EXPECT_EQ(D().Caret.Par, 1);
   EXPECT_EQ(D().Caret.Offset, 2);
+  // A word of no language is shown the same way (it has no mark).
+  Fill({"the cat", "a word"});
+  TCharFormat none = UnsetCharFormat;
+  none.Language = 1024;
+  D().PerformOperation(okCharFormat, {nullptr, &second, &none, &flags});
+  runToEnd();
+  ASSERT_EQ(D().SpellState, 3);
+  EXPECT_TRUE(SpellcheckIdleStep(D()));
+  EXPECT_EQ(D().Caret.Par, 1);
+  EXPECT_EQ(D().Caret.Offset, 2);
 }
 
 TEST_F(SpellcheckSession, PopUpCommandsOnTheExaminedWord) {
