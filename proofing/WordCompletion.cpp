@@ -127,10 +127,29 @@ void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vect
       std::size_t j = i;
       while (j < text.size() && !isSeparator(static_cast<std::uint8_t>(text[j]))) ++j;
       const bool typedWord = Par == Typed.Pos.Par && static_cast<std::int32_t>(j) == Typed.Pos.Offset + Typed.Length;
-      if (j > i && !typedWord && j - i < lengths.size() && lengths[j - i]) {
-        const std::string word = UpperCase8(std::string_view(text).substr(i, j - i));
-        for (std::size_t k = 0; k < Candidates.size(); ++k)
-          if (upper[k] == word) Candidates[k].Score += 3;
+      if (j > i && !typedWord) {
+        // The word, then the phrases it begins: a phrase found nearby takes
+        // the place of the shorter candidate matched before it.
+        std::ptrdiff_t last = -1;
+        auto match = [&](std::size_t End, std::int32_t Gain) {
+          if (End - i >= lengths.size() || !lengths[End - i]) return;
+          const std::string piece = UpperCase8(std::string_view(text).substr(i, End - i));
+          for (std::size_t k = 0; k < Candidates.size(); ++k)
+            if (upper[k] == piece) {
+              Candidates[k].Score += Gain;
+              if (Gain == 1 && last >= 0) Candidates[static_cast<std::size_t>(last)].Score -= 3;
+              last = static_cast<std::ptrdiff_t>(k);
+            }
+        };
+        match(j, 3);
+        std::size_t end = j;
+        while (end - i < static_cast<std::size_t>(typedLimit) && end < text.size() && text[end] == ' ') {
+          std::size_t next = end + 1;
+          while (next < text.size() && (!isSeparator(static_cast<std::uint8_t>(text[next])) || text[next] == '-')) ++next;
+          if (next == end + 1) break;
+          end = next;
+          match(end, 1);
+        }
       }
       i = j;
       if (SpellcheckClock() - start >= CompletionNearbyBudgetMs) return false;

@@ -98,6 +98,25 @@ TEST_F(WordCompletion, APhraseGivesWayToItsFirstWord) {
   EXPECT_EQ(Offered("a mou"), (std::vector<std::string>{"mouse", "mousetrap"}));
 }
 
+// Words nearby count: a phrase met in the text above outranks its first
+// word, which the phrase's use there does not count for.
+TEST_F(WordCompletion, APhraseNearbyOutranksItsFirstWord) {
+  checker->CollectCompletionWord("power plant");
+  auto offered = [&](const std::string& Above) {
+    TTextDoc d;
+    d.Add(Above, TParEnd::Mark, StoryMain, CompletionLanguage);
+    d.Add("a pow", TParEnd::Mark, StoryMain, CompletionLanguage);
+    d.doc.Caret = TTextPos{1, 5, 0, 0};
+    std::vector<std::string> out;
+    if (SuggestCompletion(d.doc, false))
+      for (const auto& c : CompletionState().Candidates) out.push_back(c.Text);
+    return out;
+  };
+  // Without it the phrase gives way to its first word.
+  EXPECT_EQ(offered("Nothing here."), (std::vector<std::string>{"powder", "power"}));
+  EXPECT_EQ(offered("The power plant hums."), (std::vector<std::string>{"powder", "power plant", "power"}));
+}
+
 TEST_F(WordCompletion, TakingACandidateCountsIt) {
   ASSERT_EQ(Offered("a pow"), (std::vector<std::string>{"powder", "power"}));
   std::u16string text;
