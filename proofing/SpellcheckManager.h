@@ -71,6 +71,9 @@ struct TSpellcheckManager {
   // How many of MissingLanguages were offered for download.
   std::size_t OfferedLanguages = 0;
   TMisspeltWordAtCaretPos WordAtCaret;
+  // The document whose word is being checked with suggestions (the span
+  // given to the check lies in it); nil otherwise.
+  TDoc* CheckedDoc = nullptr;
 
   TSpellcheckManager();
   ~TSpellcheckManager();

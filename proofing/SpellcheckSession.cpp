@@ -187,8 +187,10 @@ void TSession::Scan(TFragment Range) {
     const std::string text = GetSpanText(doc, span, lang);
     if (text.empty() || IsNumberToken(doc, span, text) || IsOrdinalNumber(text, lang)) continue;
     TStringList suggestions;
+    manager.CheckedDoc = &doc;
     int result = checker->CheckWord(text, &span, true, &suggestions, lang);
     if (result == wcMisspelt) result = checker->CheckWordInContext(doc, span, lang, &suggestions, text);
+    manager.CheckedDoc = nullptr;
     TTextSpan after = span;
     if (result == wcChangeAll && suggestions.Count > 0) {
       const std::u16string r = checker->ToWide(suggestions.Get(0));

@@ -10,6 +10,7 @@
 #include "document/model/Selection.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "proofing/AutocorrectOptions.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckSession.h"
 #include "tests/operations/EditTestSupport.h"
@@ -259,6 +260,35 @@ TEST_F(SpellcheckSession, TheIdleStepGoesToTheNextWordToShow) {
   EXPECT_TRUE(SpellcheckIdleStep(D()));
   EXPECT_EQ(D().Caret.Par, 1);
   EXPECT_EQ(D().Caret.Offset, 2);
+}
+
+// A word joined by a straight double quote is offered split at it, with
+// AutoCorrect's quotes unless the paragraph already uses straight ones.
+TEST_F(SpellcheckSession, AJoiningQuoteIsOfferedInTheParagraphsStyle) {
+  InstallAutocorrectOptions();
+  CreateAutocorrectManager();
+  AutocorrectLangOptions(1033).AllowQuotes = true;
+  std::uint8_t open = 0, close = 0;
+  StyleQuotes(AutocorrectLangOptions(1033).Quotes, open, close);
+  ASSERT_NE(open, '"');
+  struct TCase {
+    const char* Text;
+    std::string Want;
+  } cases[] = {
+      {"a \"word\" cat\"sat", "cat \"sat"},
+      {"a \x93word\x94 cat\"sat", std::string("cat ") + static_cast<char>(open) + "sat"},
+      {"cat\"sat", std::string("cat ") + static_cast<char>(open) + "sat"},
+  };
+  TSpellcheckManager& m = GetSpellcheckManager();
+  for (const TCase& c : cases) {
+    Fill({c.Text});
+    const std::int32_t at = static_cast<std::int32_t>(std::string(c.Text).size()) - 3;
+    PlaceCaret(D(), TTextPos{0, at, 0, 0}, PlaceCaretCollapse);
+    m.CheckWordAtCaret(D());
+    ASSERT_TRUE(m.WordAtCaret.IsMisspelt) << c.Text;
+    EXPECT_GE(m.WordAtCaret.Suggestions.IndexOf(c.Want), 0) << c.Text << ": " << m.WordAtCaret.Suggestions.GetTextStr();
+  }
+  FreeAutocorrectManager();
 }
 
 TEST_F(SpellcheckSession, PopUpCommandsOnTheExaminedWord) {
