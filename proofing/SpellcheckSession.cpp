@@ -402,12 +402,15 @@ bool SpellcheckChangeAll(const TSpellcheckDialogRequest& Request, const std::str
   TSpellchecker* checker = Request.Checker;
   if (!checker || !checker->ChangeAllPairs) return true;
   TSpellcheckLexicon& pairs = *checker->ChangeAllPairs;
+  // Words are looked up with their ligatures expanded ("\x9C" as "oe").
+  std::string word = Request.Word;
+  ExpandLigatures(word, checker->Language);
   std::int32_t at = 0;
-  if (!pairs.Words.Find(Request.Word, at)) {
+  if (!pairs.Words.Find(word, at)) {
     const std::int32_t index = pairs.Replacements.Add(Replacement);
-    pairs.Words.AddObject(Request.Word, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(index)));
+    pairs.Words.AddObject(word, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(index)));
   }
-  if (SpellcheckHooks().AddChangeAllPair) SpellcheckHooks().AddChangeAllPair(checker->Language, Request.Word, checker->ToWide(Replacement));
+  if (SpellcheckHooks().AddChangeAllPair) SpellcheckHooks().AddChangeAllPair(checker->Language, word, checker->ToWide(Replacement));
   return true;
 }
 

@@ -125,6 +125,13 @@ TEST_F(SpellcheckSession, ChangeAllHoldsForOneSession) {
   EXPECT_EQ(dialog.Asked, 1);
   EXPECT_EQ(Text(0), "wrong cat wrong");
   EXPECT_EQ(Text(1), "wrong");
+  // A word with a ligature is found again as the checker reads it.
+  Fill({"\x9Cwrng cat \x9Cwrng"});
+  dialog.Script = {"all:wrong"};
+  dialog.Asked = 0;
+  EXPECT_EQ(RunSpellcheckSession(D(), false), 2);
+  EXPECT_EQ(dialog.Asked, 1);
+  EXPECT_EQ(Text(0), "wrong cat wrong");
   // The next session asks again.
   Fill({"wrng"});
   dialog.Script = {"leave"};
