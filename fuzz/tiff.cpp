@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Exceptions.h"
 #include "formats/images/Tiff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -10,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     ReadTiff(data, size, raster, 64 << 20);
   } catch (const EAbort&) {
+  } catch (const EFormatError&) {  // a compression or sample layout it does not read
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -28,6 +29,8 @@ THyperlinkHost defaultHost;
 THyperlinkHost* currentHost = nullptr;
 
 THyperlinkHost& host() { return currentHost ? *currentHost : defaultHost; }
+
+std::string trustedPagesFolder;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -150,6 +153,39 @@ bool confirmOpening(const std::string& target) {
                              mkConfirmation, OptMsgOpenFile) == mrYes;
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A file: address of an existing file inside the trusted pages folder.
+bool isTrustedPage(const std::string& url) {
+  if (trustedPagesFolder.empty() || !startsWithNoCase(url, "file://")) return false;
+  std::string encoded = url.substr(7);
+  encoded = encoded.substr(0, encoded.find_first_of("#?"));
+  if (encoded.empty() || encoded[0] != '/') return false;  // a host name
+  std::string path;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0 && hexValue(encoded[i + 2]) >= 0) {
+      path += static_cast<char>(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2]));
+      i += 2;
+    } else {
+      path += encoded[i];
+    }
+  }
+  if (path.find('\0') != std::string::npos) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::canonical(fs::path(path), ec);
+  if (ec || !fs::is_regular_file(file, ec)) return false;
+  const fs::path folder = fs::canonical(fs::path(trustedPagesFolder), ec);
+  if (ec) return false;
+  const std::string f = file.string(), d = folder.string() + "/";
+  return f.size() > d.size() && f.compare(0, d.size(), d) == 0;
+}
+
 std::intptr_t shellOpen(const std::string& target) {
   return ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, 1);
 }
@@ -157,6 +193,8 @@ std::intptr_t shellOpen(const std::string& target) {
 }  // namespace
 
 bool THyperlinkHost::IsPictureExtension(const std::string& Ext) { return inList(PictureExtensions, Ext); }
+
+void SetTrustedPagesFolder(const std::string& Folder) { trustedPagesFolder = Folder; }
 
 THyperlinkHost* SetHyperlinkHost(THyperlinkHost* Host) {
   THyperlinkHost* old = currentHost;
@@ -291,16 +329,22 @@ void OpenHyperlink(const std::string& Target) {
       AddHttpPrefix(target, url);
       // "www..." has no scheme of its own; the desktop's launcher needs one.
       if (!ShellTargetHasScheme(url)) url = "http://" + url;
-      // Only web pages open without a question; ftp, file, news and the rest
-      // may reach local programs and files.
-      if (!startsWithNoCase(url, "http:") && !startsWithNoCase(url, "https:") && !confirmOpening(url)) return;
+      // Only web pages and the program's own help pages open without a
+      // question; ftp, file, news and the rest may reach local programs and
+      // files.
+      if (!startsWithNoCase(url, "http:") && !startsWithNoCase(url, "https:") && !isTrustedPage(url) &&
+          !confirmOpening(url))
+        return;
       std::intptr_t rc = shellOpen(url);
       if (rc <= 32 && rc != SE_ERR_FNF) {
-        host().PutTextOnClipboard(url);
-        ShowError(FormatMessage(
-            "Error launching Web browser.\rYou might wish to visit this URL manually:\r\r%s\r\rQuillora has placed "
-            "this URL onto the clipboard.",
-            url));
+        // The message says the address is on the clipboard only when it is.
+        if (host().PutTextOnClipboard(url))
+          ShowError(FormatMessage(
+              "Error launching Web browser.\rYou might wish to visit this URL manually:\r\r%s\r\rQuillora has placed "
+              "this URL onto the clipboard.",
+              url));
+        else
+          ShowError(FormatMessage("Error launching Web browser.\rYou might wish to visit this URL manually:\r\r%s", url));
       }
     } else {
       std::string mail = startsWithNoCase(target, "mailto:") ? target : "MAILTO:" + target;

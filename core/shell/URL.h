@@ -51,10 +51,17 @@ class THyperlinkHost {
   virtual void OpenDocumentInProgram(const std::string& /*FileName*/) {}
   // Ext is lower case with its dot (".png").
   virtual bool IsPictureExtension(const std::string& Ext);
-  virtual void PutTextOnClipboard(const std::string& /*Text*/) {}
+  // Places the text on the clipboard; false when it could not (the default
+  // host has no clipboard).
+  virtual bool PutTextOnClipboard(const std::string& /*Text*/) { return false; }
 };
 // Sets the host (null: the default one); returns the previous one. Not owned.
 THyperlinkHost* SetHyperlinkHost(THyperlinkHost* Host);
+
+// The folder of the program's own help pages: a file: address of an existing
+// file inside it opens without the security question (its anchor and query
+// aside, after its escapes are decoded and "." and ".." resolved). Empty: none.
+void SetTrustedPagesFolder(const std::string& Folder);
 
 // Opens a hyperlink target. Web addresses (http, https, or "www" without a
 // scheme) and e-mail addresses go to the shell directly; every other link,

@@ -77,7 +77,7 @@ TPar* newStoryPar(TDoc& doc) {
 // ---- fields -----------------------------------------------------------------------------------
 
 void TRtfReader::ReadField() {
-  if (Flags & (rfSkipText | rfInstruction)) {
+  if (KeepsNoText() || (Flags & rfInstruction)) {
     Tokens.SkipGroup();
     return;
   }
@@ -200,11 +200,22 @@ void TRtfReader::ReadFieldInstruction() {
   ReadWholeGroupText(nullptr, &text);
   RestoreRtfState();
   if (!before) Flags &= static_cast<std::uint16_t>(~rfInstruction);
-  if (Flags & rfSkipText) return;
+  if (KeepsNoText()) return;
   TField* field = StartImportedField(c, text, 255, (Flags & rfHeaderFooter) != 0);
   if (!field) return;
   CurField = field;
   if (field->FieldType == ftToc) Flags |= rfTocResult;
+}
+
+void TRtfReader::AppendPageNumberField() {
+  if (KeepsNoText() || (Flags & rfInstruction)) return;
+  TField* field = AddImportedField(c, u"PAGE", ftPage, (Flags & rfHeaderFooter) != 0);
+  if (!field) return;
+  c.CurrentPar->Content.AppendByte('?');
+  c.CurrentPar->CharText.AppendByte('?');
+  c.OpenFields.RemoveItem(field);
+  AppendContentRecord(c.CurrentPar->Content, ccFieldEnd, doc.Refs.IdOf(field));
+  MakeTextPos(doc.Pars->Count - 1, c.CurrentPar->GetLength(), field->Range.EndPos);
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------
@@ -247,7 +258,7 @@ void TRtfReader::ReadBookmarkEnd() {
 // ---- index entries ----------------------------------------------------------------------------
 
 void TRtfReader::ReadIndexEntry() {
-  if (Flags & (rfSkipText | rfInstruction | rfHeaderFooter)) {
+  if (KeepsNoText() || (Flags & (rfInstruction | rfHeaderFooter))) {
     Tokens.SkipGroup();
     return;
   }
@@ -634,7 +645,7 @@ struct TStoryBody {
 }  // namespace
 
 void TRtfReader::ReadNote() {
-  if (doc.Flag(mfNoSectionStructure) || (Flags & rfSkipText)) {
+  if (doc.Flag(mfNoSectionStructure) || KeepsNoText()) {
     Tokens.SkipGroup();
     return;
   }

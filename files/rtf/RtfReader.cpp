@@ -179,6 +179,7 @@ bool ReadRtf(TLoadContext& Context) {
 }
 
 TPar* TRtfReader::CurrentPar() const { return c.CurrentPar; }
+bool TRtfReader::KeepsNoText() const { return (Flags & rfSkipText) || (Scratch && c.CurrentPar == Scratch); }
 const TParFormat& TRtfReader::CurrentParFormat() const { return c.CurrentPar->ParFormat(); }
 TParFormat& TRtfReader::EditCurrentParFormat() const { return c.CurrentPar->EditParFormat(); }
 

@@ -165,6 +165,10 @@ class TRtfReader {
   // Reads the hexadecimal data of a picture or object group up to its end.
   void ReadHexData(std::vector<std::uint8_t>& Data);
   TPar* CurrentPar() const;
+  // True while text is not kept: deleted text, and everything of the list
+  // table (read into a scratch paragraph), where no field, note, bookmark or
+  // index entry may be made, for its marks would be lost with that paragraph.
+  bool KeepsNoText() const;
   // The current paragraph's format, shared with the paragraphs of an equal
   // one; EditCurrentParFormat gives the paragraph a record of its own to
   // change (copy on write), so only what changes the format asks for it.
@@ -193,6 +197,8 @@ class TRtfReader {
 
   // ---- destinations with content (RtfDestinations.cpp) ------------------------------------
   void ReadField();
+  // "chpgn": the page number, as a page field with a placeholder result.
+  void AppendPageNumberField();
   void ReadFieldInstruction();
   void ReadBookmarkStart();
   void ReadBookmarkEnd();
@@ -281,6 +287,10 @@ class TRtfReader {
   std::int32_t TabKind = 0;
   std::int32_t TabLeader = 0;
   TPar* Scratch = nullptr;
+  // The paper size and margins the document words (paperw, paperh, margl,
+  // margr, margt, margb) gave, in that order; FormatUnset where none did. A
+  // section reset (sectd) starts from them, not from a first section's own.
+  std::int32_t DocumentPage[6] = {FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset};
   std::unordered_set<std::u16string> Bookmarks;
   // List numbers (ls) to the reference ids of the document lists that hold them.
   std::unordered_map<std::int32_t, std::int32_t> ListIds;

@@ -369,8 +369,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
     }
     case rw_expnd: {
       const std::int64_t twips = 5 * static_cast<std::int64_t>(param());
-      if (twips > INT32_MAX || twips < INT32_MIN) throw EFormatError("The RTF data holds a number that is too large.");
-      SetCharField(CF, cfSpacing, static_cast<std::int32_t>(twips), true);
+      SetCharField(CF, cfSpacing, static_cast<std::int32_t>(std::clamp<std::int64_t>(twips, INT32_MIN, INT32_MAX)), true);
       return;
     }
     case rw_expndtw: SetCharField(CF, cfSpacing, param(), true); return;
@@ -502,6 +501,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
       if (!skipping) AppendSpecialChar(scEnDash);
       return;
     case rw_chftn: AppendSpecialChar(scNoteReference); return;
+    case rw_chpgn: AppendPageNumberField(); return;
     case rw_bullet: storeByte(149); return;
     case rw_lquote: storeByte(145); return;
     case rw_rquote: storeByte(146); return;
@@ -604,26 +604,27 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
       section->EndnoteSettings = end;
       page.MirrorMargins = mirror;
       page.FacingPages = facing;
+      // The paper size and margins of the document words; where the file
+      // gave none, the first section's.
       const TPageParams& first = doc.Sections->Get<TSection>(0)->PageParams;
-      page.PageWidth = first.PageWidth;
-      page.PageHeight = first.PageHeight;
-      page.LeftMargin = first.LeftMargin;
-      page.RightMargin = first.RightMargin;
-      page.TopMargin = first.TopMargin;
-      page.BottomMargin = first.BottomMargin;
+      const std::int32_t firsts[6] = {first.PageWidth, first.PageHeight, first.LeftMargin,
+                                      first.RightMargin, first.TopMargin, first.BottomMargin};
+      std::int32_t* targets[6] = {&page.PageWidth, &page.PageHeight, &page.LeftMargin,
+                                  &page.RightMargin, &page.TopMargin, &page.BottomMargin};
+      for (int i = 0; i < 6; ++i) *targets[i] = DocumentPage[i] != FormatUnset ? DocumentPage[i] : firsts[i];
       return;
     }
-    case rw_paperw:
+    case rw_paperw: page.PageWidth = DocumentPage[0] = param(); return;
     case rw_pgwsxn: page.PageWidth = param(); return;
-    case rw_paperh:
+    case rw_paperh: page.PageHeight = DocumentPage[1] = param(); return;
     case rw_pghsxn: page.PageHeight = param(); return;
-    case rw_margl:
+    case rw_margl: page.LeftMargin = DocumentPage[2] = param(); return;
     case rw_marglsxn: page.LeftMargin = param(); return;
-    case rw_margr:
+    case rw_margr: page.RightMargin = DocumentPage[3] = param(); return;
     case rw_margrsxn: page.RightMargin = param(); return;
-    case rw_margt:
+    case rw_margt: page.TopMargin = DocumentPage[4] = param(); return;
     case rw_margtsxn: page.TopMargin = param(); return;
-    case rw_margb:
+    case rw_margb: page.BottomMargin = DocumentPage[5] = param(); return;
     case rw_margbsxn: page.BottomMargin = param(); return;
     case rw_landscape:
     case rw_lndscpsxn: page.Landscape = 1; return;

@@ -561,7 +561,14 @@ void TRtfReader::ReadParagraphNumbering() {
   PnBefore.clear();
   PnAfter.clear();
   HasPnBefore = HasPnAfter = false;
-  TParFormat& target = (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : EditCurrentParFormat();
+  // The format the numbering goes to, taken anew at each use: a group inside
+  // may end the paragraph, and a paragraph's record is its own only until then.
+  auto target = [&]() -> TParFormat& {
+    return (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : EditCurrentParFormat();
+  };
+  auto current = [&]() -> const TParFormat& {
+    return (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : CurrentParFormat();
+  };
   for (;;) {
     const TRtfToken t = Tokens.Next();
     if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
@@ -572,10 +579,10 @@ void TRtfReader::ReadParagraphNumbering() {
     if (t.Kind != TRtfTokenKind::Word) continue;
     switch (t.WordId) {
       case rw_pnf: PnLevel.CharFormat.Font = FontOfRtfNumber(t.Param()); break;
-      case rw_pnlvl: target.ListLevel = std::clamp(t.Param(), 1, 9) - 1; break;
+      case rw_pnlvl: target().ListLevel = std::clamp(t.Param(), 1, 9) - 1; break;
       case rw_pnlvlblt:
         PnLevel.NumberStyle = nsFirstBullet;
-        target.ListLevel = 0;
+        target().ListLevel = 0;
         break;
       case rw_pnprev: PnIncludePrevious = t.Toggle(); break;
       case rw_pnstart: PnLevel.StartAt = t.Param(); break;
@@ -590,8 +597,8 @@ void TRtfReader::ReadParagraphNumbering() {
   PnLevel.HasText = true;
   auto* list = new TAutoList();
   list->SingleLevel = 1;
-  const std::int32_t level =
-      target.ListLevel >= 0 && target.ListLevel < ListLevelCount ? target.ListLevel : 0;
+  const std::int32_t listLevel = current().ListLevel;
+  const std::int32_t level = listLevel >= 0 && listLevel < ListLevelCount ? listLevel : 0;
   TListLevel& def = list->LevelDefs[static_cast<std::size_t>(level)];
   PnLevel.ApplyTo(def);
   def.LevelText = PnLevel.Text;
@@ -599,7 +606,7 @@ void TRtfReader::ReadParagraphNumbering() {
   def.Suffix = PnAfter;
   def.IncludePrevious = static_cast<std::uint8_t>(PnIncludePrevious != 0);
   doc.Lists->Add(list);
-  target.List = doc.Refs.Add(list);
+  target().List = doc.Refs.Add(list);
   ListIdsStale = true;
 }
 

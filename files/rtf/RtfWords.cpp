@@ -17,7 +17,7 @@ const char* const RtfControlWords[RtfControlWordCount] = {
     "brdrengrave", "brdrhair", "brdrinset", "brdrnone", "brdroutset", "brdrs", "brdrth", "brdrthtnlg",
     "brdrthtnmg", "brdrthtnsg", "brdrtnthlg", "brdrtnthmg", "brdrtnthsg", "brdrtnthtnlg", "brdrtnthtnmg",
     "brdrtnthtnsg", "brdrtriple", "brdrw", "brdrwavy", "brdrwavydb", "bullet", "buptim", "bxe", "caps",
-    "cell", "cellx", "cf", "charscalex", "chcbpat", "chcfpat", "chftn", "chftnsep", "chftnsepc", "chshdng",
+    "cell", "cellx", "cf", "charscalex", "chcbpat", "chcfpat", "chftn", "chftnsep", "chftnsepc", "chpgn", "chshdng",
     "clbrdrb", "clbrdrl", "clbrdrr", "clbrdrt", "clcbpat", "clcfpat", "clippybank", "clpadb", "clpadfb",
     "clpadfl", "clpadfr", "clpadft", "clpadl", "clpadr", "clpadt", "clrltvwdth", "clshdng", "clvertalb",
     "clvertalc", "clvertalt", "clvmgf", "clvmrg", "colno", "colortbl", "cols", "colsr", "colsx", "column",
@@ -245,9 +245,8 @@ std::int32_t ControlWordParam(const TRtfWordToken& Token) {
     if (value > 2147483648LL) break;
   }
   if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN)
-    throw EFormatError("The RTF data holds a number that is too large.");
-  return static_cast<std::int32_t>(value);
+  // A number beyond 32 bits takes the nearest one that fits.
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t ControlWordToggle(const TRtfWordToken& Token) {

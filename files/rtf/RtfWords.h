@@ -4,7 +4,7 @@
 // lexical routines that scan control words and hexadecimal data.
 #include <cstdint>
 
-constexpr std::int32_t RtfControlWordCount = 460;
+constexpr std::int32_t RtfControlWordCount = 461;
 // The words, lower-case letters only, in ascending byte order.
 extern const char* const RtfControlWords[RtfControlWordCount];
 
@@ -19,7 +19,7 @@ enum TRtfWordId : std::int32_t {
   rw_brdrthtnlg, rw_brdrthtnmg, rw_brdrthtnsg, rw_brdrtnthlg, rw_brdrtnthmg, rw_brdrtnthsg, rw_brdrtnthtnlg,
   rw_brdrtnthtnmg, rw_brdrtnthtnsg, rw_brdrtriple, rw_brdrw, rw_brdrwavy, rw_brdrwavydb, rw_bullet,
   rw_buptim, rw_bxe, rw_caps, rw_cell, rw_cellx, rw_cf, rw_charscalex, rw_chcbpat, rw_chcfpat, rw_chftn,
-  rw_chftnsep, rw_chftnsepc, rw_chshdng, rw_clbrdrb, rw_clbrdrl, rw_clbrdrr, rw_clbrdrt, rw_clcbpat,
+  rw_chftnsep, rw_chftnsepc, rw_chpgn, rw_chshdng, rw_clbrdrb, rw_clbrdrl, rw_clbrdrr, rw_clbrdrt, rw_clcbpat,
   rw_clcfpat, rw_clippybank, rw_clpadb, rw_clpadfb, rw_clpadfl, rw_clpadfr, rw_clpadft, rw_clpadl, rw_clpadr,
   rw_clpadt, rw_clrltvwdth, rw_clshdng, rw_clvertalb, rw_clvertalc, rw_clvertalt, rw_clvmgf, rw_clvmrg,
   rw_colno, rw_colortbl, rw_cols, rw_colsr, rw_colsx, rw_column, rw_colw, rw_comment, rw_company,

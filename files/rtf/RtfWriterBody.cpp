@@ -2,6 +2,7 @@
 // tables, fields, bookmarks, notes, list labels, pictures and objects,
 // headers and footers.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -601,15 +602,16 @@ void TRtfWriter::WriteRowDefinition(std::int32_t Index) {
         if (color != AutoColor) WriteControlWordParam(rw_brdrcf, ColorIndex(color));
       }
     }
-    if (TableCellValue(*row, i, tcPadTop) != FormatUnset) {
-      WriteControlWordParam(rw_clpadl, TableCellValue(*row, i, tcPadLeft));
-      WriteControlWordParam(rw_clpadt, TableCellValue(*row, i, tcPadTop));
-      WriteControlWordParam(rw_clpadb, TableCellValue(*row, i, tcPadBottom));
-      WriteControlWordParam(rw_clpadr, TableCellValue(*row, i, tcPadRight));
-      WriteControlWordParam(rw_clpadfl, 3);
-      WriteControlWordParam(rw_clpadft, 3);
-      WriteControlWordParam(rw_clpadfb, 3);
-      WriteControlWordParam(rw_clpadfr, 3);
+    // Each padding that is set, in twips (unit 3); one not set stays unwritten.
+    static constexpr std::array<std::array<std::int32_t, 3>, 4> paddings = {{{tcPadLeft, rw_clpadl, rw_clpadfl},
+                                                                              {tcPadTop, rw_clpadt, rw_clpadft},
+                                                                              {tcPadBottom, rw_clpadb, rw_clpadfb},
+                                                                              {tcPadRight, rw_clpadr, rw_clpadfr}}};
+    for (const auto& [slot, word, unit] : paddings) {
+      const std::int32_t padding = TableCellValue(*row, i, slot);
+      if (padding == FormatUnset) continue;
+      WriteControlWordParam(word, padding);
+      WriteControlWordParam(unit, 3);
     }
     const std::int32_t valign = TableCellValue(*row, i, tcVertAlign);
     if (valign == 1) WriteControlWord(rw_clvertalc);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <zlib.h>
 
+#include "core/Exceptions.h"
 #include "formats/images/CcittFax.h"
 
 namespace {
@@ -167,6 +169,44 @@ struct Chunk {
   std::size_t size;
 };
 
+bool IsDeflate(std::uint32_t compression) { return compression == 8 || compression == 32946; }
+bool IsFax(std::uint32_t compression) { return compression >= 2 && compression <= 4; }
+
+// The compressions the reader decodes: none, the fax codings, LZW, Deflate
+// (both its numbers) and PackBits.
+bool IsKnownCompression(std::uint32_t compression) {
+  return (compression >= 1 && compression <= 5) || IsDeflate(compression) || compression == 32773;
+}
+
+// Horizontal differencing is undone for the compressions that use it.
+bool UsesPredictor(const TTIFFVars& v) { return v.predictor == 2 && (v.compression == 5 || IsDeflate(v.compression)); }
+
+// Inflates a zlib stream into at most maxOut bytes; returns how many it gave
+// (a damaged or cut-off stream gives what came before the damage).
+std::size_t InflateInto(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t maxOut) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return 0;
+  std::size_t done = 0;
+  const std::uint8_t* next = data;
+  std::size_t left = size;
+  while (done < maxOut) {
+    const auto inChunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+    const auto outChunk = static_cast<uInt>(std::min<std::size_t>(maxOut - done, 1u << 30));
+    z.next_in = const_cast<Bytef*>(next);
+    z.avail_in = inChunk;
+    z.next_out = out + done;
+    z.avail_out = outChunk;
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t used = inChunk - z.avail_in;
+    next += used;
+    left -= used;
+    done += outChunk - z.avail_out;
+    if (rc != Z_OK || (used == 0 && outChunk == z.avail_out)) break;
+  }
+  inflateEnd(&z);
+  return done;
+}
+
 Chunk ChunkAt(const TiffBytes& f, std::uint32_t offset, std::uint32_t count) {
   if (offset >= f.Size()) throw EAbort();
   std::size_t size = f.Size() - offset;
@@ -240,6 +280,10 @@ void DecodeChunk(const TTIFFVars& v, Chunk c, std::uint32_t rows, std::uint32_t 
     case 5:
       done = LzwDecodeInto(c.data, c.size, out, total);
       break;
+    case 8:
+    case 32946:
+      done = InflateInto(c.data, c.size, out, total);
+      break;
     case 32773: {
       const std::vector<std::uint8_t> unpacked = PackBitsDecode(c.data, c.size, total);
       done = unpacked.size();
@@ -247,7 +291,7 @@ void DecodeChunk(const TTIFFVars& v, Chunk c, std::uint32_t rows, std::uint32_t 
       break;
     }
     default:
-      break;  // not decoded: the rows stay blank
+      break;  // refused before any strip is decoded (ReadTiff)
   }
   if (done < total) std::memset(out + done, 0, total - done);
 }
@@ -337,7 +381,7 @@ void ConvertRow(const TTIFFVars& v, bool bigEndian, std::uint8_t* row, std::uint
   const std::uint32_t spp = v.samplesPerPixel, bits = v.bitsPerSample, ph = v.photometric;
   std::uint8_t* dst = out.Row(static_cast<std::int32_t>(y));
   const std::uint32_t limit = std::min<std::uint32_t>(width, static_cast<std::uint32_t>(out.Width) - std::min(x0, static_cast<std::uint32_t>(out.Width)));
-  const bool predictor = v.compression == 5 && v.predictor == 2;
+  const bool predictor = UsesPredictor(v);
   if (ph == 2 && bits == 8 && out.BitsPerPixel == 24 && (spp == 3 || spp == 4)) {
     if (spp == 3)
       ConvertRgb8<3>(row, width, limit, predictor, dst + 3ull * x0);
@@ -355,7 +399,10 @@ void ConvertRow(const TTIFFVars& v, bool bigEndian, std::uint8_t* row, std::uint
   auto u16 = [&](const std::uint8_t* p) { return bigEndian ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]); };
 
   if (out.BitsPerPixel == 1) {
-    const bool invert = ph == 0 && (v.compression == 1 || v.compression == 5 || v.compression == 32773);
+    // The bitmap's 1 is white. Stored bits are the samples (white is zero:
+    // 1 is black); the fax decoder gives 1 for the coding's white runs,
+    // which are the samples' 0 bits, black where black is zero.
+    const bool invert = IsFax(v.compression) ? ph == 1 : ph == 0;
     for (std::uint32_t x = 0; x < limit; ++x) {
       int bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
       if (invert) bit ^= 1;
@@ -657,6 +704,11 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, TRaster& out, std::int
   TTIFFVars v = ReadVars(f, ReadLastDirectory(f, first));
   if (v.width == 0 || v.height == 0 || v.width > 0x7FFFFFF || v.height > 0x7FFFFFF) throw EAbort();
   if (v.samplesPerPixel == 0 || v.samplesPerPixel > 16 || v.bitsPerSample == 0 || v.bitsPerSample > 16) throw EAbort();
+  if (!IsKnownCompression(v.compression))
+    throw EFormatError("The TIFF picture is compressed in a way this program cannot read.");
+  if ((v.photometric == 0 || v.photometric == 1) && (v.samplesPerPixel == 1 || v.samplesPerPixel == 2) &&
+      v.bitsPerSample == 16 && v.compression != 1)
+    throw EFormatError("This program reads 16-bit grey TIFF pictures only when they are not compressed.");
   const bool bilevel = v.samplesPerPixel == 1 && v.bitsPerSample == 1;
   if (bilevel && v.compression >= 1 && v.compression <= 4 && !v.photometricGiven) v.photometric = 0;
   // A palette picture is shown in its colours even with 1-bit samples.
@@ -723,7 +775,7 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, TRaster& out, std::int
           std::uint8_t* dst = raster.Row(static_cast<std::int32_t>(y0 + y));
           for (int p = 0; p < 3; ++p) {
             std::uint8_t* r = channel[p].Data() + y * rowBytes;
-            if (v.compression == 5 && v.predictor == 2)
+            if (UsesPredictor(v))
               for (std::uint32_t x = 1; x < v.width; ++x) r[x] = static_cast<std::uint8_t>(r[x] + r[x - 1]);
           }
           for (std::uint32_t x = 0; x < v.width; ++x) {

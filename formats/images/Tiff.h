@@ -9,7 +9,9 @@
 #include "core/pictures/Raster.h"
 
 // Decodes a TIFF file. Returns false, leaving Out unchanged, when the file names
-// no image (its first directory offset is 0). Malformed data throws EAbort.
+// no image (its first directory offset is 0). Malformed data throws EAbort; a
+// compression it does not decode (JPEG, ...) and compressed 16-bit grey throw
+// EFormatError with the reason.
 bool ReadTiff(const std::uint8_t* Data, std::size_t Size, TRaster& Out,
               std::int64_t MaxBytes = DefaultMaxRasterBytes);
 

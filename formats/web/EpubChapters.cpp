@@ -521,23 +521,28 @@ void TEpubWriter::WriteContent(std::int32_t Index) {
   }
 
   if (WritesLabelAsText(Index)) {
+    // The label in the formats of the paragraph's start and its own (a
+    // symbol font's bullet, a picture bullet), then back to the paragraph's.
     TCharFormat start = Cur;
     for (TContentCursor k(par->Content); !k.AtEnd() && !k.AtText() && !k.IsCharRecord(); k.Next())
       if (k.IsFormatRecord()) ApplyFormatRecord(k.Code(), k.Code() == cfColor ? ResolveAutoColor(k.Value()) : k.Value());
-    std::u16string label = par->LabelPar->GetWideText();
-    for (std::size_t i = 0; i < label.size(); ++i) {
-      const std::uint8_t b = par->LabelPar->CharText.Data[i];
-      if (b < 32 && b != ctWideChar) label[i] = b == scTab ? u' ' : 0;
-    }
-    std::erase(label, char16_t(0));
-    Text += label;
+    WriteRuns(*par->LabelPar);
     FlushText();
     Cur = start;
     CodePage = GetACP();
   }
 
+  WriteRuns(*par);
+  FlushText();
+  if (OpenLink) {
+    Line += "</a>";
+    OpenLink = nullptr;
+  }
+}
+
+void TEpubWriter::WriteRuns(const TPar& Par) {
   bool lineStart = true;
-  for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+  for (TContentCursor k(Par.Content); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       if (IsSymbolFont(Cur.Font)) {
         const std::string_view bytes = k.Text();
@@ -627,11 +632,6 @@ void TEpubWriter::WriteContent(std::int32_t Index) {
       }
     }
     if (IsCharCode(code)) lineStart = false;
-  }
-  FlushText();
-  if (OpenLink) {
-    Line += "</a>";
-    OpenLink = nullptr;
   }
 }
 

@@ -184,6 +184,8 @@ class TEpubWriter {
   void WriteContent(std::int32_t Index);
   void WriteFieldMark(const TContentCursor& Mark);
   void WritePicture(TDocObject& Object);
+  // The text, formats, fields and pictures of a paragraph's content (or a list label's).
+  void WriteRuns(const TPar& Par);
   // A symbol-font character as its picture; false when it cannot be drawn
   // (the caller writes it as text).
   bool WriteSymbolPicture(std::uint32_t Code);

@@ -28,9 +28,11 @@ bool equalsNoCase(const char* a, const char* b) {
 }
 
 // The local path of a "file:" URL ("file:///p", "file://localhost/p",
-// "file:/p"), percent-decoded; empty for another host or a bad escape.
+// "file:/p"), percent-decoded and without its query and fragment (a "#" of
+// the file's name is written "%23"); empty for another host or a bad escape.
 std::string localPathOfFileURL(const std::string& url) {
-  std::string rest = url.substr(5);
+  std::string rest = url.substr(5, url.find_first_of("?#") == std::string::npos ? std::string::npos
+                                                                                 : url.find_first_of("?#") - 5);
   if (rest.compare(0, 2, "//") == 0) {
     std::size_t slash = rest.find('/', 2);
     std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);

@@ -998,9 +998,10 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       return 0;
     case WM_KEYDOWN:
       altAlone = false;
+      return 0;
+    case WM_KEYF1:
       // F1 alone asks for help: the window, else its parents, answer WM_HELP.
-      if (Wp == VK_F1 && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000))
-        Send(Wnd, WM_HELP, 0, 0);
+      Send(Wnd, WM_HELP, 0, 0);
       return 0;
     case WM_KEYUP:
       // The context-menu key: the menu at the focus, placed by its window.

@@ -227,6 +227,10 @@ TKeyTranslation TKeyTranslator::Translate(bool Down, std::uint32_t Keysym, std::
   if (vk == VK_SHIFT && !scan) scan = BaseKeysym == XKB_KEY_Shift_R ? 0x36 : 0x2A;
   if (vk == VK_CONTROL && BaseKeysym == XKB_KEY_Control_R) ext = true;
   emit(vk, scan, ext, Down);
+  // F1 alone asks for help, also where the focused control keeps every key
+  // it is given to itself.
+  if (vk == VK_F1 && Down && !(State[VK_SHIFT] & 0x80) && !(State[VK_CONTROL] & 0x80) && !(State[VK_MENU] & 0x80))
+    out.Keys.push_back({WM_KEYF1, 0, 0});
   if (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) return out;
   if (!Down) return out;
 

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr TCommandId cmHelp = 100000, cmHelpContextFirst = 100060, cmHelpContextLast = 101000, cmSupport = 100090, cmWebFirst = 101120,
-                     cmWebLast = 101125, cmCheckForUpdates = 101210, cmAbout = 101220;
+                     cmWebLast = 101125, cmTips = 101125, cmCheckForUpdates = 101210, cmAbout = 101220;
 constexpr std::int32_t soundAbout = 9000;
 
 TCommandRunners& runners() { return CommandRunners(); }
@@ -67,8 +67,20 @@ void PlugHelpCommands(TCommandManager& Manager) {
     SetNotAvailable(mm);
     return false;
   };
-  plug(m, cmSupport, cmSupport, openPage, pageKnown);
   plug(m, cmWebFirst, cmWebLast, openPage, pageKnown);
+  // Technical support and the tips are pages of the help as well: without a
+  // web address of their own the help page of the command's context opens.
+  for (TCommandId id : {cmSupport, cmTips})
+    plug(
+        m, id, id,
+        [](TCommandManager&, TCommandId id) {
+          if (!webAddress(id).empty()) runners().OpenWebPage(webAddress(id));
+          else runners().ShowHelpContext(id);
+        },
+        [](TCommandManager& mm, TCommandId id) {
+          return webAddress(id).empty() ? RunnerReady(mm, runners().ShowHelpContext)
+                                        : RunnerReady(mm, runners().OpenWebPage);
+        });
   plug(
       m, cmCheckForUpdates, cmCheckForUpdates, [](TCommandManager&, TCommandId) { runners().RunUpdateCheckDialog(); },
       [](TCommandManager& mm, TCommandId) {

@@ -2,9 +2,11 @@
 #include "ui/shell/Help.h"
 
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 #include "core/shell/URL.h"
+#include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "formats/resources/ResourceData.h"
@@ -13,7 +15,9 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
-const char* const HelpNotAvailableMessage = "The help pages are not available in this version.";
+const char* const HelpNotAvailableMessage =
+    "The help pages are missing from this installation of Quillora. Install Quillora again to restore them.";
+const char* const HelpStartPage = "index.htm";
 
 namespace {
 
@@ -29,16 +33,31 @@ bool startsWithNoCase(const std::string& S, const std::string& Prefix) {
   return true;
 }
 
-// Opens a context's page; false when help has no site to open it on.
+// Opens a context's page, or says why help has none: either way help has
+// answered the request.
 bool showContext(std::int32_t Context) {
-  if (HelpBaseAddress().empty()) return false;
-  GetHelpManager().ShowContext(Context);
+  if (HelpBaseAddress().empty()) ShowInformation(HelpNotAvailableMessage);
+  else GetHelpManager().ShowContext(Context);
   return true;
 }
 
-void showContextOrSay(std::int32_t Context) {
-  if (!showContext(Context)) ShowInformation(HelpNotAvailableMessage);
+// Bytes a file: address carries as they are; the rest are escaped.
+std::string fileAddress(const std::string& Path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : Path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
+
+void showContextOrSay(std::int32_t Context) { showContext(Context); }
 
 }  // namespace
 
@@ -68,7 +87,8 @@ void THelpManager::ShowPage(const std::string& Page) {
   if (OpenedOnce && passed < static_cast<std::uint32_t>(HelpRepeatInterval)) return;
   const std::string base = HelpBaseAddress();
   if (base.empty()) return;
-  OpenHyperlink(base + Page);
+  const bool local = startsWithNoCase(base, "file:");
+  OpenHyperlink(base + (Page.empty() && local ? std::string(HelpStartPage) : Page));
   if (FrameworkHooks().PlaySoundEvent) FrameworkHooks().PlaySoundEvent(HelpPageSound);
   LastOpened = GetPositiveTickCount();
   OpenedOnce = true;
@@ -82,7 +102,16 @@ THelpManager& GetHelpManager() {
 
 void FreeHelpManager() { instance().reset(); }
 
-std::string HelpBaseAddress() {
+std::string HelpPagesFolder() {
+  std::string folder;
+  GetProgramFolder(0, folder);
+  return folder.empty() ? folder : folder + HelpFolderName + "/";
+}
+
+namespace {
+
+// The https site named for the Help Topics command, "" when none.
+std::string helpSite() {
   const auto& table = WebAddresses();
   auto it = table.find(HelpBaseAddressCommand);
   if (it == table.end()) return {};
@@ -94,7 +123,19 @@ std::string HelpBaseAddress() {
   return base;
 }
 
+}  // namespace
+
+std::string HelpBaseAddress() {
+  std::string site = helpSite();
+  if (!site.empty()) return site;
+  const std::string folder = HelpPagesFolder();
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_regular_file(folder + HelpStartPage, ec)) return {};
+  return fileAddress(folder);
+}
+
 void InstallHelp() {
+  SetTrustedPagesFolder(HelpPagesFolder());
   FrameworkHooks().ShowHelpContext = showContext;
   HotKeyHooks().ShowHelpContext = showContextOrSay;
   CommandRunners().ShowHelpContext = showContextOrSay;

@@ -1,12 +1,14 @@
 #pragma once
-// The help pages. Help is the program's web site: every help request ends in
-// the user's browser showing one of its pages. Dialogs, panes and commands
-// ask by a help context number; THelpManager finds the context's page name
-// in the "HELPINDEX" table and opens the base address followed by it.
+// The help pages. Every help request ends in the user's browser showing one
+// page of the program's manual. Dialogs, panes and commands ask by a help
+// context number; THelpManager finds the context's page name in the
+// "HELPINDEX" table and opens the base address followed by it.
 //
-// The base address is the "WEBADDRESSES" entry of the Help Topics command
-// (100000). Only an https address is used: with none, help says that its
-// pages are not available.
+// The pages come with the program (made at build time from resources/help/)
+// in the program data folder's "Help/", and the base address is that folder
+// as a file: address. A help site named in "WEBADDRESSES" for the Help Topics
+// command (100000, an https address) is used instead. Without either, help
+// says that its pages are missing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,14 +45,27 @@ class THelpManager {
 THelpManager& GetHelpManager();
 void FreeHelpManager();
 
-// The help site's base address: the https address of the Help Topics entry
-// of "WEBADDRESSES", "" when there is none (or it is not https).
+// The pages' folder in the program data folder.
+inline constexpr const char* HelpFolderName = "Help";
+
+// The folder of the pages that come with the program: the program data
+// folder's "Help/".
+std::string HelpPagesFolder();
+
+// The base address: the https address of the Help Topics entry of
+// "WEBADDRESSES"; else the pages' folder as a file: address when its start
+// page is there; else "".
 std::string HelpBaseAddress();
 
-// What help says when the base address is missing.
+// The page a file: base opens as its start (a web site's start page is its
+// base address itself).
+extern const char* const HelpStartPage;
+
+// What help says when it has no pages to open.
 extern const char* const HelpNotAvailableMessage;
 
 // Fills the help hooks: F1 in forms (FrameworkHooks), F1 of the hot-key
-// manager and the help command runners. Without a base address they show
-// HelpNotAvailableMessage.
+// manager and the help command runners, and lets the pages' folder open
+// without the security question of file links. Without a base address they
+// show HelpNotAvailableMessage.
 void InstallHelp();

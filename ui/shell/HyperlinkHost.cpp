@@ -37,7 +37,7 @@ class TProgramHyperlinkHost : public THyperlinkHost {
   void OpenDocumentInProgram(const std::string& FileName) override {
     if (TDocDispatcher* d = GetDocDispatcher()) d->OpenFile(fullPath(FileName));
   }
-  void PutTextOnClipboard(const std::string& Text) override { ::PutTextOnClipboard(Text); }
+  bool PutTextOnClipboard(const std::string& Text) override { return ::PutTextOnClipboard(Text); }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/ModalResult.h"
 #include "core/utils/Utils.h"
+#include "ui/shell/Help.h"
 
 namespace fs = std::filesystem;
 
@@ -74,9 +75,12 @@ TInstallCopyLists BuildPortableToComputerLists(const std::string& Program, const
   for (const auto& e : fs::directory_iterator(data, ec)) entries.push_back(e);
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  // The help pages come with the program and go beside it; the other
+  // folders hold the user's documents, templates and dictionaries.
   for (const auto& e : entries)
     if (e.is_directory(ec) && !e.is_symlink(ec)) {
-      addTree(lists, data, docs, e.path().filename().string() + "/");
+      const std::string name = e.path().filename().string();
+      addTree(lists, data, name == HelpFolderName ? dest + InstalledDataFolderName + "/" : docs, name + "/");
     }
   for (const auto& e : entries) {
     const std::string name = e.path().filename().string();

@@ -155,7 +155,12 @@ class OpenHyperlinkTest : public ::testing::Test {
     bool ActivateOpenDocument(const std::string& f) override { return !openDocument.empty() && f == openDocument; }
     bool OpenLinkedDocumentsInProgram() override { return openLinkedInProgram; }
     void OpenDocumentInProgram(const std::string& f) override { openedInProgram.push_back(f); }
-    void PutTextOnClipboard(const std::string& t) override { clipboard.push_back(t); }
+    bool PutTextOnClipboard(const std::string& t) override {
+      if (!clipboardWorks) return false;
+      clipboard.push_back(t);
+      return true;
+    }
+    bool clipboardWorks = true;
   };
 
   void SetUp() override {
@@ -292,8 +297,14 @@ TEST_F(OpenHyperlinkTest, LaunchFailuresAreReported) {
   spawnError = ENOENT;
   OpenHyperlink("https://example.com/");
   EXPECT_EQ(host.clipboard, (std::vector<std::string>{"https://example.com/"}));
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].substr(0, 28), "Error launching Web browser.");
+  const std::string manually = "Error launching Web browser.\rYou might wish to visit this URL manually:\r\rhttps://example.com/";
+  EXPECT_EQ(host.errors, (std::vector<std::string>{manually + "\r\rQuillora has placed this URL onto the clipboard."}));
+  // A clipboard that cannot be had: the message does not say it holds the address.
+  host.errors.clear();
+  host.clipboardWorks = false;
+  OpenHyperlink("https://example.com/");
+  EXPECT_EQ(host.errors, (std::vector<std::string>{manually}));
+  host.clipboardWorks = true;
 
   host.errors.clear();
   OpenHyperlink("someone@example.com");

@@ -461,3 +461,36 @@ TEST(EpubChapters, PageBreaksAndRulesInsideAParagraphSplitItForTheBook) {
   EXPECT_LT(second.find("\r\n", rule), b) << second;
   EXPECT_TRUE(contains(bodyOf(book.at("Ops/003.html")), "Last"));
 }
+
+TEST(EpubLists, LabelsWrittenAsTextKeepTheirFontAndPictures) {
+  TEbookOptionsScope options;
+  Options.LoadSave.EbookForceManualLists = 1;
+  RegisterCodecPictureFormats();
+  const std::string png =
+      "89504e470d0a1a0a0000000d49484452000000010000000108020000009077"
+      "53de0000000c4944415408d763f8cfc000000301010018dd8db00000000049454e44ae426082";
+  const std::string lists =
+      "{\\*\\listpicture{\\pict\\pngblip\\picw1\\pich1\\picwgoal150\\pichgoal150 " + png + "}}"
+      "{\\*\\listtable{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelstartat1\\levelfollow0"
+      "{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1\\fi-360\\li720}\\listid1}"
+      "{\\list\\listtemplateid2\\listsimple{\\listlevel\\levelnfc23\\levelstartat1\\levelfollow0\\levelpicture0"
+      "{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\fi-360\\li720}\\listid2}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid2\\listoverridecount0\\ls2}}";
+  const std::string head =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}";
+  const TBook book = bookOf(head + lists + "\\pard\\plain\\fi-360\\li720\\ls1 Symbol item\\par"
+                            "\\pard\\plain\\fi-360\\li720\\ls2 Picture item\\par}");
+  const std::string body = bodyOf(book.at("Ops/001.html"));
+  // The Symbol bullet is drawn in its font (a picture of the glyph), not a
+  // private-use character in the text's font; the picture bullet is its picture.
+  EXPECT_FALSE(contains(body, "\xEF\x82\xB7")) << body;
+  const std::size_t symbolItem = body.find("Symbol item"), pictureItem = body.find("Picture item");
+  ASSERT_NE(symbolItem, std::string::npos) << body;
+  ASSERT_NE(pictureItem, std::string::npos) << body;
+  const std::size_t firstImage = body.find("<img src=\"images/");
+  EXPECT_LT(firstImage, symbolItem) << body;
+  const std::size_t secondImage = body.find("<img src=\"images/", firstImage + 1);
+  EXPECT_GT(secondImage, symbolItem) << body;
+  EXPECT_LT(secondImage, pictureItem) << body;
+}

@@ -52,12 +52,14 @@ TEST(RtfHostile, DeepNestingHugeNumbersAndBinaryData) {
   std::string notes = "{\\rtf1 a";
   for (int i = 0; i < 20000; ++i) notes += "{\\footnote {\\header {\\xe {\\pict {\\object ";
   EXPECT_TRUE(Load(notes));
-  // A number that does not fit in 32 bits is an error, not a wrap.
-  EXPECT_FALSE(Load(rtf("\\fs99999999999 x")));
-  EXPECT_FALSE(Load(rtf("\\u-9999999999 x")));
-  EXPECT_FALSE(Load(rtf("\\expnd999999999 x")));
-  // What a failed read made is freed (the leak checker of sanitized builds sees it).
-  EXPECT_FALSE(Load(rtf("{\\header h\\par}{\\footnote n}{\\stylesheet{\\s1\\sb99999999999 S;}}")));
+  // A number that does not fit in 32 bits takes the nearest one that does:
+  // the file reads, as other words than the one are.
+  for (const char* body : {"\\fs4294967296 x", "\\fs99999999999 x", "\\u-9999999999 ?x", "\\expnd999999999 x",
+                           "{\\stylesheet{\\s1\\sb99999999999 S;}}\\s1 x"}) {
+    doc = Load(rtf(body));
+    ASSERT_TRUE(doc) << body;
+    EXPECT_EQ(Texts(*doc).back().back(), 'x') << body;
+  }
   // Binary data is stepped over exactly, braces and all, also in skipped groups.
   doc = Load(rtf("a\\bin5 }}}{{b{\\*\\unknown \\bin3 }}}}c\\bin-4 d"));
   ASSERT_TRUE(doc);
@@ -118,4 +120,31 @@ TEST(RtfHostile, FilesReadThroughTheBufferAsFromMemory) {
   EXPECT_EQ(Streams(fromFile), Streams(*fromMemory));
   EXPECT_EQ(fromFile.Objects->Count, 6);
   SetMessageBoxHost(previous);
+}
+
+TEST(RtfHostile, NothingOfTheListTableReachesTheText) {
+  // Fields, notes and index entries in the list table are made nowhere, also
+  // where a word inside turns the reading of text back on (a list picture,
+  // "deleted" turned off); the leak checker of sanitized builds sees any that
+  // were made and lost.
+  for (const char* table : {"{\\*\\listtable\\deleted0{\\*\\fldinst PAGE}}",
+                            "{\\*\\listtable{\\listpicture{\\*\\fldinst PAGE}}}",
+                            "{\\*\\listtable{\\listpicture{\\field{\\*\\fldinst PAGE}{\\fldrslt r}}}}",
+                            "{\\*\\listtable{\\listpicture{\\footnote x}{\\xe y}}}"}) {
+    auto doc = Load(rtf(std::string(table) + "a"));
+    ASSERT_TRUE(doc) << table;
+    EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"a"})) << table;
+    EXPECT_EQ(doc->Fields->Count, 0) << table;
+  }
+}
+
+TEST(RtfHostile, ParagraphEndInsideOldStyleNumbering) {
+  // A paragraph that ends inside "\pn" leaves the numbering to the next one
+  // (the ended paragraph's format record is shared, and may be freed, then).
+  auto doc = Load(rtf("{\\pn\\pnlvl3{\\pntxta\\par)}}x\\par"));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->GetParCount(), 2);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat().List, 0);
+  EXPECT_NE(doc->GetPar(1)->ParFormat().List, 0);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat().ListLevel, 2);
 }

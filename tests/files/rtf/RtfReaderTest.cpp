@@ -345,6 +345,23 @@ TEST_F(RtfReader, SectionsAndPages) {
   EXPECT_EQ(second.FootnoteSettings.NumberingStyle, 1);  // notes are kept
   EXPECT_EQ(second.NoEndnotesHere, 0);
   EXPECT_EQ(Content(doc->GetPar(0)), "a" + rec(25, doc->Refs.IdOf(&first)));
+  // A first section of its own size (section words) leaves the document's
+  // paper and margins to the sections that sectd resets.
+  doc = Load(wrapRtf("\\paperw11906\\paperh16838\\margl1440"
+                     "\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn720 a"
+                     "\\sect\\sectd b\\sect\\sectd\\pgwsxn8391 c"));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->Sections->Count, 3);
+  const struct {
+    std::int32_t width, height, left, landscape;
+  } sizes[] = {{16838, 11906, 720, 1}, {11906, 16838, 1440, 0}, {8391, 16838, 1440, 0}};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    const TPageParams& page = doc->Sections->Get<TSection>(i)->PageParams;
+    EXPECT_EQ(page.PageWidth, sizes[i].width) << i;
+    EXPECT_EQ(page.PageHeight, sizes[i].height) << i;
+    EXPECT_EQ(page.LeftMargin, sizes[i].left) << i;
+    EXPECT_EQ(page.Landscape, sizes[i].landscape) << i;
+  }
   // A section end inside a table or a paste that forbids sections is a paragraph end.
   doc = Load(wrapRtf("\\intbl a\\sect b"));
   ASSERT_TRUE(doc);

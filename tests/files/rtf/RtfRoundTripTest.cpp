@@ -21,9 +21,7 @@
 //   picture that cannot be decoded keeps its kind and bytes; a horizontal
 //   rule is written as high as its rule height.
 // - row definitions: the writer writes no row borders, row or cell pattern
-//   colour or shading, and the width unit only with a preferred width; it
-//   writes a cell's four paddings together when its top one is set, so
-//   paddings a file gave in part come back otherwise.
+//   colour or shading, and the width unit only with a preferred width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,9 +89,8 @@ std::string writtenRowValues(const std::string& Line) {
     const int slot = std::stoi(item.substr(0, item.find('=')));
     const bool rowPattern = slot == trPatternColor || slot == trShading || slot == trWidthUnit;
     const int cellSlot = (slot - trHeaderSize) % trCellSize;
-    const bool cellPattern = slot >= trHeaderSize && slot < trBorders &&
-                             (cellSlot == tcPatternColor || cellSlot == tcShading ||
-                              (cellSlot >= tcPadTop && cellSlot <= tcPadBottom));
+    const bool cellPattern =
+        slot >= trHeaderSize && slot < trBorders && (cellSlot == tcPatternColor || cellSlot == tcShading);
     if (rowPattern || cellPattern || slot >= trBorders) continue;
     out += " " + item;
   }

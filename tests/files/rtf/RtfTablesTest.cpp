@@ -314,6 +314,28 @@ TEST_F(RtfTables, FieldEndsAndNestedInstructions) {
   EXPECT_EQ(Content(doc->GetPar(0)), recordText(30, open) + "7" + recordText(31, open));
 }
 
+TEST_F(RtfTables, ChpgnIsThePageNumberField) {
+  // In a header, in the text, and (made nowhere) in the list table.
+  auto doc = Load(rtfOf("{\\header page \\chpgn  of 7\\par}a\\chpgn b{\\*\\listtable\\deleted0\\chpgn}"));
+  ASSERT_TRUE(doc);
+  std::vector<std::int32_t> pages;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) {
+    const TField* f = field(*doc, i);
+    if (f->Kind != FieldKindCode) continue;
+    EXPECT_EQ(f->FieldType, ftPage);
+    EXPECT_EQ(f->Instruction, u"PAGE");
+    pages.push_back(idOf(*doc, f));
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string header = Content(doc->GetPar(1));
+  const std::string body = Content(doc->GetPar(0));
+  const auto mark = [](std::int32_t id) { return recordText(30, id) + "?" + recordText(31, id); };
+  EXPECT_TRUE(header.find("page " + mark(pages[0]) + " of 7") != std::string::npos ||
+              header.find("page " + mark(pages[1]) + " of 7") != std::string::npos)
+      << header;
+  EXPECT_TRUE(body == "a" + mark(pages[0]) + "b" || body == "a" + mark(pages[1]) + "b") << body;
+}
+
 TEST_F(RtfTables, HyperlinkAroundAPicture) {
   const std::string picture = "{\\pict\\pngblip\\picwgoal200\\pichgoal100 " + pngHex(2, 1) + "}";
   auto doc = Load(rtfOf(picture + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt }}"));

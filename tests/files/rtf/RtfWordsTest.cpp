@@ -76,12 +76,21 @@ TEST(RtfWords, ScannerLeavesInputAloneAndStopsAtTheEnd) {
   EXPECT_EQ(input, "PAR");
 }
 
-TEST(RtfWords, ParameterOverflowIsAnError) {
-  for (const char* text : {"fs2147483648", "fs-2147483649", "li99999999999999999999"}) {
-    std::string s = text;
+TEST(RtfWords, ParameterBeyond32BitsIsClamped) {
+  const struct {
+    const char* text;
+    std::int32_t param;
+  } cases[] = {
+      {"fs2147483647", INT32_MAX},          {"fs2147483648", INT32_MAX},
+      {"fs4294967296", INT32_MAX},          {"fs-2147483648", INT32_MIN},
+      {"fs-2147483649", INT32_MIN},         {"li99999999999999999999", INT32_MAX},
+      {"li-99999999999999999999", INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    std::string s = c.text;
     TRtfWordToken t;
     ScanControlWord(s.data(), s.data() + s.size(), t);
-    EXPECT_THROW(ControlWordParam(t), EFormatError) << text;
+    EXPECT_EQ(ControlWordParam(t), c.param) << c.text;
   }
 }
 

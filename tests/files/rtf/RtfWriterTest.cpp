@@ -291,7 +291,7 @@ TTableRow* addRow(TBuiltDoc& B, const std::vector<std::string>& Cells) {
   v[trBackground] = AutoColor;
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(Cells.size()); ++i) {
     TableCellValue(*row, i, tcRight) = 1000 * (i + 1);
-    TableCellValue(*row, i, tcPadTop) = FormatUnset;
+    for (int pad = tcPadTop; pad <= tcPadBottom; ++pad) TableCellValue(*row, i, pad) = FormatUnset;
     TableCellValue(*row, i, tcBackground) = AutoColor;
   }
   TableCellValue(*row, 0, tcBorders + 1 * BorderRecordSize + brStyle) = 1;
@@ -322,6 +322,19 @@ TEST_F(RtfWriter, TableRowsWriteTheirDefinition) {
                                        "c\\cell\r\n"
                                        "\\row\r\n"
                                        "\\pard after\\par\r\n");
+}
+
+TEST_F(RtfWriter, CellPaddingsThatAreSetAreWrittenEachAlone) {
+  TBuiltDoc b;
+  TTableRow* row = addRow(b, {"a", "b"});
+  TableCellValue(*row, 0, tcPadLeft) = 200;
+  TableCellValue(*row, 0, tcPadRight) = 0;
+  TableCellValue(*row, 1, tcPadTop) = 100;
+  const std::string body = Body(SaveToMemory(b));
+  EXPECT_NE(body.find("\\clpadl200\\clpadfl3\\clpadr0\\clpadfr3\\cellx1000\\clpadt100\\clpadft3\\cellx2000"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("-2147483648"), std::string::npos) << body;
 }
 
 TEST_F(RtfWriter, PartOfARowWritesOnlyItsCells) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <zlib.h>
 
+#include "core/Exceptions.h"
 #include "formats/images/Tiff.h"
 #include "tests/formats/images/ImageTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -73,14 +75,59 @@ TEST(Tiff, FixturesDecodeLikeTheGoldens) {
   }
 }
 
-TEST(Tiff, BilevelFilesKeepOneBit) {
-  // The fax fixtures: a CCITT strip is not inverted, whatever the photometric value says.
+namespace {
+
+// The file with the value of one SHORT entry of its (little- or big-endian)
+// first directory changed.
+std::string WithShortEntry(std::string file, std::uint16_t tag, std::uint16_t value) {
+  const bool big = file[0] == 'M';
+  auto u16 = [&](std::size_t at) {
+    const auto a = static_cast<unsigned char>(file[at]), b = static_cast<unsigned char>(file[at + 1]);
+    return static_cast<std::uint16_t>(big ? a << 8 | b : b << 8 | a);
+  };
+  auto u32 = [&](std::size_t at) {
+    return big ? static_cast<std::uint32_t>(u16(at)) << 16 | u16(at + 2) : static_cast<std::uint32_t>(u16(at + 2)) << 16 | u16(at);
+  };
+  const std::size_t ifd = u32(4);
+  for (std::size_t i = 0; i < u16(ifd); ++i) {
+    const std::size_t at = ifd + 2 + 12 * i;
+    if (u16(at) != tag) continue;
+    file[at + 8] = static_cast<char>(big ? value >> 8 : value & 0xFF);
+    file[at + 9] = static_cast<char>(big ? value & 0xFF : value >> 8);
+    return file;
+  }
+  ADD_FAILURE() << "no entry " << tag;
+  return file;
+}
+
+}  // namespace
+
+TEST(Tiff, FaxCodedFilesFollowTheirPhotometricValue) {
+  // The fixtures were made from the PBM (1 = black) as black-is-zero files;
+  // the bitmap's 1 is white. Marked white-is-zero, the same coded rows are
+  // the opposite picture.
   const auto dir = testsupport::SourceDir() / "tests/fixtures/formats/ccitt";
-  const TRaster g4 = LoadTiff((dir / "pattern-g4.tif").string());
-  const TRaster g3 = LoadTiff((dir / "pattern-g3-2d-fill.tif").string());
-  ASSERT_EQ(g4.BitsPerPixel, 1);
-  EXPECT_EQ(g4.Width, 203);
-  EXPECT_EQ(g4.Pixels, g3.Pixels);
+  const std::string pbm = testsupport::ReadFile(dir / "pattern.pbm");
+  const std::size_t header = pbm.find('\n', pbm.find('\n') + 1) + 1;
+  for (const char* name : {"pattern-g4.tif", "pattern-g3-2d-fill.tif", "pattern-g3.tif", "pattern-g4-lsb.tif"}) {
+    const std::string file = testsupport::ReadFile(dir / name);
+    for (const std::uint16_t photometric : {1, 0}) {
+      const std::string data = WithShortEntry(file, 262, photometric);
+      TRaster r;
+      ASSERT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), r)) << name;
+      ASSERT_EQ(r.BitsPerPixel, 1) << name;
+      ASSERT_EQ(r.Width, 203) << name;
+      const int rowBytes = (r.Width + 7) / 8;
+      int wrong = 0;
+      for (int y = 0; y < r.Height; ++y)
+        for (int x = 0; x < r.Width; ++x) {
+          const bool black = (pbm[header + static_cast<std::size_t>(y * rowBytes + x / 8)] >> (7 - x % 8)) & 1;
+          const bool white = (r.Row(y)[x / 8] >> (7 - x % 8)) & 1;
+          wrong += white == (photometric == 1 ? black : !black);
+        }
+      EXPECT_EQ(wrong, 0) << name << " photometric " << photometric;
+    }
+  }
 }
 
 TEST(Tiff, WrittenFileReadsBackWithFifteenEntries) {
@@ -255,4 +302,129 @@ TEST(Tiff, RgbaStripsWithDifferencingAndShortData) {
       EXPECT_EQ(p[0], 200 - y);
     }
   for (std::uint32_t x = 0; x < 9; ++x) EXPECT_EQ(r.Row(3)[x], 0) << x;
+}
+
+namespace {
+
+// A little-endian file of one strip: the samples as given, with the
+// compression, photometric value and predictor named (the data is stored as
+// it is given, already compressed).
+std::string OneStripFile(std::uint32_t width, std::uint32_t height, std::uint32_t samples, std::uint32_t bits,
+                         std::uint32_t photometric, std::uint32_t compression, std::uint32_t predictor,
+                         const std::string& data) {
+  std::string f = std::string("II\x2A\0", 4) + std::string(4, '\0') + data;
+  if (f.size() % 2) f += '\0';
+  auto put16 = [&](std::uint32_t v) {
+    f += static_cast<char>(v & 0xFF);
+    f += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const auto bitsAt = static_cast<std::uint32_t>(f.size());
+  for (std::uint32_t i = 0; i < samples; ++i) put16(bits);
+  const auto ifd = static_cast<std::uint32_t>(f.size());
+  for (int i = 0; i < 4; ++i) f[static_cast<size_t>(4 + i)] = static_cast<char>((ifd >> (8 * i)) & 0xFF);
+  const std::uint32_t entries[][4] = {
+      {256, 4, 1, width},       {257, 4, 1, height},      {258, 3, samples, samples == 1 ? bits : bitsAt},
+      {259, 3, 1, compression}, {262, 3, 1, photometric}, {273, 4, 1, 8},
+      {277, 3, 1, samples},     {278, 4, 1, height},      {279, 4, 1, static_cast<std::uint32_t>(data.size())},
+      {317, 3, 1, predictor}};
+  put16(static_cast<std::uint32_t>(std::size(entries)));
+  for (const auto& e : entries) {
+    put16(e[0]);
+    put16(e[1]);
+    put32(e[2]);
+    if (e[1] == 3 && e[2] == 1) {
+      put16(e[3]);
+      put16(0);
+    } else if (e[1] == 3 && e[2] == 2) {  // two SHORTs stand in the entry
+      put16(bits);
+      put16(bits);
+    } else {
+      put32(e[3]);
+    }
+  }
+  put32(0);
+  return f;
+}
+
+std::string Deflated(const std::vector<std::uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()));
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+TEST(Tiff, DeflateStripsDecode) {
+  // 3 x 2 RGB pixels, red 40x + y, green 100 + x, blue 200 - 50y; once as
+  // they are, once as differences along each row (predictor 2).
+  std::vector<std::uint8_t> plain, differences;
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    std::uint8_t before[3] = {0, 0, 0};
+    for (std::uint32_t x = 0; x < 3; ++x) {
+      const std::uint8_t px[3] = {static_cast<std::uint8_t>(40 * x + y), static_cast<std::uint8_t>(100 + x),
+                                  static_cast<std::uint8_t>(200 - 50 * y)};
+      for (int c = 0; c < 3; ++c) {
+        plain.push_back(px[c]);
+        differences.push_back(static_cast<std::uint8_t>(px[c] - before[c]));
+        before[c] = px[c];
+      }
+    }
+  }
+  for (const std::uint32_t compression : {8u, 32946u})
+    for (const std::uint32_t predictor : {1u, 2u}) {
+      const std::string file =
+          OneStripFile(3, 2, 3, 8, 2, compression, predictor, Deflated(predictor == 2 ? differences : plain));
+      TRaster r;
+      ASSERT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r)) << compression;
+      ASSERT_EQ(r.BitsPerPixel, 24);
+      for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x) {
+          const std::uint8_t* p = r.Row(static_cast<std::int32_t>(y)) + 3 * x;
+          const std::string where = std::to_string(compression) + "/" + std::to_string(predictor) + " at " +
+                                    std::to_string(x) + "," + std::to_string(y);
+          EXPECT_EQ(p[2], 40 * x + y) << where;
+          EXPECT_EQ(p[1], 100 + x) << where;
+          EXPECT_EQ(p[0], 200 - 50 * y) << where;
+        }
+    }
+  // A cut-off stream gives the rows it holds; the rest stay black.
+  const std::string whole = Deflated(plain);
+  const std::string file = OneStripFile(3, 2, 3, 8, 2, 8, 1, whole.substr(0, whole.size() / 2));
+  TRaster r;
+  EXPECT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r));
+}
+
+TEST(Tiff, WhatItCannotDecodeIsRefusedWithItsReason) {
+  const std::string bytes(32, '\x55');
+  const struct {
+    const char* what;
+    std::uint32_t samples, bits, photometric, compression;
+  } cases[] = {
+      {"JPEG", 3, 8, 2, 7},
+      {"old-style JPEG", 3, 8, 2, 6},
+      {"an unknown number", 1, 8, 1, 12345},
+      {"LZW 16-bit grey", 1, 16, 1, 5},
+      {"PackBits 16-bit white-is-zero grey", 1, 16, 0, 32773},
+      {"Deflate 16-bit grey and alpha", 2, 16, 1, 8},
+  };
+  for (const auto& c : cases) {
+    const std::string file = OneStripFile(2, 2, c.samples, c.bits, c.photometric, c.compression, 1, bytes);
+    TRaster r;
+    try {
+      ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r);
+      ADD_FAILURE() << c.what << " read";
+    } catch (const EFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("TIFF"), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+  // Uncompressed 16-bit grey reads.
+  const std::string file = OneStripFile(2, 2, 1, 16, 1, 1, 1, bytes.substr(0, 8));
+  TRaster r;
+  EXPECT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r));
 }

@@ -45,6 +45,7 @@ class ShellExecuteTest : public ::testing::Test {
 
 TEST_F(ShellExecuteTest, HandsTheTargetToXdgOpenAsOneArgument) {
   std::string odd = makeFile("a;b $(touch x) `y` 'q' \"z\".txt");
+  makeFile("page.htm");
   struct Case {
     std::string target, passedAs;
   };
@@ -56,6 +57,10 @@ TEST_F(ShellExecuteTest, HandsTheTargetToXdgOpenAsOneArgument) {
       {"file://localhost" + dir.string() + "/a%3Bb%20%24(touch%20x)%20%60y%60%20'q'%20%22z%22.txt",
        "file://localhost" + dir.string() + "/a%3Bb%20%24(touch%20x)%20%60y%60%20'q'%20%22z%22.txt"},
       {"file://otherhost/x", "file://otherhost/x"},
+      // The fragment and query of a page's address are not part of its file.
+      {"file://" + odd.substr(0, odd.rfind('/')) + "/page.htm#Measurements",
+       "file://" + odd.substr(0, odd.rfind('/')) + "/page.htm#Measurements"},
+      {"file://" + odd.substr(0, odd.rfind('/')) + "/page.htm?a=1", "file://" + odd.substr(0, odd.rfind('/')) + "/page.htm?a=1"},
   };
   for (const Case& c : cases) {
     launches.clear();

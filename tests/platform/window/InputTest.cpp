@@ -245,20 +245,28 @@ TEST_F(WindowTest, HotKeysAndTheCursorClip) {
   EXPECT_EQ(p, (POINT{150, 10}));
 }
 
-// F1 alone asks for help: the focused window, then its parents, get WM_HELP;
-// with Ctrl held it is an ordinary key.
+// F1 alone asks for help: the focused window, then its parents, get WM_HELP,
+// also when the focused window keeps its key-downs to itself (as edit boxes
+// and lists do); with Ctrl held it is an ordinary key.
 TEST_F(WindowTest, F1AsksTheFocusedWindowAndItsParentsForHelp) {
   HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100);
   HWND child = Make("child", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
-  SetFocus(child);
-  Pump();
-  ClearLog();
+  HWND keeper = Make("keeper", WS_CHILD | WS_VISIBLE, 100, 10, 50, 50, top);
+  gBehaviour[keeper].Extra = [](HWND, UINT Msg, WPARAM, LPARAM, bool& Handled) -> LRESULT {
+    Handled = Msg == WM_KEYDOWN;
+    return 0;
+  };
   const TSurfaceId s = SurfaceOf(top);
-  Backend().PostKey(s, XKB_KEY_F1, true);
-  Backend().PostKey(s, XKB_KEY_F1, false);
-  Pump();
-  EXPECT_EQ(Messages("child", {WM_HELP}).size(), 1u);
-  EXPECT_EQ(Messages("top", {WM_HELP}).size(), 1u);
+  for (HWND focus : {child, keeper}) {
+    SetFocus(focus);
+    Pump();
+    ClearLog();
+    Backend().PostKey(s, XKB_KEY_F1, true);
+    Backend().PostKey(s, XKB_KEY_F1, false);
+    Pump();
+    EXPECT_EQ(Messages(gNames[focus], {WM_HELP}).size(), 1u) << gNames[focus];
+    EXPECT_EQ(Messages("top", {WM_HELP}).size(), 1u) << gNames[focus];
+  }
   ClearLog();
   Backend().PostKey(s, XKB_KEY_Control_L, true);
   Backend().PostKey(s, XKB_KEY_F1, true, MOD_CONTROL_DOWN);

@@ -1,10 +1,25 @@
 // The help pages with a recording spawner and the fake clock: the page a
 // context opens, the 3-second guard against repeated requests, the start
-// page, the sound, and what help says without an https site.
+// page, the sound; the pages that come with the program opened as files
+// without the security question, and what help says without them. The pages
+// the build made: every page of the index there with its anchor, each with a
+// title and text, every link between them resolving.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/containers/StringList.h"
+#include "core/shell/URL.h"
+#include "core/ui/Folders.h"
+#include "formats/resources/ResourceData.h"
+#include "ui/commands/CommandManager.h"
+#include "tests/support/TestSupport.h"
 
 #include "core/ui/MessageBox.h"
 #include "platform/shell/Shell.h"
@@ -124,20 +139,122 @@ TEST_F(Help, HooksReachTheManager) {
   EXPECT_TRUE(Host.Shown.empty());
 }
 
-// Only an https site is opened; without one every way in says so and
-// nothing is started.
-TEST_F(Help, WithoutAnHttpsSiteHelpIsNotAvailable) {
+// Only an https site is opened, else the pages beside the program; without
+// either every way in says so and nothing is started.
+TEST_F(Help, WithoutPagesOrAnHttpsSiteHelpSaysSo) {
+  const std::string saved = GetProgramInstallFolder();
+  const auto dir = testsupport::TempDir("help-none");
+  SetProgramInstallFolder(dir.string());
   for (const char* base : {"", "http://help.example.org/en/help/", "https://", "https://a b/", "file:///tmp/"}) {
     WebAddresses()[HelpBaseAddressCommand] = base;
     EXPECT_EQ(HelpBaseAddress(), "") << base;
-    EXPECT_FALSE(FrameworkHooks().ShowHelpContext(24000)) << base;
+    EXPECT_TRUE(FrameworkHooks().ShowHelpContext(24000)) << base;
     CommandRunners().ShowHelpContents();
     HotKeyHooks().ShowHelpContext(24000);
   }
+  SetProgramInstallFolder(saved);
   EXPECT_TRUE(Opened.empty());
   EXPECT_TRUE(Sounds.empty());
-  EXPECT_EQ(Host.Shown.size(), 10u);
+  EXPECT_EQ(Host.Shown.size(), 15u);
   EXPECT_EQ(Host.Shown.front(), HelpNotAvailableMessage);
+}
+
+// The pages in the program data folder's "Help/" open as file addresses,
+// without the question file links ask; a file link outside it still asks.
+TEST_F(Help, ThePagesBesideTheProgramOpenWithoutAQuestion) {
+  const std::string saved = GetProgramInstallFolder();
+  const auto dir = testsupport::TempDir("help pages");  // a blank to escape
+  SetProgramInstallFolder(dir.string());
+  std::string data;
+  GetProgramFolder(0, data);
+  std::filesystem::create_directories(data + "Help");
+  for (const char* page : {"index.htm", "_font_format.htm", "_general_settings.htm"})
+    std::ofstream(data + "Help/" + page) << "<p>text</p>";
+  std::ofstream(dir / "outside.htm") << "<p>text</p>";
+  WebAddresses()[HelpBaseAddressCommand] = "";
+  InstallHelp();
+  const std::string base = HelpBaseAddress();
+  ASSERT_EQ(base.rfind("file://", 0), 0u) << base;
+  EXPECT_NE(base.find("help%20pages"), std::string::npos) << base;
+
+  GetHelpManager().ShowContext(9000);
+  AdvanceFakeClock(3000);
+  GetHelpManager().ShowContext(24550);
+  AdvanceFakeClock(3000);
+  CommandRunners().ShowHelpContents();
+  EXPECT_EQ(Opened, (std::vector<std::string>{base + "_font_format.htm", base + "_general_settings.htm#Measurements",
+                                              base + "index.htm"}));
+  EXPECT_TRUE(Host.Shown.empty());
+
+  // Leaving the folder by "..", or a file outside it, asks first (answered No).
+  Opened.clear();
+  OpenHyperlink(base + "../../outside.htm");
+  OpenHyperlink("file://" + (dir / "outside.htm").string());
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_EQ(Host.Shown.size(), 2u);
+  SetProgramInstallFolder(saved);
+}
+
+// Technical Support and Tips open their help pages while the program has no
+// web addresses for them.
+TEST_F(Help, SupportAndTipsOpenTheirPages) {
+  TCommandManager commands;
+  PlugHelpCommands(commands);
+  ASSERT_TRUE(commands.IsEnabled(101125));
+  commands.Execute(101125);
+  AdvanceFakeClock(3000);
+  ASSERT_TRUE(commands.IsEnabled(100090));
+  commands.Execute(100090);
+  EXPECT_EQ(Opened, (std::vector<std::string>{std::string(Base) + "tips.htm", std::string(Base) + "support.htm"}));
+}
+
+std::string ReadPage(const std::filesystem::path& Path) {
+  std::ifstream in(Path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The pages the build made for the program: every page name of the index
+// with its anchor; a title and a paragraph on each; every link resolving.
+TEST(HelpPages, EveryPageOfTheIndexIsShippedAndEveryLinkResolves) {
+  const std::filesystem::path folder = QUILLORA_HELP_PAGES;
+  const void* data = nullptr;
+  std::size_t size = 0;
+  GetResourceData("HELPINDEX", "HELPINDEX", data, size);
+  ASSERT_NE(data, nullptr);
+  TStringList names;
+  LoadIndexedStrings(data, size, names);
+  ASSERT_GT(names.GetCount(), 100);
+  auto hasAnchor = [&](const std::string& Text, const std::string& Anchor) {
+    return Text.find("id=\"" + Anchor + "\"") != std::string::npos;
+  };
+  for (int i = 0; i < names.GetCount(); ++i) {
+    const std::string target = names.Get(i);
+    const std::string page = target.substr(0, target.find('#'));
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder / page)) << target;
+    if (target.find('#') != std::string::npos)
+      EXPECT_TRUE(hasAnchor(ReadPage(folder / page), target.substr(target.find('#') + 1))) << target;
+  }
+  const std::regex link("href=\"([^\"]*)\"");
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".htm") continue;
+    ++pages;
+    const std::string text = ReadPage(entry.path());
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(text.find("<title>"), std::string::npos) << name;
+    EXPECT_NE(text.find("<p>"), std::string::npos) << name;
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+      const std::string href = (*it)[1];
+      const std::string file = href.substr(0, href.find('#'));
+      const std::filesystem::path to = folder / (file.empty() ? name : file);
+      ASSERT_TRUE(std::filesystem::is_regular_file(to)) << name << " links to " << href;
+      if (href.find('#') != std::string::npos)
+        EXPECT_TRUE(hasAnchor(ReadPage(to), href.substr(href.find('#') + 1))) << name << " links to " << href;
+    }
+  }
+  EXPECT_GT(pages, 130);
 }
 
 }  // namespace

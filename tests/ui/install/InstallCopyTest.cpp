@@ -68,6 +68,7 @@ TEST_F(InstallCopy, PortableToComputerTakesTreesAndLooseFilesButNotTheExcludedOn
   write(fs::path(data) / "Spellcheck/en.asc");
   write(fs::path(data) / "Spellcheck/mine.tlx");
   fs::create_directories(fs::path(data) / "Templates");  // empty: made, not lost
+  write(fs::path(data) / "Help/index.htm");
   for (const char* loose : {"Normal.rtf", "Quillora.ini", "QUILLORA.INI", "old.tmp", "a.TMP", "Hyphenation.dat",
                             "License.txt", "quillora"})
     write(fs::path(data) / loose);
@@ -75,7 +76,8 @@ TEST_F(InstallCopy, PortableToComputerTakesTreesAndLooseFilesButNotTheExcludedOn
   using P = std::pair<std::string, std::string>;
   const std::string stick = (Root / "stick").string() + "/";
   EXPECT_EQ(pairs(lists, stick, Root.string() + "/"),
-            (std::vector<P>{{"Quillora/Spellcheck/en.asc", "docs/Quillora/Spellcheck/en.asc"},
+            (std::vector<P>{{"Quillora/Help/index.htm", "app/Quillora/Help/index.htm"},
+                            {"Quillora/Spellcheck/en.asc", "docs/Quillora/Spellcheck/en.asc"},
                             {"Quillora/Spellcheck/mine.tlx", "docs/Quillora/Spellcheck/mine.tlx"},
                             {"Quillora/Templates/", "docs/Quillora/Templates/"},
                             {"Quillora/Normal.rtf", "docs/Quillora/Normal.rtf"},
