@@ -3,6 +3,7 @@
 
 #include "app/PanelServices.h"
 #include "app/ProgramSeams.h"
+#include "app/SpellcheckerDownloads.h"
 #include "app/SpellingServices.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
@@ -47,6 +48,7 @@ void InstallProgram() {
   InstallProofingServices();
   SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
   InstallSpelling();
+  InstallSpellcheckerDownloads();
   // AutoCorrect: its options (made at start-up, freed at shutdown), the
   // typing and range operations, the command and the dialogs.
   InstallAutocorrectOptions();

@@ -739,6 +739,18 @@ bool TPass::rule9() {
   Changed = false;
   setScript(s, s + static_cast<std::int32_t>(slash), 1);
   setScript(s + static_cast<std::int32_t>(slash) + 1, e, 2);
+  // The slash between them leans: italic.
+  const std::int32_t at = s + static_cast<std::int32_t>(slash);
+  TCharFormat slashFormat{};
+  GetCharFormatAt(Doc, TTextPos{Pos.Par, at + 1, 0, 0}, slashFormat);
+  if (slashFormat.Italic != 1) {
+    noteChange(at, at + 1);
+    TCharFormat set = UnsetCharFormat;
+    set.Italic = 1;
+    const TFragment range{TTextPos{Pos.Par, at, 0, 0}, TTextPos{Pos.Par, at + 1, 0, 0}};
+    ApplyCharFormat(Doc, nullptr, &range, set, 1);
+    noteChangeEnd(at, at + 1);
+  }
   const bool did = Changed;
   Changed = Changed || was;
   return did;

@@ -2,6 +2,7 @@
 // and the interactive pass of the AutoCorrect command.
 #include "proofing/AutocorrectPass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -113,11 +114,13 @@ std::uint32_t firstSweepMask(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
 bool correctlySpelled(const std::string& Word, std::int32_t Lang) {
   TSpellchecker* checker = GetSpellcheckManager().GetChecker(Lang, true);
   if (!checker) return false;
+  // The "Ignore ..." options would call "TWo" or "cAPS" correct: they are
+  // held off for this one check.
   TSpellcheckManager& m = GetSpellcheckManager();
-  const std::uint32_t saved = m.Flags;
-  m.Flags &= ~0xFu;
+  const std::uint16_t held = m.SuspendedFlags;
+  m.SuspendedFlags |= soIgnoreCapitalised | soIgnoreAllCaps | soIgnoreNumbers | soIgnoreMixedCase;
   const int result = checker->CheckWord(Word, nullptr, false, nullptr, Lang);
-  m.Flags = saved;
+  m.SuspendedFlags = held;
   return result == 0;
 }
 
@@ -360,9 +363,9 @@ void AutoCorrectRange(TDoc& Doc, const TFragment& Range, std::uint32_t Allowed) 
 
 std::int32_t AutoCorrectCommand(TDoc& Doc) {
   auto& hooks = AutocorrectPassHooks();
-  // The paragraphs to visit: the selection's, or the main text from the caret's on and around.
+  // The paragraphs to visit: the selection's, or the main text and the notes
+  // (the header or footer being edited) from the caret's on and around.
   std::vector<std::int32_t> pars;
-  const std::int32_t mainCount = Doc.StoryParCounts[0];
   if (Doc.Selection && !Doc.Selection->IsEmpty()) {
     for (std::int32_t i = 0; i < Doc.Selection->GetCount(); ++i) {
       const TFragment& f = *Doc.Selection->GetItem(i);
@@ -370,9 +373,12 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
         if (pars.empty() || pars.back() < p) pars.push_back(p);
     }
   } else {
-    const std::int32_t from = std::min(Doc.Caret.Par, mainCount - 1);
-    for (std::int32_t p = from; p < mainCount; ++p) pars.push_back(p);
-    for (std::int32_t p = 0; p < from; ++p) pars.push_back(p);
+    TFragment range;
+    GetMainAndNotesRange(Doc, range);
+    const std::int32_t first = range.StartPos.Par, last = range.EndPos.Par;
+    const std::int32_t from = std::clamp(Doc.Caret.Par, first, std::max(first, last));
+    for (std::int32_t p = from; p <= last; ++p) pars.push_back(p);
+    for (std::int32_t p = first; p < from; ++p) pars.push_back(p);
   }
   if (pars.empty()) return 0;
   SetSelection(Doc, pars[0], 0, pars[0], 0, 0);

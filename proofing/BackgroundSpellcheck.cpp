@@ -16,6 +16,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "document/paint/LinePaint.h"
+#include "proofing/AutocorrectOptions.h"
 #include "proofing/LanguageCheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
@@ -136,7 +137,7 @@ void TSpellScan::Scan(const TFragment& Range) {
     const bool typed = (doc.PendingWordSet && sameSpan(doc.PendingWord, span)) ||
                        (doc.TypingWord && doc.Caret.Par == span.Pos.Par && doc.Caret.Offset >= span.Pos.Offset &&
                         doc.Caret.Offset <= spanEnd(span));
-    if (text.empty() || IsNumberToken(doc, span, text) || typed) {
+    if (text.empty() || IsNumberToken(doc, span, text) || IsOrdinalNumber(text, lang) || typed) {
       pos.Offset = spanEnd(span);
       continue;
     }
@@ -229,6 +230,12 @@ void repaint(TDoc& Doc) {
 }
 
 }  // namespace
+
+bool IsOrdinalNumber(const std::string& Word, std::int32_t Lang) {
+  // Only a word that starts with a digit or a Roman numeral letter can be one.
+  if (Word.empty() || std::string_view("0123456789CDILMVX").find(Word[0]) == std::string_view::npos) return false;
+  return FindOrdinalEnding(AutocorrectLangOptions(Lang), Word) > 0;
+}
 
 std::int64_t (*SpellcheckClock)() = steadyMs;
 std::int64_t (*SpellcheckMicroseconds)() = steadyMicroseconds;

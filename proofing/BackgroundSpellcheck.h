@@ -59,6 +59,10 @@ void BackgroundSpellStep(TDoc& Doc);
 // them as they stand) are counted as phrases.
 void CollectWord(TDoc& Doc, const TTextSpan& Range, TSpellchecker& Checker);
 
+// A number with an ordinal ending of the language's AutoCorrect settings
+// ("21st", "2nd"): not a word to check, whatever the options on numbers say.
+bool IsOrdinalNumber(const std::string& Word, std::int32_t Lang);
+
 // Milliseconds of a steady clock; tests set their own.
 extern std::int64_t (*SpellcheckClock)();
 // Microseconds of a steady clock, on which a timer step keeps to its time;

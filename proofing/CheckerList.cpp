@@ -11,6 +11,24 @@
 #include "proofing/Spellchecker.h"
 #include "proofing/WordHelpers.h"
 
+// The languages a spellchecker can be downloaded for, by primary language
+// (Norwegian by the whole id), with the code that names the download.
+const char* SpellcheckerDownloadCode(std::int32_t Lang) {
+  struct TDownload {
+    std::int32_t Lang;
+    const char* Code;
+  };
+  static constexpr TDownload downloads[] = {
+      {2, "bg"},  {5, "cz"},  {6, "da"},   {19, "du"},  {9, "en"},  {37, "et"},  {12, "fr"},
+      {7, "de_new"}, {31, "tr"}, {8, "gr"}, {14, "hu"}, {60, "ir"}, {16, "it"}, {118, "la"},
+      {38, "lv"}, {39, "lt"}, {1044, "no_bokmal"}, {2068, "no_nynorsk"}, {21, "pl"}, {22, "pt"},
+      {25, "ru"}, {26, "sr"}, {27, "sk"}, {36, "sl"}, {10, "es"}, {29, "se"}, {34, "ua"}};
+  const bool norwegian = PrimaryLanguage(Lang) == 20;
+  for (const TDownload& d : downloads)
+    if (norwegian ? d.Lang == Lang : d.Lang == PrimaryLanguage(Lang)) return d.Code;
+  return nullptr;
+}
+
 namespace {
 
 constexpr std::int32_t langEnglishUS = 1033, langEnglishUK = 2057, langCroatian = 1050, langSerbianCyrillic = 3098;
@@ -18,14 +36,7 @@ constexpr std::int32_t primaryEnglish = 9, primaryNorwegian = 20, primarySerbian
 
 std::int32_t subLanguage(std::int32_t Lang) { return Lang >> 10; }
 
-// The languages a spellchecker exists for (by primary language; Norwegian
-// by the whole id).
-bool hasSpellcheckerDownload(std::int32_t Lang) {
-  static constexpr std::int32_t primaries[] = {2,  5,  6,  19, 9,  37, 12, 7,  31, 8,  14, 60, 16, 118,
-                                               38, 39, 21, 22, 25, 26, 27, 36, 10, 29, 34};
-  if (PrimaryLanguage(Lang) == primaryNorwegian) return Lang == 1044 || Lang == 2068;
-  return std::find(std::begin(primaries), std::end(primaries), PrimaryLanguage(Lang)) != std::end(primaries);
-}
+bool hasSpellcheckerDownload(std::int32_t Lang) { return SpellcheckerDownloadCode(Lang) != nullptr; }
 
 // English variants go to the US or the UK checker, the Serbian and Croatian
 // family to the Croatian or the Serbian (Cyrillic) one.
@@ -149,5 +160,6 @@ void FreeSpellcheckGlobals() {
   manager.ForcedChecker = nullptr;
   manager.Checkers.clear();
   manager.MissingLanguages.clear();
+  manager.OfferedLanguages = 0;
   loadedGeneration = -1;
 }

@@ -68,7 +68,12 @@ struct TSpellcheckManager {
   TSpellchecker* ForcedChecker = nullptr;
   // Languages met without a checker that a spellchecker exists for, each once.
   std::vector<std::int32_t> MissingLanguages;
+  // How many of MissingLanguages were offered for download.
+  std::size_t OfferedLanguages = 0;
   TMisspeltWordAtCaretPos WordAtCaret;
+  // The document whose word is being checked with suggestions (the span
+  // given to the check lies in it); nil otherwise.
+  TDoc* CheckedDoc = nullptr;
 
   TSpellcheckManager();
   ~TSpellcheckManager();
@@ -100,6 +105,9 @@ struct TSpellcheckManager {
   void FindWordToCheck(TDoc& Doc, const TTextPos& Pos, TSpellWordSpan& Word, std::int32_t& Lang);
 };
 TSpellcheckManager& GetSpellcheckManager();
+// The code that names the spellchecker download of a language ("en", "de_new",
+// "no_bokmal"); nil when there is none.
+const char* SpellcheckerDownloadCode(std::int32_t Lang);
 // The preferred spelling of a word by the checker of its language (the word
 // itself without a checker; empty for an empty word).
 void GetSpellingCorrection(const std::string& Word, std::int32_t Lang, std::string& Result);

@@ -13,8 +13,10 @@
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
@@ -165,18 +167,30 @@ void TSession::Scan(TFragment Range) {
     }
     TSpellchecker* checker = manager.GetChecker(lang, true);
     if (!checker) {
-      // Once per language and session.
+      // Once per language and session: the download offer while it has
+      // languages it has not asked about, else the warning.
       if (reported.insert(lang).second) {
         select(span);
-        ShowWarning(FormatMessage("No spellchecker is installed for language %s.", languageName(lang)));
+        auto& offer = SpellcheckSessionHooks().OfferDownloads;
+        const std::size_t offered = manager.OfferedLanguages;
+        if (offer && offered < manager.MissingLanguages.size()) {
+          if (offer()) {
+            Stopped = true;  // the program closes
+            break;
+          }
+        }
+        if (manager.OfferedLanguages == offered)
+          ShowWarning(FormatMessage("No spellchecker is installed for language %s.", languageName(lang)));
       }
       continue;
     }
     const std::string text = GetSpanText(doc, span, lang);
-    if (text.empty() || IsNumberToken(doc, span, text)) continue;
+    if (text.empty() || IsNumberToken(doc, span, text) || IsOrdinalNumber(text, lang)) continue;
     TStringList suggestions;
+    manager.CheckedDoc = &doc;
     int result = checker->CheckWord(text, &span, true, &suggestions, lang);
     if (result == wcMisspelt) result = checker->CheckWordInContext(doc, span, lang, &suggestions, text);
+    manager.CheckedDoc = nullptr;
     TTextSpan after = span;
     if (result == wcChangeAll && suggestions.Count > 0) {
       const std::u16string r = checker->ToWide(suggestions.Get(0));
@@ -217,22 +231,36 @@ TFragment storyRange(TDoc& Doc) {
 
 bool nonEmpty(const TFragment& F) { return CompareTextPos(F.StartPos, F.EndPos) < 0; }
 
-// Scans every header and footer (the one already checked left out).
+// The header (or footer) of the document's first page: where a walk starts.
+TField* firstPageArea(TDoc& Doc, bool Footer) {
+  if (!Doc.Pages || Doc.Pages->Count == 0) return nullptr;
+  const TPage* page = Doc.Pages->Get<TPage>(0);
+  return Footer ? page->FooterField : page->HeaderField;
+}
+
+// Scans every header and then every footer from the first section's on (the
+// one already checked left out).
 void walkHeadersFooters(TDoc& Doc, TSession& Session, bool BeganInHeaderFooter) {
   auto& hooks = SpellcheckSessionHooks();
   if (!hooks.RunCommand) return;
   const TObject* checked = BeganInHeaderFooter ? Doc.EditedHeaderFooter : nullptr;
-  if (!inHeaderFooter(Doc)) {
+  if (!BeganInHeaderFooter) {
     PlaceCaret(Doc, TTextPos{0, 0, 0, 0}, PlaceCaretCollapse);
     hooks.RunCommand(Doc, cmdHeaderFooterEditing);
   }
-  std::set<const TObject*> seen;
-  while (!Session.Stopped && inHeaderFooter(Doc) && seen.insert(Doc.EditedHeaderFooter).second) {
-    if (Doc.EditedHeaderFooter != checked) Session.Scan(storyRange(Doc));
-    if (Session.Stopped) break;
-    const TObject* before = Doc.EditedHeaderFooter;
-    hooks.RunCommand(Doc, cmdNextHeaderFooter);
-    if (Doc.EditedHeaderFooter == before) break;
+  for (const bool footer : {false, true}) {
+    if (Session.Stopped || !inHeaderFooter(Doc)) break;
+    TField* first = firstPageArea(Doc, footer);
+    if (!first) continue;
+    if (Doc.EditedHeaderFooter != static_cast<TObject*>(first)) Doc.EditHeaderFooter(first, 0);
+    std::set<const TObject*> seen;
+    while (!Session.Stopped && inHeaderFooter(Doc) && seen.insert(Doc.EditedHeaderFooter).second) {
+      if (Doc.EditedHeaderFooter != checked) Session.Scan(storyRange(Doc));
+      if (Session.Stopped) break;
+      const TObject* before = Doc.EditedHeaderFooter;
+      hooks.RunCommand(Doc, cmdNextHeaderFooter);
+      if (Doc.EditedHeaderFooter == before) break;
+    }
   }
   if (!BeganInHeaderFooter && inHeaderFooter(Doc)) hooks.RunCommand(Doc, cmdHeaderFooterEditing);
 }
@@ -374,12 +402,15 @@ bool SpellcheckChangeAll(const TSpellcheckDialogRequest& Request, const std::str
   TSpellchecker* checker = Request.Checker;
   if (!checker || !checker->ChangeAllPairs) return true;
   TSpellcheckLexicon& pairs = *checker->ChangeAllPairs;
+  // Words are looked up with their ligatures expanded ("\x9C" as "oe").
+  std::string word = Request.Word;
+  ExpandLigatures(word, checker->Language);
   std::int32_t at = 0;
-  if (!pairs.Words.Find(Request.Word, at)) {
+  if (!pairs.Words.Find(word, at)) {
     const std::int32_t index = pairs.Replacements.Add(Replacement);
-    pairs.Words.AddObject(Request.Word, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(index)));
+    pairs.Words.AddObject(word, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(index)));
   }
-  if (SpellcheckHooks().AddChangeAllPair) SpellcheckHooks().AddChangeAllPair(checker->Language, Request.Word, checker->ToWide(Replacement));
+  if (SpellcheckHooks().AddChangeAllPair) SpellcheckHooks().AddChangeAllPair(checker->Language, word, checker->ToWide(Replacement));
   return true;
 }
 
@@ -403,7 +434,35 @@ bool FindNextMisspelling(TDoc& Doc, int Mode) {
   }
   CollapseSelection(Doc, 0);
   const TTextPos caret = Doc.Caret;
+  // Mode 4 looks at the words themselves: a word of no language has no mark.
+  auto scanNoChecker = [&](TTextPos Pos, const TTextPos& To) -> bool {
+    while (CompareTextPos(Pos, To) < 0 && Pos.Par < Doc.GetParCount()) {
+      if (Pos.Offset >= Doc.GetPar(Pos.Par)->GetLength() - 1) {
+        Pos = TTextPos{Pos.Par + 1, 0, 0, 0};
+        continue;
+      }
+      TSpellWordSpan w;
+      std::int32_t lang = 0;
+      manager.FindWordToCheck(Doc, Pos, w, lang);
+      if (w.Span.Length <= 0) {
+        ++Pos.Offset;
+        continue;
+      }
+      if (w.Span.Pos.Offset < Pos.Offset) {
+        Pos.Offset = std::max(spanEnd(w.Span), Pos.Offset + 1);
+        continue;
+      }
+      if (!w.IsAddress && !manager.ForcedChecker && (lang == noLanguage || !manager.GetChecker(lang, true))) {
+        PlaceCaret(Doc, w.Span.Pos, PlaceCaretCollapse);
+        ScrollCaretIntoView(Doc, ScrollOrdinary);
+        return true;
+      }
+      Pos.Offset = spanEnd(w.Span);
+    }
+    return false;
+  };
   auto scan = [&](TTextPos From, const TTextPos& To) -> bool {
+    if (Mode == 4) return scanNoChecker(From, To);
     // The marks of the range are made current, then the first one after From is taken.
     TFragment range{From, To};
     SpellcheckDocument(Doc, smRange, &range);

@@ -58,6 +58,9 @@ struct TSpellcheckSessionHooks {
   // "Spellchecking ..." in the status bar: Position of Total paragraphs;
   // Total 0 ends it (Filled: drawn to its end first).
   std::function<void(std::int32_t Position, std::int32_t Total)> Progress;
+  // The offer to download the spellcheckers of the languages met without
+  // one; true when the program must close.
+  std::function<bool()> OfferDownloads;
 };
 TSpellcheckSessionHooks& SpellcheckSessionHooks();
 

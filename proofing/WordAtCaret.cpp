@@ -41,8 +41,10 @@ void TSpellcheckManager::CheckWordAtCaret(TDoc& Doc) {
     w.NoChecker = w.Checker == nullptr;
   }
   if (!w.Checker) return;
+  CheckedDoc = &Doc;
   w.IsMisspelt = w.Checker->CheckWord(w.Word, &span, true, &w.Suggestions, w.Lang) == wcMisspelt &&
                  w.Checker->CheckWordInContext(Doc, span, w.Lang, &w.Suggestions, w.Word) == wcMisspelt;
+  CheckedDoc = nullptr;
   if (w.IsMisspelt || !(SpellcheckFlags() & soDoubledWords)) return;
   w.DoubledPair = FindDoubledWord(Doc, *w.Checker, span, w.Word, w.Lang, false);
   w.IsMisspelt = w.IsDoubled = !w.DoubledPair.empty();

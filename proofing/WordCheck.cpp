@@ -87,6 +87,25 @@ bool isRomanNumeral(std::string_view W) {
   return RomanToIntDef(W, 2501) <= 2500;
 }
 
+// The double quote nearest the checked word decides which quotes its
+// paragraph uses: looking back from before the word, then on from the
+// second character after it; a straight one gives true.
+bool isStraightQuoteContext(const TTextSpan* Range) {
+  TDoc* doc = GetSpellcheckManager().CheckedDoc;
+  if (!doc || !Range || Range->Length <= 0 || Range->Pos.Par < 0 || Range->Pos.Par >= doc->GetParCount()) return false;
+  auto decides = [](char16_t C) -> int {
+    if (C == u'"') return 1;
+    if (C == u'\u201E' || C == u'\u201C' || C == u'\u201D' || C == u'\u00AB' || C == u'\u00BB') return 0;
+    return -1;
+  };
+  const std::int32_t par = Range->Pos.Par, length = doc->GetPar(par)->GetLength();
+  for (std::int32_t i = Range->Pos.Offset - 1; i >= 0; --i)
+    if (const int d = decides(GetCharAt(*doc, par, i)); d >= 0) return d == 1;
+  for (std::int32_t i = Range->Pos.Offset + Range->Length + 1; i < length - 1; ++i)
+    if (const int d = decides(GetCharAt(*doc, par, i)); d >= 0) return d == 1;
+  return false;
+}
+
 bool endsWithNoCase(std::string_view S, std::string_view End) {
   return S.size() >= End.size() && LowerCase8(S.substr(S.size() - End.size())) == LowerCase8(End);
 }
@@ -110,6 +129,7 @@ struct TSpellchecker::TLookup {
   bool CollectTypedWord = false;
   std::int32_t Lang = 0;
   std::int32_t Plain = 0, Extras = 0;
+  const TTextSpan* Range = nullptr;  // the word's span in the manager's CheckedDoc
   bool Real() const { return Suggestions && !Scratch; }
   bool Add(const std::string& S) {
     if (!Suggestions) return false;
@@ -364,6 +384,7 @@ void TSpellchecker::LookupWord(const std::string& Word, const TTextSpan* Range, 
   L.Suggestions = Suggestions;
   L.Scratch = Suggestions == &manager.ScratchSuggestions;
   L.Lang = Lang;
+  L.Range = Range;
   L.CaseMatching = (manager.SpellcheckFlags() & soCaseMatching) != 0;
   const bool caseSensitive = Suggestions ? Suggestions->CaseSensitive : false;
   if (Suggestions) Suggestions->CaseSensitive = true;
@@ -606,7 +627,8 @@ void TSpellchecker::makeSuggestions(const std::string& Word, TLookup& L) {
         } else if (mark == '"') {
           // AutoCorrect's quotes, unless the text around the word has straight ones.
           std::uint8_t open = '"', close = '"';
-          if (!SpellcheckHooks().TypographicQuotes || !SpellcheckHooks().TypographicQuotes(L.Lang, open, close))
+          if (isStraightQuoteContext(L.Range) || !SpellcheckHooks().TypographicQuotes ||
+              !SpellcheckHooks().TypographicQuotes(L.Lang, open, close))
             open = close = '"';
           L.Add(a + " " + static_cast<char>(open) + b);
           L.Add(a + static_cast<char>(close) + " " + b);
@@ -697,8 +719,10 @@ void TSpellchecker::orderSuggestions(const std::string& Word, TLookup& L) {
     }
     if (L.Lang == 3084)
       for (std::int32_t i = 0; i < list.Count; ++i) {
+        // Only the capitals lose their accents: "Élève" is also offered as "Elève".
         std::string stripped = list.Get(i);
-        StripAccents(list.Ref(i).c_str(), stripped.data(), static_cast<std::int32_t>(stripped.size()));
+        for (char& c : stripped)
+          if (IsUpperChar8(static_cast<std::uint8_t>(c))) StripAccents(&c, &c, 1);
         bool there = false;
         for (std::int32_t k = 0; k < list.Count && !there; ++k) there = list.Ref(k) == stripped;
         if (!there) list.Insert(++i, stripped);

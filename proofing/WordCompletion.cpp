@@ -127,10 +127,29 @@ void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vect
       std::size_t j = i;
       while (j < text.size() && !isSeparator(static_cast<std::uint8_t>(text[j]))) ++j;
       const bool typedWord = Par == Typed.Pos.Par && static_cast<std::int32_t>(j) == Typed.Pos.Offset + Typed.Length;
-      if (j > i && !typedWord && j - i < lengths.size() && lengths[j - i]) {
-        const std::string word = UpperCase8(std::string_view(text).substr(i, j - i));
-        for (std::size_t k = 0; k < Candidates.size(); ++k)
-          if (upper[k] == word) Candidates[k].Score += 3;
+      if (j > i && !typedWord) {
+        // The word, then the phrases it begins: a phrase found nearby takes
+        // the place of the shorter candidate matched before it.
+        std::ptrdiff_t last = -1;
+        auto match = [&](std::size_t End, std::int32_t Gain) {
+          if (End - i >= lengths.size() || !lengths[End - i]) return;
+          const std::string piece = UpperCase8(std::string_view(text).substr(i, End - i));
+          for (std::size_t k = 0; k < Candidates.size(); ++k)
+            if (upper[k] == piece) {
+              Candidates[k].Score += Gain;
+              if (Gain == 1 && last >= 0) Candidates[static_cast<std::size_t>(last)].Score -= 3;
+              last = static_cast<std::ptrdiff_t>(k);
+            }
+        };
+        match(j, 3);
+        std::size_t end = j;
+        while (end - i < static_cast<std::size_t>(typedLimit) && end < text.size() && text[end] == ' ') {
+          std::size_t next = end + 1;
+          while (next < text.size() && (!isSeparator(static_cast<std::uint8_t>(text[next])) || text[next] == '-')) ++next;
+          if (next == end + 1) break;
+          end = next;
+          match(end, 1);
+        }
       }
       i = j;
       if (SpellcheckClock() - start >= CompletionNearbyBudgetMs) return false;
@@ -299,16 +318,28 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   std::vector<TCompletionCandidate> candidates;
   std::string typed;
   std::int32_t tried = -1;
-  for (;;) {
-    while (from < caret.Offset && (isSeparator(at(from)) || isQuote(at(from)))) ++from;
-    if (from >= caret.Offset) break;
-    typed = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from}, lang), lang);
-    tried = from;
-    candidates = findCandidates(*checker, typed);
-    if (!candidates.empty()) break;
-    // The first word goes.
-    while (from < caret.Offset && !isSeparator(at(from))) ++from;
-  }
+  const std::int32_t start = from;
+  // Elision: apostrophes separate words too ("l'ordi" is looked up as "ordi").
+  auto search = [&](bool Elision) {
+    auto separator = [&](std::uint8_t C) {
+      return isSeparator(C) || (Elision && (C == 39 || C == 96 || C == 145 || C == 146));
+    };
+    from = start;
+    for (;;) {
+      while (from < caret.Offset && (separator(at(from)) || isQuote(at(from)))) ++from;
+      if (from >= caret.Offset) break;
+      typed = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from}, lang),
+                              lang);
+      tried = from;
+      candidates = findCandidates(*checker, typed);
+      if (!candidates.empty()) break;
+      // The first word goes.
+      while (from < caret.Offset && !separator(at(from))) ++from;
+    }
+  };
+  search(false);
+  // French and Italian try again with the apostrophes as separators.
+  if (candidates.empty() && IsElisionLang(lang)) search(true);
   if (tried < 0) return false;
   from = tried;
   // After a period, nothing.

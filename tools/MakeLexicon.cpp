@@ -2,11 +2,12 @@
 // fails unless every word can be found in it again.
 //
 //   quillora_mklexicon OUTPUT.zlx LCID WORDS [--also-in LIST]... [--not-in LIST]...
-//                      [--extras FILE]
+//                      [--add LIST]... [--extras FILE]
 //
 // The words of WORDS that are in every --also-in list and in no --not-in
-// list become the entries; an extras file holds "misspelling<TAB>correction"
-// lines (known misspellings). Words the language's code page cannot hold are
+// list become the entries, and with them every word of an --add list (words
+// the lists lack, written by hand); an extras file holds
+// "misspelling<TAB>correction" lines (known misspellings). Words the language's code page cannot hold are
 // dropped and counted.
 #include <fstream>
 #include <iostream>
@@ -36,7 +37,7 @@ bool readLines(const std::string& Path, std::vector<std::string>& Lines) {
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::cerr << "usage: quillora_mklexicon OUTPUT.zlx LCID WORDS [--also-in LIST]... [--not-in LIST]... "
-                 "[--extras FILE]\n";
+                 "[--add LIST]... [--extras FILE]\n";
     return 2;
   }
   const std::string output = argv[1];
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TLexiconSource source;
+  std::vector<std::string> added;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     std::vector<std::string> other;
@@ -59,6 +61,14 @@ int main(int argc, char** argv) {
         const auto tab = l.find('\t');
         if (tab != std::string::npos) source.Replacements.emplace_back(l.substr(0, tab), l.substr(tab + 1));
       }
+      continue;
+    }
+    if (option == "--add") {
+      if (!readLines(argv[i + 1], other)) {
+        std::cerr << "quillora_mklexicon: cannot read " << argv[i + 1] << "\n";
+        return 1;
+      }
+      added.insert(added.end(), other.begin(), other.end());
       continue;
     }
     if (option != "--also-in" && option != "--not-in") {
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
       if (static_cast<bool>(set.count(w)) == keep) kept.push_back(w);
     words.swap(kept);
   }
+  words.insert(words.end(), added.begin(), added.end());
   source.Words = words;
   // A possessive goes when its base is an entry of this same lexicon: every
   // checker that has the one has the other.

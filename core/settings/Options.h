@@ -192,7 +192,7 @@ struct TPrintOptions {
 };
 
 struct TSpellcheckOptions {
-  std::uint16_t Flags2 = 0xC36C;
+  std::uint16_t Flags2 = 0x1F0;
 };
 
 struct TPageNumOptions {

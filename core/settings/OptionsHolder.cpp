@@ -748,7 +748,7 @@ void TOptionsHolder::LoadSettings() {
   LoadColors(S);
 
   S.OpenSection("Spellcheck");
-  O.Spellcheck.Flags2 = static_cast<std::uint16_t>(S.ReadInteger("Flags2", 0, 65535, 0xC36C) | 0x20);
+  O.Spellcheck.Flags2 = static_cast<std::uint16_t>(S.ReadInteger("Flags2", 0, 65535, 0x1F0) | 0x20);
   if (!(O.Spellcheck.Flags2 & 0x80)) {
     O.Edit.Flags = (O.Edit.Flags & ~0x2000) | ((O.Edit.Flags & 0x1000) ? 0x2000 : 0);
     O.Edit.Flags &= ~0x1000;

@@ -163,7 +163,6 @@ const std::map<std::string, std::string> DeliberatelyEmpty = {
     {"ParamCommandHooks().SetBrushCharFormat", "the Format Brush's format is the command system's own"},
     {"PassHooks().FileDialogCleanUp", "the desktop's file chooser leaves no temporary names behind"},
     {"PassHooks().Now", clock},
-    {"PassHooks().OfferSpellcheckerDownloads", "filled by the spellchecker-download work"},
     {"PassHooks().SortSharedFonts", "the timer sorts the font manager's cache itself"},
     {"PassHooks().StepSpotlightRequest", atOnce},
     {"PassHooks().TakeCaretIntoViewRequest", atOnce},

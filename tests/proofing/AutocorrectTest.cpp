@@ -27,6 +27,7 @@
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
 
 using namespace edittest;
 
@@ -333,8 +334,15 @@ TEST_F(Autocorrect, FormatsAfterTyping) {
     TypeText(doc, c.Typed);
     const std::int32_t numerator = c.Typed[0] == 'x' ? 6 : 5;
     EXPECT_EQ(ScriptAt(doc, numerator) == 1 && ScriptAt(doc, numerator + 2) == 2, c.Formatted) << c.Typed;
+    auto slashItalic = [&] {
+      TCharFormat f{};
+      GetCharFormatAt(doc, TTextPos{0, numerator + 2, 0, 0}, f);
+      return f.Italic == 1;
+    };
+    EXPECT_EQ(slashItalic(), c.Formatted) << c.Typed << ": the slash leans";
     if (c.Formatted) {
       doc.UndoStep(false);
+      EXPECT_FALSE(slashItalic()) << c.Typed << ": one Undo";
       EXPECT_EQ(ScriptAt(doc, numerator), 0) << c.Typed << ": one Undo";
       EXPECT_EQ(ScriptAt(doc, numerator + 2), 0) << c.Typed << ": one Undo";
     }
@@ -354,6 +362,48 @@ TEST_F(Autocorrect, AccidentalCapsLock) {
       EXPECT_EQ(Shown(doc), "the cAPS ") << "one Undo";
     }
   }
+}
+
+// The capitals rules ask the program's own spelling test with the shipped
+// English checker, whatever the "Ignore ..." options say: the default
+// options and ones that ignore capitals, mixed case and all-caps words.
+TEST_F(Autocorrect, CapitalsRulesWithTheShippedChecker) {
+  const auto shipped = ShippedSpellcheckFolder();
+  if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no English lexicons were built";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  InstallAutocorrectWorkers();  // the program's own spelling test; the keyboard stays the test's
+  AutocorrectEngineHooks().CapsLockOn = [] { return capsLock; };
+  AutocorrectEngineHooks().SwitchCapsLockOff = [] { capsLock = false; };
+  const std::uint16_t savedSpelling = Options.Spellcheck.Flags2;
+  struct TCase {
+    const char* Typed;
+    bool CapsLock;
+    const char* After;
+  };
+  const TCase cases[] = {
+      {"TWo ", false, "Two "},
+      {"INitial ", false, "Initial "},
+      {"CApitals ", false, "Capitals "},
+      {"IBM ", false, "IBM "},    // a capital or digit after the second letter keeps it
+      {"2ND ", false, "2ND "},
+      {"MHz ", false, "MHz "},    // an exception
+      {"cAPS ", true, "Caps "},
+      {"tHE ", true, "The "},
+      {"iPHONES ", false, "iPHONES "},  // Caps Lock off
+  };
+  for (const std::uint16_t flags : {std::uint16_t(0x1F0), std::uint16_t(0xC36C), std::uint16_t(0x1FF)}) {
+    Options.Spellcheck.Flags2 = flags;
+    for (const TCase& c : cases) {
+      TDoc doc(false);
+      StartIn(doc, "The ", English);
+      capsLock = c.CapsLock;
+      TypeText(doc, c.Typed);
+      EXPECT_EQ(Shown(doc), std::string("The ") + c.After) << c.Typed << " with options 0x" << std::hex << flags;
+    }
+  }
+  Options.Spellcheck.Flags2 = savedSpelling;
+  FreeSpellcheckGlobals();
 }
 
 TEST_F(Autocorrect, FrenchGuillemetsTakeANonbreakingSpace) {
@@ -476,6 +526,22 @@ TEST_F(Autocorrect, DocumentPassVisitsTheSelectionOrWrapsAround) {
     EXPECT_EQ(Text(doc, 1), "Two the");
     EXPECT_EQ(Text(doc, 2), "Three the");
     EXPECT_EQ(popup.Informed, "") << "no report after a cancel";
+  }
+  {
+    // The notes are visited after the main text; headers and footers are not.
+    TDoc doc(false);
+    Fill(doc, {"Main teh", "Footnote teh", "Endnote teh", "Header teh"});
+    doc.StoryParCounts[StoryMain] = 1;
+    doc.StoryParCounts[StoryFootnotes] = 1;
+    doc.StoryParCounts[StoryEndnotes] = 1;
+    doc.StoryParCounts[StoryHeadersFooters] = 1;
+    doc.CurrentCharFormat.Language = English;
+    TScriptedPopup popup;
+    popup.Install();
+    EXPECT_EQ(AutoCorrectCommand(doc), 3);
+    EXPECT_EQ(Text(doc, 1), "Footnote the");
+    EXPECT_EQ(Text(doc, 2), "Endnote the");
+    EXPECT_EQ(Text(doc, 3), "Header teh");
   }
   {
     TDoc doc(false);

@@ -16,17 +16,14 @@
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
+#include "proofing/WordCase.h"
 #include "proofing/WordListResources.h"
 #include "tests/document/TextDocFixture.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
 
 namespace {
 
-// The build's program data: app/Quillora/Spellcheck/ beside the tests.
-std::filesystem::path ShippedFolder() {
-  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "Quillora" /
-         "Spellcheck";
-}
+std::filesystem::path ShippedFolder() { return ShippedSpellcheckFolder(); }
 
 std::vector<std::string> ReadList(const std::string& Path) {
   std::vector<std::string> out;
@@ -318,6 +315,13 @@ TEST_F(ShippedSpelling, GeneratedEnglishListsAgreeWithTheWordList) {
     if (!isWord(key)) continue;  // a typed symbol
     ++misspellings;
     EXPECT_EQ(us.CheckWord(key, nullptr, false, nullptr, 1033), wcMisspelt) << key;
+    // AutoCorrect also matches a lower-case key typed capitalised or in
+    // capitals ("Claus" for "claus"): no such form may be a word either,
+    // unless the replacement in that case is the form itself ("I" for "i").
+    for (const std::string& form : {UpperCase8(key.substr(0, 1)) + key.substr(1), UpperCase8(key)}) {
+      if (form == key || form == value || form == UpperCase8(value)) continue;
+      EXPECT_NE(us.CheckWord(form, nullptr, false, nullptr, 1033), wcCorrect) << key << " typed as " << form;
+    }
     std::size_t from = 0;
     while (from <= value.size()) {  // "alot" becomes "a lot": each word accepted
       std::size_t to = value.find(' ', from);
@@ -357,4 +361,29 @@ TEST_F(ShippedSpelling, GeneratedEnglishListsAgreeWithTheWordList) {
     }
     EXPECT_GE(forms, 2) << line;
   }
+}
+
+// With the default options (numbers are checked), the background check
+// leaves ordinal numbers and everyday abbreviations alone and marks a wrong
+// ordinal ending.
+TEST_F(ShippedSpelling, OrdinalsAndAbbreviationsAreNotMarked) {
+  const auto shipped = ShippedFolder();
+  if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no English lexicons were built";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  Options.Spellcheck.Flags2 = 0x1F0 | soCaseMatching;
+  const std::string text =
+      "On the 21st, 2nd, 3rd, 4th and 111th day the U.S., U.K., U.N., N.Y. and D.C. teams met in Viet Nam, "
+      "e.g. at 5 p.m. with Mr. Smith; the 21th and 3st were wrong.";
+  TTextDoc d;
+  d.Add(text, TParEnd::Mark, StoryMain, 1033);
+  TFragment all{{0, 0, 0, 0}, {0, d.doc.GetPar(0)->GetLength() - 1, 0, 0}};
+  SpellcheckDocument(d.doc, smRange, &all);
+  const TPar* p = d.doc.GetPar(0);
+  std::vector<std::string> marked;
+  for (std::int32_t k = 0; k < p->GetSpellMarkCount(); ++k)
+    marked.push_back(text.substr(static_cast<std::size_t>(p->GetSpellMark(k).From),
+                                 static_cast<std::size_t>(p->GetSpellMark(k).To - p->GetSpellMark(k).From)));
+  EXPECT_EQ(marked, (std::vector<std::string>{"21th", "3st"}));
+  FreeSpellcheckGlobals();
 }

@@ -10,6 +10,7 @@
 #include "document/model/Selection.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "proofing/AutocorrectOptions.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckSession.h"
 #include "tests/operations/EditTestSupport.h"
@@ -124,6 +125,13 @@ TEST_F(SpellcheckSession, ChangeAllHoldsForOneSession) {
   EXPECT_EQ(dialog.Asked, 1);
   EXPECT_EQ(Text(0), "wrong cat wrong");
   EXPECT_EQ(Text(1), "wrong");
+  // A word with a ligature is found again as the checker reads it.
+  Fill({"\x9Cwrng cat \x9Cwrng"});
+  dialog.Script = {"all:wrong"};
+  dialog.Asked = 0;
+  EXPECT_EQ(RunSpellcheckSession(D(), false), 2);
+  EXPECT_EQ(dialog.Asked, 1);
+  EXPECT_EQ(Text(0), "wrong cat wrong");
   // The next session asks again.
   Fill({"wrng"});
   dialog.Script = {"leave"};
@@ -249,6 +257,45 @@ TEST_F(SpellcheckSession, TheIdleStepGoesToTheNextWordToShow) {
   EXPECT_TRUE(SpellcheckIdleStep(D()));
   EXPECT_EQ(D().Caret.Par, 1);
   EXPECT_EQ(D().Caret.Offset, 2);
+  // A word of no language is shown the same way (it has no mark).
+  Fill({"the cat", "a word"});
+  TCharFormat none = UnsetCharFormat;
+  none.Language = 1024;
+  D().PerformOperation(okCharFormat, {nullptr, &second, &none, &flags});
+  runToEnd();
+  ASSERT_EQ(D().SpellState, 3);
+  EXPECT_TRUE(SpellcheckIdleStep(D()));
+  EXPECT_EQ(D().Caret.Par, 1);
+  EXPECT_EQ(D().Caret.Offset, 2);
+}
+
+// A word joined by a straight double quote is offered split at it, with
+// AutoCorrect's quotes unless the paragraph already uses straight ones.
+TEST_F(SpellcheckSession, AJoiningQuoteIsOfferedInTheParagraphsStyle) {
+  InstallAutocorrectOptions();
+  CreateAutocorrectManager();
+  AutocorrectLangOptions(1033).AllowQuotes = true;
+  std::uint8_t open = 0, close = 0;
+  StyleQuotes(AutocorrectLangOptions(1033).Quotes, open, close);
+  ASSERT_NE(open, '"');
+  struct TCase {
+    const char* Text;
+    std::string Want;
+  } cases[] = {
+      {"a \"word\" cat\"sat", "cat \"sat"},
+      {"a \x93word\x94 cat\"sat", std::string("cat ") + static_cast<char>(open) + "sat"},
+      {"cat\"sat", std::string("cat ") + static_cast<char>(open) + "sat"},
+  };
+  TSpellcheckManager& m = GetSpellcheckManager();
+  for (const TCase& c : cases) {
+    Fill({c.Text});
+    const std::int32_t at = static_cast<std::int32_t>(std::string(c.Text).size()) - 3;
+    PlaceCaret(D(), TTextPos{0, at, 0, 0}, PlaceCaretCollapse);
+    m.CheckWordAtCaret(D());
+    ASSERT_TRUE(m.WordAtCaret.IsMisspelt) << c.Text;
+    EXPECT_GE(m.WordAtCaret.Suggestions.IndexOf(c.Want), 0) << c.Text << ": " << m.WordAtCaret.Suggestions.GetTextStr();
+  }
+  FreeAutocorrectManager();
 }
 
 TEST_F(SpellcheckSession, PopUpCommandsOnTheExaminedWord) {

@@ -13,6 +13,12 @@
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 
+// The build's program data: app/Quillora/Spellcheck/ beside the tests.
+inline std::filesystem::path ShippedSpellcheckFolder() {
+  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "Quillora" /
+         "Spellcheck";
+}
+
 class TScriptedMessages : public TMessageBoxHost {
  public:
   std::vector<std::string> Texts;

@@ -128,7 +128,7 @@ TEST_F(WordCheck, AutocorrectMisspellings) {
 }
 
 TEST_F(WordCheck, FrenchUnaccentedCapitals) {
-  TSpellcheckFolder::Lexicon(folder.User, "fr.zlx", {"\xE9" "dition", "caf\xE9", "th\xE9"}, 1036);
+  TSpellcheckFolder::Lexicon(folder.User, "fr.zlx", {"\xE9" "dition", "caf\xE9", "th\xE9", "\xE9l\xE8ve"}, 1036);
   TSpellchecker fr(folder.Definition("fr.asc", "Language=1036", {"fr.zlx"}));
   ASSERT_TRUE(fr.LoadLexicons());
   EXPECT_EQ(fr.CheckWord("EDITION", nullptr, false, nullptr, 1036), wcMisspelt);
@@ -138,11 +138,18 @@ TEST_F(WordCheck, FrenchUnaccentedCapitals) {
   TStringList s;
   // Suggestions for a capital word come with and without accents.
   fr.CheckWord("\xC9" "DITON", nullptr, false, &s, 1036);
-  ProofingHooks().AcceptsUnaccentedUppercase = nullptr;
   std::vector<std::string> got;
   for (std::int32_t i = 0; i < s.Count; ++i) got.push_back(s.Get(i));
   EXPECT_TRUE(Has(got, "\xC9" "DITION"));
   EXPECT_TRUE(Has(got, "EDITION"));
+  // Only the capital loses its accent: "Élève" also as "Elève", never "Eleve".
+  fr.CheckWord("\xC9l\xE8vve", nullptr, false, &s, 1036);
+  ProofingHooks().AcceptsUnaccentedUppercase = nullptr;
+  got.clear();
+  for (std::int32_t i = 0; i < s.Count; ++i) got.push_back(s.Get(i));
+  EXPECT_TRUE(Has(got, "\xC9l\xE8ve"));
+  EXPECT_TRUE(Has(got, "El\xE8ve"));
+  EXPECT_FALSE(Has(got, "Eleve"));
   // French vowels: "cafe" finds "cafÃ©".
   fr.CheckWord("cafe", nullptr, false, &s, 1036);
   EXPECT_GE(s.IndexOf("caf\xE9"), 0);

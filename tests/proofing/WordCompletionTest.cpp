@@ -98,6 +98,25 @@ TEST_F(WordCompletion, APhraseGivesWayToItsFirstWord) {
   EXPECT_EQ(Offered("a mou"), (std::vector<std::string>{"mouse", "mousetrap"}));
 }
 
+// Words nearby count: a phrase met in the text above outranks its first
+// word, which the phrase's use there does not count for.
+TEST_F(WordCompletion, APhraseNearbyOutranksItsFirstWord) {
+  checker->CollectCompletionWord("power plant");
+  auto offered = [&](const std::string& Above) {
+    TTextDoc d;
+    d.Add(Above, TParEnd::Mark, StoryMain, CompletionLanguage);
+    d.Add("a pow", TParEnd::Mark, StoryMain, CompletionLanguage);
+    d.doc.Caret = TTextPos{1, 5, 0, 0};
+    std::vector<std::string> out;
+    if (SuggestCompletion(d.doc, false))
+      for (const auto& c : CompletionState().Candidates) out.push_back(c.Text);
+    return out;
+  };
+  // Without it the phrase gives way to its first word.
+  EXPECT_EQ(offered("Nothing here."), (std::vector<std::string>{"powder", "power"}));
+  EXPECT_EQ(offered("The power plant hums."), (std::vector<std::string>{"powder", "power plant", "power"}));
+}
+
 TEST_F(WordCompletion, TakingACandidateCountsIt) {
   ASSERT_EQ(Offered("a pow"), (std::vector<std::string>{"powder", "power"}));
   std::u16string text;
@@ -177,4 +196,44 @@ TEST(WordCompletionGrouping, FormsOfAWordFollowEachOther) {
   GroupByWordForms(c, CompletionLanguage);
   EXPECT_EQ(texts(c), (std::vector<std::string>{"walked", "walking"}));
   FreeOverusedWordsData();
+}
+
+// French and Italian elide with an apostrophe: "l'ordi" gets what "un ordi"
+// gets; English does not split at apostrophes.
+TEST(WordCompletionElision, AWordAfterAnElidedArticleIsCompleted) {
+  TSpellcheckFolder folder;
+  const std::uint16_t savedSpell = Options.Spellcheck.Flags2;
+  const std::int32_t savedEdit = Options.Edit.Flags;
+  Options.Spellcheck.Flags2 = 0x80 | 0x100;
+  Options.Edit.Flags |= 0x1000;
+  TSpellcheckFolder::Lexicon(folder.Shipped, "fr.zlx", {"un", "le", "ordinateur"}, 1036);
+  folder.Definition("fr.asc", "Language=1036", {"fr.zlx"}, {}, true);
+  TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "ordinal"}, 1033);
+  folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
+  struct TCase {
+    std::int32_t Lang;
+    const char* Typed;
+    const char* Word;
+    std::vector<std::string> Want;
+  } cases[] = {
+      {1036, "un ordi", "ordinateur", {"ordinateur"}},
+      {1036, "l'ordi", "ordinateur", {"ordinateur"}},
+      {1036, "l\x92ordi", "ordinateur", {"ordinateur"}},  // the typographic apostrophe
+      {1033, "o'ordi", "ordinal", {}},
+  };
+  for (const TCase& c : cases) {
+    TSpellchecker* checker = GetSpellcheckManager().GetChecker(c.Lang, true);
+    ASSERT_NE(checker, nullptr);
+    for (int i = 0; i < 3; ++i) checker->CollectCompletionWord(c.Word);
+    TTextDoc d;
+    d.Add(c.Typed, TParEnd::Mark, StoryMain, c.Lang);
+    d.doc.Caret = TTextPos{0, static_cast<std::int32_t>(std::string(c.Typed).size()), 0, 0};
+    std::vector<std::string> offered;
+    if (SuggestCompletion(d.doc, false))
+      for (const auto& cand : CompletionState().Candidates) offered.push_back(cand.Text);
+    EXPECT_EQ(offered, c.Want) << c.Typed;
+  }
+  FreeSpellcheckGlobals();
+  Options.Spellcheck.Flags2 = savedSpell;
+  Options.Edit.Flags = savedEdit;
 }

@@ -226,7 +226,7 @@ TEST_F(OptionsTest, AbsentValuesGiveTheDefaults) {
   }
   for (const FlagCase& c : FlagCases()) EXPECT_EQ(c.get(Options), c.def) << c.section << "/" << c.name;
   EXPECT_EQ(Options.Print.BookletSize, MaxInt);
-  EXPECT_EQ(Options.Spellcheck.Flags2, 0xC36C | 0x20);
+  EXPECT_EQ(Options.Spellcheck.Flags2, 0x1F0 | 0x20);
   EXPECT_EQ(Options.Internal.OptMsgs.size(), 54u);
   EXPECT_EQ(Options.General.FontSizes.size(), 16u);
   EXPECT_EQ(Options.Colors.Palette.size(), 73u);

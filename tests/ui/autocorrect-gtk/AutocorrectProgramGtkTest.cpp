@@ -100,3 +100,30 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
   if (!HasFailure()) fs::remove_all(dir);
 }
+
+// A new user's first sentence, with the settings a fresh home starts with:
+// the two-capitals rule fires, "teh" is put right, and names that look like
+// misspellings of other words ("Claus", "Nam", "Handel") stay as typed.
+// Checking as you type is on from the start.
+TEST(AutocorrectProgramGtk, AFirstSentenceIsCorrectedAndItsNamesKept) {
+  const fs::path dir = testsupport::TempDir("autocorrect-first-sentence");
+  const fs::path shots = testsupport::PrepareHome(dir, "autocorrect-first-sentence");
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  std::string failure;
+  const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+  ASSERT_FALSE(main.empty()) << failure;
+  Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
+
+  Type("TWo INitial CApitals and Santa Claus wrote teh letter in Viet Nam to Handel. ");
+  EXPECT_TRUE(DocumentTextIs("Two Initial Capitals and Santa Claus wrote the letter in Viet Nam to Handel. "))
+      << Clipboard();
+  // A misspelt word left as typed is underlined without any option changed.
+  Type("Thes wrods are misspelt. ");
+  Pause(1500);
+  testsupport::Screen(shots, "first-sentence");
+
+  kill(pid, SIGTERM);
+  EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
+  if (!HasFailure()) fs::remove_all(dir);
+}

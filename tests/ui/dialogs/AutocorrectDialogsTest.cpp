@@ -14,6 +14,8 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/keyboard/VirtualKeys.h"
+#include "proofing/SpellcheckManager.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
@@ -179,6 +181,44 @@ TEST_F(AutocorrectDialogs, CancelPutsBackEverythingTheDialogChanged) {
   EXPECT_GE(FindPair(lang, "qqq"), 0);
   EXPECT_LT(FindPair(lang, "qqzx"), 0);
   EXPECT_EQ(lang.SepR[','], 1);
+}
+
+// OK hands the edited pairs and exceptions to the spelling checkers at once:
+// spelling results start over; Cancel leaves them as they were.
+TEST_F(AutocorrectDialogs, OkReloadsTheSpellingLexicons) {
+  for (const bool ok : {true, false}) {
+    const std::int32_t generation = GetSpellcheckManager().Generation;
+    dlgtest::TModalDriver driver([&](TForm& F) { dlgtest::ClickRow(F, ok ? dbOK : dbCancel); });
+    ShowAutocorrectOptionsDialog(1033, u"");
+    EXPECT_EQ(GetSpellcheckManager().Generation != generation, ok) << (ok ? "OK" : "Cancel");
+  }
+}
+
+// The list follows what is typed: the Replace box scrolls it to the key, the
+// With box (Replace empty) to the pair whose replacement starts alike; the
+// list keys in the Replace box select the pair it names.
+TEST_F(AutocorrectDialogs, TheListFollowsTheReplaceAndWithBoxes) {
+  TAutocorrectLangOptions& lang = AutocorrectLangOptions(1033);
+  SetPair(lang, "qqq", u"Quillorax");
+  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+  form->Setup(lang, u"");
+  const std::int32_t pair = FindPair(lang, "qqq");
+  ASSERT_GE(pair, 0);
+  form->WithEdt->SetTextW(u"Quillor");
+  EXPECT_EQ(form->RplcLstBx->GetTopIndex(), pair) << "scrolled by the With box";
+  form->WithEdt->SetTextW(u"");
+  form->RplcEdt->SetTextW(u"teh");
+  const std::int32_t teh = FindPair(lang, "teh");
+  EXPECT_EQ(form->RplcLstBx->GetTopIndex(), teh);
+  EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), -1);
+  WORD key = VK_DOWN;
+  form->RplcEdt->OnKeyDown(form->RplcEdt, key, TShiftState{});
+  EXPECT_EQ(key, 0) << "swallowed";
+  EXPECT_EQ(form->RplcLstBx->ReadItemIndex(), teh);
+  key = VK_DOWN;
+  form->RplcEdt->OnKeyDown(form->RplcEdt, key, TShiftState{});
+  EXPECT_EQ(key, VK_DOWN) << "already selected: the key goes on";
+  form->Free();
 }
 
 // The list shows every pair (it keeps only their number: each row is drawn

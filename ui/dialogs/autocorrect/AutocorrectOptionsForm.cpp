@@ -11,7 +11,9 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "document/model/TextAccess.h"
+#include "platform/keyboard/VirtualKeys.h"
 #include "platform/nls/CodePages.h"
+#include "proofing/SpellcheckSession.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/WordCase.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
@@ -76,6 +78,15 @@ void TAutocorrectOptionsForm::AfterLoad() {
   RplcEdt->WriteMaxLength(32);
   RplcEdt->OnChange = [this](TObject*) { Sync(); };
   WithEdt->OnChange = [this](TObject*) { Sync(); };
+  // The list keys in the Replace box go to the pair it names first.
+  RplcEdt->OnKeyDown = [this](TObject*, WORD& Key, TShiftState) {
+    if (Key != VK_UP && Key != VK_DOWN && Key != VK_PRIOR && Key != VK_NEXT) return;
+    const std::int32_t i = Lang ? FindPair(*Lang, this->Key()) : -1;
+    if (i < 0 || i == RplcLstBx->ReadItemIndex()) return;
+    RplcLstBx->WriteItemIndex(i);
+    Sync();
+    Key = 0;
+  };
   RplcLstBx = FindComponentAs<TListBox>("RplcLstBx");
   RplcLstBx->OnClick = [this](TObject*) { listClick(); };
   RplcLstBx->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { drawPair(i, r, s); };
@@ -232,7 +243,23 @@ void TAutocorrectOptionsForm::Sync() {
   AddBtn->WriteEnabled(CanAddPair(*Lang, key));
   RplcBtn->WriteEnabled(CanReplacePair(*Lang, key, WithEdt->GetTextW()));
   DelBtn->WriteEnabled(RplcLstBx->ReadItemIndex() >= 0);
-  if (!ListClicking && !key.empty()) {
+  if (!ListClicking && key.empty() && !WithEdt->GetTextW().empty()) {
+    // Typing a replacement: the pair whose replacement starts most like it.
+    const std::u16string with = WithEdt->GetTextW();
+    std::int32_t best = -1;
+    std::size_t bestLength = 0;
+    TReplaceTextPair pair;
+    for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) {
+      GetPair(*Lang, i, pair);
+      std::size_t n = 0;
+      while (n < with.size() && n < pair.Replacement.size() && with[n] == pair.Replacement[n]) ++n;
+      if (n > bestLength) {
+        best = i;
+        bestLength = n;
+      }
+    }
+    if (best >= 0 && best < RplcLstBx->Items->GetCount()) RplcLstBx->SetTopIndex(best);
+  } else if (!ListClicking && !key.empty()) {
     std::int32_t i = FindPair(*Lang, key);
     if (i < 0) {
       // The nearest key: the first one that the typed text would sort before.
@@ -481,5 +508,10 @@ void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& P
     throw;
   }
   form->Free();
-  if (!ok) restore();
+  if (!ok) {
+    restore();
+    return;
+  }
+  // Pairs and exceptions take part in spelling: the checkers take them now.
+  ReloadLexicons();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/text/FontManager.h"
 #include "core/ui/Scaling.h"
 #include "document/layout/DocLayout.h"
 #include "document/model/Doc.h"
@@ -116,8 +117,17 @@ void ShowPowerTypePopup(TDoc& Doc) {
   if (!popup) popup = new TPowerTypeForm(App ? static_cast<TComponent*>(App->MainForm) : nullptr);
   TListBox* list = popup->LstBx;
   const bool wasShown = popupShown;
+  // The list in the font of the text at the caret, zoomed, at least 8 points.
+  const TCharFormat& format = Doc.CurrentCharFormat;
+  const TFontManager* fonts = GetFontManager();
+  const TRegFont* face = fonts ? fonts->GetFont(format.Font) : nullptr;
+  list->Font->WriteName(face && !face->Name.empty() ? face->Name : "Arial");
+  if (face) list->Font->WriteCharset(static_cast<std::uint8_t>(face->Charset));
+  list->Font->WriteHeight(Doc.FontSizeToPixelHeight(std::max(format.Size, 16)));
+  list->Font->WriteStyle(static_cast<TFontStyles>((format.Bold ? fsBold : 0) | (format.Italic ? fsItalic : 0)));
   // The list: the widest candidate, as many rows as two fifths of the screen hold.
   TCanvas* canvas = list->Canvas.get();
+  if (canvas) canvas->Font->Assign(list->Font.get());
   std::int32_t width = 0, height = 0;
   for (const auto& c : state.Candidates) {
     const SIZE s = canvas ? canvas->MeasureText(shownText(c)) : SIZE{8 * static_cast<LONG>(c.Text.size()), 16};
@@ -157,7 +167,19 @@ void ShowPowerTypePopup(TDoc& Doc) {
   std::int32_t x = std::min<std::int32_t>(top.x - typedWidth - 5, work.right - formWidth);
   if (wasShown && shownLine == top.y) x = std::min(x, shownLeft);
   std::int32_t y = lineBottom;
-  if (y + formHeight > work.bottom) y = top.y - formHeight;
+  if (y + formHeight > work.bottom) {
+    y = top.y - formHeight;
+    // Above the line the best candidate comes last, next to the text, until
+    // the user has picked one.
+    if (lastSelected.empty()) {
+      std::reverse(state.Candidates.begin(), state.Candidates.end());
+      list->Items->SetUpdateState(true);
+      list->Items->Clear();
+      for (const auto& c : state.Candidates) list->Items->Add(shownText(c));
+      list->Items->SetUpdateState(false);
+      list->WriteItemIndex(count - 1);
+    }
+  }
   popup->SetBounds(x, y, formWidth, formHeight);
   shownLine = top.y;
   shownLeft = x;

@@ -15,6 +15,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/UnicodeEdits.h"
+#include "ui/framework/forms/App.h"
 
 namespace {
 
@@ -180,7 +181,26 @@ int TSpellcheckForm::Ask(TSpellcheckDialogRequest& Request) {
   fillLexicons();
   updateHints();
   ActiveControl = RplcWithEdt;
-  const auto result = RunModal();
+  // The long hints of the buttons get time to be read while the dialog is up.
+  struct THintPauses {
+    std::int32_t Show = 0, Switch = 0;
+    std::uint32_t Hide = 0;
+    THintPauses() {
+      if (!App) return;
+      Show = App->HintShowDelay, Switch = App->HintSwitchDelay, Hide = App->HintHideDelay;
+      App->HintShowDelay = Show * 3;
+      App->HintSwitchDelay = Switch * 3;
+      App->HintHideDelay = Hide * 4;
+    }
+    ~THintPauses() {
+      if (!App) return;
+      App->HintShowDelay = Show, App->HintSwitchDelay = Switch, App->HintHideDelay = Hide;
+    }
+  };
+  const auto result = [&] {
+    THintPauses slower;
+    return RunModal();
+  }();
   if (c && c->EditableLexicons.Count > 0 && LexCmbBx->GetItemIndex() >= 0) c->SelectedUserLexicon = LexCmbBx->GetItemIndex();
   if (result == mrCancelResult || action == sdCancel) {
     request = nullptr;

@@ -1,0 +1,65 @@
+// The Spellcheck dialog on the headless back end: while it asks about a word
+// the hints stay longer (their pauses slowed), and afterwards they are as
+// they were.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/ui/Scaling.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WinUser.h"
+#include "proofing/SpellcheckSession.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
+#include "ui/dialogs/spelling/SpellcheckForms.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
+
+namespace {
+
+class SpellcheckDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBackend(std::make_unique<THeadlessBackend>());
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+    InitControlsModule();
+  }
+  void TearDown() override {
+    while (App && !App->Forms.empty()) App->Forms.back()->Free();
+    DoneControlsModule();
+  }
+};
+
+}  // namespace
+
+TEST_F(SpellcheckDialog, HintsStayLongerWhileItAsks) {
+  App->HintShowDelay = 500;
+  App->HintSwitchDelay = 50;
+  App->HintHideDelay = 15000;
+  std::int32_t show = 0, shortPause = 0;
+  std::uint32_t hide = 0;
+  // Once the dialog's modal loop runs: note the pauses, then Cancel.
+  auto* window = new TForm(nullptr);
+  window->WindowProc = [&, old = window->WindowProc](TMessage& M) {
+    if (M.Msg == WM_TIMER && App->ActiveForm && App->ActiveForm != window) {
+      KillTimer(window->Handle, 1);
+      show = App->HintShowDelay, shortPause = App->HintSwitchDelay, hide = App->HintHideDelay;
+      if (auto* form = dynamic_cast<TSpellcheckForm*>(App->ActiveForm)) form->CancelBtn->Click();
+      return;
+    }
+    old(M);
+  };
+  SetTimer(window->GetHandle(), 1, 10, nullptr);
+  TSpellcheckDialogRequest request;
+  request.Lang = 1033;
+  request.Word = "wrd";
+  request.Replacement = "word";
+  EXPECT_EQ(ShowSpellcheckDialog(request), sdCancel);
+  window->Free();
+  EXPECT_EQ(show, 1500);
+  EXPECT_EQ(shortPause, 150);
+  EXPECT_EQ(hide, 60000u);
+  EXPECT_EQ(App->HintShowDelay, 500);
+  EXPECT_EQ(App->HintSwitchDelay, 50);
+  EXPECT_EQ(App->HintHideDelay, 15000u);
+}
