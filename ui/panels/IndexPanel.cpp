@@ -271,8 +271,38 @@ void TIndexPanel::hover(std::int32_t Y) {
   EndLocationPreview(*doc);
 }
 
+void TIndexPanel::placeHint(THintInfo& Info) {
+  Info.HintStr.clear();
+  const std::int32_t row = GetTopIndex() + Info.CursorPos.y / std::max(1, ReadItemHeight());
+  if (!Ready || row < 0 || row >= static_cast<std::int32_t>(Lines.size())) return;
+  // The line as drawn on one row: its line breaks as blanks.
+  std::u16string text = Lines[static_cast<std::size_t>(row)];
+  std::replace(text.begin(), text.end(), u'\r', u' ');
+  Canvas->Font->Assign(Font.get());
+  const std::int32_t width = Canvas->TextWidthW(text);
+  if (width < GetClientWidth() - 6) return;
+  // Over the row, where its text stands, moved left as far as the screen's
+  // right edge asks.
+  const POINT at = ClientToScreenPoint(POINT{0, (row - GetTopIndex()) * ReadItemHeight()});
+  const std::int32_t hintWidth = width + 2 * 4 + 2;
+  std::int32_t left = at.x - 2;
+  const std::int32_t screenRight = GetSystemMetrics(SM_CXSCREEN);
+  if (left + hintWidth > screenRight) left = std::max(0, screenRight - hintWidth);
+  Info.HintStr = text;
+  Info.HintPos = POINT{left, at.y - 1};
+  Info.HintMaxWidth = std::max(Info.HintMaxWidth, hintWidth + 16);
+  Info.HintData = reinterpret_cast<void*>(static_cast<std::intptr_t>(row) + 1);
+}
+
 void TIndexPanel::Dispatch(TMessage& M) {
   switch (M.Msg) {
+    case cmHintShow:
+      if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
+        placeHint(*info);
+        M.Result = info->HintStr.empty() ? 1 : 0;
+        return;
+      }
+      break;
     case WM_KEYDOWN:
       if (M.WParam == VK_DELETE) {
         DeletedByKey = true;

@@ -14,6 +14,7 @@
 
 class TDoc;
 class TField;
+struct THintInfo;
 
 class TIndexPanel : public TListBoxEx {
   QUILLORA_COMPONENT_CLASS()
@@ -45,6 +46,8 @@ class TIndexPanel : public TListBoxEx {
 
  private:
   void hover(std::int32_t Y);
+  // The hint of a line cut off by the page's width: the whole line over it.
+  void placeHint(THintInfo& Info);
   void clearSearch();
 };
 

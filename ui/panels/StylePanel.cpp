@@ -18,12 +18,15 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/forms/App.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/panels/ControlBrd.h"
@@ -392,6 +395,12 @@ TStylePanel::TStylePanel(TComponent* AOwner) : TCustomControl(AOwner) {
   Tree->OnSelect = [this](TObject*) { treeSelect(); };
   Tree->OnToggle = [this](TObject*) { treeToggle(); };
   Tree->OnActivate = [this](TObject*) { activate(); };
+  // A node's pop-up description (its expander gives none).
+  Tree->HyperBox->OnLinkHint = [this](THintInfo& Info, std::int32_t Id, std::int32_t) {
+    if (Id < 0) return;
+    Info.HintStr = Utf8ToWide(DescriptionOf(Id));
+    Info.HintMaxWidth = std::max<std::int32_t>(1, Tree->Width * 3 / 2);
+  };
   // Dragging a style onto another makes it based on that one.
   Tree->HyperBox->DragEnabled = true;
   Tree->HyperBox->OnDragMove = [this](TObject*, std::int32_t& Cursor) {
