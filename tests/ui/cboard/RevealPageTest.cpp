@@ -389,7 +389,7 @@ TEST_F(RevealPageTest, DirectOnlyShowsTheParagraphsOfAStyleEntirelyFormatted) {
   EXPECT_TRUE(has(Text(), "\016entirely formatted\016\016 with the following direct formatting:"));
   const auto font = linksWithId(Text(), 5100);
   ASSERT_EQ(font.size(), 1u);
-  EXPECT_NE(font[0].Text.find("Bold"), std::string::npos) << font[0].Text;
+  EXPECT_EQ(font[0].Text, "bold");
   EXPECT_TRUE(has(Text(), "\rThe \fNormal\f paragraphs are also partially formatted with the following direct "
                           "formatting:\r\024"));
   EXPECT_EQ(linksWithId(Text(), 5000).size(), 1u) << "the italic word stays a line of its own";
