@@ -315,13 +315,10 @@ void TBookmarkPanel::hover(std::int32_t Y) {
     TFragment range = Bookmarks[static_cast<std::size_t>(row)]->Range;
     const TTextPos start = range.StartPos;
     // A bookmark without text shows the characters around it.
-    if (CompareTextPos(range.StartPos, range.EndPos) == 0 && range.StartPos.Par >= 0 &&
-        range.StartPos.Par < doc->GetParCount()) {
-      if (range.StartPos.Offset > 0) --range.StartPos.Offset;
-      if (range.EndPos.Offset < doc->GetPar(range.EndPos.Par)->GetLength()) ++range.EndPos.Offset;
-    }
+    if (CompareTextPos(range.StartPos, range.EndPos) == 0) WidenEmptyPreviewRange(*doc, range);
+    // Special symbols show during the preview: a bookmark often marks one.
     if (CompareTextPos(start, doc->Caret) != 0) {
-      BeginLocationPreview(*doc, nullptr, &range, false);
+      BeginLocationPreview(*doc, nullptr, &range, true);
       return;
     }
   }

@@ -259,11 +259,9 @@ void TIndexPanel::hover(std::int32_t Y) {
     // An entry shows nothing: its empty range is widened by a character on
     // each side.
     TFragment range = Entries[static_cast<std::size_t>(row)]->Range;
-    if (range.StartPos.Offset > 0) --range.StartPos.Offset;
-    if (range.EndPos.Par >= 0 && range.EndPos.Par < doc->GetParCount() &&
-        range.EndPos.Offset < doc->GetPar(range.EndPos.Par)->GetLength())
-      ++range.EndPos.Offset;
-    if (CompareTextPos(range.StartPos, doc->Caret) != 0) {
+    const TTextPos start = range.StartPos;
+    WidenEmptyPreviewRange(*doc, range);
+    if (CompareTextPos(start, doc->Caret) != 0) {
       BeginLocationPreview(*doc, nullptr, &range, false);
       return;
     }
