@@ -366,6 +366,7 @@ void RefreshIndexPage(TIndexPanel& Page) {
     }
     Page.DeletedByKey = false;
     Page.Ready = true;
+    Page.StoredSelCount = 0;
     return;
   }
   bool changed = static_cast<std::int32_t>(Page.Entries.size()) != count || Page.Items->GetCount() != count;
@@ -424,6 +425,7 @@ void RefreshIndexPage(TIndexPanel& Page) {
   if (!Page.Enabled) Page.WriteEnabled(true);
   Page.DeletedByKey = false;
   Page.Ready = true;
+  Page.StoredSelCount = static_cast<std::int32_t>(Page.SelectedEntries().size());
 }
 
 TIndexPanel* IndexPage() { return dynamic_cast<TIndexPanel*>(ControlBoardPage(indexPage)); }

@@ -30,6 +30,8 @@ class TIndexPanel : public TListBoxEx {
   std::u16string SearchText;
   bool Ready = false;
   bool DeletedByKey = false;
+  // The number of selected lines as the last refresh left them.
+  std::int32_t StoredSelCount = 0;
   std::int32_t Rebuilds = 0;
 
   // The fields of the selected lines.
