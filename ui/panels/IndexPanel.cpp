@@ -269,16 +269,23 @@ void TIndexPanel::hover(std::int32_t Y) {
   EndLocationPreview(*doc);
 }
 
+std::u16string TIndexPanel::cutOffLine(std::int32_t Row, std::int32_t& Width) {
+  Width = 0;
+  if (!Ready || Row < 0 || Row >= static_cast<std::int32_t>(Lines.size())) return {};
+  // The line as drawn on one row: its line breaks as blanks.
+  std::u16string text = Lines[static_cast<std::size_t>(Row)];
+  std::replace(text.begin(), text.end(), u'\r', u' ');
+  Canvas->Font->Assign(Font.get());
+  Width = Canvas->TextWidthW(text);
+  return Width < GetClientWidth() - 6 ? std::u16string() : text;
+}
+
 void TIndexPanel::placeHint(THintInfo& Info) {
   Info.HintStr.clear();
   const std::int32_t row = GetTopIndex() + Info.CursorPos.y / std::max(1, ReadItemHeight());
-  if (!Ready || row < 0 || row >= static_cast<std::int32_t>(Lines.size())) return;
-  // The line as drawn on one row: its line breaks as blanks.
-  std::u16string text = Lines[static_cast<std::size_t>(row)];
-  std::replace(text.begin(), text.end(), u'\r', u' ');
-  Canvas->Font->Assign(Font.get());
-  const std::int32_t width = Canvas->TextWidthW(text);
-  if (width < GetClientWidth() - 6) return;
+  std::int32_t width = 0;
+  const std::u16string text = cutOffLine(row, width);
+  if (text.empty()) return;
   // Over the row, where its text stands, moved left as far as the screen's
   // right edge asks.
   const POINT at = ClientToScreenPoint(POINT{0, (row - GetTopIndex()) * ReadItemHeight()});
@@ -328,7 +335,14 @@ void TIndexPanel::Dispatch(TMessage& M) {
       break;
   }
   TListBoxEx::Dispatch(M);
-  if (M.Msg == WM_MOUSEMOVE) hover(static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF));
+  if (M.Msg == WM_MOUSEMOVE) {
+    const std::int32_t y = static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF);
+    // Only a control with a hint text is asked for its hint: the line under
+    // the pointer when the page cuts it off.
+    std::int32_t width = 0;
+    Hint = utf8(cutOffLine(GetTopIndex() + y / std::max(1, ReadItemHeight()), width));
+    hover(y);
+  }
   else if (M.Msg == cmMouseLeave || M.Msg == WM_MOUSELEAVE) {
     if (TDoc* doc = GetActiveDoc()) EndLocationPreview(*doc);
   }

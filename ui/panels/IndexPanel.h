@@ -50,6 +50,9 @@ class TIndexPanel : public TListBoxEx {
   void hover(std::int32_t Y);
   // The hint of a line cut off by the page's width: the whole line over it.
   void placeHint(THintInfo& Info);
+  // The line of Row with blanks for its line breaks when the page cuts it
+  // off, else empty; Width its width.
+  std::u16string cutOffLine(std::int32_t Row, std::int32_t& Width);
   void clearSearch();
 };
 
