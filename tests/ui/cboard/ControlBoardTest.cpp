@@ -42,6 +42,7 @@
 #include "document/layout/Line.h"
 #include "ui/framework/controls/Messages.h"
 #include "ui/panels/PanelCommon.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "document/model/Styles.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
@@ -413,6 +414,38 @@ class StylesPageTest : public ControlBoardTest {
   TDoc* Doc = nullptr;
   TStylePanel* Page = nullptr;
 };
+
+// A numbered style's sample shows its number before the name, taken from the
+// style's document; without that document's lists the same style shows none.
+TEST_F(StylesPageTest, ANumberedStylesSampleShowsItsNumber) {
+  TDoc* doc = Open(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+      "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+      "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}{\\stylesheet{\\s0 "
+      "Normal;}{\\s1\\ls1\\fi-360\\li720 Numbered;}}\\pard\\plain\\s1\\ls1\\fi-360\\li720 Item\\par}");
+  const TStyle* numbered = doc->Styles->GetStyle(doc->Styles->IndexOfName("Numbered"));
+  ASSERT_NE(numbered, nullptr);
+  ASSERT_GT(numbered->ParFormat.List, 0) << "the reader gave the style its list";
+  // The ink of the whole sample: the number adds to the name's.
+  auto labelInk = [](TDoc& Source, const TStyle& Style) {
+    TServiceBitmap surface;
+    surface.Width = 300;
+    surface.Height = 34;
+    surface.AllocateBits();
+    surface.FillRect(RECT{0, 0, 300, 34}, 0xFFFFFF);
+    PaintStyleSample(Source, Style, "Numbered", surface, RECT{0, 0, 300, 34});
+    int ink = 0;
+    for (int y = 0; y < 34; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const std::uint32_t c = surface.Bits[static_cast<std::size_t>(y) * 300 + x];
+        if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 300) ++ink;
+      }
+    return ink;
+  };
+  TDoc blank(true);
+  blank.InitNewDocument();
+  EXPECT_GT(labelInk(*doc, *numbered), labelInk(blank, *numbered) + 10) << "no number drawn";
+}
 
 std::vector<std::string> childNames(const TTreeNodeEx& Node) {
   std::vector<std::string> names;
