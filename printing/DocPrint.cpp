@@ -18,6 +18,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/DateTime.h"
 #include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
@@ -63,6 +64,38 @@ std::int32_t twipsToTenthsMm(std::int32_t T) { return MulDiv(T, 254, 1440); }
 
 HWND mainWindow() { return App && App->MainForm ? App->MainForm->Handle : nullptr; }
 
+// ---- fields -----------------------------------------------------------------------
+
+// The fields a print (or print preview) shows: with "&Update fields on
+// print", those of the main text and the notes, and those of the headers and
+// footers too; without it, a print date in a header or footer all the same.
+// Headers and footers are laid out page by page from their stored text: a
+// result that changes there (a print date set just now) must be stored
+// before that, or the pages laid out while it changes show the numbers of
+// the page before; then every page is laid out again with the final results.
+void refreshFieldsForPrinting(TDoc& Doc) {
+  const bool all = (Options.General.Flags & generalUpdateFieldsOnPrint) != 0;
+  if (all) RefreshFields(Doc, nullptr, nullptr);
+  if (Doc.StoryParCounts[StoryHeadersFooters] <= 0) return;
+  TFieldTypeSet codes;
+  if (all) {
+    codes = ComputedFieldCodes();
+  } else {
+    codes.set(ftPrintDate);
+  }
+  if (!HeaderFooterHasFieldOf(Doc, codes)) return;
+  PaginateIfNeeded(Doc);
+  const std::int32_t first = Doc.GetStoryFirstPar(StoryHeadersFooters), last = Doc.GetStoryLastPar(StoryHeadersFooters);
+  TFragment range;
+  MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), range);
+  Doc.PerformOperation(okUpdateFields, {nullptr, &range, &codes});
+  // Every page again, its header and footer taking the new results.
+  PaginateIfNeeded(Doc);
+  Doc.SetFlag(mfHeaderFooterChanged, true);
+  Doc.SetFlag(mfChangedInOperation, true);
+  UpdatePageDependentFields(Doc, true);
+}
+
 // ---- the paper and the cell of a page ------------------------------------------------
 
 struct TPageGeometry {
@@ -96,20 +129,40 @@ void setPrinterPaper(TPrintJob& J, std::int32_t W, std::int32_t H, bool Landscap
   }
   // 2.
   if (J.LastPaper.Width == W && J.LastPaper.Height == H && J.LastPaper.Landscape == Landscape) return;
-  // 3. The sizes travel by paper code for US Letter and A4, else as a size
-  // (the printer layer names it); the printer layer always honours the size asked.
+  // 3. The paper: the size itself when the printer takes it (the built-in
+  // printer takes any), else the smallest paper of the printer that holds
+  // it, on which the page then sits as on a sheet of its own size. US Letter
+  // and A4 travel by paper code, other sizes as a size (the printer layer
+  // names it).
+  const std::int32_t lo = twipsToTenthsMm(std::min(W, H)), hi = twipsToTenthsMm(std::max(W, H));
+  std::int32_t paperLo = lo, paperHi = hi;
+  if (!PrinterTakesPaper(J.PrinterName, lo, hi)) {
+    if (!J.PapersRead) {
+      J.PrinterPapers = GetPrinterPaperSizes(J.PrinterName);
+      J.PapersRead = true;
+    }
+    bool notFound = false;
+    const POINT found = FindSmallestPrinterPaper(J.PrinterPapers, lo, hi, notFound);
+    if (!notFound) {
+      paperLo = std::min(found.x, found.y);
+      paperHi = std::max(found.x, found.y);
+    }
+  }
   DEVMODE s = J.Settings;
   s.dmFields = DM_ORIENTATION | DM_DUPLEX;
   s.dmOrientation = W > H ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  const bool ownPaper = paperLo == lo && paperHi == hi;
   const std::int32_t code =
-      J.PaperSizeItem != 0 ? PaperSizes[static_cast<std::size_t>(J.PaperSizeItem - 1)].PaperCode : GetPaperCode(W, H);
+      !ownPaper                ? GetPaperCode(MulDiv(paperLo, 1440, 254), MulDiv(paperHi, 1440, 254))
+      : J.PaperSizeItem != 0 ? PaperSizes[static_cast<std::size_t>(J.PaperSizeItem - 1)].PaperCode
+                              : GetPaperCode(W, H);
   if (code == 1 || code == 9) {
     s.dmPaperSize = static_cast<short>(code);
     s.dmFields |= DM_PAPERSIZE;
   } else {
     s.dmPaperSize = 0;
-    s.dmPaperWidth = static_cast<short>(twipsToTenthsMm(std::min(W, H)));
-    s.dmPaperLength = static_cast<short>(twipsToTenthsMm(std::max(W, H)));
+    s.dmPaperWidth = static_cast<short>(paperLo);
+    s.dmPaperLength = static_cast<short>(paperHi);
     s.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
   }
   const bool twoSided = (Options.Print.Flags & flagTwoSided) != 0;
@@ -204,6 +257,20 @@ double setPrintZoom(TPrintJob& J, double Scale) {
   return wanted / zoom;
 }
 
+// The printer page's width (or height) in twips: the paper the sheet lies on.
+double physicalTwips(const TPrintJob& J, bool Across) {
+  const int pixels = GetDeviceCaps(J.DC, Across ? PHYSICALWIDTH : PHYSICALHEIGHT);
+  const int ppi = GetDeviceCaps(J.DC, Across ? LOGPIXELSX : LOGPIXELSY);
+  return ppi > 0 ? pixels * 1440.0 / ppi : 0.0;
+}
+
+// One page a side on its own size turned landscape: a sheet lower than the
+// paper sits at the paper's bottom.
+bool sitsAtBottom(const TPrintJob& J) {
+  return J.PagesPerSheet == 1 && J.PaperSizeItem == 0 && J.LastPaper.Width > J.LastPaper.Height &&
+         J.LastPaper.Height * J.ExtraScale < physicalTwips(J, false) - 0.5;
+}
+
 void printDocPage(TPrintJob& J, std::int32_t P) {
   TDoc& d = *J.PrintedDoc;
   // 1.
@@ -223,6 +290,8 @@ void printDocPage(TPrintJob& J, std::int32_t P) {
   const double pageW = g.Width * s * px, pageH = g.Height * s * px;
   const double lw = J.LastPaper.Width * J.ExtraScale * px, lh = J.LastPaper.Height * J.ExtraScale * px;
   double x = -GetDeviceCaps(J.DC, PHYSICALOFFSETX), y = -GetDeviceCaps(J.DC, PHYSICALOFFSETY);
+  if (sitsAtBottom(J))
+    y += GetDeviceCaps(J.DC, PHYSICALHEIGHT) - RoundEven(J.LastPaper.Height * J.ExtraScale * px);
   // Shrunk output stays centred on the sheet.
   const double gx = J.LastPaper.Width * px * (1 - J.ExtraScale) * 0.5, gy = J.LastPaper.Height * px * (1 - J.ExtraScale) * 0.5;
   J.SheetArea = RECT{static_cast<LONG>(std::lround(x + gx)), static_cast<LONG>(std::lround(y + gy)), 0, 0};
@@ -260,6 +329,11 @@ std::string documentTitle(const TPrintJob& J) {
   return name.empty() ? std::string("Document") : name;
 }
 
+// What the user reads when printing stopped on an error.
+std::string printFailure(const TPrintJob& J, const std::string& Reason) {
+  return FormatMessage("Printing on \"%s\" failed: %s", J.PrinterName.c_str(), Reason.c_str());
+}
+
 // Opens a job: the file first when the printer writes one, then StartDoc on a
 // thread of its own while the main thread keeps the windows painted.
 bool startPrintJob(TPrintJob& J) {
@@ -276,7 +350,8 @@ bool startPrintJob(TPrintJob& J) {
       output = J.OutputFile;
     } else if (!PrintHooks().ChooseOutputFile || !PrintHooks().ChooseOutputFile(suggested, output) ||
                output.empty()) {
-      J.Failed = true;  // cancelled: nothing to report
+      // Cancelled: the whole print command ends here, with nothing to report.
+      J.Failed = J.Cancelled = true;
       return false;
     }
   }
@@ -314,7 +389,7 @@ void finishPrintJob(TPrintJob& J) {
   J.JobStarted = false;
   if (EndDoc(J.DC) <= 0) {
     J.Failed = true;
-    ShowError(FormatMessage("Printing on \"%s\" failed: %s", J.PrinterName.c_str(), GetPrintJobError(J.DC).c_str()));
+    ShowError(printFailure(J, GetPrintJobError(J.DC)));
   }
 }
 
@@ -398,6 +473,7 @@ bool runPlan(TPrintJob& J) {
     }
     if (item.Step == TPlanStep::Cell && cancelRequested()) {
       abortPrintJob(J);
+      J.Cancelled = true;
       break;
     }
   }
@@ -442,10 +518,10 @@ bool printWithChoices(TDoc& Doc, TPrintJob& J) {
     J.PrintedDoc = &selection->Doc();
     J.PrintedDoc->SetViewMode(vmPrintLayout);
     PaginateIfNeeded(*J.PrintedDoc);
-    if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(*J.PrintedDoc, nullptr, nullptr);
+    refreshFieldsForPrinting(*J.PrintedDoc);
   } else {
     Doc.Props.LastPrinted = Now();
-    if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(Doc, nullptr, nullptr);
+    refreshFieldsForPrinting(Doc);
   }
   TDoc& d = *J.PrintedDoc;
   // 6.
@@ -462,15 +538,23 @@ bool printWithChoices(TDoc& Doc, TPrintJob& J) {
   RegisterEscapeHotKey();
   progressPosition = 0;
   J.PagesPerSheet = PagesPerSheetCounts[std::clamp(J.PagesPerSheetItem, 0, 5)];
+  // An error while printing drops the open job (no paper, no file) and is
+  // reported; 12. below runs all the same.
+  std::string failure;
   try {
     // 7.-8.
     buildPageList(J);
     // 9.-10.
     if (!J.PageList.empty() && CheckPrintMargins(J)) ran = runPlan(J);
+  } catch (const EAbort&) {
+    abortPrintJob(J);
+    J.Cancelled = true;
+  } catch (const std::exception& e) {
+    abortPrintJob(J);
+    failure = e.what();
   } catch (...) {
     abortPrintJob(J);
-    // 12. below runs all the same.
-    J.Failed = true;
+    failure = "an unknown error";
   }
   // 12.
   finishPrintJob(J);
@@ -489,8 +573,9 @@ bool printWithChoices(TDoc& Doc, TPrintJob& J) {
   // The view is laid out at screen resolution again, and has the focus back.
   Doc.SetZoom(J.SavedZoom);
   if (main) InvalidateRect(main, nullptr, FALSE);
-  // 11.
-  return ran && J.PrintedDoc == &Doc && J.EnvelopePageCount > 0;
+  if (!failure.empty()) ShowError(printFailure(J, failure));
+  // 11. Envelopes are offered after a print that was neither cancelled nor failed.
+  return ran && !J.Failed && !J.Cancelled && J.PrintedDoc == &Doc && J.EnvelopePageCount > 0;
 }
 
 // 14. The envelopes attached to the document, printed by the envelope
@@ -571,11 +656,18 @@ bool CheckPrintMargins(TPrintJob& J) {
     // as margin already there.
     const double gapX = (static_cast<double>(J.LastPaper.Width) / f / J.Layout.Columns - g.Width) * 0.5 * f;
     const double gapY = (static_cast<double>(J.LastPaper.Height) / f / J.Layout.Rows - g.Height) * 0.5 * f;
+    // A sheet on a larger paper of the printer's leaves that paper's rest
+    // beside it (right, and below or, at the bottom, above).
+    const double restX = std::max(0.0, physicalTwips(J, true) - J.LastPaper.Width),
+                 restY = std::max(0.0, physicalTwips(J, false) - J.LastPaper.Height);
+    const bool atBottom = sitsAtBottom(J);
     double s = 1.0;
     s = FitMarginScale(s, RoundEven(left * f), RoundEven(J.MinMargins.left - gapX), J.LastPaper.Width);
-    s = FitMarginScale(s, RoundEven(right * f), RoundEven(J.MinMargins.right - gapX), J.LastPaper.Width);
-    s = FitMarginScale(s, RoundEven(upper * f), RoundEven(J.MinMargins.top - gapY), J.LastPaper.Height);
-    s = FitMarginScale(s, RoundEven(lower * f), RoundEven(J.MinMargins.bottom - gapY), J.LastPaper.Height);
+    s = FitMarginScale(s, RoundEven(right * f), RoundEven(J.MinMargins.right - gapX - restX), J.LastPaper.Width);
+    s = FitMarginScale(s, RoundEven(upper * f), RoundEven(J.MinMargins.top - gapY - (atBottom ? restY : 0)),
+                       J.LastPaper.Height);
+    s = FitMarginScale(s, RoundEven(lower * f), RoundEven(J.MinMargins.bottom - gapY - (atBottom ? 0 : restY)),
+                       J.LastPaper.Height);
     if (s < 1) {
       offending = g.Section;
       J.ExtraScale = std::min(J.ExtraScale, s);
@@ -667,7 +759,7 @@ void InstallPrinting() {
   // Print preview shows the fields as printing would make them.
   DocServices().RefreshPreviewFields = [](TDoc* Doc) {
     if (!Doc || !(Options.General.Flags & generalUpdateFieldsOnPrint)) return;
-    RefreshFields(*Doc, nullptr, nullptr);
+    refreshFieldsForPrinting(*Doc);
     UpdatePageDependentFields(*Doc, true);
   };
   InstallPrintDialog();

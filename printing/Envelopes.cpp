@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/Exceptions.h"
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
 #include "core/text/Colors.h"
@@ -243,73 +244,103 @@ bool PrintEnvelopes(const TEnvelopeChoice& Choice, TDoc* Doc) {
     ShowError("Cannot initialize printer.");
     return false;
   }
-  // 4. The pages.
+  // 4.-7. Whatever fails on the way (a page that cannot be drawn, a job
+  // that cannot be written), the job is dropped, the message names the
+  // printer, and the document, the screen and the main window are put back.
   std::unique_ptr<TDoc> hidden;
-  TDoc* printed = Doc;
-  std::int32_t first = 0, last = -1;
-  if (Choice.Mode == TEnvelopeMode::Selected) {
-    PaginateIfNeeded(*Doc);
-    TTextPos a = Doc->Caret, b = Doc->Caret;
-    if (HasSelection(*Doc)) {
-      TFragment bounds;
-      Doc->Selection->GetBounds(bounds);
-      a = bounds.StartPos;
-      b = bounds.EndPos;
-    }
-    LocatePos(*Doc, a, false);
-    LocatePos(*Doc, b, true);
-    first = a.Page;
-    last = b.Page;
-  } else {
-    hidden = std::make_unique<TDoc>(true);
-    hidden->EnsureFinalMark = 1;
-    AddEnvelopes(*hidden, Choice, true);
-    hidden->SetViewMode(vmPrintLayout);
-    PaginateIfNeeded(*hidden);
-    printed = hidden.get();
-    first = 0;
-    last = hidden->Pages->Count - 1;
-  }
-  job.Doc = job.PrintedDoc = printed;
-  // 5.
-  SetCurrentPrintJob(&job);
-  printed->PushFlag(mfNoView);
-  printed->PushFlag(mfRenderingPreview);
-  const std::int32_t savedZoom = printed->Zoom;
-  GetColorManager()->UsePrintColors();
+  TDoc* printed = nullptr;
+  std::int32_t savedZoom = 0;
+  bool printedAny = false, started = false, flagsPushed = false;
   HWND main = mainWindowHandle();
-  if (main) EnableWindow(main, FALSE);
-  bool printedAny = false;
-  if (first <= last && startEnvelopeJob(job)) {
-    // 6.
-    TEnvelopeRun run{job};
-    const std::int32_t copies = std::max(1, job.Copies);
-    const auto page = [&](std::int32_t P) { printEnvelopePage(run, *printed, P); };
-    if (job.Collated) {
-      for (std::int32_t c = 0; c < copies; ++c)
-        for (std::int32_t p = first; p <= last; ++p) page(p);
+  std::string failure;
+  try {
+    // 4. The pages.
+    printed = Doc;
+    std::int32_t first = 0, last = -1;
+    if (Choice.Mode == TEnvelopeMode::Selected) {
+      PaginateIfNeeded(*Doc);
+      TTextPos a = Doc->Caret, b = Doc->Caret;
+      if (HasSelection(*Doc)) {
+        TFragment bounds;
+        Doc->Selection->GetBounds(bounds);
+        a = bounds.StartPos;
+        b = bounds.EndPos;
+      }
+      LocatePos(*Doc, a, false);
+      LocatePos(*Doc, b, true);
+      first = a.Page;
+      last = b.Page;
     } else {
-      for (std::int32_t p = first; p <= last; ++p)
-        for (std::int32_t c = 0; c < copies; ++c) page(p);
+      hidden = std::make_unique<TDoc>(true);
+      hidden->EnsureFinalMark = 1;
+      AddEnvelopes(*hidden, Choice, true);
+      hidden->SetViewMode(vmPrintLayout);
+      PaginateIfNeeded(*hidden);
+      printed = hidden.get();
+      first = 0;
+      last = hidden->Pages->Count - 1;
     }
-    // 7.
-    CurrentFontDC = nullptr;
-    printedAny = EndDoc(job.DC) > 0;
-    if (!printedAny)
-      ShowError(FormatMessage("Printing on \"%s\" failed: %s", job.PrinterName.c_str(),
-                              GetPrintJobError(job.DC).c_str()));
+    job.Doc = job.PrintedDoc = printed;
+    // 5.
+    SetCurrentPrintJob(&job);
+    printed->PushFlag(mfNoView);
+    printed->PushFlag(mfRenderingPreview);
+    flagsPushed = true;
+    savedZoom = printed->Zoom;
+    GetColorManager()->UsePrintColors();
+    if (main) EnableWindow(main, FALSE);
+    if (first <= last && startEnvelopeJob(job)) {
+      started = true;
+      // 6.
+      TEnvelopeRun run{job};
+      const std::int32_t copies = std::max(1, job.Copies);
+      std::int32_t count = 0;
+      const auto page = [&](std::int32_t P) {
+        printEnvelopePage(run, *printed, P);
+        if (PrintHooks().CellPrinted) PrintHooks().CellPrinted(++count);
+      };
+      if (job.Collated) {
+        for (std::int32_t c = 0; c < copies; ++c)
+          for (std::int32_t p = first; p <= last; ++p) page(p);
+      } else {
+        for (std::int32_t p = first; p <= last; ++p)
+          for (std::int32_t c = 0; c < copies; ++c) page(p);
+      }
+      // 7.
+      CurrentFontDC = nullptr;
+      started = false;
+      printedAny = EndDoc(job.DC) > 0;
+      if (!printedAny) {
+        failure = GetPrintJobError(job.DC);
+        if (failure.empty()) failure = "the job could not be finished";
+      }
+    }
+  } catch (const EAbort&) {
+    printedAny = false;
+  } catch (const std::exception& e) {
+    failure = e.what();
+    printedAny = false;
+  } catch (...) {
+    failure = "an unknown error";
+    printedAny = false;
   }
+  if (started) AbortDoc(job.DC);
+  CurrentFontDC = nullptr;
   SetCurrentPrintJob(nullptr);
   DeleteDC(job.DC);
   GetColorManager()->UseScreenColors();
-  printed->SetZoom(savedZoom);
-  printed->PopFlag();
-  printed->PopFlag();
+  if (flagsPushed) {
+    printed->SetZoom(savedZoom);
+    printed->PopFlag();
+    printed->PopFlag();
+  }
   hidden.reset();
   if (main) {
     EnableWindow(main, TRUE);
     InvalidateRect(main, nullptr, FALSE);
   }
+  if (!failure.empty())
+    ShowError(FormatMessage("Printing on \"%s\" failed: %s", job.PrinterName.c_str(), failure.c_str()));
   // 8.
   job.MainWindowSnapshot.reset();
   return printedAny;

@@ -41,11 +41,17 @@ bool DefaultPrinterMinMargins(const TPageParams& Params, RECT& Margins) {
                       [](const std::string& Printer, std::int32_t W, std::int32_t H, bool Landscape, RECT& M) {
                         DEVMODE s;
                         if (!DocumentProperties(Printer, s)) return false;
-                        s.dmPaperSize = static_cast<short>(GetPaperCode(W, H) == 1   ? DMPAPER_LETTER
-                                                           : GetPaperCode(W, H) == 9 ? DMPAPER_A4
-                                                                                     : 0);
-                        s.dmPaperWidth = static_cast<short>(MulDiv(std::min(W, H), 254, 1440));
-                        s.dmPaperLength = static_cast<short>(MulDiv(std::max(W, H), 254, 1440));
+                        // The paper the page goes on: the smallest of the
+                        // printer's that holds it, else the page itself.
+                        bool notFound = false;
+                        const POINT paper = FindSmallestPrinterPaper(
+                            GetPrinterPaperSizes(Printer), MulDiv(std::min(W, H), 254, 1440),
+                            MulDiv(std::max(W, H), 254, 1440), notFound);
+                        const std::int32_t pw = std::min(paper.x, paper.y), ph = std::max(paper.x, paper.y);
+                        const std::int32_t code = GetPaperCode(MulDiv(pw, 1440, 254), MulDiv(ph, 1440, 254));
+                        s.dmPaperSize = static_cast<short>(code == 1 ? DMPAPER_LETTER : code == 9 ? DMPAPER_A4 : 0);
+                        s.dmPaperWidth = static_cast<short>(pw);
+                        s.dmPaperLength = static_cast<short>(ph);
                         s.dmOrientation = Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
                         return GetPrinterMinMargins(Printer, s, M);
                       });

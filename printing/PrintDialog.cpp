@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -26,6 +27,7 @@
 #include "printing/DuplexPictures.h"
 #include "printing/PrintJob.h"
 #include "printing/PrintPlan.h"
+#include "printing/PrinterProperties.h"
 #include "printing/TwoSideOptions.h"
 #include "printing/TwoSideWizard.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -79,6 +81,7 @@ struct TKeptSettings {
   std::string Printer;
   DEVMODE Settings;
   bool Collate = true;
+  std::map<std::string, TJobOptions> PrinterOptions;  // chosen in "&Properties...", by printer
 } kept, keptEnvelopes;
 
 }  // namespace
@@ -104,6 +107,8 @@ class TPrintDlgForm : public TStdDlgForm {
   std::int32_t PageCountWithoutEnvelopes = 0;
   std::int32_t CurrentPage = 0;
   bool Envelopes = false;
+  // The printers' own options chosen while the dialog is open (kept on OK).
+  std::map<std::string, TJobOptions> PrinterOptions;
 
   TComboBox *Printer = nullptr, *Filter = nullptr, *PagesPerSheet = nullptr, *Paper = nullptr, *BookletSize = nullptr;
   TCheckBox *PrintToFile = nullptr, *Reverse = nullptr, *TwoSided = nullptr, *Booklets = nullptr, *CutLines = nullptr,
@@ -326,6 +331,7 @@ void TPrintDlgForm::okSequence() {
   Job->PrinterName = printer;
   if (!(kept.Valid && kept.Printer == printer && (Job->Settings = kept.Settings, true)))
     DocumentProperties(printer, Job->Settings);
+  Job->Settings.JobOptions = PrinterOptions[printer];
   Job->PrintToFile = PrintToFile->ReadChecked();
   Job->Range = Pages->ReadChecked()       ? TRangeChoice::Pages
                : Current->ReadChecked()   ? TRangeChoice::CurrentPage
@@ -342,6 +348,7 @@ void TPrintDlgForm::envelopeOkSequence() {
   Job->PrinterName = printer;
   if (!(keptEnvelopes.Valid && keptEnvelopes.Printer == printer && (Job->Settings = keptEnvelopes.Settings, true)))
     DocumentProperties(printer, Job->Settings);
+  Job->Settings.JobOptions = PrinterOptions[printer];
   Job->PrintToFile = PrintToFile->ReadChecked();
   const std::string copies = WideToUtf8(Copies->GetTextW()).substr(0, 7);
   char* end = nullptr;
@@ -367,12 +374,9 @@ void TPrintDlgForm::PrintDialogHook(int Id) {
   switch (Id) {
     case idPrinter: showPrinterInfo(); break;
     case idProperties: {
-      TPrinterInfo info;
-      GetPrinterInfo(Printer->GetText(), info);
-      std::string text = "\"" + Printer->GetText() + "\"";
-      for (const auto& [name, value] : info.Attributes) text += "\r" + name + ": " + value;
-      if (info.Attributes.empty()) text += "\r" + info.Type + "\r" + info.Where;
-      ShowInformation(text);
+      const std::string printer = Printer->GetText();
+      TJobOptions chosen = PrinterOptions[printer];
+      if (EditPrinterOptions(printer, chosen)) PrinterOptions[printer] = chosen;
       break;
     }
     case idTwoSideOptions: EditPrinterTwoSideOptions(Printer->GetText(), Job->DuplexInfo); break;
@@ -399,6 +403,7 @@ void TPrintDlgForm::Setup(TDoc& ADoc, TPrintJob& AJob) {
   DialogReady = false;
   PageCountWithoutEnvelopes = std::max(0, ADoc.Pages->Count - AJob.EnvelopePageCount);
   CurrentPage = std::clamp(ADoc.Caret.Page, 0, std::max(0, ADoc.Pages->Count - 1));
+  PrinterOptions = kept.PrinterOptions;
   // The printers, the last one of the run (or the default) chosen.
   fillPrinters(kept.Valid ? kept.Printer : GetDefaultPrinterName());
   // 2.
@@ -462,6 +467,7 @@ void TPrintDlgForm::SetupEnvelopes(TPrintJob& AJob) {
     WriteClientHeight(copies->ReadTop() + copies->ReadHeight() + below);
     if (Buttons) Buttons->RebuildButtons();  // the row follows the new bottom
   }
+  PrinterOptions = keptEnvelopes.PrinterOptions;
   fillPrinters(keptEnvelopes.Valid ? keptEnvelopes.Printer : GetDefaultPrinterName());
   Copies->SetTextW(u"1");
   Collate->WriteChecked(keptEnvelopes.Valid ? keptEnvelopes.Collate : true);
@@ -507,12 +513,13 @@ bool ShowPrintDialog(TDoc& Doc, TPrintJob& Job) {
     throw;
   }
   openDialog = nullptr;
-  form->Free();
   if (ok) {
     kept.Valid = true;
     kept.Printer = Job.PrinterName;
     kept.Settings = Job.Settings;
+    kept.PrinterOptions = form->PrinterOptions;
   }
+  form->Free();
   return ok;
 }
 
@@ -526,13 +533,14 @@ bool ShowEnvelopePrintDialog(TPrintJob& Job) {
     form->Free();
     throw;
   }
-  form->Free();
   if (ok) {
     keptEnvelopes.Valid = true;
     keptEnvelopes.Printer = Job.PrinterName;
     keptEnvelopes.Settings = Job.Settings;
     keptEnvelopes.Collate = Job.Collated;
+    keptEnvelopes.PrinterOptions = form->PrinterOptions;
   }
+  form->Free();
   return ok;
 }
 

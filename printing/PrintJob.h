@@ -59,12 +59,15 @@ struct TPrintJob {
     bool Landscape = false;
   } LastPaper, LastPageFormat;
   RECT MinMargins{0, 0, 0, 0};  // twips
+  std::vector<POINT> PrinterPapers;  // the printer's papers (tenths of a millimetre), read when first needed
+  bool PapersRead = false;
   RECT SheetArea{0, 0, 0, 0};   // device pixels
   double CellScale = 1.0;       // the page's scale into its cell (without ExtraScale)
   std::int32_t CellCount = 0;
   bool CutLinesWanted = false;
   bool JobStarted = false, SideStarted = false;
   bool Failed = false;  // a job did not start or did not end well: nothing more is sent
+  bool Cancelled = false;  // the user ended the print command (the file chooser, Escape)
   std::int32_t SavedZoom = 100;
   std::unique_ptr<TBitmap> MainWindowSnapshot;
 };
@@ -91,7 +94,7 @@ struct TPrintHooks {
   std::function<bool(const std::string& Printer, const DEVMODE& Settings, RECT& Margins)> PrinterMinMargins;
   // The two-sided options wizard; unset: the program's.
   std::function<bool(TTwoSideOptions& Options, const std::string& Printer)> ShowTwoSidePrnOptions;
-  // Called after every sheet cell printed (tests abort here).
+  // Called after every sheet cell (or envelope) printed (tests abort here).
   std::function<void(std::int32_t CellCount)> CellPrinted;
 };
 TPrintHooks& PrintHooks();

@@ -112,25 +112,20 @@ bool TJob::Begin(const DOCINFOW& Info, std::string& PdfFile) {
   Output = utf8(Info.lpszOutput);
   PaperFixed = false;
   if (PrinterWritesFile(Printer) && Output.empty()) return fail(ERROR_INVALID_PARAMETER, "no file was chosen");
+  // The printer must be there; its job is made when the pages are complete,
+  // so that a print that fails or is dropped leaves no job in its queue.
   if (Output.empty()) {
-    Cups = std::make_unique<TCups>(ConnectTimeoutMs);
-    Dest = Cups->Find(Printer);
-    if (!Cups->Http || !Dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
-    DestInfo = cupsCopyDestInfo(Cups->Http, Dest);
-    if (!DestInfo) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
-    if (cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId, Title.empty() ? "Document" : Title.c_str(), 0,
-                          nullptr) != IPP_STATUS_OK) {
-      const std::string reason = cupsLastErrorString();
-      dropTemp();
-      return fail(ERROR_ACCESS_DENIED, reason);
-    }
+    TCups cups(ConnectTimeoutMs);
+    cups_dest_t* dest = cups.Find(Printer);
+    if (!cups.Http || !dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
+    cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+    if (!info) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
+    cupsFreeDestInfo(info);
   }
   const std::string folder = GetPrivateTempFolder();
   Temp = folder.empty() ? std::string() : CreateUniqueFile(folder, "print-", ".pdf");
   if (Temp.empty()) {
     const int e = errno;
-    if (JobId) cupsCancelDestJob(Cups->Http, Dest, JobId);
-    JobId = 0;
     dropTemp();
     return fail(ErrnoToError(e), std::strerror(e));
   }
@@ -169,6 +164,14 @@ bool TJob::moveOntoOutput() {
 }
 
 bool TJob::sendToCups() {
+  Cups = std::make_unique<TCups>(ConnectTimeoutMs);
+  Dest = Cups->Find(Printer);
+  if (!Cups->Http || !Dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
+  DestInfo = cupsCopyDestInfo(Cups->Http, Dest);
+  if (!DestInfo) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
+  // The job's attributes: sides and paper of its first page, one copy (the
+  // program makes its copies itself), then what the user chose among the
+  // printer's own options, which wins.
   cups_option_t* options = nullptr;
   int count = 0;
   const char* sides = Settings.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
@@ -180,8 +183,11 @@ bool TJob::sendToCups() {
   const std::string media = mediaName(std::min(w, h), std::max(w, h));
   if (!media.empty()) count = cupsAddOption("media", media.c_str(), count, &options);
   count = cupsAddOption("copies", "1", count, &options);
-  bool ok = cupsStartDestDocument(Cups->Http, Dest, DestInfo, JobId, Title.empty() ? "Document" : Title.c_str(),
-                                  CUPS_FORMAT_PDF, count, options, 1) == HTTP_STATUS_CONTINUE;
+  for (const auto& [name, value] : Settings.JobOptions) count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+  const char* title = Title.empty() ? "Document" : Title.c_str();
+  bool ok = cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId, title, count, options) == IPP_STATUS_OK &&
+            cupsStartDestDocument(Cups->Http, Dest, DestInfo, JobId, title, CUPS_FORMAT_PDF, 0, nullptr, 1) ==
+                HTTP_STATUS_CONTINUE;
   cupsFreeOptions(count, options);
   const int in = ok ? open(Temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   ok = in >= 0;
@@ -192,10 +198,10 @@ bool TJob::sendToCups() {
     ok = n > 0 && cupsWriteRequestData(Cups->Http, buffer, static_cast<size_t>(n)) == HTTP_STATUS_CONTINUE;
   }
   if (in >= 0) close(in);
-  const bool finished = cupsFinishDestDocument(Cups->Http, Dest, DestInfo) == IPP_STATUS_OK;
+  const bool finished = JobId && cupsFinishDestDocument(Cups->Http, Dest, DestInfo) == IPP_STATUS_OK;
   if (ok && finished) return true;
   Error = cupsLastErrorString();
-  cupsCancelDestJob(Cups->Http, Dest, JobId);
+  if (JobId) cupsCancelDestJob(Cups->Http, Dest, JobId);
   SetLastError(ERROR_WRITE_FAULT);
   return false;
 }
@@ -210,7 +216,6 @@ bool TJob::Submit() {
 }
 
 void TJob::Abort() {
-  if (Started && JobId && Cups && Cups->Http) cupsCancelDestJob(Cups->Http, Dest, JobId);
   Started = false;
   JobId = 0;
   dropTemp();
@@ -330,8 +335,102 @@ bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info) {
   Info.Type = option("printer-make-and-model");
   Info.Where = option("printer-location");
   Info.Comment = option("printer-info");
-  for (int i = 0; i < dest->num_options; ++i) Info.Attributes.emplace_back(dest->options[i].name, dest->options[i].value);
   return true;
+}
+
+namespace {
+
+// The options the print dialog decides itself, or that are no choice of paper or output.
+bool dialogOwnsOption(const std::string& Name) {
+  static const char* const owned[] = {"copies", "page-ranges", "orientation-requested", "number-up", "job-name",
+                                      "job-priority", "job-hold-until", "job-sheets", "ipp-attribute-fidelity",
+                                      "multiple-document-handling", "media-col", "finishings-col",
+                                      "document-format", "job-account-id", "job-accounting-user-id",
+                                      "job-password", "job-password-encryption", "overrides", "pages-per-subset"};
+  return std::find_if(std::begin(owned), std::end(owned), [&](const char* o) { return Name == o; }) != std::end(owned);
+}
+
+// A value of an option as cupsAddOption takes it (enums by number).
+std::string optionValue(ipp_attribute_t* Attr, int Index) {
+  switch (ippGetValueTag(Attr)) {
+    case IPP_TAG_ENUM:
+    case IPP_TAG_INTEGER: return std::to_string(ippGetInteger(Attr, Index));
+    case IPP_TAG_KEYWORD:
+    case IPP_TAG_NAME:
+    case IPP_TAG_NAMELANG: {
+      const char* v = ippGetString(Attr, Index, nullptr);
+      return v ? v : "";
+    }
+    default: return "";
+  }
+}
+
+// A caption for a keyword the printer gives none for: "two-sided-long-edge"
+// reads "Two sided long edge".
+std::string readable(const std::string& Keyword) {
+  std::string text = Keyword;
+  std::replace(text.begin(), text.end(), '-', ' ');
+  std::replace(text.begin(), text.end(), '_', ' ');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+bool GetPrinterOptions(const std::string& Printer, std::vector<TPrinterOption>& Options) {
+  Options.clear();
+  if (PrinterWritesFile(Printer)) return true;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+  if (!info) return false;
+  ipp_attribute_t* names = cupsFindDestSupported(cups.Http, dest, info, "job-creation-attributes");
+  for (int n = 0; names && n < ippGetCount(names); ++n) {
+    const char* name = ippGetString(names, n, nullptr);
+    if (!name || dialogOwnsOption(name)) continue;
+    ipp_attribute_t* supported = cupsFindDestSupported(cups.Http, dest, info, name);
+    if (!supported) continue;
+    const ipp_tag_t tag = ippGetValueTag(supported);
+    if (tag != IPP_TAG_KEYWORD && tag != IPP_TAG_ENUM && tag != IPP_TAG_NAME && tag != IPP_TAG_NAMELANG) continue;
+    TPrinterOption option;
+    option.Name = name;
+    const char* caption = cupsLocalizeDestOption(cups.Http, dest, info, name);
+    option.Caption = caption && *caption && option.Name != caption ? caption : readable(name);
+    for (int i = 0; i < ippGetCount(supported); ++i) {
+      const std::string value = optionValue(supported, i);
+      if (value.empty()) continue;
+      // Enums are shown by their keyword.
+      const char* keyword = tag == IPP_TAG_ENUM ? ippEnumString(name, ippGetInteger(supported, i)) : value.c_str();
+      if (!keyword) continue;
+      const char* shown = cupsLocalizeDestValue(cups.Http, dest, info, name, keyword);
+      std::string text = shown && *shown && std::strcmp(shown, keyword) != 0 ? shown : readable(keyword);
+      // Papers by their common names ("A4", "Letter") where they have one.
+      if (option.Name == "media")
+        if (pwg_media_t* m = pwgMediaForPWG(keyword); m && m->ppd) text = m->ppd;
+      option.Choices.emplace_back(value, text);
+    }
+    if (option.Choices.size() < 2) continue;
+    if (ipp_attribute_t* d = cupsFindDestDefault(cups.Http, dest, info, name); d && ippGetValueTag(d) == tag)
+      option.Default = optionValue(d, 0);
+    Options.push_back(std::move(option));
+  }
+  cupsFreeDestInfo(info);
+  return true;
+}
+
+bool PrinterTakesPaper(const std::string& Printer, std::int32_t Width, std::int32_t Height) {
+  if (PrinterWritesFile(Printer)) return true;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+  if (!info) return false;
+  cups_size_t size;
+  const bool takes = cupsGetDestMediaBySize(cups.Http, dest, info, std::min(Width, Height) * 10,
+                                            std::max(Width, Height) * 10, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+  cupsFreeDestInfo(info);
+  return takes;
 }
 
 HDC CreatePrinterDC(const std::string& Printer, const DEVMODE& Settings) {

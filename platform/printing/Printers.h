@@ -8,15 +8,19 @@
 //
 // Linux meanings:
 // - Pages are drawn with cairo into a PDF in the private temporary folder.
-//   EndDoc submits it to CUPS as one document (format application/pdf, one
-//   copy: the program makes its copies itself; "sides" from dmDuplex, "media"
-//   from the first page's paper), or, for the built-in printer and printing
-//   to a file (DOCINFOW::lpszOutput), moves it onto the chosen file, so that a
-//   failed print leaves neither a half file nor a clobbered one. AbortDoc
-//   cancels the CUPS job; the temporary file is always deleted.
+//   EndDoc creates the CUPS job and sends the file as its one document
+//   (format application/pdf, one copy: the program makes its copies itself;
+//   "sides" from dmDuplex, "media" from the first page's paper), or, for the
+//   built-in printer and printing to a file (DOCINFOW::lpszOutput), moves it
+//   onto the chosen file, so that a failed print leaves neither a half file,
+//   a clobbered one nor a job in a queue. AbortDoc drops the file; the
+//   temporary file is always deleted.
 // - A paper size that no named paper matches travels as the PWG name CUPS
 //   gives it: no form is ever added to a printer.
 // - Minimum margins come from the destination's media (0 for PDF files).
+// - The options a user chose among the printer's own (DEVMODE::JobOptions,
+//   read with GetPrinterOptions from the destination's information) go with
+//   the job as its attributes, over those the program sets.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -50,6 +54,9 @@ struct DEVMODE {
   short dmCopies = 1;
   short dmDuplex = DMDUP_SIMPLEX;
   std::string dmFormName;
+  // The printer's own options chosen for it ("Properties..."): CUPS options
+  // (name, value) that go with the job; over those the program sets itself.
+  std::vector<std::pair<std::string, std::string>> JobOptions;
 };
 
 // The printers by name, the built-in one last; CUPS is asked for at most TimeoutMs.
@@ -68,13 +75,27 @@ void GetSettingsPaper(const DEVMODE& Settings, std::int32_t& Width, std::int32_t
 // The printer's unprintable margins for the paper of Settings (twips: left,
 // top, right, bottom, in the paper's orientation); false when it cannot say.
 bool GetPrinterMinMargins(const std::string& Printer, const DEVMODE& Settings, RECT& Margins);
-// What the print dialog shows of a printer: its status, type, place and
-// comment, and every attribute for "Properties...".
+// What the print dialog shows of a printer: its status, type, place and comment.
 struct TPrinterInfo {
   std::string Status, Type, Where, Comment;
-  std::vector<std::pair<std::string, std::string>> Attributes;
 };
 bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info);
+// One of a printer's own job options as its destination describes them
+// (media size and source, colour, quality, two-sided printing, ...): the
+// option's name and caption, its choices (value, caption) and the printer's
+// default value. Options the print dialog decides itself (copies, pages,
+// orientation, pages a side) and those with a single choice are left out.
+struct TPrinterOption {
+  std::string Name, Caption, Default;
+  std::vector<std::pair<std::string, std::string>> Choices;
+};
+// The options of Printer (none for the built-in one); false when the printer
+// cannot be reached.
+bool GetPrinterOptions(const std::string& Printer, std::vector<TPrinterOption>& Options);
+// The printer takes a paper of Width x Height (tenths of a millimetre, either
+// orientation): one it lists, or a size in its custom range. The built-in
+// printer takes any.
+bool PrinterTakesPaper(const std::string& Printer, std::int32_t Width, std::int32_t Height);
 
 // A printer DC for Printer with Settings (its paper, orientation and duplex);
 // nullptr for an unknown printer.

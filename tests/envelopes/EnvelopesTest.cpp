@@ -285,3 +285,22 @@ TEST_F(EnvelopesTest, AJobThatCannotBeWrittenIsReported) {
   EXPECT_NE(Host.Shown[0].find("\"Save as PDF\""), std::string::npos) << Host.Shown[0];
   EXPECT_FALSE(fs::exists(Output));
 }
+
+// A failure half way through the envelopes: the job is dropped (no file),
+// the message names the printer, and no print is left running.
+TEST_F(EnvelopesTest, AFailureHalfWayIsReportedAndEndsThePrint) {
+  Output = (Dir / "half.pdf").string();
+  PrintHooks().CellPrinted = [](std::int32_t Count) {
+    if (Count == 2) throw std::runtime_error("the printer went away");
+  };
+  EXPECT_FALSE(PrintEnvelopes(several(3), nullptr));
+  PrintHooks().CellPrinted = nullptr;
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Printing on \"Save as PDF\" failed: the printer went away");
+  EXPECT_FALSE(IsPrinting());
+  EXPECT_FALSE(fs::exists(Output));
+  // The next print runs.
+  Host.Shown.clear();
+  EXPECT_TRUE(PrintEnvelopes(several(1), nullptr));
+  EXPECT_TRUE(fs::exists(Output));
+}

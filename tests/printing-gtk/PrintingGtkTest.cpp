@@ -1,11 +1,14 @@
 // The program itself prints under an X server: Ctrl+P, the page box, Enter,
-// the save chooser, and a PDF of the chosen pages.
+// the save chooser, and a PDF of the chosen pages; and to a queue of a
+// private print server, with an option chosen among the printer's own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/printing/PdfTools.h"
+#include "tests/printing/PrivateCups.h"
 #include "tests/support/ProgramUnderX.h"
 #include "tests/support/TestSupport.h"
 
@@ -73,5 +76,51 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   EXPECT_TRUE(wizard);
   Output("xdotool key alt+F4");
   if (WaitFor(pid, 20) != 0) ADD_FAILURE() << "the program did not end after printing";
+  unsetenv("CUPS_SERVER");
+}
+
+// A queue of the private print server: "Properties..." lists its own options,
+// two-sided printing chosen there reaches the queue with the job, and the
+// first print of a document whose header shows the print date before the
+// page number numbers its pages 1, 2, 3.
+TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
+  printtest::TPrivateCups cups;
+  std::string why;
+  if (!cups.Start(why)) GTEST_SKIP() << why;
+  const fs::path dir = TempDir("printing-gtk-queue");
+  const fs::path shots = PrepareHome(dir, "printing-gtk-queue");
+  setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+  const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
+  const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
+  Pause(1500);
+  Output("xdotool key ctrl+p");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
+  Pause(500);
+  // The queue's options: the last list is two-sided printing; its next
+  // entry is the long edge.
+  Output("xdotool key alt+p");
+  const bool properties = WaitUntil([&] { return !WindowOf(pid, "Properties of Test").empty(); }, 20);
+  Pause(500);
+  Output("import -window root '" + (shots / "printer-properties.png").string() + "'");
+  Output("xdotool key Tab Tab Tab Tab Down");
+  Pause(300);
+  Output("xdotool key Return");
+  if (properties) WaitUntil([&] { return WindowOf(pid, "Properties of Test").empty(); }, 20);
+  Pause(500);
+  Output("xdotool key Return");
+  const fs::path job = cups.NextJob(60);
+  ASSERT_TRUE(properties);
+  ASSERT_FALSE(job.empty()) << cups.ErrorLog();
+  EXPECT_NE(cups.Options(job).find("sides=two-sided-long-edge"), std::string::npos) << cups.Options(job);
+  const std::string text = printtest::text(job);
+  EXPECT_EQ(printtest::headerNumbers(text), "1 2 3") << text;
+  // The print date changed the document: it is closed without saving.
+  kill(pid, SIGTERM);
+  WaitFor(pid, 10);
   unsetenv("CUPS_SERVER");
 }

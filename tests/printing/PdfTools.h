@@ -39,4 +39,16 @@ inline std::string text(const std::filesystem::path& Pdf) {
   return run("pdftotext -layout '" + Pdf.string() + "' - 2>/dev/null");
 }
 
+// The numbers following "Page " in Text, in order, separated by spaces.
+inline std::string headerNumbers(const std::string& Text) {
+  std::string numbers;
+  for (std::size_t p = Text.find("Page "); p != std::string::npos; p = Text.find("Page ", p + 1)) {
+    std::size_t e = p + 5;
+    while (e < Text.size() && Text[e] >= '0' && Text[e] <= '9') ++e;
+    if (e == p + 5) continue;
+    numbers += (numbers.empty() ? "" : " ") + Text.substr(p + 5, e - p - 5);
+  }
+  return numbers;
+}
+
 }  // namespace printtest

@@ -28,6 +28,7 @@
 #include "printing/DuplexPictures.h"
 #include "printing/PrintDialog.h"
 #include "printing/PrintJob.h"
+#include "printing/PrinterProperties.h"
 #include "printing/TwoSideWizard.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
@@ -347,4 +348,43 @@ TEST_F(PrintDialogTest, ThePaperQuestionOnlyOffLetterAndA4) {
     }
   }
   page = saved;
+}
+
+// The printer's own options: a list each, the earlier choices selected, and
+// only the choices that differ from the printer's defaults kept on OK.
+TEST_F(PrintDialogTest, PrinterOptionsKeepTheChoicesThatDifferFromTheDefaults) {
+  const std::vector<TPrinterOption> offered = {
+      {"sides", "Two-Sided", "one-sided", {{"one-sided", "Off"}, {"two-sided-long-edge", "Long Edge"}}},
+      {"media", "Media", "iso_a4_210x297mm", {{"iso_a4_210x297mm", "A4"}, {"iso_a5_148x210mm", "A5"}}}};
+  TJobOptions chosen = {{"media", "iso_a5_148x210mm"}};
+  std::string media, sides, caption;
+  TModalDriver driver([&](TForm& F) {
+    caption = F.GetText();
+    media = part<TComboBox>(F, "media").GetText();
+    sides = part<TComboBox>(F, "sides").GetText();
+    choose(part<TComboBox>(F, "sides"), "Long Edge");
+    choose(part<TComboBox>(F, "media"), "A4");
+    auto& dialog = dynamic_cast<TStdDlgForm&>(F);
+    dialog.Buttons->ButtonsByKind[dbOK]->Click();
+  });
+  ASSERT_TRUE(ShowPrinterOptionsDialog("Office", offered, chosen));
+  EXPECT_EQ(caption, "Properties of Office");
+  EXPECT_EQ(media, "A5");
+  EXPECT_EQ(sides, "Off");
+  EXPECT_EQ(chosen, (TJobOptions{{"sides", "two-sided-long-edge"}}));
+  // Cancel changes nothing.
+  TModalDriver cancel([&](TForm& F) {
+    choose(part<TComboBox>(F, "media"), "A5");
+    F.ModalResult = 2;
+  });
+  EXPECT_FALSE(ShowPrinterOptionsDialog("Office", offered, chosen));
+  EXPECT_EQ(chosen, (TJobOptions{{"sides", "two-sided-long-edge"}}));
+}
+
+// A printer out of reach cannot list its options: the message names it.
+TEST_F(PrintDialogTest, PropertiesOfAPrinterOutOfReachSaySo) {
+  TJobOptions chosen;
+  EXPECT_FALSE(EditPrinterOptions("Nowhere", chosen));
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("\"Nowhere\""), std::string::npos) << Host.Shown[0];
 }

@@ -20,6 +20,7 @@
 #include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
+#include "operations/FieldResults.h"
 #include "platform/files/Files.h"
 #include "platform/printing/Printers.h"
 #include "printing/DocPrint.h"
@@ -53,6 +54,7 @@ class PrintDocumentTest : public ::testing::Test {
     fs::create_directories(Dir / "cache");
     setenv("XDG_CACHE_HOME", (Dir / "cache").c_str(), 1);
     RegisterDocumentFormats();
+    RegisterFieldResultWorkers();
     SavedHost = SetMessageBoxHost(&Host);
     SavedFlags = Options.Print.Flags;
     Options.Print.Flags = 5;
@@ -365,4 +367,65 @@ TEST_F(PrintDocumentTest, AttachedEnvelopesAreLeftOutAndOffered) {
   const std::int32_t last = doc->GetStoryLastPar(StoryMain);
   EXPECT_EQ(doc->Caret.Par, last);
   EXPECT_EQ(doc->Caret.Offset, doc->GetPar(last)->GetLength() - 1);
+}
+
+// Cancel (or Escape) in the file chooser ends the whole command: nothing is
+// printed and nothing more is asked, not even about attached envelopes.
+TEST_F(PrintDocumentTest, ACancelledFileChooserEndsTheWholeCommand) {
+  auto doc = load("envelope.rtf");
+  int chooserRuns = 0;
+  PrintHooks().ChooseOutputFile = [&](const std::string&, std::string&) {
+    ++chooserRuns;
+    return false;
+  };
+  Host.Answer = mrYes;
+  PrintDocument(*doc);
+  EXPECT_EQ(chooserRuns, 1);
+  EXPECT_TRUE(Host.Shown.empty()) << Host.Shown[0];
+  EXPECT_FALSE(IsPrinting());
+}
+
+// An error while the pages go out: the job is dropped, leaving no file, the
+// message names the printer and the reason, and the document is as it was.
+TEST_F(PrintDocumentTest, AnErrorWhilePrintingIsReportedAndPutsEverythingBack) {
+  auto doc = load("envelope.rtf");
+  const std::int32_t zoom = doc->Zoom;
+  const std::uint8_t view = doc->ViewMode;
+  PrintHooks().CellPrinted = [](std::int32_t) { throw std::runtime_error("the disk is full"); };
+  const fs::path out = print(*doc, "failed.pdf");
+  EXPECT_FALSE(fs::exists(out));
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Printing on \"Save as PDF\" failed: the disk is full");
+  EXPECT_FALSE(IsPrinting());
+  EXPECT_EQ(CurrentPrintJob(), nullptr);
+  EXPECT_EQ(doc->Zoom, zoom);
+  EXPECT_EQ(doc->ViewMode, view);
+  for (const auto& e : fs::directory_iterator(GetPrivateTempFolder()))
+    EXPECT_EQ(e.path().filename().string().rfind("print-", 0), std::string::npos) << e.path();
+  // The next print goes out whole.
+  PrintHooks().CellPrinted = nullptr;
+  Host.Shown.clear();
+  Host.Answer = mrNo;
+  EXPECT_EQ(order(print(*doc, "after.pdf")), "Alpha");
+}
+
+// A header whose print date comes before the page number: the date changes
+// when the print begins, and still every page shows its own number, with
+// "&Update fields on print" on or off.
+TEST_F(PrintDocumentTest, HeaderFieldsAreRightOnTheFirstPrint) {
+  const std::uint8_t general = Options.General.Flags;
+  for (const bool update : {true, false}) {
+    Options.General.Flags = static_cast<std::uint8_t>(update ? general | 0x20 : general & ~0x20);
+    auto doc = load("header-fields.rtf");
+    ASSERT_EQ(doc->Pages->Count, 3);
+    const fs::path out = print(*doc, update ? "updated.pdf" : "not-updated.pdf");
+    const std::string t = printtest::text(out);
+    EXPECT_EQ(printtest::headerNumbers(t), "1 2 3") << (update ? "updating fields\n" : "not updating fields\n") << t;
+    EXPECT_EQ(t.find("(None)"), std::string::npos) << t;
+    // The headers' new results are a step of the history.
+    int steps = 0;
+    for (; doc->CanUndo() && steps < 5; ++steps) doc->UndoStep(true);
+    EXPECT_EQ(steps, 1);
+  }
+  Options.General.Flags = general;
 }
