@@ -83,7 +83,7 @@ TSectionLook lookOf(const TSection& S) {
           S.FootnoteSettings.StartNumber, S.EndnoteSettings.StartNumber, S.NoEndnotesHere};
 }
 
-class BoardSectionsTest : public ShellTest {
+class SectionsPageLinksTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -139,7 +139,7 @@ class BoardSectionsTest : public ShellTest {
   std::uint8_t savedCategories = 255;
 };
 
-TEST_F(BoardSectionsTest, EachLinkOfTheMiddleSectionChangesOnlyThatSection) {
+TEST_F(SectionsPageLinksTest, EachLinkOfTheMiddleSectionChangesOnlyThatSection) {
   TDoc* doc = OpenThreeSections();
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(doc->Sections->Count, 3);
