@@ -365,7 +365,6 @@ void leaveHeaderFooter(TDoc& Doc) {
   if (Doc.EditedHeaderFooter) CommandManager().Execute(cmLeaveHeaderFooter);
 }
 
-// Applies a copy of S's page settings with one switch flipped, as one step.
 // S's text, first paragraph to the end of its last.
 TFragment sectionText(TDoc& Doc, const TSection& S) {
   TFragment range;
@@ -387,6 +386,8 @@ class TOneSectionMode {
   std::uint32_t saved;
 };
 
+// Applies a copy of S's page settings with one switch flipped (or S's
+// endnote switch), as one step.
 void flipPageSwitch(TDoc& Doc, TSection& S, std::int32_t Id) {
   CommandManager().Execute(cmGoToSection);
   if (Id == 12) {
