@@ -8,7 +8,13 @@
 #include "document/history/StructSteps.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "document/model/Field.h"
+#include "document/model/Formats.h"
+#include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "operations/Bookmarks.h"
+#include "operations/Deletion.h"
+#include "operations/Formatting.h"
 
 namespace {
 
@@ -29,6 +35,37 @@ bool numberedRange(TDoc& doc, TFragment& range) {
   const std::int32_t last = std::min(section->LastPar, doc.GetParCount() - 1);
   range = TFragment{TTextPos{section->FirstPar, 0, 0, 0}, TTextPos{last, 0, 0, 0}};
   return true;
+}
+
+// Empties a header or footer and puts a page number into it, in a paragraph
+// of the given alignment, inside the open operation. The caret ends in the
+// header or footer being edited (after its number), else where it was.
+void insertPageNumberField(TDoc& doc, TField& area, std::int32_t alignment) {
+  const TTextPos caret = doc.Caret;
+  // Everything before the last paragraph's mark goes; the mark stays and
+  // carries the new paragraph.
+  const TTextPos start = area.Range.StartPos;
+  const std::int32_t lastPar = std::min(area.Range.EndPos.Par, doc.GetParCount() - 1);
+  const TTextPos lastMark{lastPar, std::max(0, doc.GetPar(lastPar)->GetLength() - 1), 0, 0};
+  if (CompareTextPos(start, lastMark) < 0) DeleteRange(doc, TFragment{start, lastMark}, 0);
+  doc.Selection->Clear();
+  doc.Caret = area.Range.StartPos;
+  InsertFieldOfCode(doc, ftPage, u"");
+  TParFormat format = UnsetParFormat;
+  format.Alignment = alignment;
+  TFragment paragraph = area.Range;
+  ApplyParFormat(doc, nullptr, &paragraph, format);
+  TPostActions& pa = doc.GetPostActions();
+  if (TField* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter)) {
+    // After the text of the header or footer being edited (its number once
+    // it has one), wherever the areas done so far lie.
+    const std::int32_t par = std::min(edited->Range.EndPos.Par, doc.GetParCount() - 1);
+    pa.CaretPos = TTextPos{par, std::max(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+  } else {
+    pa.CaretPos = caret;
+  }
+  pa.Selection->Clear();
+  doc.Caret = pa.CaretPos;
 }
 
 }  // namespace
@@ -54,4 +91,5 @@ void RegisterPageNumbersWorker() {
     if (!settings) throw EQuilloraError("The page number settings are missing.");
     FormatPageNumbers(doc, settings[0], settings[1]);
   });
+  SectionServices().InsertPageNumberField = insertPageNumberField;
 }

@@ -154,6 +154,14 @@ void addTocEntry(TDoc& doc, const TGenerateTOC_Options& options, std::int32_t en
     const TFragment par = wholePar(doc, entry);
     ApplyStyle(doc, nullptr, &par, style, 1, nullptr, nullptr);
   }
+  // The empty paragraph left for the next entry took the heading's format
+  // with the copied text; like the one that opened the table, it is body
+  // text, so that the last one, which stays after the table, is no heading.
+  const std::int32_t next = entry + 1;
+  if (doc.GetPar(next)->GetLength() <= 1 && doc.GetPar(next)->ParFormat().StyleIndex != 0) {
+    const TFragment empty = wholePar(doc, next);
+    ApplyStyle(doc, nullptr, &empty, 0, 1, nullptr, nullptr);
+  }
 }
 
 // The position of the page numbers' right tab: the first column's width in
@@ -250,6 +258,16 @@ bool TocEntryNeedsTab(const TPar& Par, std::int32_t Position, std::int32_t Leade
   return !(TabStopAlignment(stop) == taRight && TabStopPosition(stop) <= Position && TabStopLeader(stop) == Leader);
 }
 
+namespace {
+
+// The paragraph's one tab stop is at Position.
+bool tabAt(const TPar& Par, std::int32_t Position) {
+  const TTabTable* table = GetTabManager()->GetTable(Par.ParFormat().TabTable);
+  return table && table->Count() == 1 && TabStopPosition(table->GetStop(0)) == Position;
+}
+
+}  // namespace
+
 std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool Regenerate, TDoc* Source) {
   // 1. The place, and a table standing there.
   TTextPos at = Doc.Selection->GetCount() > 0 && !Doc.Selection->IsEmpty() ? Doc.Selection->GetItem(0)->StartPos
@@ -329,7 +347,11 @@ std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool 
     const std::int32_t position = tabPosition(Doc, top);
     for (std::int32_t p = top; p <= last; ++p) {
       const std::int32_t leader = Options.TabLeader == 255 ? lastLeader(*Doc.GetPar(p)) : Options.TabLeader;
-      if (!TocEntryNeedsTab(*Doc.GetPar(p), position, leader)) continue;
+      // A rebuilt table took its old tab into its styles: that tab stands
+      // only while it is still at the text width (a page made landscape
+      // or given other margins moves it).
+      if (!TocEntryNeedsTab(*Doc.GetPar(p), position, leader) && (!Regenerate || tabAt(*Doc.GetPar(p), position)))
+        continue;
       TTabTable tabs;
       tabs.AddStop(MakeTabStop(position, taRight, leader));
       TParFormat format = UnsetParFormat;

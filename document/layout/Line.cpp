@@ -371,12 +371,14 @@ std::int32_t TLineBuilder::LineStart() const {
   if (L.FirstChar == 0 || L.FollowsOnlyBreaks()) indent += pf.FirstIndent;
   std::int32_t x = C.TwipsToLayoutPixels(ScaleLayoutY(indent, &C.Zoom));
   if ((L.FirstChar == 0 || L.FollowsOnlyBreaks()) && L.ShowsListLabel()) {
-    // The label stands before the text: its one line's width.
+    // The label stands before the text: its one line's width, less the
+    // part a centred or right-aligned number was moved left by.
     const TPar* label = L.Par->LabelPar;
     if (label->GetLineCount() > 0) {
       const TLine* first = label->GetLine(0);
       const TLinePositions& p = first->Positions();
       std::int32_t w = p.empty() ? 0 : p[static_cast<size_t>(first->CharCount)] - p[0];
+      w -= label->ListState().LabelShift;
       if (C.Zoom.ScreenMeasure) w = UnscaleLayout8(w);
       x += w;
     }

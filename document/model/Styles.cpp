@@ -84,6 +84,11 @@ std::int32_t builtInIndexOf(const Table& Names, const std::string& Name) {
 }
 }  // namespace
 
+std::int32_t BuiltInStyleIdOfName(const std::string& Name) {
+  const std::int32_t id = builtInIndexOf(BuiltInStyleDisplayNames, Name);
+  return id >= 0 ? id : builtInIndexOf(BuiltInStyleNames, Name);
+}
+
 // ---- TStyle -----------------------------------------------------------------
 
 TStyle::TStyle(TStyleList* List) : Owner(List) {

@@ -23,6 +23,9 @@ constexpr std::int32_t bsNormal = 0, bsHeading1 = 1, bsHeading9 = 9, bsIndex1 = 
 // The canonical and the display names (both English) and the French names, by built-in id.
 // The built-in names themselves are the interface texts' BuiltInStyleNames (core/texts/UITexts.h).
 extern const char* const BuiltInStyleDisplayNames[BuiltInStyleNameCount];
+// The built-in id of the style that Name (shown or canonical name, case
+// ignored) means; -1 when no built-in style has that name.
+std::int32_t BuiltInStyleIdOfName(const std::string& Name);
 extern const char* const FrenchStyleNames[BuiltInStyleNameCount];  // in code page 1252
 
 // ResolveStyleFormat flags.

@@ -416,6 +416,34 @@ void TRtfReader::DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken
 
 // ---- group text ------------------------------------------------------------------------------
 
+namespace {
+
+// The character a control word stands for inside a group's text.
+struct TGroupTextChar {
+  std::int32_t WordId;
+  char16_t Wide;
+  std::uint8_t Byte;  // its code page 1252 form
+};
+
+const TGroupTextChar* groupTextChar(std::int32_t WordId) {
+  static const TGroupTextChar chars[] = {
+      {rw_bullet, u'\u2022', 149},    {rw_lquote, u'\u2018', 145}, {rw_rquote, u'\u2019', 146},
+      {rw_ldblquote, u'\u201C', 147}, {rw_rdblquote, u'\u201D', 148}, {rw_endash, u'\u2013', 150},
+      {rw_emdash, u'\u2014', 151},
+  };
+  for (const TGroupTextChar& c : chars)
+    if (c.WordId == WordId) return &c;
+  return nullptr;
+}
+
+// Words that end a paragraph, a cell, a row or a section: they end it even
+// inside a group's text.
+bool endsParagraph(std::int32_t WordId) {
+  return WordId == rw_par || WordId == rw_cell || WordId == rw_row || WordId == rw_sect;
+}
+
+}  // namespace
+
 void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar) {
   // Bytes wait until a character of another kind, a word or the end: the two
   // bytes of a double-byte character may come in two runs.
@@ -471,9 +499,23 @@ void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char 
             Tokens.SkipFallback(Uc);
           } else if (t.WordId == rw_tab && (Flags & rfInstruction)) {
             addChar(u'\t', '\t');
-          } else if (t.WordId >= 0) {
+          } else if (const TGroupTextChar* special = groupTextChar(t.WordId)) {
+            // A character word belongs to the group's text (a list label's
+            // bullet), never to the paragraph being read.
+            addChar(special->Wide, special->Byte);
+          } else if (t.WordId >= 0 && t.WordId != rw_chftn) {
             if (Wide) flush();
+            if (endsParagraph(t.WordId)) {
+              HandleRtfControlWord(t.Word, t.WordId, CharFmt, nullptr);
+              continue;
+            }
+            // Formatting words still apply; what would write a character
+            // into the paragraph (a tab, a break) is held back, and a note
+            // mark above is not applied at all.
+            const std::uint16_t skipping = Flags & rfSkipText;
+            Flags |= rfSkipText;
             HandleRtfControlWord(t.Word, t.WordId, CharFmt, nullptr);
+            Flags = static_cast<std::uint16_t>((Flags & ~rfSkipText) | skipping);
           }
           continue;
         case TRtfTokenKind::GroupStart: {

@@ -186,6 +186,19 @@ void selectionMoved(TCombo& C) {
   if (!C.Dropped && IsWindow(C.Window)) notifyCombo(C, CBN_SELENDOK);
 }
 
+// Text typed into the edit while the list is open selects the item of that
+// text, or takes the selection away when no item has it: Return then keeps
+// what was typed instead of an item chosen before.
+void followEditText(TCombo& C) {
+  const int length = GetWindowTextLengthW(C.Edit);
+  std::u16string text(static_cast<std::size_t>(std::max(0, length)) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(C.Edit, text.data(), length + 1))));
+  const LRESULT found = text.empty() ? LB_ERR : toList(C, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                      reinterpret_cast<LPARAM>(text.c_str()));
+  const WPARAM index = found == LB_ERR ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found);
+  if (toList(C, LB_GETCURSEL) != static_cast<LRESULT>(static_cast<int>(index))) toList(C, LB_SETCURSEL, index);
+}
+
 bool comboKey(TCombo& C, WPARAM Key, bool Alt) {
   if ((Key == VK_F4 && !Alt) || (Alt && (Key == VK_DOWN || Key == VK_UP))) {
     if (C.Kind() == CBS_SIMPLE) return true;
@@ -537,7 +550,10 @@ LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       else if (from == C.Edit && code == EN_SETFOCUS) setFocusState(C, true);
       else if (from == C.Edit && code == EN_KILLFOCUS) setFocusState(C, false);
       else if (from == C.Edit && code == EN_UPDATE) notifyCombo(C, CBN_EDITUPDATE);
-      else if (from == C.Edit && code == EN_CHANGE) notifyCombo(C, CBN_EDITCHANGE);
+      else if (from == C.Edit && code == EN_CHANGE) {
+        if (C.Dropped) followEditText(C);
+        notifyCombo(C, CBN_EDITCHANGE);
+      }
       return 0;
     }
     case WM_CTLCOLOREDIT:

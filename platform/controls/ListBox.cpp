@@ -3,6 +3,7 @@
 // by mouse and keys, type-ahead, owner-drawn items of fixed or variable
 // height, several columns, the wheel, and the classic look.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/controls/ControlClasses.h"
@@ -587,13 +588,24 @@ void mouseDown(TListBoxState &S, POINT P, WPARAM Keys) {
   std::int32_t i = S.ItemAt(P, outside);
   if (i < 0 || outside) return;
   const bool shift = Keys & MK_SHIFT, ctrl = Keys & MK_CONTROL;
+  const std::int32_t top = S.Top;
   userSelect(S, i, shift, ctrl, true);
+  // A partly hidden item scrolls into view: another item now lies under
+  // the pointer, which must not take the choice before the pointer moves.
+  S.PressPoint = P;
+  S.PressScrolled = S.Top != top;
   S.Tracking = true;
   SetCapture(S.Window);
 }
 
 void mouseMove(TListBoxState &S, POINT P) {
   if (!S.Tracking) return;
+  if (S.PressScrolled) {
+    if (std::abs(P.x - S.PressPoint.x) < GetSystemMetrics(SM_CXDRAG) &&
+        std::abs(P.y - S.PressPoint.y) < GetSystemMetrics(SM_CYDRAG))
+      return;
+    S.PressScrolled = false;
+  }
   bool outside = false;
   RECT c = S.Client();
   // Dragging beyond the list scrolls it a row at a time.

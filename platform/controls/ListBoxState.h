@@ -46,6 +46,10 @@ class TListBoxState {
   bool Focused = false;
   bool Redraw = true;
   bool Tracking = false;          // a press is being followed with the pointer captured
+  // Where the press was and whether the list scrolled under it: until the
+  // pointer moves away from there, the pressed item stays the chosen one.
+  POINT PressPoint{0, 0};
+  bool PressScrolled = false;
   bool CaretShown = false;        // the focus rectangle is drawn (a key was used)
   std::u16string Typed;           // type-ahead prefix
   DWORD TypedTime = 0;

@@ -177,7 +177,6 @@ const std::map<std::string, std::string> DeliberatelyEmpty = {
     {"PrintHooks().ShowPrintDialog", standIn},
     {"PrintHooks().ShowTwoSidePrintStep", standIn},
     {"PrintHooks().ShowTwoSidePrnOptions", standIn},
-    {"SectionServices().InsertPageNumberField", "filled by the page-numbers work"},
     {"StartupHooks().HandOffToOtherInstance", standIn},
     {"StartupHooks().RestoreSafeCopiesAndOpenStartupFiles", standIn},
     {"ToolbarCustomizeSession().LayoutChanged", session},

@@ -2,6 +2,8 @@
 // character is 64 layout units wide, a space 32).
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -427,6 +429,64 @@ TEST_F(ListNumbering, LabelsFollowZoomViewAndFontChanges) {
     EXPECT_EQ(labelLines(doc), wanted) << int(mode) << " after the font refresh";
     Measurer.Sixteenths = 8;
   }
+}
+
+// Roman numbers of different widths, right-aligned or centred: every
+// label ends (or is centred) at one place and every item's text starts at
+// the hanging indent, in each view and zoom.
+TEST_F(ListNumbering, AlignedRomanNumbersLineUpAndTheirTextsStartTogether) {
+  TFaceMeasurer Measurer;
+  for (const std::int32_t alignment : {1, 2})
+    for (const std::uint8_t mode : {vmPrintLayout, vmDraftWrapped})
+      for (const std::int32_t zoom : {100, 150}) {
+        SCOPED_TRACE(std::to_string(alignment) + " in " + std::to_string(mode) + " at " + std::to_string(zoom));
+        TDoc doc(false);
+        Fill(doc, {"one", "two", "three", "four", "five", "six", "seven", "eight"});
+        SetLayoutMeasurer(doc, &Measurer);
+        SetDocView(doc, nullptr, 800, 600);
+        doc.SetViewMode(mode);
+        doc.SetZoom(zoom);
+        auto* list = new TAutoList();
+        TListLevel& level = list->LevelDefs[0];
+        level.NumberStyle = nsUpperRoman;
+        level.StartAt = 1;
+        level.Follow = ListFollowTab;
+        level.LevelText = std::u16string(1, u'\0') + u".";
+        level.LabelAlignment = alignment;
+        list->Doc = &doc;
+        doc.Lists->Add(list);
+        doc.Refs.Add(list);
+        for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
+          TParFormat& pf = doc.GetPar(i)->EditParFormat();
+          pf.List = doc.Refs.IdOf(list);
+          pf.ListLevel = 0;
+          pf.LeftIndent = 1440;
+          pf.FirstIndent = -720;
+        }
+        RenumberLists(doc);
+        ClearPages(doc);
+        doc.SetFlag(mfLayoutComplete, false);
+        PaginateIfNeeded(doc);
+        std::set<std::int32_t> textStarts, labelPlaces;
+        for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
+          const TPar* p = doc.GetPar(i);
+          ASSERT_TRUE(p->LabelPar && p->LabelPar->GetLineCount() == 1 && p->GetLineCount() > 0) << i;
+          const TLine* label = p->LabelPar->GetLine(0);
+          ASSERT_EQ(label->CharCount, static_cast<std::int32_t>(p->LabelPar->GetLength())) << i;
+          const auto& x = label->Positions();
+          const std::size_t end = static_cast<std::size_t>(label->CharCount - 1);  // before the tab
+          // In label coordinates: the label ends where its text would start.
+          const std::int32_t shiftInText = p->GetLine(0)->Positions()[0] - x[static_cast<std::size_t>(label->CharCount)];
+          labelPlaces.insert((alignment == 2 ? x[end] : (x[0] + x[end]) / 2) + shiftInText);
+          textStarts.insert(p->GetLine(0)->Positions()[0]);
+        }
+        ASSERT_FALSE(textStarts.empty());
+        // Centring halves the width and measures the tab from a place given
+        // in twips: a layout unit apart at most.
+        EXPECT_LE(*textStarts.rbegin() - *textStarts.begin(), alignment == 1 ? 1 : 0);
+        ASSERT_FALSE(labelPlaces.empty());
+        EXPECT_LE(*labelPlaces.rbegin() - *labelPlaces.begin(), alignment == 1 ? 1 : 0);
+      }
 }
 
 // The page painted after the font refresh at another zoom is the page of a

@@ -274,6 +274,8 @@ void indexCommand(TDoc& doc, TIndexMode mode) {
     const TTextPos start = HasSelection(doc) ? doc.Selection->GetItem(0)->StartPos : doc.Caret;
     TField* around = doc.FindFieldAt(start, nullptr, nullptr, ftIndex, FieldKindCode);
     TField* last = around ? nullptr : lastIndexField(doc);
+    // The index at the caret is the one the dialog edits.
+    if (around) existing = around;
     if (last) {
       TCompoundFragment* saved = AllocCompoundFragment();
       saved->Assign(*doc.Selection);
@@ -350,6 +352,13 @@ void newIndexEntryCommand(TDoc& doc) {
     case 1:
       doc.PerformOperation(okMarkIndexEntry, {&instruction});
       if (FieldWorkers().UpdateIndexEntryList) FieldWorkers().UpdateIndexEntryList(doc);
+      // The new entry becomes the index page's highlighted one.
+      if (runners().HighlightIndexEntry && doc.IndexEntries)
+        for (std::int32_t i = 0; i < doc.IndexEntries->Count; ++i)
+          if (auto* entry = doc.IndexEntries->Get<TField>(i); entry && entry->Instruction == instruction) {
+            runners().HighlightIndexEntry(doc, entry);
+            break;
+          }
       if (EditCommandHooks().UpdateUI) EditCommandHooks().UpdateUI();
       break;
     case 8: {

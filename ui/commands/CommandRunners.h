@@ -198,6 +198,8 @@ struct TCommandRunners {
   // commands 5305 (edit), 5310 (delete), 5320 (go to).
   std::function<std::int32_t()> SelectedIndexEntryCount;
   std::function<void(TCommandId Id)> RunIndexPageCommand;
+  // Makes Entry the highlighted entry of Doc's index page.
+  std::function<void(TDoc& Doc, TField* Entry)> HighlightIndexEntry;
   // The Open dialog for one document (Index AutoMark); false when cancelled.
   std::function<bool(std::string& FileName)> ChooseDocumentFile;
   // The locked fragments selected on the Control Board's selection page.

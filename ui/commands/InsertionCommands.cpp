@@ -11,8 +11,10 @@
 #include "core/utils/DateTimeFormats.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -113,24 +115,35 @@ void insertFieldCommand(TDoc& doc) {
   }
 }
 
-// The greatest text width (page width less both margins) of the sections of
-// the selection, or of the caret's page.
+// The width a new line has in paragraph Par: its page's text width (page
+// width less both margins) less the paragraph's left and right indents.
+std::int32_t lineRoomInParagraph(TDoc& doc, std::int32_t Par) {
+  TPageParams p{};
+  if (TSection* s = doc.GetPageSection(Par)) p = s->PageParams;
+  else doc.GetCaretPageParams(p);
+  const TParFormat& f = doc.GetPar(Par)->ParFormat();
+  const auto indent = [](std::int32_t v) { return v == FormatUnset ? 0 : v; };
+  return p.PageWidth - p.LeftMargin - p.RightMargin - indent(f.LeftIndent) - indent(f.RightIndent);
+}
+
+// The width a new horizontal line may take: at the caret, or the largest
+// over the paragraphs of the selection; never below the line dialog's
+// smallest absolute width.
 std::int32_t horizontalLineLimit(TDoc& doc) {
+  constexpr std::int32_t smallestLine = 316;
   std::int32_t width = 0;
-  if (HasSelection(doc)) {
-    TList* sections = doc.GetSectionsOfFragments(*doc.Selection);
-    for (std::int32_t i = 0; sections && i < sections->Count; ++i) {
-      const TPageParams& p = sections->Get<TSection>(i)->PageParams;
-      width = std::max(width, p.PageWidth - p.LeftMargin - p.RightMargin);
+  bool any = false;
+  if (HasSelection(doc))
+    for (std::int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
+      const TFragment* f = doc.Selection->GetItem(i);
+      const std::int32_t last = std::min(f->EndPos.Par, doc.GetParCount() - 1);
+      for (std::int32_t par = std::max(0, f->StartPos.Par); par <= last; ++par) {
+        width = any ? std::max(width, lineRoomInParagraph(doc, par)) : lineRoomInParagraph(doc, par);
+        any = true;
+      }
     }
-    delete sections;
-  }
-  if (width == 0) {
-    TPageParams p{};
-    doc.GetCaretPageParams(p);
-    width = p.PageWidth - p.LeftMargin - p.RightMargin;
-  }
-  return width;
+  if (!any) width = lineRoomInParagraph(doc, std::clamp(doc.Caret.Par, 0, doc.GetParCount() - 1));
+  return std::max(width, smallestLine);
 }
 
 // 3590.

@@ -599,8 +599,7 @@ void plugPalette(TCommandManager& m) {
   plugFrame(
       m, 15811, 15814, [](TCommandManager&, TCommandId id) { objectRunners().FormatPaletteEdit(id); },
       [](TCommandManager& mm, TCommandId) {
-        if (!mm.GetTargetDoc()) return disableWith(mm, ReasonNoDocument);
-        return RunnerReady(mm, objectRunners().FormatPaletteEdit);
+        return brushOff(mm) && paletteHasItems(mm) && RunnerReady(mm, objectRunners().FormatPaletteEdit);
       });
   plugFrame(
       m, 15820, 15820, [](TCommandManager&, TCommandId) { objectRunners().FormatPaletteDelete(); },

@@ -184,6 +184,33 @@ TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32
   return styles;
 }
 
+// A built-in style missing from the document: brought in and applied to the
+// selected paragraphs as one undoable step, or given to the Format Brush
+// while it is the tool. False when the program has no such style.
+bool applyBuiltInStyle(TDoc& doc, std::int32_t id) {
+  if (id < 0) return false;
+  TStyleManager* manager = GetStyleManager();
+  const TStyleList* builtIns = manager ? manager->BuiltInStyles.get() : nullptr;
+  const std::int32_t at = builtIns ? builtIns->IndexOfBuiltIn(id) : -1;
+  if (at < 0) return false;
+  if (FormatBrushIsTool()) {
+    const TStyle* style = builtIns->GetStyle(at);
+    TCharFormat chars = DefaultCharFormat;
+    TParFormat pars = DefaultParFormat;
+    ResolveStyleFormat(*style, &chars, &pars, 0);
+    SetParFormatClipboard(pars, style->DisplayName.empty() ? style->Name : style->DisplayName);
+    SetBrushCharFormat(chars);
+    InvalidateInterface();
+    return true;
+  }
+  RunAsOperation(doc, unApplyStyle, [&] {
+    EnsureBuiltInStyles(doc, {id});
+    const std::int32_t index = doc.Styles->IndexOfBuiltIn(id);
+    if (index >= 0) ApplyStyle(doc, nullptr, nullptr, index, 1, nullptr, nullptr);
+  });
+  return true;
+}
+
 // 209050: the style named by the parameter goes to the selected paragraphs
 // (made from the selection first when the document has none of that name),
 // or to the Format Brush while it is the tool.
@@ -202,6 +229,10 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
       if (doc->CurrentParFormat.StyleIndex != FormatUnset) ShowWarning("Style name cannot be blank.");
       return;
     }
+    // The name of a built-in style ("Heading 1") means that style: the
+    // document takes it as the program defines it, never a user style of
+    // that name.
+    if (applyBuiltInStyle(*doc, BuiltInStyleIdOfName(P->Text))) return;
     const std::string question = FormatMessage(
         "Style with name \"%s\" is absent from the document style list.\rAdd as new style to the document style "
         "list using the formatting of the selected text?",

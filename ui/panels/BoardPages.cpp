@@ -177,6 +177,13 @@ void RegisterBoardPages() {
     TIndexPanel* page = IndexPage();
     return page ? static_cast<std::int32_t>(page->SelectedEntries().size()) : 0;
   };
+  r.HighlightIndexEntry = [](TDoc& Doc, TField* Entry) {
+    TIndexPageState& state = IndexPageState(Doc);
+    state.Highlighted = Entry;
+    // The page brings the entry into view at its next refresh.
+    state.TopIndex = ~std::max(0, state.TopIndex);
+    if (TIndexPanel* page = IndexPage()) page->Ready = false;
+  };
   r.RunIndexPageCommand = [](TCommandId Id) {
     TIndexPanel* page = IndexPage();
     if (!page) return;

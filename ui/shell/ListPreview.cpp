@@ -163,18 +163,29 @@ void TFullListPreviewForm::Dispatch(TMessage& M) {
 TFullListPreviewButtonForm* GetListPreviewButton() { return buttonForm; }
 TFullListPreviewForm* GetListPreviewWindow() { return previewForm; }
 
+bool FindListPreviewItem(POINT Mouse, TListPreviewHost& Host, TListPreviewItem& Item) {
+  TControl* windowed = FindWindowControlAt(Mouse);
+  TControl* inner = FindControlAt(Mouse, false);
+  const auto& list = hosts();
+  for (auto host = list.rbegin(); host != list.rend(); ++host) {
+    if (!host->Control || (host->Control != windowed && host->Control != inner)) continue;
+    if (!host->Hit || !host->Hit(Mouse, Item)) return false;
+    Host = *host;
+    return true;
+  }
+  return false;
+}
+
 void TrackListPreview() {
   if (GetCapture() || previewForm) return;
   POINT mouse{};
   GetCursorPos(&mouse);
   TControl* windowed = FindWindowControlAt(mouse);
   if (buttonForm && windowed && (windowed == buttonForm || windowed->Parent == buttonForm)) return;
-  TControl* inner = FindControlAt(mouse, false);
-  const auto& list = hosts();
-  for (auto host = list.rbegin(); host != list.rend(); ++host) {
-    if (!host->Control || (host->Control != windowed && host->Control != inner)) continue;
-    TListPreviewItem item;
-    if (!host->Hit || !host->Hit(mouse, item)) break;
+  TListPreviewHost found;
+  TListPreviewItem item;
+  const TListPreviewHost* host = FindListPreviewItem(mouse, found, item) ? &found : nullptr;
+  if (host) {
     TMainForm* main = GetMainForm();
     if (!buttonForm) {
       if (!main) return;

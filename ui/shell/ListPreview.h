@@ -71,5 +71,7 @@ class TFullListPreviewForm : public TForm {
 
 TFullListPreviewButtonForm* GetListPreviewButton();
 TFullListPreviewForm* GetListPreviewWindow();
+// The host and item under the screen point Mouse; false when there is none.
+bool FindListPreviewItem(POINT Mouse, TListPreviewHost& Host, TListPreviewItem& Item);
 // One step of the idle pass: the button follows the item under the mouse.
 void TrackListPreview();

@@ -20,6 +20,8 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "operations/Typing.h"
+#include "platform/keyboard/VirtualKeys.h"
+#include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
@@ -716,6 +718,7 @@ void TToolbarManager::afterComboBox() {
 
 void TToolbarManager::ComboBoxClick(TComboBox* Box) {
   if (!Box) return;
+  ChosenByReturn = Box->GetDroppedDown() && GetKeyState(VK_RETURN) < 0 ? Box : nullptr;
   switch (static_cast<TCommandId>(Box->Tag)) {
     case 206100: {
       TCommandParam p;
@@ -789,7 +792,11 @@ void TToolbarManager::ComboBoxClick(TComboBox* Box) {
 void TToolbarManager::ComboBoxKeyPress(TComboBox* Box, char& Key) {
   if (Key == '\r') {
     Key = 0;
-    ComboBoxClick(Box);
+    // Return in an open list already chose through the list's closing, which
+    // gave the focus back to the document: the box's text is then no longer
+    // the user's and must not run a second time.
+    if (ChosenByReturn == Box) ChosenByReturn = nullptr;
+    else ComboBoxClick(Box);
   } else if (Key == 27) {
     Key = 0;
     if (ToolbarDropDownSources().FocusDocument) ToolbarDropDownSources().FocusDocument();

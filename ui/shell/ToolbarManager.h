@@ -119,6 +119,9 @@ class TToolbarManager {
   void colorChosen();
   void arrangeColumns(TMenuItem* Root, TControl* Button, std::int32_t ItemHeight);
   void afterComboBox();
+  // The box whose open list Return closed with a choice: the character
+  // that key then types into the box has been answered already.
+  TComboBox* ChosenByReturn = nullptr;
 };
 
 TToolbarManager* GetToolbarManager();

@@ -256,6 +256,40 @@ TEST_F(RtfTables, OldStyleParagraphNumbering) {
   EXPECT_EQ(doc->GetPar(2)->ParFormat().List, 0);
 }
 
+// The text a list label group holds (\listtext, \pntext) is the label that
+// other readers show, and a \pntxtb or \pntxta text is the label itself: the
+// paragraph never gets it, whatever words stand in the group; each item of
+// a bulleted list in a table cell has one bullet.
+TEST_F(RtfTables, ListLabelTextsStayOutOfTheParagraph) {
+  const std::string pn = "{\\*\\pn\\pnlvlblt\\pnindent431{\\pntxtb\\bullet}}";
+  const struct {
+    const char* Name;
+    std::string Item;    // the groups before the item's text
+    std::u16string Label;  // the label without its tab
+  } cases[] = {
+      {"listtext with paragraph words", "{\\listtext\\pard\\fi-431\\li720\\bullet \\tab}" + pn, u"\u2022"},
+      {"pntext with plain", "{\\pntext\\pard\\plain\\bullet\\tab}" + pn, u"\u2022"},
+      {"no label text", pn, u"\u2022"},
+      {"quotes and a tab", "{\\*\\pn\\pnlvlblt{\\pntxtb\\lquote\\tab\\rquote}}", u"\u2018\u2019"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Load(rtfOf("\\trowd\\cellx4000\\pard\\intbl " + c.Item + "\\fi-431\\li720 one\\par " + c.Item +
+                          "\\intbl\\fi-431\\li720 two\\cell\\row\\pard after\\par "));
+    ASSERT_TRUE(doc);
+    const std::vector<std::string> texts = Texts(*doc);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0].substr(0, 4), std::string("one") + texts[0][3]) << texts[0];
+    EXPECT_EQ(texts[1].substr(0, 3), "two") << texts[1];
+    for (std::int32_t par : {0, 1}) {
+      const TParFormat& format = doc->GetPar(par)->ParFormat();
+      const auto* list = doc->Refs.GetAs<TAutoList>(format.List);
+      ASSERT_NE(list, nullptr) << par;
+      EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(format.ListLevel)].LevelText, c.Label) << par;
+    }
+  }
+}
+
 // ---- fields, bookmarks, index entries ---------------------------------------------------------------
 
 TEST_F(RtfTables, FieldsAndTheirEmptyResults) {

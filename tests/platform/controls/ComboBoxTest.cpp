@@ -247,3 +247,34 @@ TEST_F(ComboBoxTest, TheListOpensAboveTheBoxWhenTheWorkAreaEndsBelowIt) {
     EXPECT_FALSE(Dropped());
   }
 }
+
+// Text typed into the edit of an open list is what Return keeps: the item
+// chosen before no longer stands selected, and an item of exactly that
+// text (letter case aside) becomes the selection.
+TEST_F(ComboBoxTest, ReturnInAnOpenListKeepsTheTypedText) {
+  struct TCase {
+    const char16_t* Typed;
+    int Selected;
+    const char16_t* Shown;
+  } cases[] = {
+      {u"Heading 1", -1, u"Heading 1"},
+      {u"th", -1, u"th"},
+      {u"THREE", 2, u"three"},
+  };
+  for (const TCase& c : cases) {
+    MakeCombo(CBS_DROPDOWN);
+    SetFocus(Combo);
+    Key(XKB_KEY_F4);
+    ASSERT_TRUE(Dropped());
+    // As typing does: the edit part (the box's child) changes its text.
+    SetWindowTextW(GetWindow(Combo, GW_CHILD), c.Typed);
+    Pump();
+    EXPECT_EQ(Selected(), c.Selected);
+    Key(XKB_KEY_Return);
+    EXPECT_FALSE(Dropped());
+    WCHAR text[64] = {};
+    GetWindowTextW(Combo, text, 64);
+    EXPECT_EQ(std::u16string(text), c.Shown);
+    DestroyWindow(Top);
+  }
+}

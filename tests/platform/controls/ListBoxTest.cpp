@@ -259,6 +259,32 @@ TEST_F(ListBoxTest, IntegralHeightShowsWholeRowsOnly) {
   }
 }
 
+// A press on a partly hidden row scrolls it into view and chooses it: the
+// row that then lies under the unmoved pointer does not take the choice,
+// while dragging on does.
+TEST_F(ListBoxTest, APressOnAPartlyHiddenRowChoosesThatRow) {
+  MakeList(LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j"});
+  SetWindowPos(List, nullptr, 0, 0, 100, 55, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  // Row 5 shows its upper half (list y 50-55, top-level y 60-65).
+  const TSurfaceId s = SurfaceOf(Top);
+  Backend().PostMouse(s, 20, 62, TPointerButton::Left, true);
+  Backend().PostMouse(s, 20, 62);
+  Backend().PostMouse(s, 21, 63);
+  Pump();
+  EXPECT_EQ(Selected(), std::vector<int>{5});
+  EXPECT_GT(SendMessageW(List, LB_GETTOPINDEX, 0, 0), 0);
+  // Dragging away chooses the rows passed.
+  Backend().PostMouse(s, 20, 20);
+  Pump();
+  const std::vector<int> dragged = Selected();
+  ASSERT_EQ(dragged.size(), 1u);
+  EXPECT_NE(dragged[0], 5);
+  Backend().PostMouse(s, 20, 20, TPointerButton::Left, false);
+  Pump();
+  DestroyWindow(Top);
+}
+
 }  // namespace
 
 TEST_F(ListBoxTest, OwnerDrawnItemsOfVariableHeight) {

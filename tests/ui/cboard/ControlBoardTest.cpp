@@ -755,6 +755,30 @@ TEST_F(IndexPageTest, DeletingTwoEntriesHighlightsTheNextAndUndoes) {
   EXPECT_EQ(Page->Lines.size(), 4u);
 }
 
+// A newly marked entry becomes the highlighted one, wherever the highlight was.
+TEST_F(IndexPageTest, ANewlyMarkedEntryIsHighlighted) {
+  const auto saved = CommandRunners().ShowIndexEntryDialog;
+  CommandRunners().ShowIndexEntryDialog = [](TDoc&, std::u16string& Instruction, std::int32_t Mode) {
+    EXPECT_EQ(Mode, 0);
+    EXPECT_EQ(Instruction, u"XE \"Four\"");
+    return 1;
+  };
+  IndexPageState(*Doc).Highlighted = Page->Entries.at(0);
+  Page->Ready = false;
+  Run();
+  ASSERT_EQ(Page->ReadItemIndex(), 0);
+  MoveCaretTo(*Doc, 3, 1, 0, 0);
+  CommandManager().Execute(5300);
+  Run();
+  CommandRunners().ShowIndexEntryDialog = saved;
+  ASSERT_EQ(Page->Lines.size(), 5u);
+  const std::int32_t row = Page->ReadItemIndex();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Page->Lines.at(static_cast<std::size_t>(row)), u"Four");
+  ASSERT_NE(IndexPageState(*Doc).Highlighted, nullptr);
+  EXPECT_EQ(IndexPageState(*Doc).Highlighted->Instruction, u"XE \"Four\"");
+}
+
 // Editing the highlighted entry through the entry dialog: the field's
 // instruction changes in one step, the page follows, and undo gives it back;
 // a cancelled dialog changes nothing.

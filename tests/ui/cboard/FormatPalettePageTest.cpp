@@ -23,7 +23,13 @@
 #include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/HotKeyEditor.h"
 #include "ui/commands/HotKeys.h"
+#include "document/model/Section.h"
+#include "platform/nls/CodePages.h"
+#include "ui/dialogs/format/FntFormat.h"
 #include "ui/dialogs/format/FormatDialogs.h"
+#include "ui/dialogs/format/ParFormat.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/framework/controls/StdCtrls.h"
 #include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/dialogs/format/FormatPalette.h"
 #include "ui/framework/forms/App.h"
@@ -130,6 +136,46 @@ TEST_F(FormatPalettePageTest, DeletingTheLastRowHighlightsTheNewLastAndNoKeepsIt
   Run();
   EXPECT_EQ(GetFormatPalette().Count(), 22);
   EXPECT_FALSE(GetFormatPalette().Customised);
+}
+
+TEST_F(FormatPalettePageTest, CopyInTheFormatDialogsRepaintsTheItems) {
+  // Whether the page's refresher leaves the list waiting to be painted.
+  auto refreshPaints = [&] {
+    RefreshFormatPalettePage(*Page);
+    RECT r{};
+    return GetUpdateRect(Page->List->Handle, &r, FALSE) != 0;
+  };
+  Run();
+  EXPECT_FALSE(refreshPaints()) << "nothing changed";
+  auto* font = CreateForm<TFontFormatForm>(nullptr);
+  font->Setup(DefaultCharFormat, 0);
+  font->CopyBtn->Click();
+  font->Free();
+  EXPECT_TRUE(refreshPaints()) << "the items equal to the copied formats are marked anew";
+  Run();
+  auto* paragraph = CreateForm<TParFormatForm>(nullptr);
+  TPageParams page{};
+  InitPageParams(page);
+  paragraph->Setup(DefaultParFormat, page, 0);
+  paragraph->CopyBtn->Click();
+  paragraph->Free();
+  EXPECT_TRUE(refreshPaints());
+}
+
+TEST_F(FormatPalettePageTest, AHintWaitsForThePendingInterfaceUpdate) {
+  Options.Internal.Flags |= 0x400;  // "Popup descriptions"
+  GetFormatPalette().DeleteItem(0);  // "No formatting" goes
+  MarkFormatPaletteChanged();
+  ASSERT_TRUE(GetMainForm()->UIDirty);
+  THintInfo info;
+  info.HintControl = Page->List;
+  info.CursorPos = POINT{10, 2};
+  const LRESULT refused = Page->List->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_FALSE(GetMainForm()->UIDirty);
+  EXPECT_EQ(Page->List->Items->GetCount(), 21) << "the rows were rebuilt first";
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(info.HintStr, Utf8ToWide(Page->RowHint(0)));
+  Options.Internal.Flags &= ~0x400;
 }
 
 TEST_F(FormatPalettePageTest, ApplyingAnItemFormatsTheSelectionAndLeavesTheFlagClear) {

@@ -48,7 +48,7 @@ const TSection& section(const TDoc& d, std::int32_t i) { return *d.Sections->Get
 TEST_F(TObjectCommands, WithoutADocumentOnlyThePaletteAndTheCellAlignmentMenuAnswer) {
   Close();
   CommandRunners().FormatPaletteAdd = [] {};
-  for (TCommandId id : {15000, 15045, 15110, 15500, 15550, 15640, 15662, 15700, 15811, 15900, 16100, 16190, 17000, 17005}) {
+  for (TCommandId id : {15000, 15045, 15110, 15500, 15550, 15640, 15662, 15700, 15900, 16100, 16190, 17000, 17005}) {
     EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_EQ(Reason(), ReasonNoDocument) << id;
   }
@@ -56,6 +56,11 @@ TEST_F(TObjectCommands, WithoutADocumentOnlyThePaletteAndTheCellAlignmentMenuAns
   EXPECT_TRUE(Enabled(16119));
   // The palette's own state is not there yet: its commands say so.
   EXPECT_EQ(Answer(15810), std::to_string(NotAvailableReason));
+  // Editing an item needs no document either: the palette's state decides.
+  for (TCommandId id : {15811, 15814}) EXPECT_EQ(Answer(id), std::to_string(NotAvailableReason)) << id;
+  CommandRunners().FormatPaletteCount = [] { return 3; };
+  CommandRunners().FormatPaletteEdit = [](TCommandId) {};
+  for (TCommandId id : {15811, 15812, 15813, 15814}) EXPECT_TRUE(Enabled(id)) << id;
 }
 
 TEST_F(TObjectCommands, PicturesAreFoundInTheSelectionOrAtTheCaret) {

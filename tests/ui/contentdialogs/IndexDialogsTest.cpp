@@ -6,6 +6,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "ui/framework/controls/ExtCtrls.h"
 
+#include "document/layout/Layout.h"
 #include "document/model/Field.h"
 #include "document/model/IndexInstructions.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
@@ -352,12 +353,29 @@ TEST_F(IndexDialogs, TheIndexCommandBuildsTheChosenIndexAsOneStep) {
   EXPECT_EQ(IndexedDump(), before);
 }
 
+TEST_F(IndexDialogs, TheIndexAtTheCaretIsTheOneEdited) {
+  Open("{\\field{\\*\\fldinst XE \"Owl\"}{\\fldrslt }}owl\\par {\\field{\\*\\fldinst INDEX \\\\c \"3\"}{\\fldrslt Owl}}"
+       "\\par end");
+  Caret(1, 1);
+  MoveCaretTo(*doc, 1, 1, PlaceCaretCollapse, 0);
+  std::string columns;
+  TModalDriver driver([&](TForm& Form) {
+    columns = dynamic_cast<TIndexForm&>(Form).ColUpDnEdt->GetText();
+    ClickRow(Form, dbCancel);
+  });
+  ASSERT_TRUE(Enabled(5295)) << int(Reason());
+  Run(5295);
+  EXPECT_EQ(columns, "3") << "the dialog shows the index at the caret";
+}
+
 TEST_F(IndexDialogs, BothDialogsLookAsReviewed) {
   Open("{\\field{\\*\\fldinst XE \"Owl\"}{\\fldrslt }}owl\\par end");
   TXEForm* entry = EntryDialog(u"XE \"Owl\"");
   entry->Show();
   ExpectLooks(*entry, "index-entry-dialog.png");
   entry->Free();
+  // The dialog on a plain instruction, as a document's index shows it:
+  // whatever an earlier new index left remembered plays no part.
   Caret(1, 3);
   bool looked = false;
   TModalDriver driver([&](TForm& Form) {
@@ -365,6 +383,8 @@ TEST_F(IndexDialogs, BothDialogsLookAsReviewed) {
     looked = true;
     ClickRow(Form, dbCancel);
   });
-  Run(5295);
+  std::u16string instruction = u"INDEX";
+  ASSERT_TRUE(CommandRunners().ShowIndexDialog);
+  EXPECT_FALSE(CommandRunners().ShowIndexDialog(*doc, instruction, true));
   EXPECT_TRUE(looked);
 }

@@ -3,6 +3,7 @@
 // unit conversions of size and spacing, the font name check on OK, the
 // format clipboard and the record the runner hands back.
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
 #include "tests/support/RecordingHost.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/FormatCommandSupport.h"
@@ -32,13 +34,16 @@ constexpr std::int32_t White = 0xFFFFFF;
 class FontFormatDialog : public ::testing::Test {
  protected:
   testsupport::TRecordingHost Host;
+  THeadlessBackend* Headless = nullptr;
   TMessageBoxHost* Previous = nullptr;
   std::vector<std::string> Informed, Asked;
   bool Answer = false;
   std::int32_t Serif = 0;
 
   void SetUp() override {
-    SetBackend(std::make_unique<THeadlessBackend>());
+    auto backend = std::make_unique<THeadlessBackend>();
+    Headless = backend.get();
+    SetBackend(std::move(backend));
     FormTextHeight = 0;
     SetInterfaceTextHeight(DesignTextHeight);
     InitControlsModule();
@@ -295,6 +300,46 @@ TEST_F(FontFormatDialog, TypedNamesMoveTheListAndListClicksSetTheFont) {
   form->ControlChange(form->FontLstBx);
   EXPECT_EQ(form->FontEdt->GetText(), "Liberation Sans");
   EXPECT_EQ(form->Format.Font, sans);
+  form->Free();
+}
+
+TEST_F(FontFormatDialog, NavigationKeysInTheEditsMoveTheirLists) {
+  GetFontManager()->FindOrAddFont("Liberation Sans", 0, false);
+  auto* form = make(plain(), 0);
+  form->Show();
+  // Keys typed into an edit, through the application's loop as the user's are.
+  auto press = [&](TEdit* Edit, std::uint32_t Keysym) {
+    Edit->SetFocus();
+    const auto surface = SurfaceOfWindow(form->Handle);
+    Headless->PostKey(surface, Keysym, true, 0);
+    Headless->PostKey(surface, Keysym, false, 0);
+    App->ProcessPendingMessages();
+  };
+  // The name edit: Down moves from "Liberation Serif" to the next name and sets it.
+  const std::int32_t serif = form->FontLstBx->Items->IndexOf("Liberation Serif");
+  ASSERT_GE(serif, 0);
+  ASSERT_LT(serif + 1, form->FontLstBx->Items->GetCount());
+  ASSERT_EQ(form->FontLstBx->ReadItemIndex(), serif);
+  press(form->FontEdt, XKB_KEY_Down);
+  EXPECT_EQ(form->FontLstBx->ReadItemIndex(), serif + 1);
+  const std::string next = form->FontLstBx->Items->Get(serif + 1);
+  EXPECT_EQ(form->FontEdt->GetText(), next);
+  EXPECT_EQ(form->FontName, next);
+  press(form->FontEdt, XKB_KEY_Up);
+  EXPECT_EQ(form->FontLstBx->ReadItemIndex(), serif);
+  EXPECT_EQ(form->Format.Font, Serif);
+  // The size edit: 12 pt, Down gives the next size of the list.
+  const std::int32_t twelve = form->FontSizeLstBx->Items->IndexOf("12");
+  ASSERT_GE(twelve, 0);
+  ASSERT_EQ(form->FontSizeLstBx->ReadItemIndex(), twelve);
+  press(form->FontSizeEdt, XKB_KEY_Down);
+  EXPECT_EQ(form->FontSizeLstBx->ReadItemIndex(), twelve + 1);
+  EXPECT_EQ(form->Format.Size,
+            static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(form->FontSizeLstBx->Items->GetObject(twelve + 1))));
+  press(form->FontSizeEdt, XKB_KEY_Next);
+  EXPECT_GT(form->FontSizeLstBx->ReadItemIndex(), twelve + 1);
+  press(form->FontSizeEdt, XKB_KEY_Prior);
+  EXPECT_LE(form->FontSizeLstBx->ReadItemIndex(), twelve + 1);
   form->Free();
 }
 

@@ -78,6 +78,10 @@ TEST(FormatPalette, NameCheck) {
       {std::string(256, 'x'), "Format name cannot be longer than 255 characters."},
       {"bold RED", "The Format Palette already includes a format with the \"bold RED\" name.\nPlease choose another name."},
       {std::string(255, 'x'), nullptr},
+      // Counted in characters: 255 two-byte letters pass, 256 do not.
+      {[] { std::string s; for (int i = 0; i < 255; ++i) s += "\xC3\xA9"; return s; }(), nullptr},
+      {[] { std::string s; for (int i = 0; i < 256; ++i) s += "\xC3\xA9"; return s; }(),
+       "Format name cannot be longer than 255 characters."},
       {"ITALIC", nullptr},  // item 2's own name in other letters
   };
   for (const Case& c : cases) {

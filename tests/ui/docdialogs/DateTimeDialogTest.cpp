@@ -1,6 +1,7 @@
 // The Date & Time dialog and its format editor: letter cases of the samples,
 // the fixed regional formats, editing and restoring pictures, defaults, the
 // language switch, Cancel, the legend, and command 3520 inserting a field.
+#include <algorithm>
 #include <string>
 
 #include "core/settings/Options.h"
@@ -105,6 +106,43 @@ TEST_F(DateTimeDialog, RegionalFormatsAreFixedAndEditsRestore) {
   form->RestoreBtnClick(nullptr);
   EXPECT_EQ(form->LangInfo().Picture(2), builtIn);
   EXPECT_FALSE(form->RestoreBtn->ReadEnabled());
+  form->Free();
+}
+
+TEST_F(DateTimeDialog, TheRegionalFormatsCarryTheirGlyph) {
+  TDateTimeForm* form = Form();
+  form->Show();
+  form->FmtLstBx->WriteItemIndex(-1);
+  form->FmtLstBx->Repaint();
+  PumpPendingMessages();
+  cairo_surface_t* pixels = GetWindowPixels(form->Handle);
+  ASSERT_NE(pixels, nullptr);
+  cairo_surface_flush(pixels);
+  const unsigned char* data = cairo_image_surface_get_data(pixels);
+  const int stride = cairo_image_surface_get_stride(pixels);
+  const POINT origin = form->ScreenToClientPoint(form->FmtLstBx->ClientToScreenPoint(POINT{0, 0}));
+  // The coloured pixels (not grey: the glyph is a picture, not a frame)
+  // between the mark and the text of a row.
+  auto glyphPixels = [&](std::int32_t Row) {
+    const RECT r = form->FmtLstBx->ItemRect(Row);
+    std::int32_t n = 0;
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+      for (std::int32_t x = 13; x < 27; ++x) {
+        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(data + (origin.y + y) * stride)[origin.x + x];
+        const int red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
+        n += std::max({red, green, blue}) - std::min({red, green, blue}) > 40 ? 1 : 0;
+      }
+    return n;
+  };
+  std::int32_t regional = -1, other = -1;
+  for (std::size_t i = 0; i < form->Indexes.size(); ++i) {
+    if (form->Indexes[i] <= 1 && regional < 0) regional = static_cast<std::int32_t>(i);
+    if (form->Indexes[i] > 1 && other < 0) other = static_cast<std::int32_t>(i);
+  }
+  ASSERT_GE(regional, 0);
+  ASSERT_GE(other, 0);
+  EXPECT_GT(glyphPixels(regional), 10) << "the regional-settings glyph";
+  EXPECT_EQ(glyphPixels(other), 0);
   form->Free();
 }
 

@@ -3,6 +3,7 @@
 // choice, custom marks, and commands 5050 and 5074 with their undo.
 #include <string>
 
+#include "core/text/Languages.h"
 #include "document/layout/Layout.h"
 #include "document/model/ApplyToChoices.h"
 #include "document/model/Section.h"
@@ -13,11 +14,13 @@
 #include "ui/dialogs/document/ConvertNotes.h"
 #include "ui/dialogs/document/DocumentDialogs.h"
 #include "ui/dialogs/document/Footnotes.h"
+#include "ui/dialogs/format/FntFormat.h"
 #include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
+#include "ui/shell/ColorPalette.h"
 
 using namespace dlgtest;
 
@@ -148,6 +151,30 @@ TEST_F(FootnoteDialog, ATypedMarkDropsTheSymbolFont) {
   form->StoreMark();
   EXPECT_EQ(form->Data.Note.CustomMark, u"#");
   EXPECT_EQ(form->Data.Note.SymbolFont, "");
+  form->Free();
+}
+
+TEST_F(FootnoteDialog, FontShowsTheStartNumberAndASymbolMarkKeepsItsLanguage) {
+  Open("Text");
+  RegisterColorPalComboBox();
+  TNoteDialogData data;
+  data.Footnotes = TNoteSettings{npBottomOfPage, nnArabic, 7, nrContinuous};
+  TFootnoteFrm* form = Form(data);
+  std::u16string sample;
+  {
+    TModalDriver driver([&](TForm& Dialog) {
+      if (auto* font = dynamic_cast<TFontFormatForm*>(&Dialog)) sample = font->SampleText;
+      ClickRow(Dialog, dbCancel);
+    });
+    form->FntBtn->Click();
+  }
+  EXPECT_EQ(sample, u"7");
+  EXPECT_TRUE(FontPreviewSampleText.empty()) << "the sample ends with the dialog";
+  // A symbol mark carries the language its font's character set comes from.
+  form->SymbolMark = true;
+  form->StoreMark();
+  EXPECT_EQ(form->Data.Note.Language, UserDefaultLanguage());
+  EXPECT_NE(form->Data.Note.Language, 0);
   form->Free();
 }
 

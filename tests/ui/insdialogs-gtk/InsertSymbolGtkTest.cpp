@@ -108,3 +108,56 @@ TEST(InsertSymbolGtk, TheGridKeepsThePointerScrollsAndInserts) {
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
+
+// A symbol added to the favourites tells its font and code in a hint when
+// the mouse rests on it.
+TEST(InsertSymbolGtk, AFavouriteShowsItsFontAndCodeInAHint) {
+  const fs::path dir = testsupport::TempDir("insdialogs-gtk-hint");
+  const fs::path shots = testsupport::PrepareHome(dir, "insdialogs-gtk-hint");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
+  const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + window + " key --delay 120 alt+i s");
+  std::string symbols;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        symbols = Output("xdotool search --onlyvisible --name 'Symbols & Characters' | head -1");
+        return !symbols.empty();
+      },
+      20));
+  Pause(800);
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + symbols);
+  const int left = Field(geometry, "X"), top = Field(geometry, "Y");
+  // A cell of the grid, then "Add to Favorite symbols" (24 x 22 at 133, 236
+  // of the window); the favourites map lies at 21, 263.
+  Output("xdotool mousemove " + std::to_string(left + GridLeft + 3 * CellWidth + 10) + " " +
+         std::to_string(top + GridTop + 2 * CellHeight + 10) + " click 1");
+  Pause(400);
+  Output("xdotool mousemove " + std::to_string(left + 145) + " " + std::to_string(top + 247) + " click 1");
+  Pause(600);
+  // The mouse away, then resting on the favourite.
+  Output("xdotool mousemove " + std::to_string(left + 400) + " " + std::to_string(top + 10));
+  Pause(800);
+  const TPicture before = Screen(shots, "favourite-added");
+  const int fx = left + 21 + CellWidth / 2, fy = top + 263 + CellHeight / 2;
+  Output("xdotool mousemove " + std::to_string(fx - 3) + " " + std::to_string(fy - 3));
+  Pause(100);
+  Output("xdotool mousemove " + std::to_string(fx) + " " + std::to_string(fy));
+  Pause(2000);
+  const TPicture hinted = Screen(shots, "favourite-hint");
+  // The hint window below the pointer.
+  int changed = 0;
+  for (int y = fy + 8; y < fy + 60; ++y)
+    for (int x = fx - 20; x < fx + 200; ++x)
+      if (before.Has(x, y) && hinted.Has(x, y)) changed += before.At(x, y) != hinted.At(x, y);
+  EXPECT_GT(changed, 300) << "no hint over the favourite";
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}

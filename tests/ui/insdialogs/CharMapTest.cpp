@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "core/graphics/Graphics.h"
 #include "core/settings/Options.h"
+#include "document/model/Doc.h"
 #include "document/model/Formats.h"
 #include "platform/window/WinUser.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/dialogs/symbols/CharMap.h"
+#include "ui/dialogs/symbols/LargePreview.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
 
 using namespace dlgtest;
 
@@ -179,4 +185,88 @@ TEST_F(CharMap, FavouritesHintTheirFontAndCode) {
   EXPECT_EQ(Grid->HintAt(p.x, p.y), "Arial (8482)");
   const POINT empty = Cell(5, 0);
   EXPECT_EQ(Grid->HintAt(empty.x, empty.y), "");
+}
+
+// The rows of ink (pixels darker than mid-grey) inside a cell of the grid,
+// which lies at the top left of its window.
+std::int32_t InkRows(TCharMapGrid& Grid, std::int32_t Index) {
+  Grid.Repaint();
+  PumpPendingMessages();
+  cairo_surface_t* pixels = GetWindowPixels(Grid.Parent->Handle);
+  if (!pixels) return -1;
+  cairo_surface_flush(pixels);
+  const unsigned char* data = cairo_image_surface_get_data(pixels);
+  const int stride = cairo_image_surface_get_stride(pixels);
+  const std::int32_t col = Index % TCharMapGrid::Columns, row = Index / TCharMapGrid::Columns - Grid.TopRow;
+  std::int32_t rows = 0;
+  for (std::int32_t y = row * Grid.CellHeight + 2; y < (row + 1) * Grid.CellHeight - 1; ++y) {
+    bool ink = false;
+    for (std::int32_t x = col * Grid.CellWidth + 2; x < (col + 1) * Grid.CellWidth - 1 && !ink; ++x) {
+      const auto* px = reinterpret_cast<const std::uint32_t*>(data + y * stride) + x;
+      const std::uint32_t v = *px;
+      ink = ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 3 * 128;
+    }
+    rows += ink ? 1 : 0;
+  }
+  return rows;
+}
+
+TEST_F(CharMap, EveryCharacterOfASymbolFontIsDrawn) {
+  for (const char* font : {"Symbol", "Liberation Serif"}) {
+    SCOPED_TRACE(font);
+    Grid->FontName = font;
+    Grid->UseAllowed = false;
+    Grid->UpdateFonts();
+    ASSERT_GT(Grid->Chars.size(), 80u);
+    // The first five rows: every cell but the space shows its character.
+    for (std::int32_t i = 1; i < 5 * TCharMapGrid::Columns; ++i)
+      EXPECT_GT(InkRows(*Grid, i), 0) << "code " << Grid->Chars[static_cast<std::size_t>(i)];
+  }
+}
+
+TEST_F(CharMap, FavouritesTellTheirFontAndCodeAndFollowTheDocumentsResolution) {
+  Grid->MainMap = false;
+  Grid->SetFavorites({0x41, 0x4D}, {"Symbol", "Liberation Serif"});
+  // The hint the program asks the control for over a point.
+  auto hintAt = [&](POINT P, std::u16string& Text) {
+    THintInfo info;
+    info.HintControl = Grid;
+    info.CursorPos = P;
+    const LRESULT refused = Grid->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info));
+    Text = info.HintStr;
+    return refused == 0;
+  };
+  std::u16string text;
+  ASSERT_TRUE(hintAt(Cell(0, 0), text));
+  EXPECT_EQ(text, u"Symbol (65)");
+  ASSERT_TRUE(hintAt(Cell(1, 0), text));
+  EXPECT_EQ(text, u"Liberation Serif (77)");
+  EXPECT_FALSE(hintAt(Cell(5, 0), text)) << "no hint beyond the favourites";
+  // The magnifier over a favourite tells the same.
+  auto* magnifier = new TSymbolLargePreviewForm(nullptr);
+  Grid->SelectChar(0x4D, "Liberation Serif", -1, true);
+  const RECT cell{0, 0, 40, 40};
+  magnifier->Place(Grid, &cell);
+  THintInfo info;
+  info.HintControl = magnifier->View;
+  EXPECT_EQ(magnifier->View->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info)), 0);
+  EXPECT_EQ(info.HintStr, u"Liberation Serif (77)");
+  magnifier->Free();
+  // The main map has no hints.
+  Grid->MainMap = true;
+  Load(codesFrom(0x41, 3));
+  EXPECT_FALSE(hintAt(Cell(0, 0), text));
+
+  // Favourites are drawn at the active document's layout resolution.
+  // (The second cell: the first one is selected.)
+  Grid->SetFavorites({0x41, 0x4D}, {"Liberation Serif", "Liberation Serif"});
+  const std::int32_t atScreen = InkRows(*Grid, 1);
+  Open("text");
+  doc->LayoutPpi = ScreenPixelsPerInch() / 2;
+  SetActiveDoc(doc.get());
+  const std::int32_t atDocument = InkRows(*Grid, 1);
+  SetActiveDoc(nullptr);
+  EXPECT_GT(atScreen, 10);
+  EXPECT_GT(atDocument, 3);
+  EXPECT_LT(atDocument, atScreen - 5);
 }

@@ -265,6 +265,31 @@ TEST_F(PictureDialogs, TheSkipOptionSaysHowToComeBack) {
   EXPECT_NE(after.find("picture rule"), std::string::npos) << after;
 }
 
+TEST_F(PictureDialogs, ANewLinesWidthLeavesOutTheParagraphsIndents) {
+  Options.Internal.Flags &= ~0x08;
+  // At the caret, then over a selection (the widest of its paragraphs).
+  const struct {
+    const char* Text;
+    bool Select;
+    std::int32_t Indents;
+  } cases[] = {{"\\li1440\\ri720 text", false, 2160}, {"\\li-360 text", false, -360},
+               {"\\li2000 one\\par\\pard\\li500\\ri100 two", true, 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Open(c.Text);
+    if (c.Select) Select(0, 0, 1, 2);
+    TPageParams page{};
+    doc->GetCaretPageParams(page);
+    std::int32_t available = 0;
+    TModalDriver insert([&](TForm& Form) {
+      available = dynamic_cast<THRForm&>(Form).AvailableWidth;
+      ClickRow(Form, dbCancel);
+    });
+    Run(3590);
+    EXPECT_EQ(available, page.PageWidth - page.LeftMargin - page.RightMargin - c.Indents);
+  }
+}
+
 TEST_F(PictureDialogs, InsertingAndFormattingALineRunTheDialog) {
   Open("text");
   Options.Internal.Flags &= ~0x08;

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using testsupport::Output;
 using testsupport::Pause;
 using testsupport::Screen;
+using testsupport::TPicture;
 using testsupport::WaitFor;
 
 std::string ReadFile(const fs::path& File) {
@@ -232,6 +233,65 @@ TEST(ListDialogGtk, TheListsPageSelectsTheParagraphsOfAList) {
   EXPECT_NE(saved.find("gamma"), std::string::npos) << saved;
   EXPECT_NE(saved.find("start"), std::string::npos) << saved;
 
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// The outline tab's preview cannot show the nine levels: the mouse resting
+// on it brings the full-size preview's button, whose click opens the whole
+// list in a window of its own.
+TEST(ListDialogGtk, TheOutlinePreviewOpensAtFullSize) {
+  const fs::path dir = testsupport::TempDir("listdialogs-fullsize-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "listdialogs-fullsize-gtk");
+  const fs::path doc = dir / "doc.rtf";
+  {
+    std::ofstream out(doc, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 one\\par two\\par}";
+  }
+  const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool key ctrl+a");
+  Pause(500);
+  Output("xdotool key alt+o");
+  Pause(800);
+  Output("xdotool key l");
+  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^List$' | head -1");
+  ASSERT_FALSE(dialog.empty()) << "no list dialog";
+  Pause(1500);
+  ClickIn(dialog, 136 + 282, 16);  // "Outline"
+  Pause(800);
+  // The mouse on the preview box (120 x 170 at 8, 10), away first.
+  Output("xdotool mousemove --window " + dialog + " 300 300");
+  Pause(500);
+  Output("xdotool mousemove --window " + dialog + " 60 100");
+  Pause(1500);
+  const TPicture hovered = Screen(shots, "outline-preview-button");
+  // The button lies 32 pixels in from the preview's bottom-right corner.
+  const int bx = 8 + 120 - 32 + 8, by = 10 + 170 - 32 + 8;
+  Output("xdotool mousemove --window " + dialog + " " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
+  Pause(1500);
+  const TPicture opened = Screen(shots, "outline-full-preview");
+  // The preview window opens at the button and runs right and down, over the dialog.
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + dialog);
+  const auto field = [&](const std::string& Name) {
+    const std::size_t at = geometry.find(Name + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + Name.size() + 1);
+  };
+  const int left = field("X") + bx, top = field("Y") + by;
+  int changed = 0;
+  for (int y = top; y < top + 200; y += 2)
+    for (int x = left; x < left + 200; x += 2)
+      if (hovered.Has(x, y) && opened.Has(x, y)) changed += hovered.At(x, y) != opened.At(x, y);
+  EXPECT_GT(changed, 2000) << "no full-size preview window";
+  Output("xdotool key Escape");
+  Pause(800);
+  Screen(shots, "outline-full-preview-closed");
+
+  Output("xdotool key Escape");
+  Pause(500);
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
   Pause(500);
   Output("xdotool key n");

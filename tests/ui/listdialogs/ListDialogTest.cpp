@@ -8,6 +8,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
+#include "core/text/Colors.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "core/utils/Locale.h"
@@ -30,7 +31,11 @@
 #include "ui/framework/controls/TabControls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/controls/FrameworkHooks.h"
+#include "ui/dialogs/format/FntFormat.h"
 #include "ui/shell/ClipLibrary.h"
+#include "ui/shell/ColorPalette.h"
+#include "ui/shell/ListPreview.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -117,6 +122,50 @@ TEST_F(ListDialog, ThePreviewReportsWhatItCouldNotShow) {
                   AutoPreviewRows, 0, nullptr, &m, 0xFFFFFF);
   EXPECT_EQ(m.Overflow, 0);
   EXPECT_EQ(m.ScrollY, 0);
+}
+
+// Whether any pixel of the canvas's W x H has exactly Color (0x00BBGGRR).
+bool HasColor(TCanvas& Canvas, std::int32_t W, std::int32_t H, std::uint32_t Color) {
+  for (std::int32_t y = 0; y < H; ++y)
+    for (std::int32_t x = 0; x < W; ++x)
+      if ((static_cast<std::uint32_t>(Canvas.ReadPixel(x, y)) & 0xFFFFFF) == Color) return true;
+  return false;
+}
+
+TEST_F(ListDialog, LabelsTakeTheSelectionsOrAStylesFormatAndAutomaticTextTheSchemesColour) {
+  Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+       "{\\stylesheet{\\s0 Normal;}{\\s1\\cf2 Green;}}\\cf1 red text\\par}");
+  SetActiveDoc(doc.get());
+  constexpr std::uint32_t red = 0x0000FF, green = 0x008000, blue = 0xFF0000;
+  TBitmap target;
+  target.SetSize(200, 120);
+  TCanvas& c = *target.GetCanvas();
+  auto draw = [&](TAutoList* List, const TGenerateListPreviewOptions* O) {
+    DrawListPreview(List, NoPreviewLevel, *doc, c, RECT{0, 0, 200, 120}, AutoPreviewRows, 0, O, nullptr, 0xFFFFFF);
+  };
+  // A new list for the selection: its labels in the selected text's format.
+  TGenerateListPreviewOptions forSelection;
+  draw(galleryList(65543), &forSelection);
+  EXPECT_TRUE(HasColor(c, 200, 120, red));
+  // A style of the active document named for the level gives its format.
+  TGenerateListPreviewOptions withStyle;
+  withStyle.StyleNames.emplace_back("Green", 0);
+  draw(galleryList(65543), &withStyle);
+  EXPECT_TRUE(HasColor(c, 200, 120, green));
+  EXPECT_FALSE(HasColor(c, 200, 120, red));
+  // Automatic labels and "(No list)" in the scheme's automatic text colour.
+  TColorManager* colors = GetColorManager();
+  ASSERT_TRUE(colors && colors->ActivePalette);
+  TPaletteColor& autoText = colors->ActivePalette->Entries[scAutoText];
+  const std::int32_t kept = autoText.Color;
+  autoText.SetColor(blue);
+  draw(nullptr, nullptr);
+  EXPECT_TRUE(HasColor(c, 200, 120, blue));
+  Open("plain");
+  draw(galleryList(65543), nullptr);
+  EXPECT_TRUE(HasColor(c, 200, 120, blue));
+  autoText.SetColor(kept);
+  SetActiveDoc(nullptr);
 }
 
 TEST_F(ListDialog, LabelsCountUpInSimpleListsAndFollowLegalNumbering) {
@@ -249,6 +298,49 @@ TEST_F(ListDialog, EachTabKeepsItsOwnEdits) {
   EXPECT_EQ(form->EditedLevel()->StartAt, 7);
   EXPECT_EQ(form->EditedLevel()->LevelText, galleryList(65538)->LevelDefs[0].LevelText);
   form->Free();
+}
+
+TEST_F(ListDialog, FontPreviewsTheLevelsLabelAndThePreviewOffersItsFullSize) {
+  Open("text");
+  RegisterColorPalComboBox();
+  TAutoList outline;
+  outline.AssignLevels(*galleryList(65550));
+  auto* form = OpenForm(&outline, 2);
+  std::u16string sample;
+  {
+    TModalDriver driver([&](TForm& Dialog) {
+      if (auto* font = dynamic_cast<TFontFormatForm*>(&Dialog)) sample = font->SampleText;
+      ClickRow(Dialog, dbCancel);
+    });
+    form->FindComponentAs<TButton>("NumFntBtn")->Click();
+  }
+  EXPECT_EQ(sample, ListPreviewLabel(*doc, *form->CurrentList, 2, false));
+  EXPECT_FALSE(sample.empty());
+  EXPECT_TRUE(FontPreviewSampleText.empty());
+
+  // The outline shows fewer than its nine rows: the preview box answers for
+  // the full-size preview, and paints it.
+  form->Show();
+  form->PreviewPntBx->Repaint();
+  PumpPendingMessages();
+  ASSERT_FALSE(form->PreviewMetrics.empty());
+  ASSERT_EQ(form->PreviewMetrics[0].Overflow, 1);
+  const POINT inside = form->PreviewPntBx->ClientToScreenPoint(POINT{10, 10});
+  TListPreviewHost host;
+  TListPreviewItem item;
+  ASSERT_TRUE(FindListPreviewItem(inside, host, item));
+  EXPECT_EQ(host.Control, form->PreviewPntBx);
+  EXPECT_EQ(item.Button.x, form->PreviewPntBx->ClientToScreenPoint(POINT{form->PreviewPntBx->Width - 32, 0}).x);
+  EXPECT_GE(item.Extent.cy, form->PreviewMetrics[0].Height);
+  auto* window = CreateForm<TForm>(nullptr);
+  window->SetBounds(0, 0, item.Extent.cx, item.Extent.cy);
+  window->Show();
+  ASSERT_TRUE(host.Paint);
+  host.Paint(*window, item);
+  window->Free();
+  form->Free();
+  // Closed, the dialog answers no more.
+  EXPECT_FALSE(FindListPreviewItem(inside, host, item));
 }
 
 TEST_F(ListDialog, AnOutlineLevelSwitchedToBulletsAndBackIsUnchanged) {

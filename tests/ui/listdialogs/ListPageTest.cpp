@@ -5,17 +5,23 @@
 #include "core/settings/Options.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/AutoList.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/ParagraphCommands.h"
 #include "ui/dialogs/lists/ListManager.h"
 #include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "operations/LocationPreview.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/ListPreview.h"
 #include "ui/shell/passes/PassHooks.h"
 
 using namespace dlgtest;
@@ -172,6 +178,77 @@ TEST_F(ListPage, SelectingTheHighlightedListSelectsItsParagraphs) {
   EXPECT_EQ(doc->Selection->GetItem(doc->Selection->GetCount() - 1)->EndPos.Par, 1);
   EXPECT_TRUE(host.Shown.empty());
   pageForm->Free();
+}
+
+TEST_F(ListPage, HoveringFollowsTheSwitchAndEndsWhenTheMouseLeaves) {
+  Open(threeLists);
+  TListManager* page = MakePage(lfAll);
+  App->Active = true;
+  // Item 0 is the numbered list of paragraphs 0 and 1.
+  Options.View.Flags &= ~0x200u;
+  page->HoverAt(5);
+  EXPECT_EQ(LocationPreviewState(*doc), 0) << "the hover previews are switched off";
+  Options.View.Flags |= 0x200u;
+  page->HoverAt(5);
+  EXPECT_NE(LocationPreviewState(*doc), 0);
+  page->ListBox->PerformMessage(cmMouseLeave, 0, 0);
+  EXPECT_EQ(LocationPreviewState(*doc), 0) << "the mouse left the list";
+  // Not while a header or footer is being edited.
+  TField headerFooter;
+  doc->EditedHeaderFooter = &headerFooter;
+  page->HoverAt(5);
+  EXPECT_EQ(LocationPreviewState(*doc), 0);
+  doc->EditedHeaderFooter = nullptr;
+  pageForm->Free();
+}
+
+TEST_F(ListPage, AnEditedHeaderIsSearchedForTheListsParagraphs) {
+  Open("{\\rtf1\\ansi{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}"
+       "{\\levelnumbers \\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+       "{\\header\\pard\\ls1 head\\par}\\pard\\ls1 body\\par\\pard plain\\par}");
+  TAutoList* list = ListOf(0);
+  ASSERT_NE(list, nullptr);
+  TCompoundFragment found;
+  ASSERT_TRUE(CollectListParagraphs(*doc, *list, found));
+  ASSERT_EQ(found.GetCount(), 1);
+  EXPECT_EQ(found.GetItem(0)->StartPos.Par, 0) << "the body's paragraph";
+  TSection* section = doc->GetSectionOfPar(0);
+  ASSERT_TRUE(section && section->HeadersFooters[hfOddHeader]);
+  doc->EditedHeaderFooter = section->HeadersFooters[hfOddHeader];
+  ASSERT_TRUE(CollectListParagraphs(*doc, *list, found));
+  ASSERT_EQ(found.GetCount(), 1);
+  EXPECT_GT(found.GetItem(0)->StartPos.Par, 1) << "the header's paragraph";
+  EXPECT_EQ(doc->GetPar(found.GetItem(0)->StartPos.Par)->GetList(), list);
+  doc->EditedHeaderFooter = nullptr;
+}
+
+TEST_F(ListPage, ANarrowItemOffersItsFullSizePreview) {
+  Open(threeLists);
+  TListManager* page = MakePage(lfOutline);
+  pageForm->Show();
+  // One low item: the outline's nine rows do not fit.
+  page->SetBounds(0, 0, 200, 140);
+  page->UpdateLayout(200, 140);
+  page->ListBox->Repaint();
+  PumpPendingMessages();
+  ASSERT_EQ(page->ListBox->Items->GetCount(), 1);
+  ASSERT_FALSE(page->PreviewMetrics.empty());
+  ASSERT_EQ(page->PreviewMetrics[0].Overflow, 1);
+  const POINT inside = page->ListBox->ClientToScreenPoint(POINT{20, 40});
+  TListPreviewHost host;
+  TListPreviewItem item;
+  ASSERT_TRUE(FindListPreviewItem(inside, host, item));
+  EXPECT_EQ(host.Control, page->ListBox);
+  EXPECT_EQ(item.Data, 0);
+  const RECT r = page->ListBox->ItemRect(0);
+  EXPECT_EQ(item.Button.y, page->ListBox->ClientToScreenPoint(POINT{0, r.bottom - 34}).y);
+  auto* window = CreateForm<TForm>(nullptr);
+  window->SetBounds(0, 0, item.Extent.cx + 2, item.Extent.cy + 2);
+  window->Show();
+  host.Paint(*window, item);
+  window->Free();
+  pageForm->Free();
+  EXPECT_FALSE(FindListPreviewItem(inside, host, item)) << "the page is gone";
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
 #include "core/text/Languages.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
+#include "formats/resources/ResourceData.h"
 #include "platform/nls/CodePages.h"
 #include "ui/commands/InsertionCommands.h"
 #include "ui/dialogs/datetime/EditDateFmt.h"
@@ -22,6 +24,8 @@ const char* const DefaultTimeHint = "Default time format for the selected langua
 const char* const CaseNames[] = {"Original case", "Uppercase", "Lowercase", "First capital", "Title case"};
 // Columns of a format item: the default mark, the regional-settings mark, the text.
 constexpr int MarkLeft = 2, RegionalLeft = 13, TextLeft = 27;
+// The shared glyph of the regional settings.
+constexpr int RegionalGlyph = 4;
 
 }  // namespace
 
@@ -151,12 +155,11 @@ void TDateTimeForm::FmtLstBxDrawItem(TWinControl*, std::int32_t Index, RECT Rect
     canvas.TextOut(Rect.left + MarkLeft, y, mark);
     canvas.Font->WriteStyle(TFontStyles{});
   }
-  // The regional settings' formats: a small globe-like ring.
+  // The regional settings' formats carry their glyph.
   if (picture == 0 || picture == 1) {
-    canvas.Brush->WriteColor(selected ? clHighlightText : clBtnShadow);
-    const std::int32_t top = Rect.top + (Rect.bottom - Rect.top - 9) / 2;
-    canvas.FrameRect(RECT{Rect.left + RegionalLeft, top, Rect.left + RegionalLeft + 9, top + 9});
-    canvas.Brush->WriteColor(selected ? clHighlight : clWindow);
+    TBitmap glyph;
+    DrawSharedGlyph(RegionalGlyph, glyph, selected ? clHighlight : clWindow);
+    canvas.Draw(Rect.left + RegionalLeft, Rect.top + (Rect.bottom - Rect.top - glyph.GetHeight()) / 2, &glyph);
   }
   canvas.TextOut(Rect.left + TextLeft, y, text);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "core/text/Languages.h"
 #include "document/model/ApplyToChoices.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
@@ -33,6 +34,11 @@ std::uint8_t rememberedKind = 1;
 std::uint8_t rememberedApplyTo = 255;
 std::string rememberedSymbolFont;
 std::int32_t rememberedSymbol = 0;
+// The symbol's language: the user's default one until a symbol is chosen.
+std::int32_t rememberedSymbolLanguage() {
+  static const std::int32_t language = UserDefaultLanguage();
+  return language;
+}
 
 template <std::size_t N>
 int indexOf(const std::array<std::int32_t, N>& Values, std::int32_t Value) {
@@ -249,6 +255,8 @@ void TFootnoteFrm::BtnClick(TObject* Sender) {
     Refresh();
   } else if (Sender == FntBtn) {
     TCharFormat& format = Data.Note.Story == 2 ? Data.EndnoteRefFormat : Data.FootnoteRefFormat;
+    // The preview shows the start number as the mark would.
+    FontPreviewSample sample(Utf8ToWide(StartAtUpDnEdt->GetText()));
     ShowFontFormatDialog(format, ffoUndefined, NoteFontHelpId);
   } else if (Sender == InsBtn || Sender == FootRadBtn || Sender == EndRadBtn) {
     if (InsBtn->ReadVisible() && InsBtn->ReadEnabled()) closeWith(nrInsert);
@@ -263,6 +271,7 @@ void TFootnoteFrm::StoreMark() {
   if (SymbolMark) {
     Data.Note.CustomMark = std::u16string(1, static_cast<char16_t>(rememberedSymbol));
     Data.Note.SymbolFont = markFont;
+    Data.Note.Language = rememberedSymbolLanguage();
   } else {
     Data.Note.CustomMark = Utf8ToWide(CustomMarkEdtW->GetText());
     Data.Note.SymbolFont.clear();

@@ -1,5 +1,6 @@
 // The Font Format dialog (see FntFormat.h).
 #include "ui/dialogs/format/FntFormat.h"
+#include "ui/dialogs/format/FormatPalManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +209,9 @@ void TFontFormatForm::AfterLoad() {
   FormManager = FindComponentAs<TDlgFormManager>("FormManager");
   UndefPopup = FindComponentAs<TPopupMenu>("UndefPopup");
   PreviewBox->OnPaint = [this](TObject* s) { PreviewBoxPaint(s); };
+  // Up, Down, Page Up and Page Down typed in the name and size edits move their lists.
+  FontEdt->WriteAttachedList(FontLstBx);
+  FontSizeEdt->WriteAttachedList(FontSizeLstBx);
   // The number edits report a change once their value is read.
   for (TValidationEdit* e : {FontSizeEdt, static_cast<TValidationEdit*>(CharScaleUpDnEdt),
                              static_cast<TValidationEdit*>(IntervalValUpDnEdt),
@@ -657,6 +661,8 @@ void TFontFormatForm::CopyBtnClick(TObject*) {
   SetFontFormatCopied(true);
   FormManager->SkipList.clear();
   SetDataToControls(nullptr);
+  // The palette marks the item equal to the copied formats.
+  MarkFormatPaletteRepaint();
   InvalidateInterface();
 }
 

@@ -228,6 +228,8 @@ TFormatPalListBox::TFormatPalListBox(TComponent* AOwner, TFormatPalManager* APag
 
 void TFormatPalListBox::Dispatch(TMessage& M) {
   if (M.Msg == cmHintShow) {
+    // A pending interface update first: the rows must match the palette.
+    if (TMainForm* main = GetMainForm(); main && main->UIDirty) main->UpdateUI();
     auto* info = reinterpret_cast<THintInfo*>(M.LParam);
     const std::int32_t row = info ? GetTopIndex() + info->CursorPos.y / std::max(1, ReadItemHeight()) : -1;
     const std::string hint = Page ? Page->RowHint(row) : std::string();

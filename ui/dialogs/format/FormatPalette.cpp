@@ -157,10 +157,20 @@ void TFormatPalette::DeleteItem(std::int32_t I) {
   Customised = true;
 }
 
+namespace {
+// The characters of a UTF-8 text (its bytes that start one).
+std::size_t characterCount(const std::string& Text) {
+  std::size_t n = 0;
+  for (char c : Text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+}  // namespace
+
 const char* TFormatPalette::NameProblem(std::int32_t I, const std::string& Name, std::string& Message) const {
   if (Name.empty()) {
     Message = "Format name cannot be blank.";
-  } else if (Name.size() > MaxNameLength) {
+  } else if (characterCount(Name) > MaxNameLength) {
     Message = FormatMessage("Format name cannot be longer than %d characters.", static_cast<int>(MaxNameLength));
   } else {
     const std::string wanted = lowered(Name);

@@ -12,6 +12,7 @@
 #include "operations/Formatting.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/dialogs/format/EditTabFrm.h"
+#include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/widgets/DlgFormManager.h"
@@ -481,6 +482,7 @@ void TParFormatForm::CopyBtnClick(TObject*) {
   if (!EditsValid()) return;
   SetParFormatClipboard(Format, std::string());
   refill();
+  MarkFormatPaletteRepaint();
   InvalidateInterface();
 }
 

@@ -125,6 +125,12 @@ TListForm::TListForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
                    TListLevel* l = EditedLevel();
                    if (!l) return;
                    TCharFormat f = l->LabelCharFormat;
+                   // The dialog previews the level's own label.
+                   std::u16string label;
+                   if (CurrentList && OwnerDoc)
+                     label = ListPreviewLabel(CurrentList->Doc ? *CurrentList->Doc : *OwnerDoc, *CurrentList,
+                                              CurrentLevel, false);
+                   FontPreviewSample sample(label);
                    if (ShowFontFormatDialog(f, 5, 9000)) {
                      l->LabelCharFormat = f;
                      Refresh();
@@ -167,6 +173,7 @@ TListForm::TListForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
 
 TListForm::~TListForm() {
   if (LstBx) RemoveListPreviewHost(LstBx);
+  if (PreviewPntBx) RemoveListPreviewHost(PreviewPntBx);
 }
 
 void TListForm::AfterLoad() {
@@ -407,6 +414,31 @@ void TListForm::Setup(TAutoList* List, std::int32_t Level, TDoc& Doc, std::int32
                     0, &o, nullptr, static_cast<std::uint32_t>(ResolveColorToRGB(clWindow)));
   };
   AddListPreviewHost(host);
+
+  TListPreviewHost preview;
+  preview.Control = PreviewPntBx;
+  preview.Hit = [this](POINT Mouse, TListPreviewItem& Item) {
+    const POINT p = PreviewPntBx->ScreenToClientPoint(Mouse);
+    if (PreviewMetrics.empty() || p.x < 0 || p.y < 0 || p.x >= PreviewPntBx->Width || p.y >= PreviewPntBx->Height)
+      return false;
+    const TListPreviewMetrics& m = PreviewMetrics[0];
+    if (!m.Overflow) return false;
+    Item.Button = PreviewPntBx->ClientToScreenPoint(
+        POINT{PreviewPntBx->Width - ScaleUI(32), PreviewPntBx->Height - ScaleUI(32)});
+    Item.Data = -1;
+    Item.Extent = SIZE{m.Width - m.Left + 2, m.Height - m.Top + 2};
+    Item.ItemOffset = m.ScrollY + 1;
+    return true;
+  };
+  preview.Paint = [this](TForm& Window, const TListPreviewItem&) {
+    if (!OwnerDoc) return;
+    RECT r{1, 1, Window.GetClientWidth() - 1, Window.GetClientHeight() - 1};
+    TGenerateListPreviewOptions o;
+    CollectStyleNames(CurrentList, o);
+    DrawListPreview(CurrentList, HasList() ? CurrentLevel : NoPreviewLevel, *OwnerDoc, *Window.Canvas, r,
+                    AutoPreviewRows, 0, &o, nullptr, static_cast<std::uint32_t>(ResolveColorToRGB(clWindow)));
+  };
+  AddListPreviewHost(preview);
 
   Updating = false;
   Refresh();

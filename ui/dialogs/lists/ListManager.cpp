@@ -24,7 +24,11 @@
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/ListPreview.h"
+#include "ui/shell/MainForm.h"
 #include "ui/shell/passes/PassHooks.h"
 
 namespace {
@@ -35,6 +39,8 @@ const char* const noParagraphsMessage =
     "Sorry but this list actually includes no paragraphs, or such paragraphs are part of currently unavailable "
     "portions of this document.";
 const char* const kindNames[] = {"simple bulleted", "simple numbered", "outline"};
+// The "View" flag that switches the mouse-hover previews on.
+constexpr std::uint32_t hoverPreviewFlag = 0x200;
 
 TListManager* page = nullptr;
 
@@ -64,6 +70,35 @@ TListPageState& stateOf(const TDoc& Doc) {
 
 TAutoList* styleList(TDoc& Doc, const TStyle& Style) {
   return Style.HasList() ? Doc.Refs.GetAs<TAutoList>(Style.ParFormat.List) : nullptr;
+}
+
+// The styles of Doc that use the options' list, each with its level.
+void styleNamesOf(TDoc& Doc, TGenerateListPreviewOptions& Options) {
+  if (!Doc.Styles) return;
+  for (std::int32_t s = 0; s < Doc.Styles->Count(); ++s) {
+    const TStyle* style = Doc.Styles->GetStyle(s);
+    if (style && styleList(Doc, *style) == Options.List)
+      Options.StyleNames.emplace_back(style->Name,
+                                      style->ParFormat.ListLevel == FormatUnset ? 0 : style->ParFormat.ListLevel);
+  }
+}
+
+// Draws Copy, the page's copy of the options' list, with the indents the
+// list's paragraphs have in Doc (where all of a level's paragraphs agree).
+void drawWithDocumentIndents(TDoc& Doc, TAutoList& Copy, TGenerateListPreviewOptions& Options, TCanvas& Canvas,
+                             const RECT& Rect, TListPreviewMetrics* Metrics) {
+  const auto kept = Copy.LevelDefs;
+  TParFormat parFormats[9];
+  TCharFormat charFormats[9];
+  GetListLevelFormats(Doc, *Options.List, parFormats, charFormats);
+  for (std::size_t level = 0; level < Copy.LevelDefs.size() && level < 9; ++level) {
+    const TParFormat& f = parFormats[level];
+    if (f.FirstIndent == FormatUnset || f.LeftIndent == FormatUnset) continue;
+    Copy.LevelDefs[level].LevelParFormat.FirstIndent = f.FirstIndent;
+    Copy.LevelDefs[level].LevelParFormat.LeftIndent = f.LeftIndent;
+  }
+  DrawListPreview(&Copy, NoPreviewLevel, Doc, Canvas, Rect, AutoPreviewRows, 0, &Options, Metrics, pageBackground());
+  Copy.LevelDefs = kept;
 }
 
 }  // namespace
@@ -106,9 +141,12 @@ std::vector<TPageList> CollectPageLists(TDoc& Doc, std::int32_t Filter) {
 
 bool CollectListParagraphs(TDoc& Doc, const TAutoList& List, TCompoundFragment& Fragments) {
   std::vector<TFragment> found;
-  std::int32_t end = Doc.GetStoryFirstPar(3);
-  if (end < 0 || end > Doc.GetParCount()) end = Doc.GetParCount();
-  for (std::int32_t i = 0; i < end; ++i) {
+  // The header or footer being edited, else the main text and the notes.
+  TFragment range;
+  GetMainAndNotesRange(Doc, range);
+  const std::int32_t first = std::max(0, range.StartPos.Par);
+  const std::int32_t end = std::min(range.EndPos.Par + 1, Doc.GetParCount());
+  for (std::int32_t i = first; i < end; ++i) {
     const TPar* par = Doc.GetPar(i);
     if (par->GetList() != &List) continue;
     TFragment f;
@@ -137,6 +175,14 @@ bool CollectListParagraphs(TDoc& Doc, const TAutoList& List, TCompoundFragment& 
 const TClassInfo& TListManListBox::StaticClass() {
   static const TClassInfo info{"TListManListBox", &TNonFlickListBox::StaticClass(), nullptr, {}};
   return info;
+}
+
+void TListManListBox::Dispatch(TMessage& M) {
+  TNonFlickListBox::Dispatch(M);
+  if (M.Msg == cmMouseLeave || M.Msg == WM_MOUSELEAVE) {
+    if (TDoc* doc = GetActiveDoc(); doc && LocationPreviewState(*doc) != 0) EndLocationPreview(*doc);
+    if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+  }
 }
 
 const TClassInfo& TListManager::StaticClass() {
@@ -169,10 +215,54 @@ TListManager::TListManager(TComponent* AOwner) : TCustomControl(AOwner) {
   ListBox->OnMouseMove = [this](TObject*, TShiftState, int, int Y) { HoverAt(Y); };
   page = this;
   UpdateColors();
+  // Items too narrow to read offer their full-size preview.
+  TListPreviewHost host;
+  host.Control = ListBox;
+  host.Hit = [this](POINT Mouse, TListPreviewItem& Item) { return PreviewItemAt(Mouse, Item); };
+  host.Paint = [this](TForm& Window, const TListPreviewItem& Item) { PaintFullPreview(Window, Item.Data); };
+  AddListPreviewHost(host);
 }
 
 TListManager::~TListManager() {
+  RemoveListPreviewHost(ListBox);
   if (page == this) page = nullptr;
+}
+
+std::int32_t TListManager::CaptionHeight() {
+  TCanvas& c = *ListBox->Canvas;
+  c.Font->WriteName("Arial");
+  c.Font->WriteSize(8);
+  c.Font->WriteStyle(fsBold);
+  return c.MeasureTextHeight("List 1");
+}
+
+bool TListManager::PreviewItemAt(POINT Mouse, TListPreviewItem& Item) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || doc != ShownDoc || Lists.empty()) return false;
+  const POINT p = ListBox->ScreenToClientPoint(Mouse);
+  const std::int32_t i = ListBox->ItemAtPos(p);
+  if (i < 0 || i >= static_cast<std::int32_t>(Lists.size()) || i >= static_cast<std::int32_t>(PreviewMetrics.size()))
+    return false;
+  const TListPreviewMetrics& m = PreviewMetrics[static_cast<std::size_t>(i)];
+  if (!m.Overflow || m.EntryIndex != i) return false;
+  // ItemRect leaves out a vertical scroll bar.
+  const RECT r = ListBox->ItemRect(i);
+  const POINT origin = ListBox->ClientToScreenPoint(POINT{r.left + 4, r.top + CaptionHeight() + 4});
+  Item.Button = ListBox->ClientToScreenPoint(POINT{r.right - ScaleUI(34), r.bottom - ScaleUI(34)});
+  Item.Data = i;
+  Item.Extent = SIZE{m.Width - m.Left + 2, m.Height - m.Top + 2};
+  Item.ItemOffset = Item.Button.y - origin.y + m.ScrollY;
+  return true;
+}
+
+void TListManager::PaintFullPreview(TForm& Window, std::int32_t Index) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || doc != ShownDoc || Index < 0 || Index >= static_cast<std::int32_t>(Copies.size())) return;
+  TGenerateListPreviewOptions options;
+  options.List = Lists[static_cast<std::size_t>(Index)].List;
+  styleNamesOf(*doc, options);
+  const RECT r{1, 1, Window.GetClientWidth() - 1, Window.GetClientHeight() - 1};
+  drawWithDocumentIndents(*doc, *Copies[static_cast<std::size_t>(Index)], options, *Window.Canvas, r, nullptr);
 }
 
 TListManager* ListPage() { return page; }
@@ -256,28 +346,10 @@ void TListManager::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   if (preview.right - preview.left > 4 && preview.bottom - preview.top > 4) {
     TGenerateListPreviewOptions options;
     options.List = Lists[static_cast<std::size_t>(Index)].List;
-    if (doc->Styles)
-      for (std::int32_t s = 0; s < doc->Styles->Count(); ++s) {
-        const TStyle* style = doc->Styles->GetStyle(s);
-        if (style && styleList(*doc, *style) == options.List)
-          options.StyleNames.emplace_back(style->Name, style->ParFormat.ListLevel == FormatUnset ? 0 : style->ParFormat.ListLevel);
-      }
+    styleNamesOf(*doc, options);
     if (PreviewMetrics.size() < Copies.size()) PreviewMetrics.resize(Copies.size());
     TListPreviewMetrics& metrics = PreviewMetrics[static_cast<std::size_t>(Index)];
-    // The preview shows the indents the list's paragraphs have in the document.
-    TAutoList& copy = *Copies[static_cast<std::size_t>(Index)];
-    const auto kept = copy.LevelDefs;
-    TParFormat parFormats[9];
-    TCharFormat charFormats[9];
-    GetListLevelFormats(*doc, *options.List, parFormats, charFormats);
-    for (std::size_t level = 0; level < copy.LevelDefs.size(); ++level) {
-      const TParFormat& f = parFormats[level];
-      if (f.FirstIndent == FormatUnset || f.LeftIndent == FormatUnset) continue;
-      copy.LevelDefs[level].LevelParFormat.FirstIndent = f.FirstIndent;
-      copy.LevelDefs[level].LevelParFormat.LeftIndent = f.LeftIndent;
-    }
-    DrawListPreview(&copy, NoPreviewLevel, *doc, c, preview, AutoPreviewRows, 0, &options, &metrics, pageBackground());
-    copy.LevelDefs = kept;
+    drawWithDocumentIndents(*doc, *Copies[static_cast<std::size_t>(Index)], options, c, preview, &metrics);
     metrics.EntryIndex = Index;
     c.Brush->WriteColor(clBtnFace);
     c.FrameRect(preview);
@@ -302,12 +374,16 @@ void TListManager::FilterChange() {
 
 void TListManager::HoverAt(std::int32_t Y) {
   TDoc* doc = GetActiveDoc();
-  if (!doc || doc != ShownDoc || !ListBox->ReadEnabled() || ListBox->GetMouseCapture()) return;
+  if (!doc || doc != ShownDoc) return;
+  // Only with the hover previews switched on, in the active program, while
+  // no drag holds the mouse and no header or footer is being edited.
+  const bool can = (Options.View.Flags & hoverPreviewFlag) && !GetCapture() && (!App || App->Active) &&
+                   ListBox->ReadEnabled() && !doc->EditedHeaderFooter;
   const std::int32_t h = std::max(1, ListBox->ReadItemHeight());
   const std::int32_t i = ListBox->GetTopIndex() + Y / h;
-  if (i >= 0 && i < static_cast<std::int32_t>(Lists.size())) {
+  if (can && i >= 0 && i < static_cast<std::int32_t>(Lists.size())) {
     TCompoundFragment fragments;
-    if (CollectListParagraphs(*doc, *Lists[static_cast<std::size_t>(i)].List, fragments) &&
+    if (CollectListParagraphs(*doc, *Lists[static_cast<std::size_t>(i)].List, fragments) && !fragments.IsEmpty() &&
         (LocationPreviewState(*doc) != 0 || !SelectionsEquivalent(*doc, fragments, *doc->Selection))) {
       BeginLocationPreview(*doc, &fragments, nullptr, false);
       return;

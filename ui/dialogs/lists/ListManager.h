@@ -18,7 +18,9 @@ class TAutoList;
 class TComboBox;
 class TCompoundFragment;
 class TDoc;
+class TForm;
 class TLabel;
+struct TListPreviewItem;
 
 // The Lists page's filter: 0-2 only lists of that kind, 3 all.
 constexpr std::int32_t lfBulleted = 0, lfNumbered = 1, lfOutline = 2, lfAll = 3;
@@ -44,6 +46,10 @@ class TListManListBox : public TNonFlickListBox {
 
  public:
   using TNonFlickListBox::TNonFlickListBox;
+
+ protected:
+  // The mouse leaving ends the hover preview.
+  void Dispatch(TMessage& Message) override;
 };
 
 class TListManager : public TCustomControl {
@@ -80,10 +86,16 @@ class TListManager : public TCustomControl {
   void SelectList();
   void FilterChange();
   void HoverAt(std::int32_t Y);
+  // The full-size preview: the item at a screen point whose miniature does
+  // not show the whole list, and its painting into the preview window.
+  bool PreviewItemAt(POINT Mouse, TListPreviewItem& Item);
+  void PaintFullPreview(TForm& Window, std::int32_t Index);
   void Paint() override;
 
  protected:
   ~TListManager() override;
+  // The height of an item's caption "List n".
+  std::int32_t CaptionHeight();
   void Dispatch(TMessage& Message) override;
 };
 

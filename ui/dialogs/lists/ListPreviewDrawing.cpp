@@ -6,8 +6,10 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
+#include "core/text/Colors.h"
 #include "core/text/FontManager.h"
 #include "document/model/AutoList.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Formats.h"
@@ -17,6 +19,7 @@
 #include "document/model/TableGeometry.h"
 #include "operations/ListNumbering.h"
 #include "platform/nls/Nls.h"
+#include "ui/shell/DocDispatcher.h"
 
 namespace {
 
@@ -28,6 +31,48 @@ bool isCharFormatUnset(const TCharFormat& F) {
   for (int i = 0; i < CharFormatFieldCount; ++i)
     if (!unset(F.Field(i))) return false;
   return true;
+}
+
+// The colour scheme's automatic text colour.
+TColor autoTextColor() {
+  TColorManager* m = GetColorManager();
+  return static_cast<TColor>(m && m->ActivePalette ? m->ActivePalette->Entries[scAutoText].Color & 0xFFFFFF : black);
+}
+
+// The label formats of a preview for the selection (no list given): per
+// level, the paragraph mark of the first paragraph of each selected range
+// that qualifies; a later range overrides an earlier one. With one list
+// over the whole selection only its paragraphs of that level qualify.
+void selectionFormats(const TDoc& Doc, bool Simple, std::int32_t Levels, std::array<TCharFormat, ListLevelCount>& B) {
+  TCompoundFragment* ranges = GetSelectionOrCaretPar(Doc);
+  auto parsOf = [&](std::int32_t i) {
+    const TFragment* f = ranges->GetItem(i);
+    return std::pair{std::max(0, f->StartPos.Par), std::min(f->EndPos.Par, Doc.GetParCount() - 1)};
+  };
+  // The selection's common list: 0 when none or mixed.
+  std::int32_t common = -1;
+  for (std::int32_t i = 0; i < ranges->GetCount() && common != 0; ++i) {
+    const auto [first, last] = parsOf(i);
+    for (std::int32_t p = first; p <= last; ++p) {
+      const std::int32_t list = Doc.GetPar(p)->ParFormat().List;
+      const std::int32_t id = unset(list) ? 0 : list;
+      if (common < 0) common = id;
+      else if (common != id) common = 0;
+    }
+  }
+  for (std::int32_t k = 0; k < Levels; ++k)
+    for (std::int32_t i = 0; i < ranges->GetCount(); ++i) {
+      const auto [first, last] = parsOf(i);
+      for (std::int32_t p = first; p <= last; ++p) {
+        const TParFormat& f = Doc.GetPar(p)->ParFormat();
+        const bool hasList = !unset(f.List) && f.List != 0;
+        const std::int32_t level = unset(f.ListLevel) ? 0 : f.ListLevel;
+        if (common > 0 && !(hasList && (Simple || level == k))) continue;
+        GetCharFormatInPar(Doc, p, Doc.GetPar(p)->GetLength(), B[static_cast<std::size_t>(k)]);
+        break;
+      }
+    }
+  ReleaseCompoundFragment(ranges);
 }
 
 TColor contrast(std::uint32_t Color) {
@@ -53,15 +98,21 @@ std::array<TCharFormat, ListLevelCount> baseFormats(const TAutoList& List, const
       found[static_cast<std::size_t>(k)] = true;
       GetCharFormatInPar(doc, p, doc.GetPar(p)->GetLength(), b[static_cast<std::size_t>(k)]);
     }
+  } else if (O && !O->Style && !docList) {
+    if (const TDoc* active = GetActiveDoc()) selectionFormats(*active, List.SingleLevel != 0, levels, b);
   }
   if (O) {
     for (std::int32_t k = 0; k < levels; ++k)
       for (const auto& [name, level] : O->StyleNames) {
         if (level != k) continue;
+        // The edited style's list of styles, else the active document's.
         const TStyle* style = O->Style;
-        if (style && style->Owner) {
-          const std::int32_t i = style->Owner->IndexOfDisplayName(name);
-          if (i >= 0) style = style->Owner->GetStyle(i);
+        const TStyleList* owner = style ? style->Owner : nullptr;
+        if (!style)
+          if (const TDoc* active = GetActiveDoc()) owner = active->Styles;
+        if (owner) {
+          const std::int32_t i = owner->IndexOfDisplayName(name);
+          if (i >= 0) style = owner->GetStyle(i);
         }
         if (style) ResolveStyleFormat(*style, &b[static_cast<std::size_t>(k)], nullptr, 0);
         break;
@@ -109,7 +160,7 @@ void setLabelFont(TCanvas& C, const TCharFormat& F) {
   if (F.Italic == 1) style |= fsItalic;
   C.Font->WriteStyle(style);
   const bool automatic = unset(F.Color) || F.Color == AutoColor;
-  C.Font->WriteColor(automatic ? static_cast<TColor>(black) : contrast(static_cast<std::uint32_t>(F.Color)));
+  C.Font->WriteColor(automatic ? autoTextColor() : contrast(static_cast<std::uint32_t>(F.Color)));
 }
 
 void setPlainFont(TCanvas& C, const char* Name, std::int32_t Size, TFontStyles Style = 0) {
@@ -207,7 +258,7 @@ void DrawListPreview(const TAutoList* List, std::int32_t HighlightLevel, TDoc& D
 
   if (!List || IsMixedList(List)) {
     setPlainFont(c, "Arial", 10);
-    c.Font->WriteColor(static_cast<TColor>(black));
+    c.Font->WriteColor(autoTextColor());
     const std::string text = List ? "(None)" : "(No list)";
     const SIZE s = c.MeasureText(text);
     c.TextOut((W - s.cx) / 2, (H - s.cy) / 2, text);

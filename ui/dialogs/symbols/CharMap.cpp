@@ -4,14 +4,21 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/graphics/Graphics.h"
 #include "core/settings/Options.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/Scaling.h"
+#include "document/model/Doc.h"
 #include "document/model/Formats.h"
+#include "platform/fonts/SymbolMaps.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
 
 namespace {
 
@@ -38,6 +45,17 @@ std::vector<std::uint16_t> fontChars(const std::string& Font, bool& HasMap) {
 }
 
 }  // namespace
+
+std::u16string CharMapGlyph(const std::string& Font, std::int32_t Code) {
+  // The codes 0x20-0xFF of the symbol fonts are reached through their
+  // private-use form, which the font layer draws through the font's symbol map.
+  if (Code >= 0x20 && Code <= 0xFF && fonts::SymbolMapOf(Font)) return std::u16string(1, static_cast<char16_t>(0xF000 + Code));
+  return std::u16string(1, static_cast<char16_t>(Code));
+}
+
+std::int32_t GlyphFontHeight(std::int32_t HalfPoints, std::int32_t PixelsPerInch) {
+  return -MulDiv(HalfPoints, PixelsPerInch > 0 ? PixelsPerInch : ScreenPixelsPerInch(), 144);
+}
 
 std::string FormatCharCode(std::int32_t Code) {
   char text[16];
@@ -361,7 +379,10 @@ void TCharMapGrid::Paint() {
   canvas.FillRect(RECT{0, 0, width, height});
   const bool active = Owner.IsActive ? Owner.IsActive() : true;
   const std::int32_t edited = Owner.EditCode ? Owner.EditCode() : SelCode;
-  canvas.Font->WriteHeight(-MulDiv(32, 96, 144));
+  // Favourites, each in its own font, at the active document's layout
+  // resolution; the main map at the screen's.
+  const TDoc* doc = CharFonts.empty() ? nullptr : GetActiveDoc();
+  canvas.Font->WriteHeight(GlyphFontHeight(32, doc ? doc->LayoutPpi : 0));
   for (std::int32_t row = 0; row < VisibleRows; ++row)
     for (std::int32_t col = 0; col < Columns; ++col) {
       const std::int32_t index = (TopRow + row) * Columns + col;
@@ -380,7 +401,7 @@ void TCharMapGrid::Paint() {
       if (index < static_cast<std::int32_t>(Chars.size())) {
         canvas.Font->WriteName(FontOf(index));
         canvas.Font->WriteColor(text);
-        const std::u16string ch(1, static_cast<char16_t>(Chars[static_cast<std::size_t>(index)]));
+        const std::u16string ch = CharMapGlyph(FontOf(index), Chars[static_cast<std::size_t>(index)]);
         const std::int32_t w = canvas.TextWidthW(ch), a = canvas.LineHeight();
         canvas.Brush->WriteStyle(bsClear);
         canvas.TextOutW(cell.left + (CellWidth - w - 1) / 2, cell.top + (CellHeight - a - 1) / 2, ch);
@@ -394,6 +415,14 @@ void TCharMapGrid::Paint() {
 void TCharMapGrid::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS; return;
+    case cmHintShow:
+      // The favourites tell each cell's font and code.
+      if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
+        const std::string hint = HintAt(info->CursorPos.x, info->CursorPos.y);
+        info->HintStr = Utf8ToWide(hint);
+        M.Result = hint.empty() ? 1 : 0;
+      }
+      return;
     case WM_SETFOCUS:
       TCustomControl::Dispatch(M);
       if (Handle) SetTimer(Handle, autoScrollTimer, autoScrollInterval, nullptr);

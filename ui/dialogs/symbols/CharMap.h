@@ -37,6 +37,11 @@ struct TCharMapOwner {
 constexpr std::int32_t HexCharCodesFlag = 0x100000;
 // A code as the code edit shows it: "%x" or decimal by the option.
 std::string FormatCharCode(std::int32_t Code);
+// The text that draws Code of Font in a cell or the magnifier.
+std::u16string CharMapGlyph(const std::string& Font, std::int32_t Code);
+// The character height of a glyph font of HalfPoints at PixelsPerInch (0:
+// the screen's resolution).
+std::int32_t GlyphFontHeight(std::int32_t HalfPoints, std::int32_t PixelsPerInch);
 
 class TCharMapGrid : public TCustomControl {
   QUILLORA_COMPONENT_CLASS()

@@ -2,9 +2,14 @@
 #include "ui/dialogs/symbols/LargePreview.h"
 
 #include "core/text/Units.h"
+#include "document/model/Doc.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/dialogs/symbols/CharMap.h"
 #include "ui/framework/controls/GraphicControls.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
 
 TSymbolLargeView::TSymbolLargeView(TSymbolLargePreviewForm* AForm) : TCustomControl(AForm), Form(AForm) {
   StyleFlags |= sfDoubleClicks;
@@ -21,9 +26,11 @@ void TSymbolLargeView::Paint() {
   TCharMapGrid* map = Form->Map;
   if (!map || map->SelIndex < 0) return;
   canvas.Font->WriteName(map->FontOf(map->SelIndex));
-  canvas.Font->WriteHeight(-MulDiv(54, 96, 144));
+  // A favourite at the active document's layout resolution, else the screen's.
+  const TDoc* doc = map->CharFonts.empty() ? nullptr : GetActiveDoc();
+  canvas.Font->WriteHeight(GlyphFontHeight(54, doc ? doc->LayoutPpi : 0));
   canvas.Font->WriteColor(clHighlightText);
-  const std::u16string ch(1, static_cast<char16_t>(map->SelCode));
+  const std::u16string ch = CharMapGlyph(map->FontOf(map->SelIndex), map->SelCode);
   const std::int32_t w = canvas.TextWidthW(ch), a = canvas.LineHeight();
   canvas.Brush->WriteStyle(bsClear);
   canvas.TextOutW((Width - w - 1) / 2, (Height - a - 1) / 2, ch);
@@ -69,9 +76,24 @@ void TSymbolLargeView::DblClick() {
   if (Form->Map) Form->Map->DblClick();
 }
 
+std::string TSymbolLargeView::HintText() const {
+  const TCharMapGrid* map = Form->Map;
+  if (!map || map->CharFonts.empty() || map->SelIndex < 0) return {};
+  return map->FontOf(map->SelIndex) + " (" + FormatCharCode(map->SelCode) + ")";
+}
+
 void TSymbolLargeView::Dispatch(TMessage& M) {
   if (M.Msg == WM_MOUSEACTIVATE) {
     M.Result = MA_NOACTIVATE;
+    return;
+  }
+  if (M.Msg == cmHintShow) {
+    // Over a favourite: its font and code, as the favourites map tells them.
+    if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
+      const std::string hint = HintText();
+      info->HintStr = Utf8ToWide(hint);
+      M.Result = hint.empty() ? 1 : 0;
+    }
     return;
   }
   TCustomControl::Dispatch(M);

@@ -25,6 +25,8 @@ class TSymbolLargeView : public TCustomControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DblClick() override;
+  // The hint: a favourite's font and code ("" for the main map).
+  std::string HintText() const;
 
  protected:
   void Dispatch(TMessage& Message) override;

@@ -418,7 +418,7 @@ void TEdit::KeyDown(WORD& Key, TShiftState Shift) {
   const std::int32_t count = list->Items->GetCount();
   const std::int32_t index = list->ReadItemIndex();
   const std::int32_t top = list->GetTopIndex();
-  const std::int32_t rows = std::max(1, list->GetClientRect().bottom / std::max(1, list->ItemHeight));
+  const std::int32_t rows = std::max(1, list->GetClientRect().bottom / std::max(1, list->ReadItemHeight()));
   if (count > 0) {
     if (index < 0 || index < top || index >= top + rows) {
       // Nothing selected in view: the top visible item, and nothing else moves.
