@@ -50,7 +50,7 @@ void BM_TablePropertiesWidthChange(benchmark::State& state) {
   LoadDocument(doc, o);
   const std::int32_t last = doc.GetParCount() - 2;
   SetSelection(doc, 0, 0, last, doc.GetPar(last)->GetLength(), 0);
-  const TTouchedRows touched = GetTouchedRows(doc);
+  const TTouchedRows touched = GetTableRowsOfSelection(doc);
   for (auto _ : state) {
     auto* form = CreateForm<TTablePropsForm>(nullptr);
     form->Setup(doc, touched.Rows, touched.RowPars);

@@ -61,6 +61,10 @@ struct TDocLayout {
   bool SinglePage = false;
   // The workspace around the pages is plain (draft colour, no page fill).
   bool PlainWorkspace = false;
+  // The document's own gridline switch: its tables show gridlines where
+  // they have no border, whatever the view option says (a sample table
+  // whose empty lines must be seen to be clicked).
+  bool Gridlines = false;
   // A complete picture of the view was painted.
   bool Painted = false;
   // How many times the painter has run over the view (any part of it).

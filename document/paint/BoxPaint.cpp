@@ -608,7 +608,7 @@ void TBoxPainter::tableBorders(TTableBox& T, std::int32_t X, std::int32_t Y) {
   const bool dimmed = !D.IsParInActiveStory(T.TableFirstPar);
   const std::int32_t greyText = ContrastTextColor(silver, AutoColor);
   const std::int32_t borderColor = Device || Preview || !dimmed ? textColor() : greyText;
-  const bool gridlines = ((Options.View.Flags & voGridlines) && !Device && !Preview);
+  const bool gridlines = ((Options.View.Flags & voGridlines) && !Device && !Preview) || GetDocLayout(D).Gridlines;
   const std::int32_t gridColor = ContrastTextColor(grey, AutoColor);
   const bool print = D.ViewMode == vmPrintLayout;
   // 2.
@@ -682,8 +682,10 @@ void TBoxPainter::drawSegment(const TSegment& S, TTableBox& T, std::int32_t X, s
   };
   if (Device) {
     if (b.Style == 255) {
+      // As on screen, a gridline on the box's far edge moves inside the box.
+      const std::int32_t at = std::clamp(S.Position, 0, std::max(0, across - 1));
       for (std::int32_t k = start; k < end; k += 5) {
-        const RECT r = rect(S.Position, 1, k, k + 1);
+        const RECT r = rect(at, 1, k, k + 1);
         SetPixelV(P.DC, r.left, r.top, static_cast<COLORREF>(GridColor));
       }
     } else if (unset) {

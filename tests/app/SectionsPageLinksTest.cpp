@@ -42,9 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs Step on the next modal dialog once its loop is running.
-class TModalDriver {
+class TNextDialogStep {
  public:
-  explicit TModalDriver(std::function<void(TForm&)> AStep) : Step(std::move(AStep)) {
+  explicit TNextDialogStep(std::function<void(TForm&)> AStep) : Step(std::move(AStep)) {
     Window = new TForm(nullptr);
     Window->WindowProc = [this, old = Window->WindowProc](TMessage& M) {
       if (M.Msg == WM_TIMER && App->ActiveForm && App->ActiveForm != Window) {
@@ -57,9 +57,9 @@ class TModalDriver {
     };
     SetTimer(Window->GetHandle(), 1, 10, nullptr);
   }
-  ~TModalDriver() { Window->Free(); }
-  TModalDriver(const TModalDriver&) = delete;
-  TModalDriver& operator=(const TModalDriver&) = delete;
+  ~TNextDialogStep() { Window->Free(); }
+  TNextDialogStep(const TNextDialogStep&) = delete;
+  TNextDialogStep& operator=(const TNextDialogStep&) = delete;
   bool Ran = false;
 
  private:
@@ -208,8 +208,8 @@ TEST_F(SectionsPageLinksTest, EachLinkOfTheMiddleSectionChangesOnlyThatSection) 
     const std::vector<TSectionLook> before = Looks(*doc);
     const std::int32_t steps = doc->HistoryIndex;
     {
-      std::unique_ptr<TModalDriver> driver;
-      if (c.Dialog) driver = std::make_unique<TModalDriver>(c.Dialog);
+      std::unique_ptr<TNextDialogStep> driver;
+      if (c.Dialog) driver = std::make_unique<TNextDialogStep>(c.Dialog);
       Click(c.Link);
       if (driver) EXPECT_TRUE(driver->Ran) << "the dialog did not open";
     }

@@ -121,11 +121,13 @@ void insertTable(TDoc& doc) {
   choice.DefaultPropertiesEnabled = doc.FileName != GetDefaultTableFileName();
   std::error_code error;
   choice.RestoreEnabled = std::filesystem::exists(GetDefaultTableFileName(), error);
-  if (!runners().InsertTableDialog(doc, choice)) return;
+  // "Edit" closes the dialog as Cancel does and asks for the template.
+  const bool ok = runners().InsertTableDialog(doc, choice);
   if (choice.EditDefault) {
     EditDefaultTableDocument();
     return;
   }
+  if (!ok) return;
   std::int32_t columns = std::clamp(choice.Columns, 1, 63);
   std::int32_t rows = std::clamp(choice.Rows, 1, 16384);
   if (choice.Converting) {
@@ -325,15 +327,23 @@ void formatRows(TDoc& doc, const TTouchedRows& touched, const std::function<void
 }
 
 void tableProperties(TDoc& doc) {
-  const TTouchedRows touched = GetTouchedRows(doc);
-  if (touched.Rows.empty()) return;
+  const TTouchedRows table = GetTableRowsOfSelection(doc);
+  if (table.Rows.empty()) return;
   TFormatRowsRequest request;
-  request.Rows = touched.Rows;
-  for (const TTableRow* row : touched.Rows) request.NewRows.push_back(row->Values);
-  request.TablePar = touched.FirstPar;
+  request.Rows = table.Rows;
+  for (const TTableRow* row : table.Rows) request.NewRows.push_back(row->Values);
+  request.TablePar = table.FirstPar;
   if (!runners().TablePropertiesDialog(doc, request)) return;
   request.CellAlignment = -1;
-  doc.PerformOperation(okTableProperties, {&request});
+  // The change ends with the table made consistent again.
+  doc.PushFlag(mfTablePropertiesDialog);
+  try {
+    doc.PerformOperation(okTableProperties, {&request});
+  } catch (...) {
+    doc.PopFlag();
+    throw;
+  }
+  doc.PopFlag();
 }
 
 void alignCells(TDoc& doc, TCommandId id) {
@@ -488,6 +498,28 @@ TTouchedRows GetTouchedRows(const TDoc& Doc) {
     addRows(Doc.Caret.Par, Doc.Caret.Par);
   }
   return touched;
+}
+
+TTouchedRows GetTableRowsOfSelection(const TDoc& Doc) {
+  const TTouchedRows touched = GetTouchedRows(Doc);
+  TTouchedRows all;
+  std::vector<std::int32_t> tables;
+  for (std::int32_t par : touched.RowPars) {
+    TFragment range;
+    GetTableRange(Doc, par, range);
+    if (std::find(tables.begin(), tables.end(), range.StartPos.Par) != tables.end()) continue;
+    tables.push_back(range.StartPos.Par);
+    TList rows;
+    GetTableRows(Doc, par, rows, range);
+    for (std::int32_t i = 0; i < rows.Count; ++i) {
+      TTableRow* row = rows.Get<TTableRow>(i);
+      if (std::find(all.Rows.begin(), all.Rows.end(), row) != all.Rows.end()) continue;
+      if (all.Rows.empty()) all.FirstPar = row->Range.StartPos.Par;
+      all.Rows.push_back(row);
+      all.RowPars.push_back(row->Range.StartPos.Par);
+    }
+  }
+  return all;
 }
 
 void EditDefaultTableDocument() {

@@ -44,6 +44,11 @@ struct TTouchedRows {
   std::int32_t FirstPar = -1;         // the first touched row's first paragraph
 };
 TTouchedRows GetTouchedRows(const TDoc& Doc);
+// Every row of the tables the selection touches (the caret's table without
+// one), each table top to bottom; FirstPar is the first table's first
+// paragraph. What Table Properties edits: its table page and "whole table"
+// act on all of them, its row and cell pages on those under the selection.
+TTouchedRows GetTableRowsOfSelection(const TDoc& Doc);
 
 // Edits the default table document: opens or makes it, gives it a 10 x 10
 // table when it has none, selects its first table and tells the user how

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "document/layout/DocLayout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "document/paint/BoxPaint.h"
@@ -179,6 +180,17 @@ TEST_F(PagePaint, ABorderlessTableShowsGridlinesOnlyWithTheOptionAndNeverOnPaper
   Render();
   Doc().PopFlag();
   EXPECT_EQ(CountOf(gridColor, table()), 0);
+  // The document's own gridline switch shows them without the option, and
+  // also when painted directly.
+  Options.View.Flags &= ~0x0004;
+  GetDocLayout(Doc()).Gridlines = true;
+  Doc().PushFlag(mfRenderingPreview);
+  Render();
+  Doc().PopFlag();
+  EXPECT_GT(CountOf(gridColor, table()), 0);
+  EXPECT_GE(ColumnsOf(table().bottom - 1, gridColor).size(), static_cast<std::size_t>(t.right - t.left) / 10)
+      << "the last row's bottom, inside the box";
+  GetDocLayout(Doc()).Gridlines = false;
 }
 
 TEST_F(PagePaint, TheFootnoteSeparatorIsTwoInchesLongUnlessTheColumnIsNarrower) {

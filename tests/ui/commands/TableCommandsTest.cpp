@@ -372,14 +372,18 @@ TEST_F(TTableCommands, CellAlignmentSetsTheVerticalAlignmentOfTheTouchedCells) {
 
 TEST_F(TTableCommands, TablePropertiesAndConvertingToText) {
   Open(table);
-  CommandRunners().TablePropertiesDialog = [](TDoc&, TFormatRowsRequest& r) {
+  // The dialog gets every row of the caret's table, so that centring the
+  // table centres all of it.
+  std::size_t given = 0;
+  CommandRunners().TablePropertiesDialog = [&](TDoc&, TFormatRowsRequest& r) {
+    given = r.Rows.size();
     for (TRowData& d : r.NewRows) d[trAlignment] = 1;
     return true;
   };
   At(cell(1, 1), 0);
   RunUndoable(16000);
-  EXPECT_EQ(RowOf(cell(1, 0)).Values[trAlignment], 1);
-  EXPECT_EQ(RowOf(cell(0, 0)).Values[trAlignment], 0);
+  EXPECT_EQ(given, 3u);
+  for (std::int32_t r = 0; r < 3; ++r) EXPECT_EQ(RowOf(cell(r, 0)).Values[trAlignment], 1) << "row " << r;
 
   // Table to text: an empty "Other" field or a control character stores tabs.
   StandIn(okTableToText, recordInts);
@@ -418,9 +422,10 @@ TEST_F(TTableCommands, EditingTheDefaultTableDocumentGivesItATable) {
     opened = name;
     return defaults.get();
   };
+  // As the dialog answers it: "Edit" closes it as Cancel does.
   CommandRunners().InsertTableDialog = [](TDoc&, TInsertTableChoice& c) {
     c.EditDefault = true;
-    return true;
+    return false;
   };
   Run(cmInsertTable);
   EXPECT_NE(opened.find("Default Table.rtf"), std::string::npos);

@@ -1,12 +1,16 @@
-// The Table Properties dialog of the program under an X server: the caret in
-// the first cell of a table, Table > Properties (Alt+A, Enter), "Center" on the Table page,
-// the Borders page shown, Enter; the saved document has its rows centred.
-// QUILLORA_SCREENSHOT_DIR keeps the screenshots of the dialog.
+// The table dialogs of the program under an X server. Table Properties: the
+// caret in the first cell of a table, Table > Properties (Alt+A, Enter),
+// "Center" on the Table page, the Borders page shown, Enter; the saved
+// document has its rows centred. With the caret in the middle row of a 3 x 3
+// table, "whole table", 3 pt, blue and "Set all borders" give every cell of
+// every row the border. Insert Table's "Default Properties" | "Edit" opens
+// the template of new tables. QUILLORA_SCREENSHOT_DIR keeps the screenshots.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,4 +92,218 @@ TEST(TablePropsGtk, TheDialogCentresTheTable) {
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
+
+struct TWindowAt {
+  int X = 0, Y = 0;
+};
+
+TWindowAt WindowPosition(const std::string& Window) {
+  TWindowAt at;
+  const std::string text = Output("xdotool getwindowgeometry --shell " + Window);
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex("X=(-?\\d+)"))) at.X = std::stoi(m[1]);
+  if (std::regex_search(text, m, std::regex("Y=(-?\\d+)"))) at.Y = std::stoi(m[1]);
+  return at;
+}
+
+void clickAt(int X, int Y) {
+  Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y));
+  Pause(200);
+  Output("xdotool click 1");
+}
+
+// The border preview on the screen: the top-left corner of its one-pixel
+// frame (a long run of one colour right and down, white inside) and its size.
+struct TPreviewAt {
+  int X = -1, Y = -1, Width = 0, Height = 0;
+};
+
+TPreviewAt FindPreview(const testsupport::TPicture& P, int Left, int Top, int Right, int Bottom) {
+  auto run = [&](int X, int Y, int Dx, int Dy) {
+    const std::uint32_t c = P.At(X, Y);
+    int n = 0;
+    while (P.Has(X + n * Dx, Y + n * Dy) && P.At(X + n * Dx, Y + n * Dy) == c) ++n;
+    return n;
+  };
+  for (int y = std::max(0, Top); y < std::min(P.Height - 1, Bottom); ++y)
+    for (int x = std::max(0, Left); x < std::min(P.Width - 1, Right); ++x) {
+      if (P.At(x, y) == 0xFFFFFF || P.At(x + 1, y + 1) != 0xFFFFFF) continue;
+      const int across = run(x, y, 1, 0), down = run(x, y, 0, 1);
+      if (across >= 150 && down >= 100) return TPreviewAt{x, y, across, down};
+    }
+  return {};
+}
+
+// The centre of the first 6 x 6 block of Color in the picture; {-1, -1} when none.
+TWindowAt FindBlock(const testsupport::TPicture& P, std::uint32_t Color) {
+  for (int y = 0; y + 6 < P.Height; ++y)
+    for (int x = 0; x + 6 < P.Width; ++x) {
+      bool all = true;
+      for (int k = 0; k < 36 && all; ++k) all = P.At(x + k % 6, y + k / 6) == Color;
+      if (all) return TWindowAt{x + 3, y + 3};
+    }
+  return TWindowAt{-1, -1};
+}
+
+// Ends the program when a step fails before it was closed.
+struct TProgramGuard {
+  pid_t Pid = -1;
+  ~TProgramGuard() {
+    if (Pid > 0) WaitFor(Pid, 0);
+  }
+};
+
+TEST(TablePropsGtk, WholeTableBordersFromTheMiddleRowReachEveryRow) {
+  const fs::path dir = testsupport::TempDir("tabledialogs-whole-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "tabledialogs-whole-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path doc = dir / "table.rtf";
+  {
+    std::ofstream out(doc, std::ios::binary);
+    const std::string row = "\\trowd\\cellx2000\\cellx4000\\cellx6000 a\\cell b\\cell c\\cell \\row ";
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 " << row << row << row
+        << "\\pard after\\par}";
+  }
+  const pid_t pid = Start({"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  TProgramGuard guard{pid};
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  // The caret in the middle row.
+  Output("xdotool key ctrl+Home Down");
+  Pause(300);
+  Output("xdotool key alt+a");
+  Pause(800);
+  Output("xdotool key Return");
+  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^Table Properties$' | head -1");
+  ASSERT_FALSE(dialog.empty()) << "no Table Properties dialog";
+  Pause(1500);
+  for (int i = 0; i < 4; ++i) {  // the Borders page
+    Output("xdotool key ctrl+Tab");
+    Pause(300);
+  }
+  // A box's access key drops its list down: "Modify borders of:" the whole
+  // table (its last item); "3 pt" (the seventh width).
+  auto keys = [](const std::string& Keys) {
+    Output("xdotool key --delay 150 " + Keys);
+    Pause(500);
+  };
+  keys("alt+m");
+  keys("End Return");
+  keys("alt+w");
+  keys("Home Down Down Down Down Down Down Return");
+  // The colour box drops its palette down; blue is clicked in it.
+  keys("alt+c");
+  Pause(500);
+  const testsupport::TPicture palette = Screen(shots, "colour-palette");
+  const TWindowAt blue = FindBlock(palette, 0x0000FF);
+  ASSERT_GE(blue.X, 0) << "no blue in the dropped-down palette";
+  clickAt(blue.X, blue.Y);
+  Pause(600);
+  const TWindowAt at = WindowPosition(dialog);
+  const testsupport::TPicture before = Screen(shots, "whole-table-chosen");
+  const TPreviewAt preview = FindPreview(before, at.X, at.Y, at.X + 420, at.Y + 360);
+  ASSERT_GE(preview.X, 0) << "no border preview found";
+  // "Set all borders": the fourth of the buttons centred 10 pixels below the
+  // preview, 25 wide and one width apart.
+  const int left = preview.X + (preview.Width - 7 * 25) / 2;
+  clickAt(left + 3 * 50 + 12, preview.Y + preview.Height + 10 + 12);
+  Pause(800);
+  const testsupport::TPicture set = Screen(shots, "whole-table-borders-set");
+  // The preview's sample table shows the blue lines, the inside ones too.
+  int bluePixels = 0;
+  for (int y = preview.Y; y < preview.Y + preview.Height; ++y)
+    for (int x = preview.X; x < preview.X + preview.Width; ++x) bluePixels += set.At(x, y) == 0x0000FF;
+  EXPECT_GT(bluePixels, 4 * (preview.Width + preview.Height)) << "the preview shows no blue lines";
+  Output("xdotool key Return");
+  Pause(1200);
+  Screen(shots, "whole-table-document");
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  Pause(1500);
+
+  // Every side of every cell: 3 pt (60 twips), single, in the blue of the colour table.
+  const std::string saved = ReadFile(doc);
+  std::smatch colors;
+  ASSERT_TRUE(std::regex_search(saved, colors, std::regex("\\{\\\\colortbl;([^}]*)\\}"))) << saved.substr(0, 400);
+  int index = 0, blueIndex = -1;
+  const std::string table = colors[1];
+  const std::regex entry("([^;]*);");
+  for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it) {
+    ++index;
+    if ((*it)[1] == "\\red0\\green0\\blue255") blueIndex = index;
+  }
+  ASSERT_GT(blueIndex, 0) << "no blue in " << table;
+  const std::string side = "\\s*\\\\brdrs\\s*\\\\brdrw60\\s*\\\\brdrcf" + std::to_string(blueIndex) + "(?![0-9])";
+  for (const char* name : {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb"}) {
+    const std::regex pattern("\\\\" + std::string(name) + side);
+    const auto count = std::distance(std::sregex_iterator(saved.begin(), saved.end(), pattern), std::sregex_iterator());
+    EXPECT_EQ(count, 9) << name << " in " << saved;
+  }
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  guard.Pid = -1;
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
+  const fs::path dir = testsupport::TempDir("tabledialogs-template-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "tabledialogs-template-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path doc = dir / "text.rtf";
+  std::ofstream(doc, std::ios::binary) << "{\\rtf1\\ansi some text\\par}";
+  const pid_t pid = Start({"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  TProgramGuard guard{pid};
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  Output("xdotool key alt+a");
+  Pause(800);
+  Output("xdotool key i");
+  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^Insert Table$' | head -1");
+  ASSERT_FALSE(dialog.empty()) << "no Insert Table dialog";
+  Pause(1000);
+  // "Default Properties" (8, 113, 140 x 22 in the dialog) drops its menu down; "Edit" is its first item.
+  const TWindowAt at = WindowPosition(dialog);
+  clickAt(at.X + 8 + 70, at.Y + 113 + 11);
+  Pause(800);
+  Screen(shots, "default-properties-menu");
+  Output("xdotool key Down Return");
+  Pause(2000);
+  // The template opens with its table, and a note tells how to go on.
+  Screen(shots, "template-opened");
+  Output("xdotool key Return");
+  Pause(1000);
+  Screen(shots, "template");
+  // Saved (a new template is offered under its name), it holds its table;
+  // the document got none.
+  Output("xdotool key ctrl+s");
+  Pause(1500);
+  Screen(shots, "template-save-as");
+  Output("xdotool key Return");
+  Pause(1500);
+  fs::path saved;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename() == "Default Table.rtf") saved = entry.path();
+  ASSERT_FALSE(saved.empty()) << "the template was not saved";
+  EXPECT_NE(ReadFile(saved).find("\\trowd"), std::string::npos);
+  EXPECT_EQ(ReadFile(doc).find("\\trowd"), std::string::npos) << "no table was inserted into the document";
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  guard.Pid = -1;
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
 }  // namespace

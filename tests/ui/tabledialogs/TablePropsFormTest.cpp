@@ -1,7 +1,8 @@
 // The Table Properties dialog on a document: what it shows for a selection,
 // borders through its buttons and its preview, width edits that apply when
-// the box is left, row heights and row navigation, OK as one undo step, and
-// the template of new tables.
+// the box is left, row heights and row navigation, OK as one undo step, the
+// template of new tables, and a 3 x 3 table edited from its middle row (the
+// table page and "whole table" reach every row, the row page the caret's).
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,9 +70,9 @@ class TablePropsForm : public TDialogTest {
     doc->Caret = TTextPos{EndPar, EndOffset, 0, 0};
     Select(StartPar, StartOffset, EndPar, EndOffset);
   }
-  // The dialog on the rows the selection touches, as the command opens it.
+  // The dialog on the rows of the caret's table, as the command opens it.
   TTablePropsForm* OpenForm() {
-    const TTouchedRows touched = GetTouchedRows(*doc);
+    const TTouchedRows touched = GetTableRowsOfSelection(*doc);
     auto* form = CreateForm<TTablePropsForm>(nullptr);
     form->Setup(*doc, touched.Rows, touched.RowPars);
     return form;
@@ -222,7 +223,10 @@ TEST_F(TablePropsForm, RowHeightsThatDifferShowGrayedAndStayTheirOwn) {
   EXPECT_EQ(form->EditedRows.Rows[0][trHeight], 300);
   EXPECT_EQ(form->EditedRows.Rows[1][trHeight], -500);
 
-  // Past the last edited row comes the first again.
+  // After the selected rows comes the third, then the first again.
+  form->NextRowClick(nullptr);
+  EXPECT_EQ(form->RowLbl->GetText(), "Row 3");
+  EXPECT_EQ(form->RowHeightChkBx->ReadState(), cbUnchecked);
   form->NextRowClick(nullptr);
   EXPECT_EQ(form->RowLbl->GetText(), "Row 1");
   EXPECT_EQ(form->RowHeightChkBx->ReadState(), cbChecked);
@@ -233,7 +237,7 @@ TEST_F(TablePropsForm, RowHeightsThatDifferShowGrayedAndStayTheirOwn) {
   EXPECT_EQ(form->RowHeightEdt->ReadValue(), 35);     // 500 twips in hundredths of an inch
   EXPECT_EQ(GetRowNumber(*doc, doc->Selection->GetItem(0)->StartPos.Par), 1);
   form->NextRowClick(nullptr);
-  EXPECT_EQ(form->RowLbl->GetText(), "Row 1");
+  EXPECT_EQ(form->RowLbl->GetText(), "Row 3");
   form->Free();
 }
 
@@ -260,7 +264,98 @@ TEST_F(TablePropsForm, OkChangesTheTableInOneUndoStepAndCancelChangesNothing) {
   EXPECT_EQ(edited->Values[trAlignment], 1);
   EXPECT_EQ(cellValue(edited->Values, 0, tcBackground), 0x00FFFF);
   EXPECT_EQ(cellValue(edited->Values, 1, tcBackground), cellValue(GetTableRow(*doc, cell(0, 0))->Values, 1, tcBackground));
-  EXPECT_EQ(GetTableRow(*doc, cell(0, 0))->Values[trAlignment], 0);  // not touched
+  // The table is centred as a whole: the row above the caret's goes along.
+  EXPECT_EQ(GetTableRow(*doc, cell(0, 0))->Values[trAlignment], 1);
+}
+
+// A 3 x 3 table with the caret in the middle cell, as a user meets the
+// dialog: the table page and the "whole table" borders and shading reach
+// every row, the row page only the caret's row; the rows are walked round.
+class WholeTable : public TablePropsForm {
+ protected:
+  void SetUp() override {
+    TablePropsForm::SetUp();
+    Open("\\pard " + inchRow() + inchRow() + inchRow() + "\\pard after\\par ");
+    At(cell(1, 1));
+  }
+  // Runs Table Properties with Change done in the dialog, then OK; one undo
+  // must give the table back.
+  void Change(const std::function<void(TTablePropsForm&)>& Step) {
+    TModalDriver driver([&](TForm& Form) {
+      Step(dynamic_cast<TTablePropsForm&>(Form));
+      ClickRow(Form, dbOK);
+    });
+    RunUndoable(16000);
+  }
+  TRowData Row(std::int32_t R) { return GetTableRow(*doc, cell(R, 0))->Values; }
+};
+
+TEST_F(WholeTable, WholeTableBordersAndShadingReachEveryCell) {
+  Change([](TTablePropsForm& Form) {
+    EXPECT_EQ(Form.EditedRows.Rows.size(), 3u);
+    Form.BorderCmbBx->SetItemIndex(1);  // "whole table"
+    Form.ControlChange(Form.BorderCmbBx);
+    EXPECT_EQ(Form.BorderShape, bsRowsAndColumns);
+    Form.BorderWidthCmbBx->SetItemIndex(6);  // 3 pt
+    Form.BorderColorCmbBx->WriteCurrentColor(0xFF0000);  // blue
+    Form.BorderButtonClick(3);  // all borders
+    Form.ShadingCmbBx->SetItemIndex(1);
+    Form.ControlChange(Form.ShadingCmbBx);
+    Form.ShadingColorCmbBx->WriteCurrentColor(0x00FFFF);
+    Form.ControlChange(Form.ShadingColorCmbBx);
+  });
+  for (std::int32_t r = 0; r < 3; ++r)
+    for (std::int32_t c = 0; c < 3; ++c) {
+      for (int side = 0; side < 4; ++side) {
+        const TCellBorder b = GetCellBorder(Row(r), c, side);
+        EXPECT_EQ(b.Style, SingleBorderStyle) << r << "," << c << " side " << side;
+        EXPECT_EQ(b.Width, 60) << r << "," << c << " side " << side;
+        EXPECT_EQ(b.Color, 0xFF0000) << r << "," << c << " side " << side;
+      }
+      EXPECT_EQ(cellValue(Row(r), c, tcBackground), 0x00FFFF) << r << "," << c;
+    }
+}
+
+TEST_F(WholeTable, TheTablePageGivesEveryRowTheSameEdgesAndTheRowPageOnlyTheCaretsRow) {
+  Change([](TTablePropsForm& Form) {
+    EXPECT_EQ(Form.RowLbl->GetText(), "Row 2");
+    Form.TableWidthEdt->SetText("6");
+    Form.LeftIndentEdt->SetText("0.5");  // leaving the width box applies it first
+    Form.ControlChange(Form.LeftIndentEdt);
+    Form.RowHeightChkBx->WriteState(cbChecked);
+    Form.ControlChange(Form.RowHeightChkBx);
+    Form.RowHeightEdt->SetText("0.5");
+    Form.ControlChange(Form.RowHeightEdt);
+  });
+  for (std::int32_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(Row(r)[trLeft], 720) << "row " << r;
+    EXPECT_EQ(CellRight(Row(r), 2), 720 + 8640) << "row " << r;
+    EXPECT_EQ(Row(r)[trHeight], r == 1 ? 720 : 0) << "row " << r;
+  }
+  Change([](TTablePropsForm& Form) {
+    Form.TableRAlignRadBtn->WriteChecked(true);
+    Form.ControlChange(Form.TableRAlignRadBtn);
+  });
+  for (std::int32_t r = 0; r < 3; ++r) EXPECT_EQ(Row(r)[trAlignment], 2) << "row " << r;
+}
+
+TEST_F(WholeTable, RowNavigationWalksRoundTheWholeTable) {
+  TModalDriver driver([](TForm& F) {
+    auto& form = dynamic_cast<TTablePropsForm&>(F);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+      form.NextRowClick(nullptr);
+      seen.push_back(form.RowLbl->GetText());
+    }
+    form.PrevRowClick(nullptr);
+    seen.push_back(form.RowLbl->GetText());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Row 3", "Row 1", "Row 2", "Row 1"}));
+    EXPECT_TRUE(form.NextRowBtn->ReadEnabled());
+    ClickRow(F, dbCancel);
+  });
+  Run(16000);
+  // The last row chosen is the document's selection.
+  EXPECT_EQ(GetRowNumber(*doc, doc->Selection->GetItem(0)->StartPos.Par), 0);
 }
 
 TEST_F(TablePropsForm, ABadValueInAChangedBoxKeepsTheDialogOpen) {

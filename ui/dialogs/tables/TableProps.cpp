@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Colors.h"
@@ -15,6 +16,8 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
@@ -22,8 +25,11 @@
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextPos.h"
+#include "document/paint/DocPaint.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
+#include "operations/TableCreation.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/FileCommands.h"
@@ -47,6 +53,8 @@ constexpr std::int32_t autoColor = static_cast<std::int32_t>(0xFF000000u);
 constexpr std::int32_t maxLength = 31680, minWidth = 180;
 constexpr std::uint32_t longPressMs = 1000;
 constexpr std::int32_t previewMargin = 25, hotWidth = 9;
+constexpr std::int32_t twipsPerPixel = 15;  // at the layout's 96 pixels an inch
+constexpr std::int32_t dottedBorderStyle = 6;
 const char* const defaultTableQuestion = "Do you want the current table properties to be used to create new tables?";
 const char* const unitNames[] = {"Centimeters", "Inches", "Points", "Picas", "Millimeters"};
 
@@ -115,6 +123,89 @@ TBorderPreviewGeometry LayoutBorderPreview(std::int32_t Width, std::int32_t Heig
   g.Has[blInsideHorizontal] = Shape == bsTwoRows || Shape == bsRowsAndColumns;
   g.Has[blInsideVertical] = Shape == bsTwoColumns || Shape == bsRowsAndColumns;
   return g;
+}
+
+TBorderWidthItemLook LayoutBorderWidthItem(const RECT& Item, SIZE Name, std::int32_t WidestName,
+                                           std::int32_t Thickness) {
+  TBorderWidthItemLook look;
+  const std::int32_t column = Item.left + WidestName + 5;
+  const std::int32_t height = Item.bottom - Item.top;
+  look.Text = POINT{column - Name.cx, Item.top + (height - Name.cy) / 2};
+  const std::int32_t thick = std::max(1, Thickness);
+  const std::int32_t top = Item.top + (height - thick) / 2;
+  look.Line = RECT{column + 15, top, std::max(column + 15, Item.right - 10), top + thick};
+  return look;
+}
+
+std::vector<TRowData> BorderPreviewRows(std::int32_t Width, std::int32_t Height, const TBorderLines& Lines,
+                                        std::uint8_t Shape) {
+  const std::int32_t rows = Shape == bsTwoRows || Shape == bsRowsAndColumns ? 2 : 1;
+  const std::int32_t columns = Shape == bsTwoColumns || Shape == bsRowsAndColumns ? 2 : 1;
+  const std::int32_t textWidth = std::max(1, Width - 2 * previewMargin) * twipsPerPixel;
+  const std::int32_t rowHeight = std::max(1, (Height - 2 * previewMargin) / rows) * twipsPerPixel;
+  // A mixed line shows as a grey dotted one; a missing one as none.
+  auto border = [&](int Line) {
+    const TCellBorder& b = Lines[static_cast<std::size_t>(Line)];
+    if (b.Style == MixedBorderStyle) return TCellBorder{10, dottedBorderStyle, 0x808080};
+    if (!realBorder(b)) return TCellBorder{0, NoBorderStyle, autoColor};
+    return b;
+  };
+  std::vector<TRowData> table;
+  for (std::int32_t r = 0; r < rows; ++r) {
+    TRowData d = DefaultNewRow(columns);
+    d[trPreferredWidth] = 5000;
+    d[trHeight] = -rowHeight;
+    d[trBackground] = autoColor;
+    for (std::int32_t c = 0; c < columns; ++c) {
+      CellValue(d, c, tcRight) = MulDiv(textWidth, c + 1, columns);
+      CellValue(d, c, tcBackground) = autoColor;
+      SetCellBorder(d, c, blLeft, border(c == 0 ? blLeft : blInsideVertical));
+      SetCellBorder(d, c, blRight, border(c + 1 == columns ? blRight : blInsideVertical));
+      SetCellBorder(d, c, blTop, border(r == 0 ? blTop : blInsideHorizontal));
+      SetCellBorder(d, c, blBottom, border(r + 1 == rows ? blBottom : blInsideHorizontal));
+    }
+    table.push_back(d);
+  }
+  return table;
+}
+
+bool RenderBorderPreview(TServiceBitmap& Surface, std::int32_t Width, std::int32_t Height, const TBorderLines& Lines,
+                         std::uint8_t Shape) {
+  if (Width <= 2 * previewMargin || Height <= 2 * previewMargin) return false;
+  try {
+    TDoc doc(true);
+    doc.InitNewDocument();
+    // A page as wide as the picture with 25 pixels of margin all round; twice
+    // as high, so that rows that fill the picture's height stay on it.
+    TPageParams page{};
+    doc.GetCaretPageParams(page);
+    page.PageWidth = Width * twipsPerPixel;
+    page.PageHeight = 2 * Height * twipsPerPixel;
+    page.Landscape = 0;
+    page.LeftMargin = page.RightMargin = page.TopMargin = page.BottomMargin = previewMargin * twipsPerPixel;
+    page.HeaderDistance = page.FooterDistance = 0;
+    TApplyToRecord all;
+    GetMainTextRange(doc, all.Range);
+    doc.PerformOperation(okPageParams, {&page, &all});
+    std::vector<TRowData> rows = BorderPreviewRows(Width, Height, Lines, Shape);
+    std::int32_t rowCount = static_cast<std::int32_t>(rows.size());
+    std::int32_t columns = RowCellCount(rows.front());
+    std::uint8_t join = 0;
+    SetSelection(doc, 0, 0, 0, 0, 0);
+    doc.PerformOperation(okInsertTable, {&rowCount, &columns, &join, &rows});
+    // The empty lines show as gridlines, so that they can be found and clicked.
+    GetDocLayout(doc).Gridlines = true;
+    InvalidateAllLines(doc);
+    ResetPages(doc);
+    doc.PushFlag(mfRenderingPreview);
+    const bool drawn = RenderPage(doc, 0, 100, Surface);
+    doc.PopFlag();
+    GdiFlush();
+    return drawn;
+  } catch (const std::exception&) {
+    // A preview that cannot be made shows the lines' places only.
+    return false;
+  }
 }
 
 const TClassInfo& TTablePropsForm::StaticClass() {
@@ -219,6 +310,9 @@ void TTablePropsForm::AfterLoad() {
   // A custom colour adds a row to the grid.
   ShadingColorPal->OnLayoutChanged = [this](TObject*) { placeShadingControls(); };
   BorderPaintBox->SetBounds(ShadingColorPal->Left, BorderCmbBx->Top, ShadingColorPal->Width, ScaleUI(145));
+  // Its caption stands right above it, clear of the preview's frame.
+  if (auto* caption = FindComponentAs<TLabel>("PaintBoxLbl"); caption && caption->Top + caption->Height > BorderPaintBox->Top)
+    caption->SetBounds(caption->Left, BorderPaintBox->Top - caption->Height, caption->Width, caption->Height);
 
   BorderPaintBox->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
     if (Button == mbLeft) MouseDownTime = GetTickCount();
@@ -228,6 +322,9 @@ void TTablePropsForm::AfterLoad() {
   };
   BorderPaintBox->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { PreviewMouseMove(X, Y); };
   BorderPaintBox->OnPaint = [this](TObject* s) { PaintPreview(s); };
+  BorderWidthCmbBx->OnDrawItem = [this](TWinControl*, std::int32_t Index, RECT Rect, TOwnerDrawState State) {
+    DrawBorderWidthItem(Index, Rect, State);
+  };
   BorderPaintBox->WritePopupMenu(BorderPopupMenu);
 
   // The four border buttons, centred below the preview, one button width apart.
@@ -251,15 +348,24 @@ void TTablePropsForm::Setup(TDoc& Doc, const std::vector<TTableRow*>& Rows,
   EditedRows.Rows.clear();
   EditedRows.Numbers.clear();
   EditedRows.Rows.reserve(Rows.size());
-  // Row numbers from the table's rows, found by their first paragraph.
+  // Row numbers from the tables' rows, found by their first paragraph; the
+  // rows of a later table count on after a gap, so that no row of one table
+  // lies right under a row of another.
   std::vector<std::pair<std::int32_t, std::int32_t>> starts;  // first paragraph, number
-  if (!FirstPars.empty()) {
+  std::vector<std::int32_t> tables;
+  std::int32_t next = 0;
+  for (const std::int32_t par : FirstPars) {
+    if (!IsParInTable(Doc, par)) continue;
     TFragment range;
-    TList& tableRows = GetCachedTableRows(Doc, FirstPars.front(), range);
+    GetTableRange(Doc, par, range);
+    if (std::find(tables.begin(), tables.end(), range.StartPos.Par) != tables.end()) continue;
+    tables.push_back(range.StartPos.Par);
+    TList& tableRows = GetCachedTableRows(Doc, par, range);
     for (std::int32_t k = 0; k < tableRows.Count; ++k)
-      starts.emplace_back(tableRows.Get<TTableRow>(k)->Range.StartPos.Par, k);
-    std::sort(starts.begin(), starts.end());
+      starts.emplace_back(tableRows.Get<TTableRow>(k)->Range.StartPos.Par, next + k);
+    next += tableRows.Count + 1;
   }
+  std::sort(starts.begin(), starts.end());
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     EditedRows.Rows.push_back(Rows[i]->Values);
     std::int32_t number = static_cast<std::int32_t>(i);
@@ -1063,40 +1169,25 @@ void TTablePropsForm::PaintPreview(TObject*) {
   canvas.Brush->WriteColor(background);
   canvas.FillRect(RECT{0, 0, w, h});
   const TBorderPreviewGeometry g = LayoutBorderPreview(w, h, BorderShape);
-  // Grey lines stand for the cells' text.
-  canvas.Brush->WriteColor(0xC0C0C0);
-  const std::int32_t columns = g.Has[blInsideVertical] ? 2 : 1, rows = g.Has[blInsideHorizontal] ? 2 : 1;
-  for (std::int32_t r = 0; r < rows; ++r)
-    for (std::int32_t k = 0; k < columns; ++k) {
-      const std::int32_t x0 = k == 0 ? g.Table.left : g.InsideX, x1 = k + 1 == columns ? g.Table.right : g.InsideX;
-      const std::int32_t y0 = r == 0 ? g.Table.top : g.InsideY;
-      for (std::int32_t line = 0; line < 3; ++line)
-        canvas.FillRect(RECT{x0 + 8, y0 + 8 + line * 8, x1 - 8 - (line == 2 ? (x1 - x0) / 3 : 0), y0 + 11 + line * 8});
-    }
-  auto draw = [&](int Line) {
-    const TCellBorder& b = BorderLines[Line];
-    const bool vertical = Line == blLeft || Line == blRight || Line == blInsideVertical;
-    const std::int32_t at = Line == blLeft ? g.Table.left : Line == blRight ? g.Table.right
-                            : Line == blTop ? g.Table.top : Line == blBottom ? g.Table.bottom
-                            : Line == blInsideVertical ? g.InsideX : g.InsideY;
-    if (!realBorder(b)) {
-      // No border: a light dotted grid line; mixed: a grey dashed one.
-      const bool isMixed = b.Style == MixedBorderStyle;
-      const TColor color = isMixed ? 0x808080 : 0xC8C8C8;
-      const std::int32_t from = vertical ? g.Table.top : g.Table.left, to = vertical ? g.Table.bottom : g.Table.right;
-      for (std::int32_t p = from; p <= to; ++p)
-        if (isMixed ? (p / 3) % 2 == 0 : p % 2 == 0)
-          canvas.WritePixel(vertical ? at : p, vertical ? p : at, color);
-      return;
-    }
-    const std::int32_t thick = std::max(1, TwipsToPixels96(b.Width));
-    const std::int32_t lo = at - (thick - 1) / 2;
-    canvas.Brush->WriteColor(b.Color == autoColor ? schemeColor(scAutoText, 0) : (b.Color & 0xFFFFFF));
-    if (vertical) canvas.FillRect(RECT{lo, g.Table.top, lo + thick, g.Table.bottom + 1});
-    else canvas.FillRect(RECT{g.Table.left, lo, g.Table.right + 1, lo + thick});
+  // The lines are those of a sample table, laid out and painted as the
+  // document shows tables.
+  auto same = [](const TBorderLines& A, const TBorderLines& B) {
+    for (std::size_t i = 0; i < A.size(); ++i)
+      if (A[i].Width != B[i].Width || A[i].Style != B[i].Style || A[i].Color != B[i].Color) return false;
+    return true;
   };
-  for (int i = 0; i < BorderLineCount; ++i)
-    if (g.Has[i]) draw(i);
+  if (!preview.Picture || preview.Shape != BorderShape || preview.Width != w || preview.Height != h ||
+      !same(preview.Lines, BorderLines)) {
+    preview.Picture = std::make_unique<TServiceBitmap>();
+    preview.Drawn = RenderBorderPreview(*preview.Picture, w, h, BorderLines, BorderShape);
+    preview.Lines = BorderLines;
+    preview.Shape = BorderShape;
+    preview.Width = w;
+    preview.Height = h;
+  }
+  if (preview.Drawn)
+    BitBlt(canvas.Handle, 0, 0, std::min(w, preview.Picture->Width), std::min(h, preview.Picture->Height),
+           preview.Picture->DC, 0, 0, SRCCOPY);
   if (HoveredLine != 255) {
     // The hovered line is tinted towards the selection colour.
     const std::int32_t s = schemeColor(scSelection, 0xD77800);
@@ -1114,6 +1205,26 @@ void TTablePropsForm::PaintPreview(TObject*) {
   }
   canvas.Brush->WriteColor(static_cast<TColor>(0x80000000u | COLOR_GRAYTEXT));
   canvas.FrameRect(RECT{0, 0, w, h});
+}
+
+void TTablePropsForm::DrawBorderWidthItem(std::int32_t Index, RECT Rect, std::uint16_t) {
+  // The brush and font come in the item's colours (highlighted when selected).
+  TCanvas& canvas = *BorderWidthCmbBx->Canvas;
+  canvas.Brush->WriteStyle(bsSolid);
+  canvas.FillRect(Rect);
+  if (Index < 0 || Index >= BorderWidthCount) return;
+  std::int32_t widest = 0;
+  for (std::string_view name : BorderWidthNames) widest = std::max(widest, canvas.MeasureText(std::string(name)).cx);
+  const std::string name(BorderWidthNames[static_cast<std::size_t>(Index)]);
+  const std::int32_t twips = BorderWidthTwips[Index];
+  const std::int32_t thickness = TableDoc ? TableDoc->TwipsToLayoutPixels(twips) : TwipsToPixels96(twips);
+  const TBorderWidthItemLook look = LayoutBorderWidthItem(Rect, canvas.MeasureText(name), widest, thickness);
+  const TColor ink = canvas.Font->Color;
+  canvas.Brush->WriteStyle(bsClear);
+  canvas.TextOut(look.Text.x, look.Text.y, name);
+  canvas.Brush->WriteStyle(bsSolid);
+  canvas.Brush->WriteColor(ink);
+  canvas.FillRect(look.Line);
 }
 
 // ---- OK and Default
@@ -1175,17 +1286,20 @@ void TTablePropsForm::DefBtnClick(TObject*) {
 
 bool ShowTablePropertiesDialog(TDoc& Doc, TFormatRowsRequest& Request) {
   if (Request.Rows.empty()) return false;
-  // Each row's first paragraph, found by walking the table.
+  // Each row's first paragraph, found by walking the tables from the first one.
   std::vector<std::int32_t> firstPars(Request.Rows.size(), Request.TablePar);
   TFragment table;
   GetTableRange(Doc, Request.TablePar, table);
   std::vector<bool> found(Request.Rows.size(), false);
-  for (std::int32_t par = table.StartPos.Par; par <= table.EndPos.Par; ++par) {
+  std::size_t left = Request.Rows.size();
+  for (std::int32_t par = table.StartPos.Par; par < Doc.GetParCount() && left > 0; ++par) {
+    if (!IsParInTable(Doc, par)) continue;
     const TTableRow* row = GetTableRow(Doc, par);
     for (std::size_t i = 0; i < Request.Rows.size(); ++i)
       if (Request.Rows[i] == row && !found[i]) {
         firstPars[i] = par;
         found[i] = true;
+        --left;
       }
   }
   auto* form = CreateForm<TTablePropsForm>(nullptr);

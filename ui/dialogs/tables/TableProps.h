@@ -1,14 +1,18 @@
 #pragma once
-// The "Table Properties" dialog: edits copies of the definitions of the
-// table rows the selection touches (table width, alignment and indent,
-// default cell margins; row heights and flags; column and cell widths; cell
-// alignment and margins; borders through a clickable preview; shading) and
-// can save them as the template of new tables. The document is changed only
-// by the caller, with the copies, after OK.
+// The "Table Properties" dialog: edits copies of the definitions of every
+// row of the table the selection is in (table width, alignment and indent,
+// default cell margins and the "whole table" borders and shading act on all
+// of them; row heights and flags on the rows under the selection; column and
+// cell widths; cell alignment and margins; borders through a clickable
+// preview of a laid-out sample table; shading) and can save them as the
+// template of new tables. The document is changed only by the caller, with
+// the copies, after OK.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "operations/TableRows.h"
 #include "ui/dialogs/tables/TablePropsModel.h"
 #include "ui/framework/forms/FormBases.h"
@@ -47,6 +51,30 @@ struct TBorderPreviewGeometry {
   bool Has[BorderLineCount]{};
 };
 TBorderPreviewGeometry LayoutBorderPreview(std::int32_t Width, std::int32_t Height, std::uint8_t Shape);
+
+// Where an item of the border width box goes in its rectangle Item: the
+// name (Name pixels large) right-aligned in a column as wide as the widest
+// name plus 5 pixels, vertically centred; then a sample line Thickness
+// pixels thick from 15 pixels after that column to 10 before the right edge,
+// vertically centred.
+struct TBorderWidthItemLook {
+  POINT Text{};
+  RECT Line{};
+};
+TBorderWidthItemLook LayoutBorderWidthItem(const RECT& Item, SIZE Name, std::int32_t WidestName,
+                                           std::int32_t Thickness);
+
+// The sample table the preview shows: 1 or 2 rows of 1 or 2 cells (by
+// Shape) filling a Width x Height picture less 25 pixels all round, rows of
+// exactly their share of the height, the six lines' borders on the sides
+// they stand for (a mixed line grey and dotted).
+std::vector<TRowData> BorderPreviewRows(std::int32_t Width, std::int32_t Height, const TBorderLines& Lines,
+                                        std::uint8_t Shape);
+// Lays that table out on a page the size of the picture and paints it into
+// Surface as the document engine paints tables (empty lines as gridlines);
+// false when it could not be made.
+bool RenderBorderPreview(TServiceBitmap& Surface, std::int32_t Width, std::int32_t Height, const TBorderLines& Lines,
+                         std::uint8_t Shape);
 
 class TTablePropsForm : public TStdDlgForm {
   QUILLORA_COMPONENT_CLASS()
@@ -115,6 +143,9 @@ class TTablePropsForm : public TStdDlgForm {
   std::string PreviewHint() const;
   void BorderButtonClick(int Tag);
   void PaintPreview(TObject* Sender);
+  // Draws item Index of the border width box: its name and a line as thick
+  // as the width in layout pixels.
+  void DrawBorderWidthItem(std::int32_t Index, RECT Rect, std::uint16_t State);
   void CopyBorderClick(TObject* Sender);
   void CopyAllBordersClick(TObject* Sender);
   void PasteBorderClick(TObject* Sender);
@@ -134,6 +165,15 @@ class TTablePropsForm : public TStdDlgForm {
   bool SaveDefaultTable();
 
  private:
+  // The sample table last painted for the preview, kept while its lines,
+  // shape and size stay (hovering only tints it).
+  struct TPreviewPicture {
+    std::unique_ptr<TServiceBitmap> Picture;
+    TBorderLines Lines{};
+    std::uint8_t Shape = 255;
+    std::int32_t Width = 0, Height = 0;
+    bool Drawn = false;
+  } preview;
   bool loading = false;
   bool applyingPending = false;
   std::uint8_t unit = 1;
