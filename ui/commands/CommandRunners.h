@@ -20,6 +20,7 @@
 
 class TCommandManager;
 class TDoc;
+class TSection;
 class TAutoList;
 class TFormatStyleListInfo;
 class TStyleList;
@@ -170,6 +171,10 @@ struct TCommandRunners {
   // "Apply to" choice: 0 insert, 2 applied only, 1 cancelled. On 0 the dialog
   // has filled Options with the note to insert (story and custom mark).
   std::function<int(TDoc& Doc, bool InsertMode, TInsertNote_Options& Options)> ShowNoteOptionsDialog;
+  // The note options of one section (Story 1 footnotes, 2 endnotes first),
+  // applied on OK to Range, that section's text, as one operation.
+  std::function<bool(TDoc& Doc, TSection& Section, std::uint8_t Story, const TFragment& Range)>
+      ShowSectionNotesDialog;
   // The Control Board's clip library page: the selected clip's file (empty:
   // none); whether the page is shown and its folder holds clips; that
   // folder's clips in list order; choosing the selected clip; rescanning.
@@ -387,6 +392,9 @@ struct TCommandRunners {
   std::function<bool(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange,
                      std::uint8_t& NoEndnotes)>
       ShowPageSettingsDialog;
+  // Chooses the tab the page settings dialog opens on next (0 margins,
+  // 1 paper format).
+  std::function<void(std::int32_t Tab)> SetPageSettingsTab;
   // Prints a document (the print dialog, or the printer chosen there).
   std::function<void(TDoc& Doc)> PrintDocument;
   // The batch conversion dialog.

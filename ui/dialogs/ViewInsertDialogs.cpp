@@ -1,6 +1,7 @@
 // The runners of the view and insertion dialogs, filled at start-up.
 #include "ui/dialogs/ViewInsertDialogs.h"
 
+#include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandRunners.h"
 #include "core/settings/Options.h"
 #include "document/model/Section.h"
@@ -56,7 +57,8 @@ void InstallViewAndInsertDialogs() {
   TCommandRunners& r = CommandRunners();
   r.ShowZoomDialog = ShowZoomDialog;
   r.ScaleFontDialog = ShowScaleFontDialog;
-  r.ColumnsDialog = [](TDoc& Doc) { return ShowColumnsDialog(Doc); };
+  // The Sections page opens it for its one section (the single-section flag).
+  r.ColumnsDialog = [](TDoc& Doc) { return ShowColumnsDialog(Doc, (CommandManagerFlags & cmfSingleSection) != 0); };
   r.PageNumberingFormatDialog = runPageNumberingFormatDialog;
   SectionServices().PageNumbersDialog = runPageNumbersDialog;
   r.PictureFormatDialog = [](TDoc&, const std::vector<TDocObject*>& Pictures,

@@ -707,7 +707,30 @@ void TDocForm::ActivateWindow() {
     SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Handle), 0);
 }
 
+RECT TDocForm::caretRect() {
+  const TDocLayout& s = GetDocLayout(*Doc);
+  const std::int32_t x = s.TextAreaX + s.CaretX - Doc->ViewOrigin.X, y = s.TextAreaY + s.CaretY - Doc->ViewOrigin.Y;
+  return RECT{x, y, x + std::max(1, s.CaretWidth), y + s.CaretHeight};
+}
+
+void TDocForm::ShowInactiveCaret() {
+  if (!CanUpdate() || !Handle || GetFocus() == Handle) return;
+  HideInactiveCaret();
+  UpdateCaretShape(*Doc);
+  UpdateCaretPoint(*Doc);
+  inactiveCaret = true;
+  inactiveCaretRect = caretRect();
+  InvalidateRect(Handle, &inactiveCaretRect, FALSE);
+}
+
+void TDocForm::HideInactiveCaret() {
+  if (!inactiveCaret) return;
+  inactiveCaret = false;
+  if (Handle) InvalidateRect(Handle, &inactiveCaretRect, FALSE);
+}
+
 void TDocForm::WMSetFocus(TMessage& M) {
+  HideInactiveCaret();
   TCommandForm::Dispatch(M);
   if (!CanUpdate()) return;
   if (CaretWanted()) UpdateCaret();
@@ -725,6 +748,13 @@ void TDocForm::WMKillFocus(TMessage& M) {
     if (r && r->Dragging()) r->CancelMode();
   EndTransientMarks();
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  // The focus went to a panel or tool window of the program: the caret's
+  // place stays visible.
+  if (TWinControl* to = FindControl(reinterpret_cast<HWND>(M.WParam)); to && to != this) {
+    const TWinControl* c = to;
+    while (c && !dynamic_cast<const TDocForm*>(c)) c = c->Parent;
+    if (!c) ShowInactiveCaret();
+  }
 }
 
 void TDocForm::WMCancelMode(TMessage& M) {
@@ -776,6 +806,14 @@ void TDocForm::PaintWindow(HDC DC) {
   // A print job has the document's layout: show the screen as it was.
   if (PaintFromPrintSnapshot(Handle, DC, GetClientWidth(), GetClientHeight())) return;
   PaintDocument(*Doc, DC, nullptr);
+  if (inactiveCaret) {
+    if (Handle && GetFocus() != Handle) {
+      inactiveCaretRect = caretRect();
+      DrawCaret(*Doc, DC);
+    } else {
+      inactiveCaret = false;
+    }
+  }
   // The middle-button scroll origin stays on top of the pages.
   if (AutoScrollMarkShown) {
     AutoScrollMarkShown = false;

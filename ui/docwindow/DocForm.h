@@ -147,6 +147,12 @@ class TDocForm : public TCommandForm {
   void ShowCaret();
   void UpdateCaret();
   void EndTransientMarks();
+  // The inactive caret: while another window of the program has the focus,
+  // the caret's place is drawn inverted so that it stays visible; the real
+  // caret comes back with the focus.
+  void ShowInactiveCaret();
+  void HideInactiveCaret();
+  bool InactiveCaretShown() const { return inactiveCaret; }
   void InsertAltCode(const std::string& Digits);
   // What lies under a client point (see HitTest.h); true when the point is
   // outside the passage the spotlight shows. StoryKinds: a set of 1 << story, 0 any.
@@ -209,6 +215,9 @@ class TDocForm : public TCommandForm {
   void WMMDIActivate(TMessage& Message);
   void WMSetFocus(TMessage& Message);
   void WMKillFocus(TMessage& Message);
+  bool inactiveCaret = false;
+  RECT inactiveCaretRect{0, 0, 0, 0};
+  RECT caretRect();
   void WMPaint(TMessage& Message);
   void WMCancelMode(TMessage& Message);
   // The hover hint under the mouse (the band above a page).

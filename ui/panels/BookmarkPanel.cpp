@@ -315,13 +315,10 @@ void TBookmarkPanel::hover(std::int32_t Y) {
     TFragment range = Bookmarks[static_cast<std::size_t>(row)]->Range;
     const TTextPos start = range.StartPos;
     // A bookmark without text shows the characters around it.
-    if (CompareTextPos(range.StartPos, range.EndPos) == 0 && range.StartPos.Par >= 0 &&
-        range.StartPos.Par < doc->GetParCount()) {
-      if (range.StartPos.Offset > 0) --range.StartPos.Offset;
-      if (range.EndPos.Offset < doc->GetPar(range.EndPos.Par)->GetLength()) ++range.EndPos.Offset;
-    }
+    if (CompareTextPos(range.StartPos, range.EndPos) == 0) WidenEmptyPreviewRange(*doc, range);
+    // Special symbols show during the preview: a bookmark often marks one.
     if (CompareTextPos(start, doc->Caret) != 0) {
-      BeginLocationPreview(*doc, nullptr, &range, false);
+      BeginLocationPreview(*doc, nullptr, &range, true);
       return;
     }
   }
@@ -390,7 +387,20 @@ void TBookmarkPanel::Dispatch(TMessage& M) {
       if (TDoc* doc = GetActiveDoc(); doc && PageRefreshed && highlighted())
         BookmarkPageState(*doc).TopIndex = GetTopIndex();
       break;
-    case WM_MOUSEMOVE: hover(static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)); break;
+    case WM_MOUSEMOVE: {
+      const std::int32_t y = static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF);
+      // Only a control with a hint text is asked for its hint: the name
+      // under the pointer when the page cuts it off.
+      const std::int32_t row = GetTopIndex() + y / std::max(1, ReadItemHeight());
+      Hint.clear();
+      if (!Bookmarks.empty() && row >= 0 && row < static_cast<std::int32_t>(Names.size())) {
+        Canvas->Font->Assign(Font.get());
+        const std::u16string& name = Names[static_cast<std::size_t>(row)];
+        if (Canvas->TextWidthW(name) + 6 >= GetClientWidth()) Hint = utf8(name);
+      }
+      hover(y);
+      break;
+    }
     case cmMouseLeave:
     case WM_MOUSELEAVE:
       if (TDoc* doc = GetActiveDoc()) EndLocationPreview(*doc);

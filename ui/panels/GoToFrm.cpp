@@ -29,6 +29,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/panels/PanelCommon.h"
+#include "ui/shell/MainForm.h"
 #include "ui/shell/ToolWindows.h"
 
 TGoToForm* GoToForm = nullptr;
@@ -342,6 +343,8 @@ void TGoToForm::moveTo(TDoc& Doc, const TTextPos& Pos) {
   ScrollCaretIntoView(Doc, ScrollOrdinary);
   SetupForm();
   if (Visible && Entry->Visible && Entry->CanFocus()) Entry->SetFocus();
+  // This window keeps the focus: the caret's new place shows all the same.
+  if (TMainForm* main = GetMainForm()) main->ShowInactiveCaret();
 }
 
 void TGoToForm::GoToBtnClick(TObject*) {
@@ -417,11 +420,19 @@ void TGoToForm::PrevBtnClick(TObject*) {
   moveTo(*doc, Targets.Items[static_cast<std::size_t>(index)]);
 }
 
-void TGoToForm::CloseBtnClick(TObject*) { Close(); }
+void TGoToForm::CloseBtnClick(TObject*) {
+  if (TMainForm* main = GetMainForm()) main->HideInactiveCaret();
+  Close();
+}
 
-void TGoToForm::FormActivate(TObject*) { SetupForm(); }
+void TGoToForm::FormActivate(TObject*) {
+  SetupForm();
+  if (TMainForm* main = GetMainForm()) main->ShowInactiveCaret();
+}
 
-void TGoToForm::FormDeactivate(TObject*) {}
+void TGoToForm::FormDeactivate(TObject*) {
+  if (TMainForm* main = GetMainForm()) main->HideInactiveCaret();
+}
 
 // ---- the one window ------------------------------------------------------------------------
 

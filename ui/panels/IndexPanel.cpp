@@ -259,11 +259,9 @@ void TIndexPanel::hover(std::int32_t Y) {
     // An entry shows nothing: its empty range is widened by a character on
     // each side.
     TFragment range = Entries[static_cast<std::size_t>(row)]->Range;
-    if (range.StartPos.Offset > 0) --range.StartPos.Offset;
-    if (range.EndPos.Par >= 0 && range.EndPos.Par < doc->GetParCount() &&
-        range.EndPos.Offset < doc->GetPar(range.EndPos.Par)->GetLength())
-      ++range.EndPos.Offset;
-    if (CompareTextPos(range.StartPos, doc->Caret) != 0) {
+    const TTextPos start = range.StartPos;
+    WidenEmptyPreviewRange(*doc, range);
+    if (CompareTextPos(start, doc->Caret) != 0) {
       BeginLocationPreview(*doc, nullptr, &range, false);
       return;
     }
@@ -271,8 +269,45 @@ void TIndexPanel::hover(std::int32_t Y) {
   EndLocationPreview(*doc);
 }
 
+std::u16string TIndexPanel::cutOffLine(std::int32_t Row, std::int32_t& Width) {
+  Width = 0;
+  if (!Ready || Row < 0 || Row >= static_cast<std::int32_t>(Lines.size())) return {};
+  // The line as drawn on one row: its line breaks as blanks.
+  std::u16string text = Lines[static_cast<std::size_t>(Row)];
+  std::replace(text.begin(), text.end(), u'\r', u' ');
+  Canvas->Font->Assign(Font.get());
+  Width = Canvas->TextWidthW(text);
+  return Width < GetClientWidth() - 6 ? std::u16string() : text;
+}
+
+void TIndexPanel::placeHint(THintInfo& Info) {
+  Info.HintStr.clear();
+  const std::int32_t row = GetTopIndex() + Info.CursorPos.y / std::max(1, ReadItemHeight());
+  std::int32_t width = 0;
+  const std::u16string text = cutOffLine(row, width);
+  if (text.empty()) return;
+  // Over the row, where its text stands, moved left as far as the screen's
+  // right edge asks.
+  const POINT at = ClientToScreenPoint(POINT{0, (row - GetTopIndex()) * ReadItemHeight()});
+  const std::int32_t hintWidth = width + 2 * 4 + 2;
+  std::int32_t left = at.x - 2;
+  const std::int32_t screenRight = GetSystemMetrics(SM_CXSCREEN);
+  if (left + hintWidth > screenRight) left = std::max(0, screenRight - hintWidth);
+  Info.HintStr = text;
+  Info.HintPos = POINT{left, at.y - 1};
+  Info.HintMaxWidth = std::max(Info.HintMaxWidth, hintWidth + 16);
+  Info.HintData = reinterpret_cast<void*>(static_cast<std::intptr_t>(row) + 1);
+}
+
 void TIndexPanel::Dispatch(TMessage& M) {
   switch (M.Msg) {
+    case cmHintShow:
+      if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
+        placeHint(*info);
+        M.Result = info->HintStr.empty() ? 1 : 0;
+        return;
+      }
+      break;
     case WM_KEYDOWN:
       if (M.WParam == VK_DELETE) {
         DeletedByKey = true;
@@ -300,7 +335,14 @@ void TIndexPanel::Dispatch(TMessage& M) {
       break;
   }
   TListBoxEx::Dispatch(M);
-  if (M.Msg == WM_MOUSEMOVE) hover(static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF));
+  if (M.Msg == WM_MOUSEMOVE) {
+    const std::int32_t y = static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF);
+    // Only a control with a hint text is asked for its hint: the line under
+    // the pointer when the page cuts it off.
+    std::int32_t width = 0;
+    Hint = utf8(cutOffLine(GetTopIndex() + y / std::max(1, ReadItemHeight()), width));
+    hover(y);
+  }
   else if (M.Msg == cmMouseLeave || M.Msg == WM_MOUSELEAVE) {
     if (TDoc* doc = GetActiveDoc()) EndLocationPreview(*doc);
   }
@@ -338,6 +380,7 @@ void RefreshIndexPage(TIndexPanel& Page) {
     }
     Page.DeletedByKey = false;
     Page.Ready = true;
+    Page.StoredSelCount = 0;
     return;
   }
   bool changed = static_cast<std::int32_t>(Page.Entries.size()) != count || Page.Items->GetCount() != count;
@@ -396,6 +439,7 @@ void RefreshIndexPage(TIndexPanel& Page) {
   if (!Page.Enabled) Page.WriteEnabled(true);
   Page.DeletedByKey = false;
   Page.Ready = true;
+  Page.StoredSelCount = static_cast<std::int32_t>(Page.SelectedEntries().size());
 }
 
 TIndexPanel* IndexPage() { return dynamic_cast<TIndexPanel*>(ControlBoardPage(indexPage)); }

@@ -14,6 +14,7 @@
 
 class TDoc;
 class TField;
+struct THintInfo;
 
 class TIndexPanel : public TListBoxEx {
   QUILLORA_COMPONENT_CLASS()
@@ -29,6 +30,8 @@ class TIndexPanel : public TListBoxEx {
   std::u16string SearchText;
   bool Ready = false;
   bool DeletedByKey = false;
+  // The number of selected lines as the last refresh left them.
+  std::int32_t StoredSelCount = 0;
   std::int32_t Rebuilds = 0;
 
   // The fields of the selected lines.
@@ -45,6 +48,11 @@ class TIndexPanel : public TListBoxEx {
 
  private:
   void hover(std::int32_t Y);
+  // The hint of a line cut off by the page's width: the whole line over it.
+  void placeHint(THintInfo& Info);
+  // The line of Row with blanks for its line breaks when the page cuts it
+  // off, else empty; Width its width.
+  std::u16string cutOffLine(std::int32_t Row, std::int32_t& Width);
   void clearSearch();
 };
 

@@ -20,6 +20,12 @@
 inline constexpr std::uint32_t hoverPreviews = 0x200;
 inline constexpr TCommandId cmLeaveHeaderFooter = 7200;
 inline constexpr TCommandId cmExpandAll = 6590;
+// A place that covers no text (an empty bookmark, an index entry), widened
+// for its preview to the characters around it: back one character unless it
+// starts its paragraph or, once laid out, its line; on one unless it ends
+// its paragraph.
+void WidenEmptyPreviewRange(const TDoc& Doc, TFragment& Range);
+
 // The pointer shown over a link.
 inline constexpr std::int32_t handCursor = 20;
 inline constexpr TColor clGrayText = static_cast<TColor>(0x80000011);

@@ -85,6 +85,28 @@ TFragmentSet setOf(const TCompoundFragment& F) {
   return s;
 }
 
+// Whether the fragments of Set take in all of the paragraphs Pars (a
+// paragraph's own mark may be left out).
+bool coversAll(TDoc& Doc, const TFragmentSet& Set, const TFragmentSet& Pars) {
+  for (const TFragment& p : Pars) {
+    TTextPos end = p.EndPos;
+    if (end.Offset == 0 && end.Par > p.StartPos.Par) {
+      --end.Par;
+      end.Offset = Doc.GetPar(end.Par)->GetLength();
+    }
+    if (end.Offset > 0 && end.Offset == Doc.GetPar(end.Par)->GetLength()) --end.Offset;
+    // Set's fragments are in order: walk them over p.
+    TTextPos at = p.StartPos;
+    for (const TFragment& f : Set) {
+      if (CompareTextPos(f.StartPos, at) > 0) break;
+      if (CompareTextPos(f.EndPos, at) > 0) at = f.EndPos;
+      if (CompareTextPos(at, end) >= 0) break;
+    }
+    if (CompareTextPos(at, end) < 0) return false;
+  }
+  return !Pars.empty();
+}
+
 bool sameSet(const TFragmentSet& A, const TFragmentSet& B) {
   if (A.size() != B.size()) return false;
   for (std::size_t i = 0; i < A.size(); ++i)
@@ -384,9 +406,23 @@ class TReportBuilder {
       block = true;
       const std::string name = MarkupSafeText(RevealStyleName(doc_, style));
       const std::int32_t p = out_.AddSet(pars);
+      // The formatting every paragraph of the style has throughout.
+      const auto whole = std::find_if(lines.begin(), lines.end(),
+                                      [&](const auto& x) { return coversAll(doc_, x.first, pars); });
       t_ += "\r\020" + num(colors_.Shading) + "\020\rThe \f" + link(Font ? 62 : 63, style, name) + "\f " +
-            link(10500, p, "paragraphs") + " include fragments with direct formatting:\r\r\020" + num(colors_.Panel) +
-            "\020\024";
+            link(10500, p, "paragraphs");
+      if (whole == lines.end()) {
+        t_ += " include fragments with direct formatting:\r\r\020" + num(colors_.Panel) + "\020\024";
+      } else {
+        t_ += " are \016" + num(colors_.Emphasis) + "\016entirely formatted\016\016 with the following direct " +
+              "formatting:\r\r\020" + num(colors_.Panel) + "\020\024\r" +
+              link(Font ? 5100 : 6400, p, whole->second.Description) + glyph(Font ? 6000 : 6100, p, 15) +
+              glyph(Font ? 6200 : 6220, p, 18) + "\024";
+        lines.erase(whole);
+        if (!lines.empty())
+          t_ += "\r\rThe \f" + name + "\f paragraphs are also partially formatted with the following direct "
+                "formatting:\r\024";
+      }
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [set, l] = lines[i];
         if (i > 0) t_ += "\r";

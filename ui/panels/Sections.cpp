@@ -38,6 +38,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/ObjectCommands.h"
@@ -364,9 +365,38 @@ void leaveHeaderFooter(TDoc& Doc) {
   if (Doc.EditedHeaderFooter) CommandManager().Execute(cmLeaveHeaderFooter);
 }
 
-// Applies a copy of S's page settings with one switch flipped, as one step.
+// S's text, first paragraph to the end of its last.
+TFragment sectionText(TDoc& Doc, const TSection& S) {
+  TFragment range;
+  const std::int32_t last = std::min(S.LastPar, Doc.GetParCount() - 1);
+  MakeFragment(S.FirstPar, 0, last, Doc.GetPar(last)->GetLength(), range);
+  return range;
+}
+
+// The dialogs a link opens act on the one section: "Apply to" holds only
+// "This section" and asks nothing about the sections around it.
+class TOneSectionMode {
+ public:
+  TOneSectionMode() : saved(CommandManagerFlags) { CommandManagerFlags |= cmfSingleSection | cmfSkipSequence; }
+  ~TOneSectionMode() { CommandManagerFlags = saved; }
+  TOneSectionMode(const TOneSectionMode&) = delete;
+  TOneSectionMode& operator=(const TOneSectionMode&) = delete;
+
+ private:
+  std::uint32_t saved;
+};
+
+// Applies a copy of S's page settings with one switch flipped (or S's
+// endnote switch), as one step.
 void flipPageSwitch(TDoc& Doc, TSection& S, std::int32_t Id) {
   CommandManager().Execute(cmGoToSection);
+  if (Id == 12) {
+    // The endnote switch lives on the section itself.
+    const TFragment range = sectionText(Doc, S);
+    const std::uint8_t value = S.NoEndnotesHere ? 0 : 1;
+    RunAsOperation(Doc, unFormatSectionsName, [&] { SetSectionsNoEndnotes(Doc, range, value); });
+    return;
+  }
   TSectionSettings settings;
   settings.Page = S.PageParams;
   switch (Id) {
@@ -400,7 +430,7 @@ void breakMenu(TDoc& Doc, TSection& S, std::int32_t Id) {
   }
 }
 
-void pageSettings(TDoc& Doc, TSection& S) {
+void pageSettings(TDoc& Doc, TSection& S, std::int32_t Id) {
   const auto& dialog = CommandRunners().ShowPageSettingsDialog;
   if (!dialog) return;
   CommandManager().Execute(cmGoToSection);
@@ -409,15 +439,17 @@ void pageSettings(TDoc& Doc, TSection& S) {
   TFragment range{};
   bool hasRange = false;
   std::uint8_t noEndnotes = S.NoEndnotesHere;
-  if (!dialog(Doc, params, applyTo, range, hasRange, noEndnotes)) return;
+  {
+    const TOneSectionMode oneSection;
+    // "Change..." of the paper format opens on its tab, of the margins on theirs.
+    if (CommandRunners().SetPageSettingsTab) CommandRunners().SetPageSettingsTab(Id == 9 ? 1 : 0);
+    if (!dialog(Doc, params, applyTo, range, hasRange, noEndnotes)) return;
+  }
   TSectionSettings settings;
   settings.Page = params;
-  const std::int32_t last = std::min(S.LastPar, Doc.GetParCount() - 1);
-  TFragment own;
-  MakeFragment(S.FirstPar, 0, last, Doc.GetPar(last)->GetLength(), own);
-  const TFragment& target = hasRange ? range : own;
-  const bool applied =
-      Doc.ApplySectionSettings(hasRange ? applyTo : atThisSection, &target, settings, sskPage);
+  // Only S, whatever the dialog says about the sections around it.
+  const TFragment target = sectionText(Doc, S);
+  const bool applied = Doc.ApplySectionSettings(atThisSection, &target, settings, sskPage);
   // "Suppress endnotes", when changed, goes with the page settings' undo step.
   if (noEndnotes == KeepSectionEndnotes) return;
   const TFragment endnotesRange = target;
@@ -426,16 +458,15 @@ void pageSettings(TDoc& Doc, TSection& S) {
   if (changed && applied && Doc.HistoryIndex > 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
 }
 
-void notesDialog(TDoc& Doc, TSection& S) {
-  const auto& dialog = CommandRunners().ShowNoteOptionsDialog;
+void notesDialog(TDoc& Doc, TSection& S, std::int32_t Id) {
+  const auto& dialog = CommandRunners().ShowSectionNotesDialog;
   if (!dialog) return;
   // The dialog works on the caret's section: the caret goes into S first.
   if (HasSelection(Doc) || Doc.Caret.Par < S.FirstPar || Doc.Caret.Par > S.LastPar) {
     SetSelection(Doc, S.FirstPar, 0, S.FirstPar, 0, 0);
     MoveCaretTo(Doc, S.FirstPar, 0, 0, 0);
   }
-  TInsertNote_Options options;
-  dialog(Doc, false, options);
+  dialog(Doc, S, Id == 43 ? 2 : 1, sectionText(Doc, S));
 }
 
 }  // namespace
@@ -693,11 +724,12 @@ void SectionLinkAction(TDoc& Doc, std::int32_t Id) {
       case 6: case 7: breakMenu(Doc, *s, Id); break;
       case 8: {
         CommandManager().Execute(cmGoToSection);
+        const TOneSectionMode oneSection;
         CommandManager().Execute(cmColumns);
         break;
       }
-      case 9: case 10: pageSettings(Doc, *s); break;
-      case 11: case 40: case 41: flipPageSwitch(Doc, *s, Id); break;
+      case 9: case 10: pageSettings(Doc, *s, Id); break;
+      case 11: case 12: case 40: case 41: flipPageSwitch(Doc, *s, Id); break;
       case 13: case 14: {
         std::uint8_t flags = static_cast<std::uint8_t>(Doc.NoteSeparator ^ (Id == 13 ? 1 : 2));
         Doc.PerformOperation(okNoteSeparator, {&flags});
@@ -707,7 +739,7 @@ void SectionLinkAction(TDoc& Doc, std::int32_t Id) {
         CommandManager().Execute(cmGoToSection);
         CommandManager().Execute(cmPageNumbering);
         break;
-      case 42: case 43: notesDialog(Doc, *s); break;
+      case 42: case 43: notesDialog(Doc, *s, Id); break;
       default: break;
     }
     SetHighlightedSection(Doc, s);

@@ -5,12 +5,22 @@
 #include <map>
 #include <memory>
 
+#include "core/containers/Memory.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/text/FontManager.h"
 #include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/paint/LinePaint.h"
+#include "operations/Formatting.h"
+#include "operations/Insertion.h"
+#include "operations/ListNumbering.h"
+#include "operations/Typing.h"
+#include "platform/gdi/Gdi.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
@@ -18,12 +28,15 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/forms/App.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/panels/ControlBrd.h"
@@ -392,6 +405,12 @@ TStylePanel::TStylePanel(TComponent* AOwner) : TCustomControl(AOwner) {
   Tree->OnSelect = [this](TObject*) { treeSelect(); };
   Tree->OnToggle = [this](TObject*) { treeToggle(); };
   Tree->OnActivate = [this](TObject*) { activate(); };
+  // A node's pop-up description (its expander gives none).
+  Tree->HyperBox->OnLinkHint = [this](THintInfo& Info, std::int32_t Id, std::int32_t) {
+    if (Id < 0) return;
+    Info.HintStr = Utf8ToWide(DescriptionOf(Id));
+    Info.HintMaxWidth = std::max<std::int32_t>(1, Tree->Width * 3 / 2);
+  };
   // Dragging a style onto another makes it based on that one.
   Tree->HyperBox->DragEnabled = true;
   Tree->HyperBox->OnDragMove = [this](TObject*, std::int32_t& Cursor) {
@@ -480,6 +499,74 @@ std::string TStylePanel::DescriptionOf(std::int32_t Index) {
   return text;
 }
 
+void PaintStyleSample(TDoc& Source, const TStyle& Style, const std::string& Text, TServiceBitmap& Surface,
+                      const RECT& R) {
+  TCharFormat f = UnsetCharFormat;
+  ResolveStyleFormat(Style, &f, nullptr, 0);
+  TParFormat p = UnsetParFormat;
+  ResolveStyleFormat(Style, nullptr, &p, 0);
+  // One paragraph of a scratch document in the style's formatting.
+  TDoc doc(true);
+  doc.InitNewDocument();
+  doc.SetZoom(100);
+  TMemory content;
+  content.AppendWideString(Utf8ToWide(Text));
+  InputText(doc, content, ifUnicodeText);
+  TPar* par = doc.GetPar(0);
+  TFragment range;
+  range.StartPos = TTextPos{0, 0, 0, 0};
+  range.EndPos = TTextPos{0, par->GetLength(), 0, 0};
+  TCharFormat chars = DefaultCharFormat;
+  if (GetFontManager()) chars.Font = GetFontManager()->ArialFont;
+  for (int i = 0; i < CharFormatFieldCount; ++i)
+    if (f.Field(i) != FormatUnset) chars.Field(i) = f.Field(i);
+  chars.Size = StyleSampleHalfPoints(f.Size);
+  chars.Language = FormatUnset;
+  ApplyCharFormat(doc, nullptr, &range, chars, 1);
+  // Of the paragraph format only the indents and the list: numbered and
+  // bulleted styles show their labels, in the source document's lists.
+  TParFormat pars = UnsetParFormat;
+  pars.FirstIndent = p.FirstIndent != FormatUnset ? p.FirstIndent : 0;
+  pars.LeftIndent = p.LeftIndent != FormatUnset ? p.LeftIndent : 0;
+  if (const TAutoList* list = p.List != FormatUnset && p.List > 0 ? Source.Refs.GetAs<TAutoList>(p.List) : nullptr) {
+    TAutoList* copy = TAutoList::CopyFor(*list, doc);
+    doc.Lists->Add(copy);
+    pars.List = doc.Refs.Add(copy);
+    pars.ListLevel = p.ListLevel != FormatUnset ? p.ListLevel : 0;
+  }
+  ApplyParFormat(doc, nullptr, &range, pars);
+  RenumberLists(doc);
+  TLayoutContext& context = GetDocLayoutContext(doc);
+  // One line however long: the width of a 22-inch page.
+  LayoutParOfDoc(doc, *par, 31680);
+  if (par->GetLineCount() == 0) return;
+  TLine* first = par->GetLine(0);
+  // The page margin 10 pixels in, moved left when the text (indents and
+  // label included) would start beyond 80 % of the row.
+  const std::int32_t width = R.right - R.left;
+  const std::int32_t indent = std::max(0, doc.TwipsToPixelsX(std::min(pars.LeftIndent + pars.FirstIndent, pars.LeftIndent)));
+  const std::int32_t shift = std::max(0, 10 + indent - width * 8 / 10);
+  TPaintPass pass;
+  pass.DC = Surface.DC;
+  pass.Bitmap = &Surface;
+  TLineBox box;
+  box.PixelWidth = width;
+  const RECT clip = Surface.ClipRect;
+  Surface.ClipRect = RECT{R.left + 2, R.top + 2, R.right - 2, R.bottom - 2};
+  const std::int32_t lineHeight = std::max<std::int32_t>(1, doc.ZoomValue(first->Height));
+  doc.PushFlag(mfRenderingPreview);
+  try {
+    PaintLine(*first, context, pass, box, R.left + 10 - shift, R.top + (R.bottom - R.top - lineHeight) / 2);
+  } catch (...) {
+    doc.PopFlag();
+    Surface.ClipRect = clip;
+    throw;
+  }
+  doc.PopFlag();
+  Surface.ClipRect = clip;
+  GdiFlush();
+}
+
 void TStylePanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   TCanvas* c = List->Canvas.get();
   if (!ShownDoc || ShownDoc != GetActiveDoc() || Index < 0 || Index >= static_cast<std::int32_t>(Rows.size())) return;
@@ -487,36 +574,18 @@ void TStylePanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   if (!style) return;
   std::string text = displayName(*style);
   if (style->HotKey) text = text + " (" + THotKeyManager::HotKeyToText(style->HotKey) + ")";
-  TCharFormat f = UnsetCharFormat;
-  ResolveStyleFormat(*style, &f, nullptr, 0);
-  TParFormat p = UnsetParFormat;
-  ResolveStyleFormat(*style, nullptr, &p, 0);
   const TColor back = schemeColor(3);
-  c->Brush->WriteColor(back);
-  c->FillRect(R);
-  TRegFont* font = GetFontManager() && f.Font != FormatUnset ? GetFontManager()->GetFont(f.Font) : nullptr;
-  c->Font->WriteName(font ? font->Name : std::string("Arial"));
-  c->Font->WriteSize(StyleSampleHalfPoints(f.Size) / 2);
-  TFontStyles st = 0;
-  if (f.Bold == 1) st |= fsBold;
-  if (f.Italic == 1) st |= fsItalic;
-  if (f.Underline != FormatUnset && f.Underline != 0) st |= fsUnderline;
-  if (f.Strike == 1) st |= fsStrikeOut;
-  c->Font->WriteStyle(st);
-  c->Font->WriteColor(f.Color != FormatUnset && f.Color != AutoColor ? static_cast<TColor>(f.Color) : clWindowText);
-  // The first line's start: the page margin 10 pixels in, moved left when the
-  // indent takes the text beyond 80 % of the row.
-  const std::int32_t indentTwips =
-      (p.LeftIndent != FormatUnset ? p.LeftIndent : 0) + (p.FirstIndent != FormatUnset ? p.FirstIndent : 0);
-  const std::int32_t indent = std::max(0, indentTwips) * ScaleUI(96) / 1440;
-  const std::int32_t width = R.right - R.left;
-  std::int32_t x = R.left + 10 + indent;
-  x -= std::max(0, x - R.left - width * 8 / 10);
-  const SIZE t = c->MeasureText(text);
-  c->Brush->WriteStyle(bsClear);
-  RECT clip = R;
-  InflateRect(&clip, -2, -2);
-  c->TextRect(clip, x, R.top + (R.bottom - R.top - t.cy) / 2, text);
+  // The row is drawn off screen, then copied in.
+  const RECT row{0, 0, std::max<std::int32_t>(1, R.right - R.left), std::max<std::int32_t>(1, R.bottom - R.top)};
+  if (!sampleSurface) sampleSurface = std::make_unique<TServiceBitmap>();
+  if (sampleSurface->Width != row.right || sampleSurface->Height != row.bottom || !sampleSurface->Bits) {
+    sampleSurface->Width = row.right;
+    sampleSurface->Height = row.bottom;
+    sampleSurface->AllocateBits();
+  }
+  sampleSurface->FillRect(row, static_cast<std::int32_t>(Options.Colors.Scheme.GetColor(3)));
+  PaintStyleSample(*ShownDoc, *style, text, *sampleSurface, row);
+  BitBlt(c->DeviceContext(), R.left, R.top, row.right, row.bottom, sampleSurface->DC, 0, 0, SRCCOPY);
   c->Brush->WriteStyle(bsSolid);
   c->Brush->WriteColor(back);
   c->FrameRect(R);

@@ -6,6 +6,7 @@
 // double click applies it to the selection. Each document keeps its own
 // highlighted style, first visible row and expanded tree nodes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ui/framework/controls/ProgramLists.h"
 
 class TCheckBox;
+class TServiceBitmap;
 class TDoc;
 struct TCharFormat;
 struct TParFormat;
@@ -87,6 +89,8 @@ class TStylePanel : public TCustomControl {
   TDocStamp countedIn_;
   const TObject* countedHeaderFooter_ = nullptr;
   std::int32_t countedStyle_ = -1, counted_ = 0;
+  // The surface a row's sample is drawn on before it is copied in.
+  std::unique_ptr<TServiceBitmap> sampleSurface;
 };
 
 // The rows of the list: the display names sorted without regard to case,
@@ -121,6 +125,13 @@ void MergeIntoStyle(TDoc& Doc, std::int32_t Index, const TCharFormat& Char, cons
 std::string FirstFreeStyleName(const TStyleList& Styles);
 
 // The page's per-document state.
+// Paints Style's sample within R of Surface: Text in the style's character
+// format (4 to 14 points), indents and list label, as one line whose page
+// margin stands 10 pixels in (less when the text would start beyond 80 % of
+// the row); the list comes from Source, the document of the style.
+void PaintStyleSample(TDoc& Source, const TStyle& Style, const std::string& Text, TServiceBitmap& Surface,
+                      const RECT& R);
+
 struct TStylePageState {
   std::int32_t TopIndex = 0;           // first visible row; ~t: t, moved to show the highlight
   std::vector<std::string> Expanded;   // canonical names of the expanded tree nodes

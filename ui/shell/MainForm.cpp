@@ -337,6 +337,48 @@ void TMainForm::ApplicationMessage(MSG& Msg, bool& Handled) {
   }
 }
 
+void TMainForm::PushStatusMessage() {
+  if (StatusMessageNesting++ > 0) return;
+  TStatusBar* bar = GetStatusBar();
+  savedMessageKind = bar ? bar->MessageKind : 0;
+  savedMessageText = bar ? bar->MessageText : std::string();
+}
+
+void TMainForm::PopStatusMessage() {
+  if (StatusMessageNesting <= 0) return;
+  if (--StatusMessageNesting > 0) return;
+  if (TStatusBar* bar = GetStatusBar()) bar->SetMessage(savedMessageKind, savedMessageText);
+}
+
+void TMainForm::SaveProgress() {
+  TStatusBar* bar = GetStatusBar();
+  progressSaved = bar && bar->MessageKind == 1;
+  if (!progressSaved) return;
+  savedProgressPosition = bar->Progress.Position;
+  savedProgressMaximum = bar->Progress.Maximum;
+  savedProgressText = bar->MessageText;
+}
+
+void TMainForm::RestoreProgress() {
+  TStatusBar* bar = GetStatusBar();
+  if (!progressSaved || !bar) return;
+  progressSaved = false;
+  bar->Progress.Minimum = 0;
+  bar->Progress.Maximum = savedProgressMaximum;
+  bar->Progress.Position = 0;
+  bar->MessageKind = 0;
+  bar->SetMessage(1, savedProgressText);
+  bar->SetProgress(savedProgressPosition);
+}
+
+void TMainForm::ShowInactiveCaret() {
+  if (auto* form = dynamic_cast<TDocForm*>(GetActiveMDIChild())) form->ShowInactiveCaret();
+}
+
+void TMainForm::HideInactiveCaret() {
+  if (auto* form = dynamic_cast<TDocForm*>(GetActiveMDIChild())) form->HideInactiveCaret();
+}
+
 void TMainForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   if (DriveRemovalClose) {
     CanClose = true;
@@ -344,6 +386,11 @@ void TMainForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   }
   CloseAccepted = false;
   if (CloseAfterStartup) return;
+  // Not while the toolbars are being customized: the customize window ends that.
+  if (CommandManager().ToolbarCustomizationMode) {
+    CanClose = false;
+    return;
+  }
   Closing = true;
   if (MainFormHooks().MayClose && !MainFormHooks().MayClose()) CanClose = false;
   // The current project keeps the documents open now; a failed write keeps the program open.

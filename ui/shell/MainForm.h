@@ -72,6 +72,18 @@ class TMainForm : public TCommandForm {
   // Status-message nesting of PushStatusMessage.
   std::int32_t StatusMessageNesting = 0;
 
+  // Nested save and restore of the status bar's message: the outermost push
+  // keeps the message shown, the pop that ends the nesting shows it again.
+  void PushStatusMessage();
+  void PopStatusMessage();
+  // While a progress bar is shown: keeps its position, maximum and text for
+  // RestoreProgress, which shows them again (a nested load in between).
+  void SaveProgress();
+  void RestoreProgress();
+  // The active document window's inactive caret (see TDocForm).
+  void ShowInactiveCaret();
+  void HideInactiveCaret();
+
   void CreateMenus();
   void InvalidateUI() { UIDirty = true; }
   void UpdateUI();
@@ -108,6 +120,11 @@ class TMainForm : public TCommandForm {
   void Dispatch(TMessage& Message) override;
 
  private:
+  std::uint8_t savedMessageKind = 0;
+  std::string savedMessageText;
+  bool progressSaved = false;
+  std::int32_t savedProgressPosition = 0, savedProgressMaximum = 0;
+  std::string savedProgressText;
   void WMHotKey(TMessage& Message);
   LRESULT WMAppInstance(WPARAM Code, LPARAM Atom);
   void WMStartupDone();

@@ -195,6 +195,54 @@ TEST(BoardPagesGtk, ADoubleClickOnABookmarkTakesTheCaretThere) {
 }
 
 
+// The Index page cuts off a line with a long cross-reference; the pointer
+// resting on it shows the whole line in a hint over the row, reaching past
+// the board into the document's area.
+TEST(BoardPagesGtk, ACutOffIndexLineShowsItsHint) {
+  const fs::path dir = testsupport::TempDir("index-page-gtk");
+  fs::remove_all(dir / "home");
+  const fs::path shots = testsupport::PrepareHome(dir, "index-page-gtk");
+  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
+  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path doc = dir / "index.rtf";
+  std::ofstream(doc, std::ios::binary)
+      << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0 Nests{\\field{\\*\\fldinst XE "
+         "\"nests\" \\\\t \"See also the trees of the forest and the birds living there\"}} here.\\par}";
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  TBox first;
+  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  ASSERT_TRUE(first.Found()) << "the board shows on its first page";
+  // Index is the third button of the first row.
+  const int indexX = first.CentreX() + 2 * (first.Right - first.Left + 5);
+  Output("xdotool mousemove " + std::to_string(indexX) + " " + std::to_string(first.CentreY()) + " click 1");
+  Output("xdotool mousemove 640 600");
+  TBox row;
+  testsupport::WaitUntil([&] { return (row = SelectedRow(screen("index"), first.Bottom + 20)).Found(); }, 20);
+  ASSERT_TRUE(row.Found()) << "no entry listed";
+  const TPicture before = screen("index-no-hint");
+  // The pointer comes to rest on the row.
+  Output("xdotool mousemove " + std::to_string(row.CentreX() - 4) + " " + std::to_string(row.CentreY()));
+  Pause(100);
+  Output("xdotool mousemove " + std::to_string(row.CentreX()) + " " + std::to_string(row.CentreY()));
+  Pause(2500);
+  const TPicture hinted = screen("index-hint");
+  // Right of the board, along the row: the hint covers what was there.
+  int changed = 0;
+  for (int x = 200; x < 500; x += 2)
+    for (int y = row.Top; y <= row.Bottom; ++y)
+      if (before.At(x, y) != hinted.At(x, y)) ++changed;
+  EXPECT_GT(changed, 100) << "no hint over the cut-off line";
+  Output("xdotool mousemove 640 600");
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
 // The Sections page of a one-section document with a header: clicking the
 // box of the first category (Page Settings) collapses it, the categories
 // below move up and its check box goes; clicking "Different header and

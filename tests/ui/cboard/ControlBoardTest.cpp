@@ -39,6 +39,10 @@
 #include "ui/framework/boxes/TreeView.h"
 #include "document/layout/Layout.h"
 #include "document/model/Par.h"
+#include "document/layout/Line.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/panels/PanelCommon.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "document/model/Styles.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
@@ -411,6 +415,38 @@ class StylesPageTest : public ControlBoardTest {
   TStylePanel* Page = nullptr;
 };
 
+// A numbered style's sample shows its number before the name, taken from the
+// style's document; without that document's lists the same style shows none.
+TEST_F(StylesPageTest, ANumberedStylesSampleShowsItsNumber) {
+  TDoc* doc = Open(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+      "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+      "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}{\\stylesheet{\\s0 "
+      "Normal;}{\\s1\\ls1\\fi-360\\li720 Numbered;}}\\pard\\plain\\s1\\ls1\\fi-360\\li720 Item\\par}");
+  const TStyle* numbered = doc->Styles->GetStyle(doc->Styles->IndexOfName("Numbered"));
+  ASSERT_NE(numbered, nullptr);
+  ASSERT_GT(numbered->ParFormat.List, 0) << "the reader gave the style its list";
+  // The ink of the whole sample: the number adds to the name's.
+  auto labelInk = [](TDoc& Source, const TStyle& Style) {
+    TServiceBitmap surface;
+    surface.Width = 300;
+    surface.Height = 34;
+    surface.AllocateBits();
+    surface.FillRect(RECT{0, 0, 300, 34}, 0xFFFFFF);
+    PaintStyleSample(Source, Style, "Numbered", surface, RECT{0, 0, 300, 34});
+    int ink = 0;
+    for (int y = 0; y < 34; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const std::uint32_t c = surface.Bits[static_cast<std::size_t>(y) * 300 + x];
+        if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 300) ++ink;
+      }
+    return ink;
+  };
+  TDoc blank(true);
+  blank.InitNewDocument();
+  EXPECT_GT(labelInk(*doc, *numbered), labelInk(blank, *numbered) + 10) << "no number drawn";
+}
+
 std::vector<std::string> childNames(const TTreeNodeEx& Node) {
   std::vector<std::string> names;
   for (const TTreeNodeEx* c : Node.Items) names.push_back(c->Text);
@@ -652,6 +688,53 @@ TEST_F(IndexPageTest, ListsTheEntriesAndHighlightsTheOneBeforeTheCaret) {
   const std::int32_t rebuilds = Page->Rebuilds;
   Run();
   EXPECT_EQ(Page->Rebuilds, rebuilds) << "nothing changed, nothing rebuilt";
+}
+
+// A line the page cuts off gets the whole line as its hint, over the row;
+// a line that fits gets none.
+TEST_F(IndexPageTest, ACutOffLineShowsItsHint) {
+  Open("{\\rtf1\\ansi One{\\field{\\*\\fldinst XE \"apple\"}}\\par Two{\\field{\\*\\fldinst XE "
+       "\"a very long entry about birds and the trees they nest in\" \\\\t \"See also the nests of the forest\"}}"
+       "\\par}");
+  Board()->ShowPage(2);
+  Run();
+  ASSERT_EQ(Page->Lines.size(), 2u);
+  auto hintOf = [&](std::int32_t Row) {
+    THintInfo info;
+    info.HintControl = Page;
+    info.CursorPos = POINT{10, Row * Page->ReadItemHeight() + 2};
+    const LRESULT shown = Page->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info));
+    return std::make_pair(shown, info.HintStr);
+  };
+  const auto [longShown, longText] = hintOf(1);
+  EXPECT_EQ(longShown, 0);
+  EXPECT_EQ(longText, u"a very long entry about birds and the trees they nest in (cross-reference: \"See also the "
+                      u"nests of the forest\")");
+  EXPECT_EQ(hintOf(0).first, 1) << "a line that fits has no hint";
+}
+
+// An entry or empty bookmark is previewed with the characters around it,
+// but not with the last character of the line above.
+TEST_F(IndexPageTest, AnEmptyPlaceWidensWithinItsLine) {
+  TFragment r{TTextPos{0, 3, 0, 0}, TTextPos{0, 3, 0, 0}};
+  WidenEmptyPreviewRange(*Doc, r);
+  EXPECT_EQ(r.StartPos.Offset, 2);
+  EXPECT_EQ(r.EndPos.Offset, 4);
+  r = TFragment{TTextPos{0, 0, 0, 0}, TTextPos{0, 0, 0, 0}};
+  WidenEmptyPreviewRange(*Doc, r);
+  EXPECT_EQ(r.StartPos.Offset, 0);
+  // The start of a paragraph's second line.
+  TDoc* wrapped = Open("{\\rtf1\\ansi " + std::string(60, 'w') + " " + std::string(60, 'v') + " " +
+                       std::string(60, 'u') + "\\par}");
+  Run();
+  const TPar* par = wrapped->GetPar(0);
+  ASSERT_TRUE(par->IsPaginated());
+  ASSERT_GT(par->GetLineCount(), 1);
+  const std::int32_t second = par->GetLine(1)->FirstChar;
+  r = TFragment{TTextPos{0, second, 0, 0}, TTextPos{0, second, 0, 0}};
+  WidenEmptyPreviewRange(*wrapped, r);
+  EXPECT_EQ(r.StartPos.Offset, second) << "the line above keeps its last character";
+  EXPECT_EQ(r.EndPos.Offset, second + 1);
 }
 
 TEST_F(IndexPageTest, DeletingTwoEntriesHighlightsTheNextAndUndoes) {

@@ -379,6 +379,37 @@ TEST_F(RevealPageTest, DirectFormattingMovesIntoTheStyleInOneStep) {
   EXPECT_NE(doc->Styles->GetStyle(quote)->CharFormat.Bold, 1);
 }
 
+// Normal paragraphs all bold: a style block that says so, with its font link
+// and its one-click actions over all of the style's paragraphs.
+TEST_F(RevealPageTest, DirectOnlyShowsTheParagraphsOfAStyleEntirelyFormatted) {
+  TDoc* doc = Open("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}\\pard\\plain\\s0\\b One\\par"
+                   "\\pard\\plain\\s0\\b Two \\i three\\par}");
+  Options.Internal.Flags |= InternalRevealStyleRelative;
+  Whole(true);
+  EXPECT_TRUE(has(Text(), "\016entirely formatted\016\016 with the following direct formatting:"));
+  const auto font = linksWithId(Text(), 5100);
+  ASSERT_EQ(font.size(), 1u);
+  EXPECT_EQ(font[0].Text, "bold");
+  EXPECT_TRUE(has(Text(), "\rThe \fNormal\f paragraphs are also partially formatted with the following direct "
+                          "formatting:\r\024"));
+  EXPECT_EQ(linksWithId(Text(), 5000).size(), 1u) << "the italic word stays a line of its own";
+  // The block's "remove" glyph takes the bold from both paragraphs in one step.
+  const auto remove = linksWithId(Text(), 6000);
+  ASSERT_GE(remove.size(), 1u);
+  EXPECT_EQ(remove[0].N, font[0].N);
+  auto bold = [&](std::int32_t Par) {
+    TCharFormat f;
+    GetCharFormatAt(*doc, {Par, 1, 0, 0}, f);
+    return f.Bold == 1;
+  };
+  Click(remove[0]);
+  EXPECT_FALSE(bold(0));
+  EXPECT_FALSE(bold(1));
+  doc->UndoStep(true);
+  Run();
+  EXPECT_TRUE(bold(0) && bold(1));
+}
+
 TEST_F(RevealPageTest, DeletingAllUnusedStylesIsOneStep) {
   TDoc* doc = Open(
       "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}{\\s2 Note;}}\\pard\\plain\\s0 Text\\par}");

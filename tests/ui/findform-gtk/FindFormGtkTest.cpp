@@ -131,6 +131,72 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
+// The caret's place while the Go To window keeps the focus: a dark bar a
+// line of 14-point text high (taller than any letter's stem), with nothing
+// dark on its left, outside the Go To window (Left, Top, Right, Bottom). Its
+// top edge, or -1.
+int InactiveCaretTop(const testsupport::TPicture& P, int Left, int Top, int Right, int Bottom) {
+  auto dark = [&](int X, int Y) {
+    const std::uint32_t c = P.At(X, Y);
+    return ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 200;
+  };
+  for (int x = 30; x + 4 < P.Width; ++x)
+    for (int y = 120; y + 1 < P.Height; ++y) {
+      if (x >= Left - 4 && x <= Right + 4 && y >= Top - 40 && y <= Bottom) continue;
+      if (!dark(x, y) || dark(x, y - 1)) continue;
+      int h = 0;
+      while (y + h < P.Height && dark(x, y + h)) ++h;
+      if (h < 18 || h > 40) continue;
+      int w = 1;
+      while (w < 6 && dark(x + w, y + h / 2)) ++w;
+      if (w > 5) continue;
+      bool clear = true;
+      for (int d = 0; d < h && clear; ++d) clear = !dark(x - 2, y + d);
+      if (clear) return y;
+    }
+  return -1;
+}
+
+TEST(FindFormGtk, GoToLeavesTheCaretsPlaceVisibleWhileItKeepsTheFocus) {
+  const fs::path dir = testsupport::TempDir("findform-gtk-caret");
+  const fs::path shots = testsupport::PrepareHome(dir, "findform-gtk-caret");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path file = dir / "pages.rtf";
+  std::ofstream(file, std::ios::binary)
+      << "{\\rtf1\\ansi\\pard\\plain\\fs28 Page one.\\par\\page Page two.\\par\\page Page three.\\par"
+         "\\page Page four.\\par}";
+  const pid_t pid = Start({"-dss", file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(main.empty());
+  Output("xdotool windowfocus --sync " + main);
+  Pause(1500);
+  Output("xdotool key ctrl+g");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Go To").empty(); }, 20)) << "no Go To window";
+  const std::string goTo = WindowNamed(pid, "Go To");
+  // Away from the bottom of the page, where the caret will stand.
+  Output("xdotool windowmove --sync " + goTo + " 820 140");
+  Pause(700);
+  Output("xdotool windowfocus --sync " + goTo);
+  Output("xdotool type --delay 80 3");
+  Output("xdotool key Return");
+  Pause(1500);
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + goTo + " | grep Position").c_str(), "  Position: %d,%d",
+                        &x, &y),
+            2);
+  ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + goTo + " | grep Geometry").c_str(),
+                        "  Geometry: %dx%d", &w, &h),
+            2);
+  const testsupport::TPicture shot = Screen(shots, "goto-page3-inactive-caret");
+  EXPECT_GE(InactiveCaretTop(shot, x, y, x + w, y + h), 0) << "no caret drawn where the caret went";
+  Output("xdotool key Escape");
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
 // A format criterion: More, the Format box, the font button and its dialog's
 // Bold make the search find only the bold one of three equal words.
 TEST(FindFormGtk, ABoldCriterionFindsOnlyTheBoldWord) {

@@ -14,6 +14,8 @@ void InstallDocumentDialogs() {
   TCommandRunners& runners = CommandRunners();
   runners.ShowPageSettingsDialog = ShowPageSettingsDialog;
   runners.ShowNoteOptionsDialog = RunNoteOptionsDialog;
+  runners.ShowSectionNotesDialog = RunSectionNotesDialog;
+  runners.SetPageSettingsTab = [](std::int32_t Tab) { PageSettingsTabIndex() = Tab; };
   runners.ShowDateTimeDialog = ShowDateTimeDialog;
   runners.ChooseLanguage = ShowChooseLangDialog;
   runners.ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) { return ShowDocPropertiesDialog(Props); };

@@ -301,6 +301,33 @@ int ShowFootnoteDialog(TDoc* Doc, TNoteDialogData& Data, bool OptionsMode, bool 
   return result;
 }
 
+namespace {
+
+// Applies the dialog's note settings to the "Apply to" target (or Range) as
+// one operation, with the reference formats the dialog edited.
+void applyNoteSettings(TDoc& Doc, std::uint8_t ApplyTo, const TFragment* Range, const TNoteDialogData& data) {
+  TSectionSettings settings;
+  settings.Footnotes = data.Footnotes;
+  settings.Endnotes = data.Endnotes;
+  // The note worker takes the edited reference formats for this one call.
+  TSectionServices& services = SectionServices();
+  documentNoteSettings = services.FormatNoteSettings;
+  pendingFootnoteRef = &data.FootnoteRefFormat;
+  pendingEndnoteRef = &data.EndnoteRefFormat;
+  if (documentNoteSettings) services.FormatNoteSettings = noteSettingsWithFormats;
+  try {
+    Doc.ApplySectionSettings(ApplyTo, Range, settings, sskNotes);
+  } catch (...) {
+    services.FormatNoteSettings = documentNoteSettings;
+    pendingFootnoteRef = pendingEndnoteRef = nullptr;
+    throw;
+  }
+  services.FormatNoteSettings = documentNoteSettings;
+  pendingFootnoteRef = pendingEndnoteRef = nullptr;
+}
+
+}  // namespace
+
 int RunNoteOptionsDialog(TDoc& Doc, bool InsertMode, TInsertNote_Options& Options) {
   TNoteDialogData data;
   if (const TSection* s = Doc.GetSectionOfPar(Doc.Caret.Par)) {
@@ -315,24 +342,20 @@ int RunNoteOptionsDialog(TDoc& Doc, bool InsertMode, TInsertNote_Options& Option
   const int result = ShowFootnoteDialog(&Doc, data, !InsertMode, false, applyTo);
   if (result == nrCancelled) return result;
   rememberedKind = data.Note.Story;
-  TSectionSettings settings;
-  settings.Footnotes = data.Footnotes;
-  settings.Endnotes = data.Endnotes;
-  // The note worker takes the edited reference formats for this one call.
-  TSectionServices& services = SectionServices();
-  documentNoteSettings = services.FormatNoteSettings;
-  pendingFootnoteRef = &data.FootnoteRefFormat;
-  pendingEndnoteRef = &data.EndnoteRefFormat;
-  if (documentNoteSettings) services.FormatNoteSettings = noteSettingsWithFormats;
-  try {
-    Doc.ApplySectionSettings(applyTo, nullptr, settings, sskNotes);
-  } catch (...) {
-    services.FormatNoteSettings = documentNoteSettings;
-    pendingFootnoteRef = pendingEndnoteRef = nullptr;
-    throw;
-  }
-  services.FormatNoteSettings = documentNoteSettings;
-  pendingFootnoteRef = pendingEndnoteRef = nullptr;
+  applyNoteSettings(Doc, applyTo, nullptr, data);
   if (result == nrInsert) Options = data.Note;
   return result;
+}
+
+bool RunSectionNotesDialog(TDoc& Doc, TSection& Section, std::uint8_t Story, const TFragment& Range) {
+  TNoteDialogData data;
+  data.Footnotes = Section.FootnoteSettings;
+  data.Endnotes = Section.EndnoteSettings;
+  data.FootnoteRefFormat = Doc.FootnoteRefFormat;
+  data.EndnoteRefFormat = Doc.EndnoteRefFormat;
+  data.Note.Story = Story == 2 ? 2 : 1;
+  std::uint8_t applyTo = atThisSection;
+  if (ShowFootnoteDialog(&Doc, data, true, true, applyTo) == nrCancelled) return false;
+  applyNoteSettings(Doc, atThisSection, &Range, data);
+  return true;
 }

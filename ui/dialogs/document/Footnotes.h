@@ -90,3 +90,8 @@ int ShowFootnoteDialog(TDoc* Doc, TNoteDialogData& Data, bool OptionsMode, bool 
 // to the chosen sections as one operation; on nrInsert Options holds the
 // note to insert.
 int RunNoteOptionsDialog(TDoc& Doc, bool InsertMode, TInsertNote_Options& Options);
+
+// The Sections page's dialog: Section's note settings, opened on the
+// footnotes (Story 1) or endnotes (2); on OK applied to Range, the section's
+// text, as one operation. True on OK.
+bool RunSectionNotesDialog(TDoc& Doc, TSection& Section, std::uint8_t Story, const TFragment& Range);

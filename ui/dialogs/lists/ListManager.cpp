@@ -476,6 +476,8 @@ void RefreshListPage(TListManager& Page) {
     for (std::size_t i = 0; i < lists.size(); ++i) Page.ListBox->Items->Add("");
     if (lists.empty()) Page.ListBox->Items->Add("");
     Page.ListBox->Items->EndUpdate();
+    // An empty page gives up the focus: keys go on to the document.
+    if (lists.empty() && Page.ListBox->IsFocused() && doc->Form && doc->Form->CanFocus()) doc->Form->SetFocus();
     Page.ListBox->WriteEnabled(!lists.empty());
     ++Page.Rebuilds;
   }
