@@ -64,6 +64,9 @@ TEST(DocSearchText, TextIsReadInItsFontsCodePage) {
   edittest::Fill(doc, {"a\xC0\xE9 b\xC0" "c"});
   const std::int32_t cyrillic = GetFontManager()->FindOrAddFont("Search Test Cyrillic", 204, false);
   const std::int32_t symbol = GetFontManager()->FindOrAddFont("Search Test Symbol", SYMBOL_CHARSET, false);
+  // The runs are given the fonts' own character sets (a font change keeps
+  // the text's character set unless told otherwise).
+  doc.SetFlag(mfSymbolCharsetFont, true);
   auto font = [&](std::int32_t from, std::int32_t to, std::int32_t number) {
     TFragment range;
     MakeFragment(0, from, 0, to, range);
