@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <cstring>
 
 #include "core/Exceptions.h"
@@ -494,6 +495,14 @@ void TFontManager::Refresh() {
   GetKerningManager()->Clear();
   for (auto& f : AfterRefresh)
     if (f) f();
+}
+
+bool IsCharsetVariantFontName(const std::string& Name) {
+  static constexpr std::string_view suffixes[] = {" CE", " Cyr", " Greek", " Tur", " Baltic",
+                                                  " (Hebrew)", " (Arabic)", " (Vietnamese)"};
+  for (std::string_view s : suffixes)
+    if (Name.size() > s.size() && std::string_view(Name).substr(Name.size() - s.size()) == s) return true;
+  return false;
 }
 
 TFontManager* GetFontManager() {

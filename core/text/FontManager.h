@@ -178,6 +178,10 @@ void ListFontFilesOf(const std::vector<std::string>& FontFiles, TStringList& Nam
 
 // The one font manager of the run, made on first use.
 TFontManager* GetFontManager();
+// A face name that only adds a character set to its family's ("Arial Cyr",
+// "Times New Roman CE"): such a font is its family in that character set.
+// Other last words name a face of their own ("Arial Black", "Arial Narrow").
+bool IsCharsetVariantFontName(const std::string& Name);
 
 // The family name of a bound font, else its own name.
 void GetRegFontFaceName(const TRegFont* Font, std::string& Name);

@@ -706,7 +706,8 @@ void TDocxReader::ReadParFormat(const TXML* PPr, TParFormat& Format, bool MergeL
 
 std::int32_t TDocxReader::FontOfName(const std::string& Name) {
   if (Name.empty()) return FormatUnset;
-  const std::int32_t font = GetFontManager()->FindOrAddFont(Name, 1, false);
+  // "Times New Roman Cyr" is Times New Roman in the Cyrillic set, as in a Word 97 file.
+  const std::int32_t font = GetFontManager()->FindOrAddFont(Name, 1, IsCharsetVariantFontName(Name));
   return font >= 0 ? font : FormatUnset;
 }
 

@@ -202,22 +202,6 @@ std::int32_t TWordReader::FontOfIndex(std::int32_t Index) const {
 
 // ---- fonts -----------------------------------------------------------------------------------
 
-namespace {
-
-// A name that only adds a character set to its family's ("Arial Cyr",
-// "Times New Roman CE"): such a font is its family in that character set.
-// Other last words name a face of their own ("Arial Black", "Arial
-// Narrow"), which is kept even where it is not installed.
-bool isCharsetVariantName(const std::string& Name) {
-  static constexpr std::string_view suffixes[] = {" CE", " Cyr", " Greek", " Tur", " Baltic",
-                                                  " (Hebrew)", " (Arabic)", " (Vietnamese)"};
-  for (std::string_view s : suffixes)
-    if (Name.size() > s.size() && std::string_view(Name).substr(Name.size() - s.size()) == s) return true;
-  return false;
-}
-
-}  // namespace
-
 void TWordReader::ReadFonts() {
   TFontManager* fm = GetFontManager();
   const TWordBytes t = TableBytes(wtSttbfffn);
@@ -230,7 +214,7 @@ void TWordReader::ReadFonts() {
       alt = alt.substr(0, alt.find(u'\0'));
       if (!alt.empty()) chosen = WideToAnsi(alt, DefaultCodePage);
     }
-    std::int32_t font = chosen.empty() ? -1 : fm->FindOrAddFont(chosen, Charset, isCharsetVariantName(chosen));
+    std::int32_t font = chosen.empty() ? -1 : fm->FindOrAddFont(chosen, Charset, IsCharsetVariantFontName(chosen));
     if (font < 0) font = c.DefaultCharFormat.Font;
     fontMap.push_back(font);
     fontCharsets.push_back(Charset);

@@ -61,13 +61,19 @@ struct Twin {
   const char* Windows;
   const char* Real;
 };
-// The Windows faces and the metric twins that stand for them.
+// The Windows faces and the metric twins that stand for them where the font
+// configuration names none (fontconfig's metric aliases come first).
 const Twin kTwins[] = {
     {"Arial", "Liberation Sans"},
     {"Times New Roman", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},
     {"Symbol", "Standard Symbols PS"},
 };
+// The Windows faces documents name most that are listed as installed when a
+// face with their metrics is: text set in them lays out as their authors saw it.
+const char* const kWindowsFaces[] = {"Arial",   "Times New Roman", "Courier New",       "Symbol",
+                                     "Calibri", "Cambria",         "Georgia",           "Arial Narrow",
+                                     "Palatino Linotype", "Bookman Old Style", "Century Schoolbook"};
 const char* const kInterfaceFamilies[] = {"DejaVu Sans", "Liberation Sans"};
 
 // Character sets from the OS/2 code-page range bits.
@@ -167,6 +173,66 @@ bool& FacesRead() {
   return read;
 }
 
+// The families the font configuration binds strongly to a face name, in its
+// order of preference: its metric aliases (faces drawn with the same advance
+// widths, "Carlito" for "Calibri"). The weakly bound families that follow are
+// mere look-alikes of the kind and differ from one machine to the next.
+std::vector<std::string> MetricAliases(const std::string& face) {
+  std::vector<std::string> out;
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+  if (FcConfigSubstitute(nullptr, p, FcMatchPattern)) {
+    const std::string lface = Lower(face);
+    bool seen = false;
+    FcValue v;
+    FcValueBinding b;
+    for (int i = 0; FcPatternGetWithBinding(p, FC_FAMILY, i, &v, &b) == FcResultMatch; ++i) {
+      if (v.type != FcTypeString) continue;
+      const std::string name = reinterpret_cast<const char*>(v.u.s);
+      if (Lower(name) == lface) {
+        seen = true;
+        continue;
+      }
+      if (b == FcValueBindingWeak) {
+        if (seen) break;
+        continue;
+      }
+      if (seen && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    }
+  }
+  FcPatternDestroy(p);
+  return out;
+}
+
+// Twins found for face names (lower case), emptied when the faces are read again.
+std::map<std::string, std::string>& TwinCache() {
+  static std::map<std::string, std::string> cache;
+  return cache;
+}
+
+// The installed family with a face's metrics: the first installed metric
+// alias, else the built-in twin when installed; empty when there is none.
+std::string InstalledTwin(const std::vector<FaceInfo>& faces, const std::string& face) {
+  const std::string lface = Lower(face);
+  auto& cache = TwinCache();
+  if (auto it = cache.find(lface); it != cache.end()) return it->second;
+  auto installed = [&](const std::string& family) {
+    return std::any_of(faces.begin(), faces.end(),
+                       [&](const FaceInfo& f) { return !f.Alias && f.Family == family; });
+  };
+  std::string twin;
+  for (const auto& name : MetricAliases(face))
+    if (installed(name)) {
+      twin = name;
+      break;
+    }
+  if (twin.empty())
+    for (const auto& t : kTwins)
+      if (lface == Lower(t.Windows) && installed(t.Real)) twin = t.Real;
+  cache.emplace(lface, twin);
+  return twin;
+}
+
 void ReadFaces() {
   auto& faces = Faces();
   faces.clear();
@@ -235,16 +301,22 @@ void ReadFaces() {
     }
     FcFontSetDestroy(set);
   }
-  // The Windows faces whose twins are installed.
+  // The Windows faces whose twins are installed (and not the faces themselves).
+  TwinCache().clear();
   std::vector<FaceInfo> aliases;
-  for (const auto& t : kTwins)
+  for (const char* windows : kWindowsFaces) {
+    const std::string lw = Lower(windows);
+    if (std::any_of(faces.begin(), faces.end(), [&](const FaceInfo& f) { return Lower(f.Family) == lw; }))
+      continue;
+    const std::string real = InstalledTwin(faces, windows);
     for (const auto& f : faces)
-      if (f.Family == t.Real) {
+      if (!real.empty() && f.Family == real) {
         FaceInfo a = f;
-        a.Family = t.Windows;
+        a.Family = windows;
         a.Alias = true;
         aliases.push_back(std::move(a));
       }
+  }
   faces.insert(faces.end(), aliases.begin(), aliases.end());
   // The symbol fonts documents name for bullets and symbols, where neither
   // they nor a twin are installed: listed as installed, drawn through their
@@ -410,7 +482,10 @@ bool FontConfigurationOutdated() {
 }
 
 std::string WindowsFaceTwin(const std::string& face) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  if (!FacesRead()) ReadFaces();
   const std::string l = Lower(face);
+  if (std::string twin = InstalledTwin(Faces(), face); !twin.empty()) return twin;
   for (const auto& t : kTwins)
     if (l == Lower(t.Windows)) return t.Real;
   if (l == "ms shell dlg" || l == "ms shell dlg 2" || l == "ms sans serif" || l == "tahoma")

@@ -62,8 +62,9 @@ bool FontConfigurationOutdated();
 int AddPrivateFontFile(const std::string& File);
 bool RemovePrivateFontFile(const std::string& File);
 
-// The real family that a Windows face stands for ("Liberation Sans" for
-// "Arial"), empty when the face is not one of the substituted ones.
+// The installed family with the metrics of a face that is not installed, by
+// the font configuration's metric aliases ("Liberation Sans" for "Arial",
+// "Carlito" for "Calibri"); empty when it names none that is installed.
 std::string WindowsFaceTwin(const std::string& Face);
 // The interface font ("MS Shell Dlg 2").
 std::string InterfaceFamily();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
@@ -151,6 +152,30 @@ TEST_F(DocxProperties, RunValues) {
   for (const auto& c : cases) {
     const TCharFormat f = run(c.rPr, c.inStyle);
     EXPECT_EQ(f.Field(c.field), c.expected) << c.rPr << (c.inStyle ? " in a style" : "");
+  }
+}
+
+TEST_F(DocxProperties, FontsNamedForACharacterSetAreTheirFamily) {
+  // "Times New Roman Cyr" is Times New Roman (measured as its serif twin,
+  // not the sans fallback of an unknown face); "Arial Black" is a face of
+  // its own and keeps its name.
+  struct {
+    const char* Name;
+    const char* Family;  // the installed family it is bound to, or nullptr
+  } cases[] = {{"Times New Roman Cyr", "Times New Roman"}, {"Arial CE", "Arial"}, {"Calibri", "Calibri"},
+               {"Arial Black", nullptr}};
+  TFontManager* fm = GetFontManager();
+  for (const auto& c : cases) {
+    const TCharFormat f = run(std::string("<w:rFonts w:ascii=\"") + c.Name + "\"/>");
+    const TRegFont* font = fm->GetFont(f.Font);
+    ASSERT_NE(font, nullptr) << c.Name;
+    if (!c.Family) {
+      EXPECT_FALSE(font->Bound) << c.Name;
+      EXPECT_EQ(font->Name, c.Name);
+      continue;
+    }
+    ASSERT_TRUE(font->Bound) << c.Name;
+    EXPECT_EQ(fm->GetFamily(font->Family)->Name, c.Family) << c.Name;
   }
 }
 

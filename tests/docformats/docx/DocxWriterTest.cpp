@@ -253,6 +253,22 @@ TEST_F(DocxWriter, ParagraphAndRunProperties) {
   }
 }
 
+TEST_F(DocxWriter, WindowsFacesKeepTheirNamesThoughTwinsMeasureThem) {
+  // Calibri and Cambria are measured with Carlito and Caladea; the document
+  // still names the faces its author chose, and so does the file it saves.
+  const std::string docx =
+      saveDocx(*loadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Calibri;}{\\f1\\froman Cambria;}}"
+                        "\\pard\\f0 Body {\\f1 Heading}\\par}"));
+  TPackage pkg(docx);
+  const std::string all = pkg.Part("word/document.xml") + pkg.Part("word/styles.xml") + pkg.Part("word/fontTable.xml");
+  EXPECT_TRUE(contains(all, "w:ascii=\"Calibri\"")) << all;
+  EXPECT_TRUE(contains(all, "w:ascii=\"Cambria\"")) << all;
+  EXPECT_FALSE(contains(all, "Carlito")) << all;
+  EXPECT_FALSE(contains(all, "Caladea")) << all;
+  auto again = loadDocx(docx);
+  EXPECT_TRUE(contains(TPackage(saveDocx(*again)).Part("word/document.xml"), "w:ascii=\"Cambria\""));
+}
+
 TEST_F(DocxWriter, HighlightOutsideThePaletteIsShading) {
   auto doc = loadRtf("{\\rtf1 text\\par}");
   // Before the text, after the records that open the paragraph.

@@ -131,9 +131,14 @@ const std::map<std::string, const char*> roundTripDifferences = {
 // - text that ends without a paragraph mark ends with one (the file's
 //   last paragraph always has its mark);
 // - objects are listed in kind order (the reader adds them story by story).
+// An installed face is its family, whichever name registered it first in
+// the run ("Calibri CE" from another file is Calibri in the Central European
+// character set); a face that is not installed is its name.
 std::string fontName(std::int32_t Font) {
   const TRegFont* f = GetFontManager()->GetFont(Font);
-  return f ? f->Name : std::to_string(Font);
+  if (!f) return std::to_string(Font);
+  if (f->Bound) return GetFontManager()->GetFamily(f->Family)->Name;
+  return f->Name;
 }
 
 // A main text that ends with a table row: the file has a paragraph mark

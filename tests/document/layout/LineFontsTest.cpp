@@ -79,6 +79,32 @@ TEST_F(LiberationLayout, SansWithKerningAtTwoInches) {
   EXPECT_EQ(b.Ends, (std::vector<std::int32_t>{1558, 1047, 1312, 1517, 691}));
 }
 
+// Windows faces lay out with the metrics of their twins, whatever face the
+// document names; Calibri's line ends are Carlito's, not the wider
+// Liberation Sans of the sans-serif fallback.
+TEST_F(LiberationLayout, WindowsFacesLayOutAsTheirTwins) {
+  struct Case {
+    const char* Windows;
+    const char* Twin;
+  } cases[] = {{"Calibri", "Carlito"}, {"Cambria", "Caladea"}, {"Arial", "Liberation Sans"},
+               {"Times New Roman", "Liberation Serif"}};
+  for (const auto& c : cases) {
+    auto named = makePar(GetFontManager()->FindOrAddFont(c.Windows, 0, false));
+    auto twin = makePar(GetFontManager()->FindOrAddFont(c.Twin, 0, false));
+    const Laid a = layOut(Context, *named, 8 * 192), b = layOut(Context, *twin, 8 * 192);
+    EXPECT_EQ(a.Counts, b.Counts) << c.Windows;
+    EXPECT_EQ(a.Ends, b.Ends) << c.Windows;
+    EXPECT_EQ(a.Heights, b.Heights) << c.Windows;
+  }
+  auto calibri = makePar(GetFontManager()->FindOrAddFont("Calibri", 0, false));
+  const Laid r = layOut(Context, *calibri, 8 * 192);
+  EXPECT_EQ(r.Counts, (std::vector<std::int32_t>{26, 26, 17, 18}));
+  EXPECT_EQ(r.Ends, (std::vector<std::int32_t>{1431, 1473, 1092, 1618}));
+  EXPECT_EQ(r.Heights, (std::vector<std::int32_t>{19, 19, 30, 30}));
+  const Laid sans = layOut(Context, *makePar(Sans), 8 * 192);
+  EXPECT_NE(r.Counts, sans.Counts);
+}
+
 TEST_F(LiberationLayout, ScreenWidthsAtTwoZooms) {
   auto par = makePar(Serif);
   LayoutParLines(Context, *par, 8 * 288);

@@ -64,6 +64,7 @@ TEST(Fonts, EnumerationListsFamiliesWithCharsetsAndWindowsFaces) {
   EXPECT_TRUE(seen.count({u"Arial", ANSI_CHARSET}));
   EXPECT_TRUE(seen.count({u"Arial", RUSSIAN_CHARSET}));
   EXPECT_TRUE(seen.count({u"Times New Roman", ANSI_CHARSET}));
+  EXPECT_TRUE(seen.count({u"Calibri", ANSI_CHARSET}));
   EXPECT_TRUE(seen.count({u"Liberation Serif", GREEK_CHARSET}));
   EXPECT_TRUE(seen.count({u"Symbol", SYMBOL_CHARSET}));
   EXPECT_FALSE(seen.count({u"Symbol", ANSI_CHARSET}));
@@ -89,6 +90,8 @@ TEST(Fonts, FacesResolveTheSameWayEverywhere) {
       {u"arial", u"Arial"},
       {u"Times New Roman", u"Times New Roman"},
       {u"Courier New", u"Courier New"},
+      {u"Calibri", u"Calibri"},  // listed, measured with its metric twin
+      {u"Cambria", u"Cambria"},
       {u"Liberation Sans", u"Liberation Sans"},
       {u"MS Shell Dlg 2", u"DejaVu Sans"},
       {u"Nimbus Sans", u"Nimbus Sans"},
