@@ -6,6 +6,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
 #include "core/utils/Utils.h"
+#include "platform/controls/ControlClasses.h"
 #include "platform/themes/VisualStyles.h"
 
 const char* const ThemeClassNames[5] = {"button", "edit", "status", "toolbar", "window"};
@@ -26,6 +27,8 @@ bool ProgramAllowsThemes() {
 TThemeServices::TThemeServices() {
   LibraryLoaded = LoadThemeLibrary();
   Comctl6 = GetCommCtlVersion() > 0x5FFFF;
+  // The windows' own scroll bars and edges ask the controls' drawing too.
+  if (LibraryLoaded) EnsureControlDrawing();
   RefreshThemeState();
 }
 

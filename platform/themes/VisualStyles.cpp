@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_set>
 
 #include "platform/backend/Backend.h"
 #include "platform/themes/ThemeEngine.h"
+#include "platform/window/ScrollBarLogic.h"
 
 struct HTHEME__ {
   TThemeClass Class = TThemeClass::Button;
@@ -28,6 +30,17 @@ TThemeEngine* backendEngine() { return HasBackend() ? CurrentBackend().ThemeEngi
 
 // The engine when the program lets its controls be themed.
 TThemeEngine* activeEngine() { return (appProperties & STAP_ALLOW_CONTROLS) ? backendEngine() : nullptr; }
+
+std::map<std::u16string, HTHEME>& controlThemes() {
+  static std::map<std::u16string, HTHEME> themes;
+  return themes;
+}
+
+void closeControlThemes() {
+  for (auto& [name, theme] : controlThemes())
+    if (theme) CloseThemeData(theme);
+  controlThemes().clear();
+}
 
 bool live(HTHEME Theme) { return Theme && liveThemes().count(Theme) != 0; }
 
@@ -66,7 +79,17 @@ bool VisualStylesAvailable() { return backendEngine() != nullptr; }
 
 BOOL IsThemeActive() { return activeEngine() != nullptr; }
 
-void SetThemeAppProperties(DWORD Flags) { appProperties = Flags; }
+void SetThemeAppProperties(DWORD Flags) {
+  if (Flags != appProperties) closeControlThemes();
+  appProperties = Flags;
+}
+
+HTHEME ControlTheme(const char16_t* ClassName) {
+  if (!activeEngine()) return nullptr;
+  auto [it, added] = controlThemes().try_emplace(ClassName, nullptr);
+  if (added) it->second = OpenThemeData(nullptr, ClassName);
+  return it->second;
+}
 DWORD GetThemeAppProperties() { return appProperties; }
 
 HTHEME OpenThemeData(HWND, const char16_t* ClassList) {
@@ -199,6 +222,14 @@ HRESULT DrawThemeIcon(HTHEME Theme, HDC DC, int Part, int State, const RECT* Rec
   return S_OK;
 }
 
+HRESULT GetThemeColor(HTHEME Theme, int Part, int State, int Property, COLORREF* Color) {
+  TThemeEngine* engine = activeEngine();
+  if (!live(Theme) || !Color || Property != TMT_TEXTCOLOR) return E_INVALIDARG;
+  if (!engine) return E_FAIL;
+  *Color = engine->TextColor(Theme->Class, Part, State);
+  return S_OK;
+}
+
 BOOL IsThemeBackgroundPartiallyTransparent(HTHEME Theme, int Part, int State) {
   TThemeEngine* engine = activeEngine();
   if (!live(Theme) || !engine) return FALSE;
@@ -218,7 +249,40 @@ HRESULT DrawThemeParentBackground(HWND Child, HDC DC, const RECT* Rect) {
   return S_OK;
 }
 
+bool DrawThemedScrollBar(HDC DC, const TScrollBarGeometry& G, bool Enabled) {
+  HTHEME theme = ControlTheme(u"SCROLLBAR");
+  if (!theme) return false;
+  const bool v = G.Vertical;
+  auto part = [&](int From, int To) {
+    return v ? RECT{G.Bar.left, From, G.Bar.right, To} : RECT{From, G.Bar.top, To, G.Bar.bottom};
+  };
+  const int start = v ? G.Bar.top : G.Bar.left, end = v ? G.Bar.bottom : G.Bar.right;
+  const int off = Enabled ? 0 : 3;  // the disabled state of each group of four
+  const RECT track = part(G.TrackStart, G.TrackEnd);
+  DrawThemeBackground(theme, DC, v ? SBP_LOWERTRACKVERT : SBP_LOWERTRACKHORZ, Enabled ? SCRBS_NORMAL : SCRBS_DISABLED,
+                      &track, nullptr);
+  const RECT first = part(start, G.TrackStart), last = part(G.TrackEnd, end);
+  DrawThemeBackground(theme, DC, SBP_ARROWBTN, (v ? ABS_UPNORMAL : ABS_LEFTNORMAL) + off, &first, nullptr);
+  DrawThemeBackground(theme, DC, SBP_ARROWBTN, (v ? ABS_DOWNNORMAL : ABS_RIGHTNORMAL) + off, &last, nullptr);
+  if (Enabled && G.ThumbEnd > G.ThumbStart) {
+    const RECT thumb = part(G.ThumbStart, G.ThumbEnd);
+    DrawThemeBackground(theme, DC, v ? SBP_THUMBBTNVERT : SBP_THUMBBTNHORZ, SCRBS_NORMAL, &thumb, nullptr);
+  }
+  return true;
+}
+
+bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge) {
+  HTHEME theme = ControlTheme(u"EDIT");
+  if (!theme) return false;
+  const int saved = SaveDC(DC);
+  ExcludeClipRect(DC, Outer.left + Edge, Outer.top + Edge, Outer.right - Edge, Outer.bottom - Edge);
+  DrawThemeBackground(theme, DC, EP_EDITTEXT, ETS_NORMAL, &Outer, nullptr);
+  RestoreDC(DC, saved);
+  return true;
+}
+
 void DesktopThemeChanged() {
+  closeControlThemes();
   PostMessageW(HWND_BROADCAST, WM_THEMECHANGED, 0, 0);
   EnumWindows(
       [](HWND Window, LPARAM) -> BOOL {

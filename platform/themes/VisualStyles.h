@@ -45,6 +45,9 @@ constexpr int ABS_UPNORMAL = 1, ABS_DOWNNORMAL = 5, ABS_LEFTNORMAL = 9, ABS_RIGH
 constexpr int SCRBS_NORMAL = 1, SCRBS_HOT = 2, SCRBS_PRESSED = 3, SCRBS_DISABLED = 4;
 // WINDOW (part 0: a dialog's background).
 
+// GetThemeColor's properties.
+constexpr int TMT_TEXTCOLOR = 3803;
+
 // DrawThemeText's second flag word: the text greyed.
 constexpr DWORD DTT_GRAYED = 0x1;
 
@@ -79,11 +82,27 @@ HRESULT GetThemeBackgroundContentRect(HTHEME Theme, HDC DC, int Part, int State,
 // An image list's image drawn in Rect's top left corner, faded when the
 // state is a disabled one.
 HRESULT DrawThemeIcon(HTHEME Theme, HDC DC, int Part, int State, const RECT* Rect, HIMAGELIST Images, int Index);
+// A colour of the part in the state (TMT_TEXTCOLOR).
+HRESULT GetThemeColor(HTHEME Theme, int Part, int State, int Property, COLORREF* Color);
 BOOL IsThemeBackgroundPartiallyTransparent(HTHEME Theme, int Part, int State);
 // Has the parent of Child paint its background (WM_ERASEBKGND) into DC,
 // which draws for Child, inside Rect (Child's client coordinates) or all of
 // it.
 HRESULT DrawThemeParentBackground(HWND Child, HDC DC, const RECT* Rect);
+
+// The theme the layer's own controls draw with, kept open until the theme
+// or the program's choice changes; nullptr while none is active.
+HTHEME ControlTheme(const char16_t* ClassName);
+
+// A scroll bar laid out as Geometry, drawn in the theme: arrow buttons,
+// track and thumb (none when the bar cannot scroll). False, with nothing
+// drawn, while no theme is active.
+struct TScrollBarGeometry;
+bool DrawThemedScrollBar(HDC DC, const TScrollBarGeometry& Geometry, bool Enabled);
+// The sunken edge of a child window with WS_EX_CLIENTEDGE, drawn as the
+// theme draws an edit's border in the ring between Outer and Outer
+// deflated by Edge pixels. False while no theme is active.
+bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge);
 
 // The back end's engine was told of a new desktop theme: open themes draw in
 // it, every top-level window hears WM_THEMECHANGED and every window is
