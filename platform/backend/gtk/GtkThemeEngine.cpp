@@ -193,13 +193,14 @@ GtkBorder sum(const GtkBorder& a, const GtkBorder& b) {
                    static_cast<gint16>(a.top + b.top), static_cast<gint16>(a.bottom + b.bottom)};
 }
 
-// Background and frame of a context inside (x, y, w, h) less its margin;
-// the content rectangle (less border and padding) is returned.
+// Background and frame of a context inside (x, y, w, h) less its margin
+// (none with NoMargin); the content rectangle (less border and padding) is
+// returned.
 void drawBox(GtkStyleContext* C, cairo_t* Cr, double X, double Y, double W, double H, bool Background, double* CX,
-             double* CY, double* CW, double* CH) {
+             double* CY, double* CW, double* CH, bool NoMargin = false) {
   const GtkStateFlags state = gtk_style_context_get_state(C);
   GtkBorder margin{}, border{}, padding{};
-  gtk_style_context_get_margin(C, state, &margin);
+  if (!NoMargin) gtk_style_context_get_margin(C, state, &margin);
   gtk_style_context_get_border(C, state, &border);
   gtk_style_context_get_padding(C, state, &padding);
   X += margin.left, Y += margin.top;
@@ -257,7 +258,9 @@ bool TGtkThemeEngine::DrawPart(cairo_t* Cr, TThemeClass Class, int Part, int Sta
     case TDraw::Frame: drawBox(c, Cr, 0, 0, Width, Height, false, nullptr, nullptr, nullptr, nullptr); break;
     case TDraw::Check:
     case TDraw::Option:
-      drawBox(c, Cr, 0, 0, Width, Height, true, &x, &y, &w, &h);
+      // The margin a theme gives the mark keeps it off its label; the
+      // control's box for the mark is the mark alone.
+      drawBox(c, Cr, 0, 0, Width, Height, true, &x, &y, &w, &h, true);
       if (n.Draw == TDraw::Check)
         gtk_render_check(c, Cr, x, y, w, h);
       else
@@ -297,7 +300,7 @@ TThemeMargins TGtkThemeEngine::ContentMargins(TThemeClass Class, int Part, int S
   if (n.Draw == TDraw::Nothing) return {};
   GtkStyleContext* c = styled(*Nodes, n);
   GtkBorder margin{}, border{}, padding{};
-  gtk_style_context_get_margin(c, n.Flags, &margin);
+  if (n.Draw != TDraw::Check && n.Draw != TDraw::Option) gtk_style_context_get_margin(c, n.Flags, &margin);
   gtk_style_context_get_border(c, n.Flags, &border);
   gtk_style_context_get_padding(c, n.Flags, &padding);
   const GtkBorder all = sum(sum(margin, border), padding);
