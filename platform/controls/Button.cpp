@@ -166,6 +166,15 @@ RECT drawCaption(HWND W, HDC DC, RECT Box, UINT DefaultHorizontal, bool Enabled,
   return used;
 }
 
+// A themed control's caption on the parent's background: the parent's text
+// colour, or the grey of disabled text, without the classic engraving.
+RECT drawFlatCaption(HWND W, HDC DC, RECT Box, bool Enabled) {
+  const COLORREF old = Enabled ? GetTextColor(DC) : SetTextColor(DC, GetSysColor(COLOR_GRAYTEXT));
+  RECT used = drawCaption(W, DC, Box, DT_LEFT, true);
+  SetTextColor(DC, old);
+  return used;
+}
+
 HBRUSH parentBrush(HWND W, HDC DC, UINT Msg) {
   HWND parent = GetParent(W);
   auto b = parent ? reinterpret_cast<HBRUSH>(
@@ -268,7 +277,8 @@ void paintCheckOrRadio(HWND W, HDC DC, TButtonState &S, RECT R, bool Enabled) {
     text.right -= box + 4;
   else
     text.left += box + 4;
-  RECT used = drawCaption(W, DC, text, DT_LEFT, Enabled, theme, part, themed);
+  // The caption lies on the parent's background: in the parent's colours.
+  RECT used = theme ? drawFlatCaption(W, DC, text, Enabled) : drawCaption(W, DC, text, DT_LEFT, Enabled);
   if (S.Focused && !focusHidden(W) && GetWindowTextLengthW(W) > 0) {
     InflateRect(&used, 1, 1);
     DrawFocusRect(DC, &used);
@@ -304,7 +314,10 @@ void paintGroupBox(HWND W, HDC DC, RECT R, bool Enabled) {
   if (text.empty()) return;
   FillRect(DC, &caption, b);
   caption.left += 2;
-  drawCaption(W, DC, caption, DT_LEFT, Enabled, theme, BP_GROUPBOX, state);
+  if (theme)
+    drawFlatCaption(W, DC, caption, Enabled);
+  else
+    drawCaption(W, DC, caption, DT_LEFT, Enabled);
 }
 
 void paint(HWND W, HDC DC, TButtonState &S) {

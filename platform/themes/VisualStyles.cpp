@@ -73,6 +73,18 @@ std::u16string_view trimmed(std::u16string_view s) {
   return s;
 }
 
+// The text colour of a part. Captions beside a check or a radio and over a
+// group box lie on the parent's background, which keeps the program's
+// colours whatever the desktop's theme: they take the program's text colours
+// so that a dark theme leaves them readable.
+COLORREF textColorOf(TThemeEngine* Engine, HTHEME Theme, int Part, int State) {
+  if (Theme->Class == TThemeClass::Button && Part >= BP_RADIOBUTTON && Part <= BP_GROUPBOX) {
+    const bool disabled = Part == BP_GROUPBOX ? State == GBS_DISABLED : State % 4 == 0;
+    return GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+  }
+  return Engine->TextColor(Theme->Class, Part, State);
+}
+
 }  // namespace
 
 bool VisualStylesAvailable() { return backendEngine() != nullptr; }
@@ -165,7 +177,7 @@ HRESULT DrawThemeText(HTHEME Theme, HDC DC, int Part, int State, const char16_t*
   if (!engine) return E_FAIL;
   RECT r = *Rect;
   const COLORREF color =
-      (Flags2 & DTT_GRAYED) ? GetSysColor(COLOR_GRAYTEXT) : engine->TextColor(Theme->Class, Part, State);
+      (Flags2 & DTT_GRAYED) ? GetSysColor(COLOR_GRAYTEXT) : textColorOf(engine, Theme, Part, State);
   const COLORREF oldColor = SetTextColor(DC, color);
   const int oldMode = SetBkMode(DC, TRANSPARENT);
   DrawTextW(DC, Text, Count, &r, Flags);
@@ -226,7 +238,7 @@ HRESULT GetThemeColor(HTHEME Theme, int Part, int State, int Property, COLORREF*
   TThemeEngine* engine = activeEngine();
   if (!live(Theme) || !Color || Property != TMT_TEXTCOLOR) return E_INVALIDARG;
   if (!engine) return E_FAIL;
-  *Color = engine->TextColor(Theme->Class, Part, State);
+  *Color = textColorOf(engine, Theme, Part, State);
   return S_OK;
 }
 

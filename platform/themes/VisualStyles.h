@@ -73,8 +73,9 @@ HRESULT CloseThemeData(HTHEME Theme);
 // inside Clip when given.
 HRESULT DrawThemeBackground(HTHEME Theme, HDC DC, int Part, int State, const RECT* Rect, const RECT* Clip);
 // Text (Count -1: up to its 0) with the DrawText flags Flags in the theme's
-// text colour for the part and state, in the font selected into the DC;
-// DTT_GRAYED in Flags2 greys it.
+// text colour for the part and state (captions of checks, radios and group
+// boxes, which lie on the parent's background, in the program's text
+// colours), in the font selected into the DC; DTT_GRAYED in Flags2 greys it.
 HRESULT DrawThemeText(HTHEME Theme, HDC DC, int Part, int State, const char16_t* Text, int Count, DWORD Flags, DWORD Flags2,
                       const RECT* Rect);
 // The inside of a part drawn in Bounds: Bounds less its frame and padding.
