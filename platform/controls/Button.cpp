@@ -202,6 +202,19 @@ void paintThemedPush(HWND W, HDC DC, TButtonState &S, RECT R, bool Enabled, HTHE
   DrawThemeBackground(Theme, DC, BP_PUSHBUTTON, state, &R, nullptr);
   RECT box = R;
   GetThemeBackgroundContentRect(Theme, DC, BP_PUSHBUTTON, state, &R, &box);
+  // The button keeps its size: a caption that does not fit the theme's
+  // padding takes the room up to the classic insets.
+  const std::u16string text = textOf(W);
+  RECT need{0, 0, 0, 0};
+  DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &need, DT_SINGLELINE | DT_CALCRECT);
+  if (need.right - need.left > box.right - box.left) {
+    box.left = std::min<LONG>(box.left, R.left + 4);
+    box.right = std::max<LONG>(box.right, R.right - 4);
+  }
+  if (need.bottom - need.top > box.bottom - box.top) {
+    box.top = std::min<LONG>(box.top, R.top + 1);
+    box.bottom = std::max<LONG>(box.bottom, R.bottom - 1);
+  }
   drawCaption(W, DC, box, DT_CENTER, Enabled, Theme, BP_PUSHBUTTON, state);
   if (S.Focused && !focusHidden(W)) {
     RECT f = R;
