@@ -87,7 +87,9 @@ COLORREF textColorOf(TThemeEngine* Engine, HTHEME Theme, int Part, int State) {
 
 }  // namespace
 
-bool VisualStylesAvailable() { return backendEngine() != nullptr; }
+// The back end that will run is made here when none is yet, so that the
+// answer holds for the run.
+bool VisualStylesAvailable() { return CurrentBackend().ThemeEngine() != nullptr; }
 
 BOOL IsThemeActive() { return activeEngine() != nullptr; }
 

@@ -56,7 +56,8 @@ constexpr DWORD STAP_ALLOW_NONCLIENT = 0x1;
 constexpr DWORD STAP_ALLOW_CONTROLS = 0x2;
 constexpr DWORD STAP_ALLOW_WEBCONTENT = 0x4;
 
-// True when the back end has a theme engine (the visual styles "load").
+// True when the back end (made now when there is none yet) has a theme
+// engine: the visual styles "load".
 bool VisualStylesAvailable();
 // The desktop uses a theme and the program lets its controls be themed.
 BOOL IsThemeActive();
