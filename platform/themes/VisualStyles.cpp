@@ -285,9 +285,17 @@ bool DrawThemedScrollBar(HDC DC, const TScrollBarGeometry& G, bool Enabled) {
   return true;
 }
 
-bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge) {
+bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge, HWND Window) {
   HTHEME theme = ControlTheme(u"EDIT");
   if (!theme) return false;
+  // A combo box keeps the classic edge that goes with its classic drop-down
+  // button.
+  char16_t name[64] = {};
+  GetClassNameW(Window, name, 64);
+  std::u16string cls(name);
+  for (char16_t& c : cls)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (cls.find(u"combobox") != std::u16string::npos) return false;
   const int saved = SaveDC(DC);
   ExcludeClipRect(DC, Outer.left + Edge, Outer.top + Edge, Outer.right - Edge, Outer.bottom - Edge);
   DrawThemeBackground(theme, DC, EP_EDITTEXT, ETS_NORMAL, &Outer, nullptr);

@@ -102,9 +102,10 @@ HTHEME ControlTheme(const char16_t* ClassName);
 struct TScrollBarGeometry;
 bool DrawThemedScrollBar(HDC DC, const TScrollBarGeometry& Geometry, bool Enabled);
 // The sunken edge of a child window with WS_EX_CLIENTEDGE, drawn as the
-// theme draws an edit's border in the ring between Outer and Outer
-// deflated by Edge pixels. False while no theme is active.
-bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge);
+// theme draws an edit's border in the ring between Outer and Outer deflated
+// by Edge pixels. False, with nothing drawn, for a combo box (its drop-down
+// button stays classic, and so does its edge) and while no theme is active.
+bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge, HWND Window);
 
 // The back end's engine was told of a new desktop theme: open themes draw in
 // it, every top-level window hears WM_THEMECHANGED and every window is

@@ -45,7 +45,7 @@ struct TWindowDCHooks {
   // Optional: scroll bars and sunken client edges in the desktop's theme;
   // each answers false, having drawn nothing, while no theme is active.
   bool (*DrawThemedScrollBar)(HDC Dc, const TScrollBarGeometry& Geometry, bool Enabled) = nullptr;
-  bool (*DrawThemedClientEdge)(HDC Dc, const RECT& Outer, int Edge) = nullptr;
+  bool (*DrawThemedClientEdge)(HDC Dc, const RECT& Outer, int Edge, HWND Window) = nullptr;
 };
 
 // Installs the graphics layer's device contexts (all three hooks at once).
