@@ -1,17 +1,34 @@
+// Visual themes: the platform's visual styles (platform/themes/), present
+// when the display's back end draws the desktop's theme, asked by the
+// framework's controls whether and how to draw themed.
 #include "core/graphics/Themes.h"
+
+#include "core/settings/OptionsHolder.h"
+#include "core/settings/Settings.h"
+#include "core/utils/Utils.h"
+#include "platform/controls/ControlClasses.h"
+#include "platform/themes/VisualStyles.h"
 
 const char* const ThemeClassNames[5] = {"button", "edit", "status", "toolbar", "window"};
 
 namespace {
-// No visual-styles library exists under the platform layer.
-bool LoadThemeLibrary() { return false; }
-// Visual styles are never active.
-bool IsThemeActive() { return false; }
+bool LoadThemeLibrary() { return VisualStylesAvailable(); }
+
+// The program's choice: "VisualStyles" in the "Appearance" section, on
+// unless the user chose the classic look. The platform's own controls follow
+// the same choice.
+bool ProgramAllowsThemes() {
+  TSettingsStorage& s = OptionsHolder().GetStorage();
+  s.OpenSection("Appearance");
+  return s.ReadBool("VisualStyles", true);
+}
 }  // namespace
 
 TThemeServices::TThemeServices() {
   LibraryLoaded = LoadThemeLibrary();
-  Comctl6 = false;  // the layer's common controls are the classic ones
+  Comctl6 = GetCommCtlVersion() > 0x5FFFF;
+  // The windows' own scroll bars and edges ask the controls' drawing too.
+  if (LibraryLoaded) EnsureControlDrawing();
   RefreshThemeState();
 }
 
@@ -19,6 +36,10 @@ TThemeServices::~TThemeServices() { CloseThemes(); }
 
 void TThemeServices::RefreshThemeState() {
   if (ThemesAvailable) CloseThemes();
+  if (LibraryLoaded) {
+    const DWORD others = GetThemeAppProperties() & ~STAP_ALLOW_CONTROLS;
+    SetThemeAppProperties(ProgramAllowsThemes() ? others | STAP_ALLOW_CONTROLS : others);
+  }
   ThemesAvailable = LibraryLoaded && IsThemeActive();
 }
 
@@ -32,20 +53,52 @@ bool TThemeServices::ThemesEnabled() {
 }
 
 HTHEME TThemeServices::ThemeHandle(std::int32_t index) {
-  if (index < 0 || index >= 5) return nullptr;
-  return ThemesAvailable ? Themes[index] : nullptr;
+  if (index < 0 || index >= 5 || !ThemesAvailable) return nullptr;
+  if (!Themes[index]) {
+    const std::string name = ThemeClassNames[index];
+    const std::u16string wide(name.begin(), name.end());
+    Themes[index] = OpenThemeData(nullptr, wide.c_str());
+  }
+  return Themes[index];
 }
 
 void TThemeServices::CloseThemes() {
-  for (auto& t : Themes) t = nullptr;
+  for (auto& t : Themes) {
+    if (t) CloseThemeData(t);
+    t = nullptr;
+  }
 }
 
-// Drawing is only called after ThemesEnabled answered true, which never
-// happens here; the calls draw nothing.
-void TThemeServices::PaintElement(HDC, const TThemePartState&, const RECT&, const RECT*) {}
-void TThemeServices::PaintText(HDC, const TThemePartState&, const std::u16string&, const RECT&, DWORD, DWORD) {}
-RECT TThemeServices::ElementContentRect(HDC, const TThemePartState&, const RECT& r) { return r; }
-void TThemeServices::PaintParentBackground(void*, HDC, const TThemePartState*, bool, const RECT*) {}
+void TThemeServices::PaintElement(HDC DC, const TThemePartState& D, const RECT& Rect, const RECT* ClipRect) {
+  if (HTHEME t = ThemeHandle(D.ThemeClass)) DrawThemeBackground(t, DC, D.Part, D.State, &Rect, ClipRect);
+}
+
+void TThemeServices::PaintText(HDC DC, const TThemePartState& D, const std::u16string& Text, const RECT& Rect,
+                               DWORD Flags, DWORD Flags2) {
+  if (HTHEME t = ThemeHandle(D.ThemeClass))
+    DrawThemeText(t, DC, D.Part, D.State, Text.c_str(), static_cast<int>(Text.size()), Flags, Flags2, &Rect);
+}
+
+void TThemeServices::PaintIcon(HDC DC, const TThemePartState& D, const RECT& Rect, HIMAGELIST ImageList,
+                               std::int32_t Index) {
+  if (HTHEME t = ThemeHandle(D.ThemeClass)) DrawThemeIcon(t, DC, D.Part, D.State, &Rect, ImageList, Index);
+}
+
+RECT TThemeServices::ElementContentRect(HDC DC, const TThemePartState& D, const RECT& BoundingRect) {
+  RECT content = BoundingRect;
+  if (HTHEME t = ThemeHandle(D.ThemeClass))
+    GetThemeBackgroundContentRect(t, DC, D.Part, D.State, &BoundingRect, &content);
+  return content;
+}
+
+void TThemeServices::PaintParentBackground(void* Window, HDC DC, const TThemePartState* D, bool OnlyIfTransparent,
+                                           const RECT* Rect) {
+  if (OnlyIfTransparent && D) {
+    HTHEME t = ThemeHandle(D->ThemeClass);
+    if (!t || !IsThemeBackgroundPartiallyTransparent(t, D->Part, D->State)) return;
+  }
+  DrawThemeParentBackground(static_cast<HWND>(Window), DC, Rect);
+}
 
 TThemePartState TThemeServices::ButtonPartState(std::int32_t e) {
   TThemePartState d;

@@ -1,15 +1,16 @@
 #pragma once
-// Visual themes. The platform layer draws every control in the classic look
-// and has no visual-styles library, so themes are reported unavailable and
-// every caller takes its classic drawing path; the element numbering is kept
-// for callers that compute it.
+// Visual themes: whether controls draw in the desktop's theme, and the
+// drawing of theme elements (a class, a part and a state) when they do. The
+// platform's visual styles are there when the display's back end draws the
+// desktop's theme; without them, or with the classic look chosen, nothing is
+// themed and every caller takes its classic drawing path.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/containers/Object.h"
 #include "platform/gdi/Gdi.h"
-
-using HTHEME = void*;
+#include "platform/themes/VisualStyles.h"
 
 struct TThemePartState {
   std::int32_t ThemeClass = 0;  // 0 "button", 1 "edit", 2 "status", 3 "toolbar", 4 "window"
@@ -29,8 +30,13 @@ class TThemeServices : public TObject {
   bool LibraryLoaded = false;
   HTHEME Themes[5] = {};
 
-  // Runs once the handles are open again after a theme change.
-  virtual void DoThemeChange() {}
+  // Told once after each theme change, with this object as the sender.
+  std::function<void(TObject*)> OnThemeChange;
+
+  // Fires OnThemeChange.
+  virtual void DoThemeChange() {
+    if (OnThemeChange) OnThemeChange(this);
+  }
   void RefreshThemeState();
   void ThemeChanged();
   bool ThemesEnabled();
@@ -39,6 +45,7 @@ class TThemeServices : public TObject {
   void PaintElement(HDC DC, const TThemePartState& Details, const RECT& Rect, const RECT* ClipRect);
   void PaintText(HDC DC, const TThemePartState& Details, const std::u16string& Text, const RECT& Rect, DWORD Flags,
                  DWORD Flags2);
+  void PaintIcon(HDC DC, const TThemePartState& Details, const RECT& Rect, HIMAGELIST ImageList, std::int32_t Index);
   RECT ElementContentRect(HDC DC, const TThemePartState& Details, const RECT& BoundingRect);
   void PaintParentBackground(void* Window, HDC DC, const TThemePartState* Details, bool OnlyIfTransparent,
                              const RECT* Rect);

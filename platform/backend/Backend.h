@@ -22,6 +22,8 @@
 
 using TSurfaceId = std::uintptr_t;
 
+class TThemeEngine;  // platform/themes/ThemeEngine.h
+
 enum class TSurfaceKind { Normal, Dialog, Tool, Popup };
 
 // Modifier bits of raw input.
@@ -171,6 +173,10 @@ class TBackend {
   virtual std::uint64_t ClipboardSequence() = 0;
 
   virtual std::vector<TMonitor> Monitors() = 0;
+
+  // The desktop theme's drawing of controls (platform/themes/), or nullptr
+  // when the back end has none and controls draw in the classic look.
+  virtual TThemeEngine* ThemeEngine() { return nullptr; }
 
   // The keyboard layouts the user set up, as xkb layout names ("us",
   // "de", "ru"), the active one first. By default those of

@@ -1,7 +1,8 @@
 // The "BUTTON" class: push buttons (with the default-button look), check
 // boxes of two and three states, radio buttons, group boxes and owner-drawn
 // buttons; pressed by the mouse (captured while held) and by Space; drawn in
-// the classic look with the colours the parent gives.
+// the desktop's theme while visual styles are active (hot under the
+// pointer), otherwise in the classic look with the colours the parent gives.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/controls/ListBoxes.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
+#include "platform/themes/VisualStyles.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ struct TButtonState {
   bool Focused = false;
   bool MouseHeld = false;  // the left button went down on it and the pointer is captured
   bool SpaceHeld = false;
+  bool Hot = false;  // the pointer is over it (drawn so only when themed)
   HFONT Font = nullptr;
 };
 
@@ -109,7 +112,8 @@ std::u16string textOf(HWND W) {
 
 // Draws the caption into Box, placed by the style's alignment bits; returns
 // the rectangle the text took (for the focus rectangle).
-RECT drawCaption(HWND W, HDC DC, RECT Box, UINT DefaultHorizontal, bool Enabled) {
+RECT drawCaption(HWND W, HDC DC, RECT Box, UINT DefaultHorizontal, bool Enabled, HTHEME Theme = nullptr, int Part = 0,
+                 int State = 0) {
   const std::u16string text = textOf(W);
   const DWORD style = styleOf(W);
   UINT format = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
@@ -133,7 +137,14 @@ RECT drawCaption(HWND W, HDC DC, RECT Box, UINT DefaultHorizontal, bool Enabled)
       break;
   }
   SetBkMode(DC, TRANSPARENT);
-  if (Enabled) {
+  if (Theme) {
+    // The theme's colour for the state, disabled ones included.
+    COLORREF color = GetTextColor(DC);
+    GetThemeColor(Theme, Part, State, TMT_TEXTCOLOR, &color);
+    const COLORREF old = SetTextColor(DC, color);
+    DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &r, format);
+    SetTextColor(DC, old);
+  } else if (Enabled) {
     DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &r, format);
   } else {
     // The classic engraved look: highlight below right, shadow on top.
@@ -155,6 +166,15 @@ RECT drawCaption(HWND W, HDC DC, RECT Box, UINT DefaultHorizontal, bool Enabled)
   return used;
 }
 
+// A themed control's caption on the parent's background: the parent's text
+// colour, or the grey of disabled text, without the classic engraving.
+RECT drawFlatCaption(HWND W, HDC DC, RECT Box, bool Enabled) {
+  const COLORREF old = Enabled ? GetTextColor(DC) : SetTextColor(DC, GetSysColor(COLOR_GRAYTEXT));
+  RECT used = drawCaption(W, DC, Box, DT_LEFT, true);
+  SetTextColor(DC, old);
+  return used;
+}
+
 HBRUSH parentBrush(HWND W, HDC DC, UINT Msg) {
   HWND parent = GetParent(W);
   auto b = parent ? reinterpret_cast<HBRUSH>(
@@ -168,7 +188,43 @@ HBRUSH parentBrush(HWND W, HDC DC, UINT Msg) {
   return b;
 }
 
+// The themed push button: the parent's background behind the theme's
+// rounded corners, the button in its state, the caption in the content
+// rectangle the theme leaves.
+void paintThemedPush(HWND W, HDC DC, TButtonState &S, RECT R, bool Enabled, HTHEME Theme) {
+  const bool isDefault = (styleOf(W) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  FillRect(DC, &R, parentBrush(W, DC, WM_CTLCOLORBTN));
+  const int state = !Enabled                                 ? PBS_DISABLED
+                    : (S.Pushed || S.Check == BST_CHECKED) ? PBS_PRESSED
+                    : S.Hot                                  ? PBS_HOT
+                    : isDefault                              ? PBS_DEFAULTED
+                                                             : PBS_NORMAL;
+  DrawThemeBackground(Theme, DC, BP_PUSHBUTTON, state, &R, nullptr);
+  RECT box = R;
+  GetThemeBackgroundContentRect(Theme, DC, BP_PUSHBUTTON, state, &R, &box);
+  // The button keeps its size: a caption that does not fit the theme's
+  // padding takes the room up to the classic insets.
+  const std::u16string text = textOf(W);
+  RECT need{0, 0, 0, 0};
+  DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &need, DT_SINGLELINE | DT_CALCRECT);
+  if (need.right - need.left > box.right - box.left) {
+    box.left = std::min<LONG>(box.left, R.left + 4);
+    box.right = std::max<LONG>(box.right, R.right - 4);
+  }
+  if (need.bottom - need.top > box.bottom - box.top) {
+    box.top = std::min<LONG>(box.top, R.top + 1);
+    box.bottom = std::max<LONG>(box.bottom, R.bottom - 1);
+  }
+  drawCaption(W, DC, box, DT_CENTER, Enabled, Theme, BP_PUSHBUTTON, state);
+  if (S.Focused && !focusHidden(W)) {
+    RECT f = R;
+    InflateRect(&f, -3, -3);
+    DrawFocusRect(DC, &f);
+  }
+}
+
 void paintPush(HWND W, HDC DC, TButtonState &S, RECT R, bool Enabled) {
+  if (HTHEME theme = ControlTheme(u"BUTTON")) return paintThemedPush(W, DC, S, R, Enabled, theme);
   const bool isDefault = (styleOf(W) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
   parentBrush(W, DC, WM_CTLCOLORBTN);
   SetTextColor(DC, GetSysColor(COLOR_BTNTEXT));
@@ -214,18 +270,28 @@ void paintCheckOrRadio(HWND W, HDC DC, TButtonState &S, RECT R, bool Enabled) {
     case BS_BOTTOM: OffsetRect(&glyph, 0, R.bottom - R.top - box); break;
     default: OffsetRect(&glyph, 0, (R.bottom - R.top - box) / 2); break;
   }
-  UINT state = isRadio(type) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
-  if (S.Check == BST_CHECKED) state |= DFCS_CHECKED;
-  if (S.Check == BST_INDETERMINATE) state = DFCS_BUTTON3STATE | DFCS_CHECKED;
-  if (S.Pushed) state |= DFCS_PUSHED;
-  if (!Enabled) state |= DFCS_INACTIVE;
-  DrawFrameControl(DC, &glyph, DFC_BUTTON, state);
+  HTHEME theme = ControlTheme(u"BUTTON");
+  const int part = isRadio(type) ? BP_RADIOBUTTON : BP_CHECKBOX;
+  // Unchecked, checked, mixed: four states each (normal, hot, pressed, disabled).
+  const int themed = (S.Check == BST_CHECKED ? 4 : S.Check == BST_INDETERMINATE && part == BP_CHECKBOX ? 8 : 0) +
+                     (!Enabled ? 4 : S.Pushed ? 3 : S.Hot ? 2 : 1);
+  if (theme) {
+    DrawThemeBackground(theme, DC, part, themed, &glyph, nullptr);
+  } else {
+    UINT state = isRadio(type) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+    if (S.Check == BST_CHECKED) state |= DFCS_CHECKED;
+    if (S.Check == BST_INDETERMINATE) state = DFCS_BUTTON3STATE | DFCS_CHECKED;
+    if (S.Pushed) state |= DFCS_PUSHED;
+    if (!Enabled) state |= DFCS_INACTIVE;
+    DrawFrameControl(DC, &glyph, DFC_BUTTON, state);
+  }
   RECT text = R;
   if (left)
     text.right -= box + 4;
   else
     text.left += box + 4;
-  RECT used = drawCaption(W, DC, text, DT_LEFT, Enabled);
+  // The caption lies on the parent's background: in the parent's colours.
+  RECT used = theme ? drawFlatCaption(W, DC, text, Enabled) : drawCaption(W, DC, text, DT_LEFT, Enabled);
   if (S.Focused && !focusHidden(W) && GetWindowTextLengthW(W) > 0) {
     InflateRect(&used, 1, 1);
     DrawFocusRect(DC, &used);
@@ -238,18 +304,33 @@ void paintGroupBox(HWND W, HDC DC, RECT R, bool Enabled) {
   GetTextMetricsW(DC, &tm);
   RECT frame = R;
   frame.top += tm.tmHeight / 2;
-  DrawEdge(DC, &frame, EDGE_ETCHED, BF_RECT);
   const std::u16string text = textOf(W);
-  if (text.empty()) return;
   RECT caption{R.left + 8, R.top, R.right - 8, R.top + tm.tmHeight};
-  UINT format = DT_SINGLELINE | DT_LEFT | (accelHidden(W) ? DT_HIDEPREFIX : 0);
-  RECT measured = caption;
-  DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &measured, format | DT_CALCRECT);
-  caption.right = std::min(caption.right, measured.right + 2);
-  caption.left -= 2;
+  const UINT format = DT_SINGLELINE | DT_LEFT | (accelHidden(W) ? DT_HIDEPREFIX : 0);
+  if (!text.empty()) {
+    RECT measured = caption;
+    DrawTextW(DC, text.c_str(), static_cast<int>(text.size()), &measured, format | DT_CALCRECT);
+    caption.right = std::min(caption.right, measured.right + 2);
+    caption.left -= 2;
+  }
+  HTHEME theme = ControlTheme(u"BUTTON");
+  const int state = Enabled ? GBS_NORMAL : GBS_DISABLED;
+  if (theme) {
+    // The frame stops short of the caption, whose background stays the parent's.
+    const int saved = SaveDC(DC);
+    if (!text.empty()) ExcludeClipRect(DC, caption.left, caption.top, caption.right, caption.bottom);
+    DrawThemeBackground(theme, DC, BP_GROUPBOX, state, &frame, nullptr);
+    RestoreDC(DC, saved);
+  } else {
+    DrawEdge(DC, &frame, EDGE_ETCHED, BF_RECT);
+  }
+  if (text.empty()) return;
   FillRect(DC, &caption, b);
   caption.left += 2;
-  drawCaption(W, DC, caption, DT_LEFT, Enabled);
+  if (theme)
+    drawFlatCaption(W, DC, caption, Enabled);
+  else
+    drawCaption(W, DC, caption, DT_LEFT, Enabled);
 }
 
 void paint(HWND W, HDC DC, TButtonState &S) {
@@ -356,7 +437,20 @@ LRESULT buttonProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       S.MouseHeld = true;
       setPushed(W, S, true);
       return 0;
+    case WM_MOUSELEAVE:
+      if (S.Hot) {
+        S.Hot = false;
+        if (ControlTheme(u"BUTTON")) InvalidateRect(W, nullptr, TRUE);
+      }
+      return 0;
     case WM_MOUSEMOVE:
+      if (!S.Hot && type != BS_GROUPBOX) {
+        // Hot until the pointer leaves.
+        S.Hot = true;
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, W, 0};
+        TrackMouseEvent(&track);
+        if (ControlTheme(u"BUTTON")) InvalidateRect(W, nullptr, TRUE);
+      }
       if (S.MouseHeld) {
         RECT r{};
         GetClientRect(W, &r);

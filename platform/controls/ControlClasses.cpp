@@ -6,6 +6,8 @@
 #include "platform/controls/ListBoxes.h"
 #include "platform/controls/TextMessages.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/themes/VisualStyles.h"
+#include "platform/window/WindowDC.h"
 #include "platform/window/WindowExtras.h"
 
 // One registration call per class, in the class's own source file.
@@ -41,4 +43,10 @@ void RegisterControlClasses() {
 void EnsureControlDrawing() {
   // Cheap and idempotent; made again when something put other hooks in place.
   InstallGdiWindowDCs();
+  TWindowDCHooks hooks = WindowDCHooks();
+  if (hooks.DrawThemedScrollBar != &DrawThemedScrollBar) {
+    hooks.DrawThemedScrollBar = &DrawThemedScrollBar;
+    hooks.DrawThemedClientEdge = &DrawThemedClientEdge;
+    SetWindowDCHooks(hooks);
+  }
 }

@@ -7,6 +7,7 @@
 #include "platform/controls/ControlClasses.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
+#include "platform/themes/VisualStyles.h"
 #include "platform/window/ScrollBarLogic.h"
 
 namespace {
@@ -23,7 +24,8 @@ void send(HWND W, WORD Code) {
     SendMessageW(parent, vertical(W) ? WM_VSCROLL : WM_HSCROLL, Code, reinterpret_cast<LPARAM>(W));
 }
 
-// The classic bar: arrow buttons, the track in the scroll-bar colour and a
+// The bar in the desktop's theme while one is active; otherwise the
+// classic bar: arrow buttons, the track in the scroll-bar colour and a
 // raised thumb; a bar that cannot scroll shows its arrows greyed.
 void paintScrollBar(HWND W, HDC DC, const TScrollBarValues& V) {
   HWND parent = GetParent(W);
@@ -39,6 +41,7 @@ void paintScrollBar(HWND W, HDC DC, const TScrollBarValues& V) {
   const bool active = IsWindowEnabled(W) && ScrollRangeUsable(V);
   auto part = [&](int From, int To) { return vert ? RECT{r.left, From, r.right, To} : RECT{From, r.top, To, r.bottom}; };
   const int start = vert ? r.top : r.left, end = vert ? r.bottom : r.right;
+  if (DrawThemedScrollBar(DC, g, active)) return;
   RECT track = part(g.TrackStart, g.TrackEnd);
   FillRect(DC, &track, brush);
   RECT first = part(start, g.TrackStart), last = part(g.TrackEnd, end);

@@ -483,7 +483,8 @@ void PaintFrame(TWnd* W) {
     if (W->Style & WS_VSCROLL) c.right += GetSystemMetrics(SM_CXVSCROLL);
     if (W->Style & WS_HSCROLL) c.bottom += GetSystemMetrics(SM_CYHSCROLL);
     RECT ring{c.left - e, c.top - e, c.right + e, c.bottom + e};
-    for (int k = 0; k < e; ++k) {
+    const bool themed = WindowDCHooks().DrawThemedClientEdge && WindowDCHooks().DrawThemedClientEdge(dc, ring, e, W->Handle);
+    for (int k = 0; k < e && !themed; ++k) {
       const bool outer = k == 0 && e > 1;
       HBRUSH light = SysColorBrushValue(outer ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT);
       HBRUSH dark = SysColorBrushValue(outer ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW);

@@ -127,6 +127,7 @@ void PaintScrollBar(HDC Dc, const TScrollBarGeometry& l, bool Enabled) {
   int start = l.Vertical ? l.Bar.top : l.Bar.left, end = l.Vertical ? l.Bar.bottom : l.Bar.right;
   RECT a1 = Part(l, start, l.TrackStart), a2 = Part(l, l.TrackEnd, end);
   const TWindowDCHooks& hooks = WindowDCHooks();
+  if (hooks.DrawThemedScrollBar && hooks.DrawThemedScrollBar(Dc, l, Enabled)) return;
   if (hooks.DrawFrameControl && hooks.DrawEdge) {
     // The classic look: arrow buttons (greyed when the bar cannot scroll) and a raised thumb.
     const UINT inactive = Enabled ? 0 : DFCS_INACTIVE;

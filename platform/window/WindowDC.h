@@ -22,6 +22,8 @@ struct TWindowDCRequest {
   std::vector<RECT> Clip;    // visible part, in surface pixels
 };
 
+struct TScrollBarGeometry;  // ScrollBarLogic.h
+
 struct TWindowDCHooks {
   // Makes a device context over Request.Surface; never nullptr.
   HDC (*MakeWindowDC)(const TWindowDCRequest& Request) = nullptr;
@@ -40,6 +42,10 @@ struct TWindowDCHooks {
   // bars are flat fills.
   BOOL (*DrawFrameControl)(HDC Dc, RECT* Rect, UINT Type, UINT State) = nullptr;
   BOOL (*DrawEdge)(HDC Dc, RECT* Rect, UINT Edge, UINT Flags) = nullptr;
+  // Optional: scroll bars and sunken client edges in the desktop's theme;
+  // each answers false, having drawn nothing, while no theme is active.
+  bool (*DrawThemedScrollBar)(HDC Dc, const TScrollBarGeometry& Geometry, bool Enabled) = nullptr;
+  bool (*DrawThemedClientEdge)(HDC Dc, const RECT& Outer, int Edge, HWND Window) = nullptr;
 };
 
 // Installs the graphics layer's device contexts (all three hooks at once).

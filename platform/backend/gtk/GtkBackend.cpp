@@ -12,6 +12,7 @@
 
 #include "platform/backend/gtk/GtkFileChooser.h"
 #include "platform/backend/gtk/GtkFileIcons.h"
+#include "platform/backend/gtk/GtkThemeEngine.h"
 #include "platform/backend/gtk/X11Keyboard.h"
 #include "platform/fonts/FontEngine.h"
 #include "platform/gdi/Gdi.h"
@@ -19,6 +20,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/QuilloraError.h"
+#include "platform/themes/VisualStyles.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -120,10 +122,15 @@ class TGtkBackend : public TBackend {
                                      display);
     }
     FontWatch = g_timeout_add_seconds(2, OnFontWatch, nullptr);
+    // The desktop's theme changing (or its dark variant being asked for):
+    // controls are drawn in the new one.
+    for (const char* property : {"notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme"})
+      ThemeWatches.push_back(g_signal_connect(gtk_settings_get_default(), property, G_CALLBACK(OnThemeChanged), this));
     theBackend = this;
   }
   ~TGtkBackend() override {
     if (FontWatch) g_source_remove(FontWatch);
+    for (gulong watch : ThemeWatches) g_signal_handler_disconnect(gtk_settings_get_default(), watch);
     if (KeysChanged) g_signal_handler_disconnect(gdk_keymap_get_for_display(gdk_display_get_default()), KeysChanged);
     for (auto& [id, s] : Surfaces) {
       if (s->Pixels) cairo_surface_destroy(s->Pixels);
@@ -514,6 +521,13 @@ class TGtkBackend : public TBackend {
     int budget = 50;
     while (gtk_events_pending() && budget-- > 0) gtk_main_iteration_do(FALSE);
     return ClipSequence;
+  }
+
+  TThemeEngine* ThemeEngine() override { return &ThemeStyles; }
+
+  static void OnThemeChanged(GtkSettings*, GParamSpec*, gpointer self) {
+    static_cast<TGtkBackend*>(self)->ThemeStyles.Reset();
+    DesktopThemeChanged();
   }
 
   std::vector<TMonitor> Monitors() override {
@@ -1239,6 +1253,8 @@ class TGtkBackend : public TBackend {
   GObject* ClipOwner = nullptr;
   gulong KeysChanged = 0;  // the keymap's "keys-changed" handler on X11
   guint FontWatch = 0;     // the check for fonts installed or removed
+  std::vector<gulong> ThemeWatches;  // the settings' theme handlers
+  TGtkThemeEngine ThemeStyles;
   std::vector<TClipboardItem> ClipItems;
   std::uint64_t ClipSequence = 1;
   bool SettingClipboard = false;

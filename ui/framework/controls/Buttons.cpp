@@ -116,6 +116,15 @@ void TButtonGlyph::DrawGlyph(TCanvas* Canvas, POINT At, TButtonState State, bool
   if (Glyph->GetEmpty()) return;
   const std::int32_t index = CreateGlyphImage(State);
   if (index < 0 || !GlyphList) return;
+  if (ThemeServices()->ThemesEnabled()) {
+    const std::int32_t element = State == bsDisabled ? 4 : (State == bsDown || State == bsExclusive) ? 3 : 1;
+    int w = 0, h = 0;
+    ImageList_GetIconSize(GlyphList->GetHandle(), &w, &h);
+    const RECT r{At.x, At.y, At.x + w, At.y + h};
+    ThemeServices()->PaintIcon(Canvas->DeviceContext(), TThemeServices::ToolbarPartState(element), r,
+                               GlyphList->GetHandle(), index);
+    return;
+  }
   const bool masked = Transparent || State == bsExclusive;
   ImageList_DrawEx(GlyphList->GetHandle(), index, Canvas->DeviceContext(), At.x, At.y, 0, 0,
                    masked ? CLR_NONE : ResolveColorToRGB(clBtnFace), CLR_NONE, masked ? ILD_TRANSPARENT : ILD_NORMAL);
@@ -239,6 +248,23 @@ void TSpeedButton::Paint() {
   c->Font->Assign(Font.get());
   RECT r{0, 0, Width, Height};
   HDC dc = c->DeviceContext();
+  if (ThemeServices()->ThemesEnabled()) {
+    // The parent shows around the theme's rounded button; a flat button is
+    // a toolbar button of the theme, any other a push button.
+    PaintParentBackgroundInto(this, dc);
+    const std::int32_t element = State == bsDisabled                      ? 4
+                                 : (State == bsDown || State == bsExclusive) ? 3
+                                 : MouseInControl                            ? 2
+                                                                             : 1;
+    const TThemePartState details =
+        Flat ? TThemeServices::ToolbarPartState(element) : TThemeServices::ButtonPartState(element);
+    dc = c->DeviceContext();
+    ThemeServices()->PaintElement(dc, details, r, nullptr);
+    r = ThemeServices()->ElementContentRect(dc, details, r);
+    const POINT offset = element == 3 && !NoTextOffset ? POINT{1, 1} : POINT{0, 0};
+    ButtonGlyph->Draw(c, r, offset, GetText(), Layout, Margin, Spacing, State, Flat);
+    return;
+  }
   if (Flat) {
     if ((State == bsDown || State == bsExclusive || MouseInControl) && State != bsDisabled) {
       RECT e = r;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/graphics/Themes.h"
 #include "core/text/Units.h"
 #include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/boxes/TreeView.h"
@@ -180,6 +181,9 @@ void InitControlsModule() {
   contextCache.clear();
   registerFrameworkClasses();
   InitDragModule();
+  // The application comes after the theme services, whose choice of look
+  // holds from the first window on.
+  ThemeServices();
   App = new TApp();
 }
 
