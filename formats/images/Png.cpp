@@ -6,6 +6,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "codecs/inflate/Inflater.h"
+
 namespace {
 
 const std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -71,31 +73,28 @@ struct Header {
 };
 
 // Streams the inflated image data.
-class Inflater {
+class ImageDataReader {
  public:
-  Inflater(const std::vector<std::uint8_t>& data) {
-    std::memset(&z_, 0, sizeof z_);
-    if (inflateInit(&z_) != Z_OK) throw EAbort();
-    z_.next_in = const_cast<Bytef*>(data.data());
-    z_.avail_in = static_cast<uInt>(data.size());
+  explicit ImageDataReader(const std::vector<std::uint8_t>& data) {
+    if (!inflater_.Ready()) throw EAbort();
+    inflater_.SetInput(data.data(), data.size());
   }
-  ~Inflater() { inflateEnd(&z_); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
 
+  // Reads exactly n bytes; throws EAbort when the data is damaged or ends first.
   void Read(std::uint8_t* out, std::size_t n) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(n);
-    while (z_.avail_out > 0) {
-      const int r = inflate(&z_, Z_NO_FLUSH);
-      if (r == Z_STREAM_END && z_.avail_out > 0) throw EAbort();
-      if (r != Z_OK && r != Z_STREAM_END) throw EAbort();
-      if (r == Z_OK && z_.avail_in == 0 && z_.avail_out > 0) throw EAbort();
+    std::size_t got = 0;
+    while (got < n) {
+      std::size_t produced = 0;
+      const TInflateStep step = inflater_.Step(out + got, n - got, produced);
+      got += produced;
+      if (step == TInflateStep::Ended && got < n) throw EAbort();
+      if (step != TInflateStep::Going && step != TInflateStep::Ended) throw EAbort();
+      if (step == TInflateStep::Going && inflater_.InputLeft() == 0 && got < n) throw EAbort();
     }
   }
 
  private:
-  z_stream z_;
+  TInflater inflater_;
 };
 
 std::array<std::uint8_t, 256> GammaTable(std::uint32_t stored) {
@@ -253,7 +252,7 @@ void ReadPng(const std::uint8_t* data, std::size_t size, TRaster& result, std::i
     for (size_t i = 4; i < 16; ++i) out.Palette[i] = i % 4 < first.size() ? first[i % 4] : 0;
   }
 
-  Inflater inflater(list.chunks[static_cast<size_t>(idatIndex)].data);
+  ImageDataReader inflater(list.chunks[static_cast<size_t>(idatIndex)].data);
   const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(c * h.depth / 8));
   auto rowLength = [&](std::uint64_t pixels) -> std::size_t {
     return static_cast<std::size_t>((pixels * static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(h.depth) + 7) / 8);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <zlib.h>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
 #include "formats/images/CcittFax.h"
 
@@ -184,26 +184,16 @@ bool UsesPredictor(const TTIFFVars& v) { return v.predictor == 2 && (v.compressi
 // Inflates a zlib stream into at most maxOut bytes; returns how many it gave
 // (a damaged or cut-off stream gives what came before the damage).
 std::size_t InflateInto(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t maxOut) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return 0;
+  TInflater inflater;
+  inflater.SetInput(data, size);
   std::size_t done = 0;
-  const std::uint8_t* next = data;
-  std::size_t left = size;
   while (done < maxOut) {
-    const auto inChunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-    const auto outChunk = static_cast<uInt>(std::min<std::size_t>(maxOut - done, 1u << 30));
-    z.next_in = const_cast<Bytef*>(next);
-    z.avail_in = inChunk;
-    z.next_out = out + done;
-    z.avail_out = outChunk;
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t used = inChunk - z.avail_in;
-    next += used;
-    left -= used;
-    done += outChunk - z.avail_out;
-    if (rc != Z_OK || (used == 0 && outChunk == z.avail_out)) break;
+    const std::size_t left = inflater.InputLeft();
+    std::size_t produced = 0;
+    const TInflateStep step = inflater.Step(out + done, maxOut - done, produced);
+    done += produced;
+    if (step != TInflateStep::Going || (produced == 0 && inflater.InputLeft() == left)) break;
   }
-  inflateEnd(&z);
   return done;
 }
 

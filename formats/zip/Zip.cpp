@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
 #include "formats/common/FileHelpers.h"
 #include "platform/nls/CodePages.h"
@@ -705,37 +706,31 @@ bool unpackEntry(TUnpackedZip& Archive, const TPackedFile* entry, const std::str
     throw EFormatError(FormatMessage("The archive entry \"%s\" is too large to unpack.", EntryPath));
   const std::string damaged = FormatMessage("The archive entry \"%s\" is damaged.", EntryPath);
   if (!entry->Deflated) return Sink(entry->Data, static_cast<std::size_t>(entry->UnpackedSize));
-  z_stream zs{};
-  if (inflateInit2(&zs, -15) != Z_OK) throw EFormatError(damaged);
+  TInflater inflater(TInflater::TWrapping::Raw);
+  if (!inflater.Ready()) throw EFormatError(damaged);
   bool sinkOk = true;
   std::string error;
-  zs.next_in = const_cast<Bytef*>(entry->Data);
-  zs.avail_in = entry->PackedSize;
+  inflater.SetInput(entry->Data, entry->PackedSize);
   std::vector<std::uint8_t> out(65536);
   std::uint64_t remaining = entry->UnpackedSize;
   while (error.empty() && sinkOk && remaining > 0) {
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(out.size(), remaining));
-    const uInt asked = zs.avail_out;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const uInt produced = asked - zs.avail_out;
+    std::size_t produced = 0;
+    const TInflateStep step =
+        inflater.Step(out.data(), static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), remaining)), produced);
     remaining -= produced;
     if (produced > 0) sinkOk = Sink(out.data(), produced);
-    if (rc == Z_STREAM_END) {
+    if (step == TInflateStep::Ended) {
       if (remaining > 0) error = damaged;  // shorter than declared
       break;
     }
-    if (rc != Z_OK || (produced == 0 && zs.avail_in == 0)) error = damaged;
+    if (step != TInflateStep::Going || (produced == 0 && inflater.InputLeft() == 0)) error = damaged;
   }
   if (error.empty() && sinkOk) {
     // Data beyond the declared size means the entry lies about its size.
     std::uint8_t extra;
-    zs.next_out = &extra;
-    zs.avail_out = 1;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    if (zs.avail_out == 0 || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR) error = damaged;
+    std::size_t produced = 0;
+    if (inflater.Step(&extra, 1, produced) == TInflateStep::Damaged || produced == 1) error = damaged;
   }
-  inflateEnd(&zs);
   if (!error.empty()) throw EFormatError(error);
   return sinkOk;
 }
