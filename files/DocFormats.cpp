@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "codecs/inflate/Inflater.h"
-#include "formats/xml/Xml.h"
-#include "formats/zip/Zip.h"
+#include "codecs/xml/Xml.h"
+#include "codecs/zip/Zip.h"
 #include "platform/nls/CodePages.h"
 #include "platform/storage/CompoundFile.h"
 

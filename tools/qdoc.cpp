@@ -44,7 +44,7 @@
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
 #include "operations/ListNumbering.h"

@@ -31,7 +31,7 @@
 #include "formats/html/HtmlNames.h"
 #include "formats/web/EpubWriter.h"
 #include "formats/web/HtmlWriter.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
 #include "operations/ListNumbering.h"

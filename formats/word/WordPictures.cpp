@@ -14,7 +14,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Par.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "formats/word/WordReaderState.h"
 
 namespace {

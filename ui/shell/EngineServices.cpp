@@ -10,7 +10,7 @@
 #include "document/model/OptionServices.h"
 #include "files/Encryption.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "operations/Calculator.h"
 #include "operations/Editing.h"

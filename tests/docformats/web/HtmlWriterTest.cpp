@@ -14,7 +14,7 @@
 #include "document/model/Par.h"
 #include "files/DocFormats.h"
 #include "files/SaveDriver.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/HtmlWriter.h"
 #include "platform/nls/CodePages.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
