@@ -12,7 +12,7 @@
 
 #include "core/Exceptions.h"
 
-namespace formats {
+namespace codecs {
 
 void ForceFolderOf(const std::string& FileName) {
   const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
@@ -63,4 +63,4 @@ void SaveBytesReplacing(const std::string& FileName, const void* Data, std::size
   }
 }
 
-}  // namespace formats
+}  // namespace codecs

@@ -1,10 +1,10 @@
 #pragma once
-// File helpers of the format modules: whole-file writes that never leave a
+// File helpers of the codecs: whole-file writes that never leave a
 // half-written target behind.
 #include <cstddef>
 #include <string>
 
-namespace formats {
+namespace codecs {
 
 // Creates the folder that holds FileName, with any missing parents.
 // Throws EFileError when a folder cannot be made.
@@ -20,4 +20,4 @@ void SaveBytesReplacing(const std::string& FileName, const void* Data, std::size
 // -1 on failure.
 int CreateTempBeside(const std::string& Target, std::string& TempName);
 
-}  // namespace formats
+}  // namespace codecs

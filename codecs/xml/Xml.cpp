@@ -891,7 +891,7 @@ void XmlAppendEscaped(std::string& Out, std::u16string_view Text, bool Attribute
 
 void TXML::SaveToFile(const std::string& Header) {
   const std::string text = XmlToText(*this, Header);
-  formats::SaveBytesReplacing(FileName(), text.data(), text.size());
+  codecs::SaveBytesReplacing(FileName(), text.data(), text.size());
 }
 
 namespace {

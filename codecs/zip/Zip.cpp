@@ -152,7 +152,7 @@ void TZipFile::Discard() {
 bool TZipFile::Open(const std::string& FileName) {
   Discard();
   fileName_ = FileName;
-  fd_ = formats::CreateTempBeside(FileName, tempName_);
+  fd_ = codecs::CreateTempBeside(FileName, tempName_);
   if (fd_ < 0) {
     tempName_.clear();
     return false;
@@ -538,7 +538,7 @@ bool ZipFolder(const std::string& Folder, const std::string& ArchiveFileName) {
   bool ok = true;
   if (!ZipMimeType.empty()) {
     std::string tempName;
-    const int fd = formats::CreateTempBeside((fs::temp_directory_path() / "quillora-mimetype").string(), tempName);
+    const int fd = codecs::CreateTempBeside((fs::temp_directory_path() / "quillora-mimetype").string(), tempName);
     ok = fd >= 0 && WriteAll(fd, ZipMimeType.data(), ZipMimeType.size());
     if (fd >= 0) ::close(fd);
     if (ok) {
@@ -747,7 +747,7 @@ bool ExtractZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, const 
     throw EFormatError(FormatMessage("The archive entry \"%s\" is too large to unpack.", EntryPath));
 
   const std::string output = TargetFileName.empty() ? EntryPath : TargetFileName;
-  formats::ForceFolderOf(output);
+  codecs::ForceFolderOf(output);
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (TargetFileName.empty() ? O_NOFOLLOW : 0);
   const int fd = ::open(output.c_str(), flags, 0666);
   if (fd < 0) throw EFileError(FormatMessage("Cannot create file \"%s\". %s", output, std::strerror(errno)));
