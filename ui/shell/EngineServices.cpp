@@ -27,6 +27,7 @@
 #include "operations/SmartSpacing.h"
 #include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
+#include "operations/ModelEditingServices.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
@@ -67,6 +68,7 @@ void InstallEngineServices() {
   SetSysColorSource(layerSysColor);
   InstallModelOptionServices();
   InstallDocumentLoadServices();
+  InstallModelEditingServices();
   InstallEncryptedDocuments();
   InstallFieldWorkers();
   RegisterFieldResultWorkers();
