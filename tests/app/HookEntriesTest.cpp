@@ -308,7 +308,7 @@ void recordsOf(const std::string& Text, std::map<std::string, std::vector<std::s
 std::set<std::string> declaredEntries() {
   namespace fs = std::filesystem;
   std::vector<std::string> texts;
-  for (const char* folder : {"core", "document", "files", "formats", "operations", "platform", "printing", "proofing",
+  for (const char* folder : {"codecs", "core", "document", "files", "formats", "operations", "platform", "printing", "proofing",
                              "ui", "app"}) {
     const fs::path dir = testsupport::SourceDir() / folder;
     if (!fs::exists(dir)) continue;
