@@ -27,7 +27,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "bench/ProcessMemory.h"
 #include "bench/RunFolder.h"
 

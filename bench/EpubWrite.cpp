@@ -16,12 +16,17 @@
 #include "bench/SaveBenchSupport.h"
 #include "document/model/Doc.h"
 #include "formats/web/Epub.h"
+#include "operations/ListNumbering.h"
+#include "operations/ModelEditingServices.h"
 
 namespace {
 
 void BM_WriteEbook50MB(benchmark::State& state) {
   TDoc& doc = bench::SaveBenchDocument();
   const double layout = bench::LayOutOnce(doc);
+  // Lists are numbered and chapters split by the program's own steps.
+  InstallListNumbering();
+  InstallModelEditingServices();
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
   const std::filesystem::path folder = bench::RunTempPath("quillora-bench-book");
   std::filesystem::create_directories(folder);

@@ -19,8 +19,9 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/HtmlWriter.h"
+#include "operations/ListNumbering.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ TDoc& document() { return bench::SaveBenchDocument(); }
 void BM_WriteWebPage50MB(benchmark::State& state) {
   TDoc& doc = document();
   const double layout = bench::LayOutOnce(doc);
+  // The page's list labels are numbered as in the program.
+  InstallListNumbering();
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
   const std::filesystem::path folder = bench::RunTempPath("quillora-bench-page");
   std::filesystem::create_directories(folder);

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/images/Png.h"
-#include "formats/images/Quantizer.h"
-#include "formats/images/Tiff.h"
+#include "codecs/images/Png.h"
+#include "codecs/images/Quantizer.h"
+#include "codecs/images/Tiff.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "files/LoadDriver.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "operations/FormattingSteps.h"

@@ -16,7 +16,7 @@
 #include "document/layout/Layout.h"
 #include "files/SaveDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 
 namespace bench {
 

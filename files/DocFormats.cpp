@@ -4,10 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include <zlib.h>
-
-#include "formats/xml/Xml.h"
-#include "formats/zip/Zip.h"
+#include "codecs/inflate/Inflater.h"
+#include "codecs/xml/Xml.h"
+#include "codecs/zip/Zip.h"
 #include "platform/nls/CodePages.h"
 #include "platform/storage/CompoundFile.h"
 
@@ -41,16 +40,11 @@ bool readZipEntry(std::string_view image, const std::string& name, std::string& 
     return true;
   }
   out.resize(e->UnpackedSize);
-  z_stream zs{};
-  if (inflateInit2(&zs, -15) != Z_OK) return false;
-  zs.next_in = const_cast<Bytef*>(e->Data);
-  zs.avail_in = e->PackedSize;
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = e->UnpackedSize;
-  const int rc = inflate(&zs, Z_FINISH);
-  const bool ok = (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && zs.avail_out == 0)) && zs.avail_out == 0;
-  inflateEnd(&zs);
-  return ok;
+  // Whole when the declared size came; bytes beyond it are not looked at.
+  TInflater inflater(TInflater::TWrapping::Raw);
+  inflater.SetInput(e->Data, e->PackedSize);
+  std::size_t produced = 0;
+  return inflater.Step(out.data(), out.size(), produced) != TInflateStep::Damaged && produced == out.size();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "files/PlainText.h"
 #include "files/PostLoad.h"
 #include "files/rtf/RtfReader.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "platform/files/Files.h"
 
 TFileServices& FileServices() {

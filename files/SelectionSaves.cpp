@@ -27,9 +27,9 @@
 #include "files/FormatLoss.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
-#include "formats/images/MetafileBitmaps.h"
-#include "formats/images/PictureClasses.h"
-#include "formats/images/PictureColors.h"
+#include "codecs/images/MetafileBitmaps.h"
+#include "codecs/images/PictureClasses.h"
+#include "codecs/images/PictureColors.h"
 #include "platform/files/Files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/images/CcittFax.h"
+#include "codecs/images/CcittFax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -19,7 +19,7 @@
 #include "files/LoadDriver.h"
 #include "formats/docx/DocxReaderState.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

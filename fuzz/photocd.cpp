@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/images/PhotoCd.h"
+#include "codecs/images/PhotoCd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TRaster raster;

@@ -6,7 +6,7 @@
 
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "operations/Pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

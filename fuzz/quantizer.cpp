@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/images/Gif.h"
-#include "formats/images/Quantizer.h"
+#include "codecs/images/Gif.h"
+#include "codecs/images/Quantizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

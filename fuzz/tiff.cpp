@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Exceptions.h"
-#include "formats/images/Tiff.h"
+#include "codecs/images/Tiff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TRaster raster;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/Exceptions.h"
-#include "formats/xml/Xml.h"
+#include "codecs/xml/Xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 
 namespace {
 

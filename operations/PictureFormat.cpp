@@ -16,8 +16,8 @@
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Selection.h"
-#include "formats/images/MetafileBitmaps.h"
-#include "formats/images/PictureColors.h"
+#include "codecs/images/MetafileBitmaps.h"
+#include "codecs/images/PictureColors.h"
 
 namespace {
 

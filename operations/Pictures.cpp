@@ -22,13 +22,13 @@
 #include "document/model/DocObjects.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
-#include "formats/images/Gif.h"
-#include "formats/images/Pcx.h"
-#include "formats/images/PhotoCd.h"
-#include "formats/images/Png.h"
-#include "formats/images/Quantizer.h"
-#include "formats/images/Targa.h"
-#include "formats/images/Tiff.h"
+#include "codecs/images/Gif.h"
+#include "codecs/images/Pcx.h"
+#include "codecs/images/PhotoCd.h"
+#include "codecs/images/Png.h"
+#include "codecs/images/Quantizer.h"
+#include "codecs/images/Targa.h"
+#include "codecs/images/Tiff.h"
 
 namespace {
 

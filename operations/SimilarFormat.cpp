@@ -73,15 +73,14 @@ class TMatcher {
   }
 };
 
-std::int32_t parLength(const TDoc& doc, std::int32_t par) { return doc.GetPar(par)->GetLength(); }
-
 // A fragment that ends at the start of a paragraph ends at the end of the one
 // before; one that starts at the end of its paragraph starts at the next.
 void cleanEdges(const TDoc& doc, TFragments& fragments) {
   TFragments out;
   for (TFragment f : fragments) {
-    if (f.EndPos.Offset == 0 && f.EndPos.Par > f.StartPos.Par) MakeTextPos(f.EndPos.Par - 1, parLength(doc, f.EndPos.Par - 1), f.EndPos);
-    if (f.StartPos.Par < f.EndPos.Par && f.StartPos.Offset >= parLength(doc, f.StartPos.Par))
+    if (f.EndPos.Offset == 0 && f.EndPos.Par > f.StartPos.Par)
+      MakeTextPos(f.EndPos.Par - 1, doc.GetPar(f.EndPos.Par - 1)->GetLength(), f.EndPos);
+    if (f.StartPos.Par < f.EndPos.Par && f.StartPos.Offset >= doc.GetPar(f.StartPos.Par)->GetLength())
       MakeTextPos(f.StartPos.Par + 1, 0, f.StartPos);
     if (CompareTextPos(f.StartPos, f.EndPos) < 0) out.push_back(f);
   }
@@ -161,7 +160,7 @@ void SelectSimilarFormatting(TDoc& Doc, bool ByCharacter, bool ByParagraph) {
     if (HasSelection(Doc)) {
       current->Assign(*Doc.Selection);
     } else if (ByParagraph && !ByCharacter) {
-      current->SetFragment(Doc.Caret.Par, 0, Doc.Caret.Par, parLength(Doc, Doc.Caret.Par));
+      current->SetFragment(Doc.Caret.Par, 0, Doc.Caret.Par, Doc.GetPar(Doc.Caret.Par)->GetLength());
     } else {
       current->SetFragment(Doc.Caret.Par, Doc.Caret.Offset, Doc.Caret.Par, Doc.Caret.Offset);
     }

@@ -8,7 +8,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/ui/Scaling.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "operations/Envelope.h"
 #include "operations/Hyperlinks.h"

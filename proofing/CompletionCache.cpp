@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/utils/Utils.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
@@ -155,16 +156,10 @@ bool ReadCompletionCache(const std::string& Bytes, TCompletionEntries& Words, TC
       total > compressed * maxRatio)
     return false;
   std::string content(static_cast<std::size_t>(total), '\0');
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Bytes.data() + headerSize));
-  z.avail_in = static_cast<uInt>(compressed);
-  z.next_out = reinterpret_cast<Bytef*>(content.data());
-  z.avail_out = static_cast<uInt>(total);
-  const int r = inflate(&z, Z_FINISH);
-  const bool whole = r == Z_STREAM_END && z.avail_out == 0;
-  inflateEnd(&z);
-  if (!whole) return false;
+  TInflater inflater;
+  inflater.SetInput(Bytes.data() + headerSize, static_cast<std::size_t>(compressed));
+  std::size_t produced = 0;
+  if (inflater.Step(content.data(), content.size(), produced) != TInflateStep::Ended || produced != total) return false;
   const char* p = content.data();
   const bool ok = pairUp(p, sizes[0], p + sizes[0], sizes[1], Words) &&
                   pairUp(p + sizes[0] + sizes[1], sizes[2], p + sizes[0] + sizes[1] + sizes[2], sizes[3], Phrases);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "codecs/inflate/Inflater.h"
+
 namespace {
 
 std::uint32_t readModuleInt(std::string_view B, std::size_t At) {
@@ -123,39 +125,7 @@ std::string DeflateHyphBlock(std::string_view Text) {
 }
 
 bool InflateHyphBlock(std::string_view Packed, std::string& Out, std::size_t MaxSize) {
-  Out.clear();
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
-  z.avail_in = static_cast<uInt>(Packed.size());
-  constexpr std::size_t Chunk = 16 * 1024;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    const std::size_t had = Out.size();
-    if (had >= MaxSize) {
-      // Full: only the end of the stream may follow.
-      char probe;
-      z.next_out = reinterpret_cast<Bytef*>(&probe);
-      z.avail_out = 1;
-      rc = inflate(&z, Z_NO_FLUSH);
-      if (z.avail_out == 0 || rc != Z_STREAM_END) rc = Z_DATA_ERROR;
-      break;
-    }
-    const std::size_t room = std::min(Chunk, MaxSize - had);
-    Out.resize(had + room);
-    z.next_out = reinterpret_cast<Bytef*>(Out.data() + had);
-    z.avail_out = static_cast<uInt>(room);
-    rc = inflate(&z, Z_NO_FLUSH);
-    Out.resize(had + room - z.avail_out);
-    // Input used up before the end of the stream: truncated.
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0)) rc = Z_DATA_ERROR;
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) {
-    Out.clear();
-    return false;
-  }
-  return true;
+  return InflateWhole(Packed.data(), Packed.size(), Out, MaxSize);
 }
 
 std::string WriteHyphModule(const std::vector<std::pair<std::int32_t, THyphBlock>>& Blocks) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
 #include "core/utils/Utils.h"
@@ -37,40 +38,30 @@ TSpellcheckLexicon::TSpellcheckLexicon() {
 
 // A zlib stream of exactly Size bytes, inflated a chunk at a time (a
 // lexicon's body is read as it comes, never held whole).
-struct TCompressedLexiconReader::TInflater {
-  TInflater(std::string_view Packed, std::uint32_t Size) : size(Size) {
-    ready = inflateInit(&z) == Z_OK;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
-    z.avail_in = static_cast<uInt>(Packed.size());
-  }
-  ~TInflater() {
-    if (ready) inflateEnd(&z);
-  }
-  TInflater(const TInflater&) = delete;
-  TInflater& operator=(const TInflater&) = delete;
+struct TCompressedLexiconReader::TBodyReader {
+  TBodyReader(std::string_view Packed, std::uint32_t Size) : size(Size) { inflater.SetInput(Packed.data(), Packed.size()); }
 
   // Appends the next bytes to Out: false once the stream has ended or broken.
   bool Next(std::string& Out) {
-    if (!ready || ended || broken) return false;
+    if (ended || broken) return false;
     constexpr std::size_t chunk = 64 << 10;
     const std::size_t old = Out.size();
     Out.resize(old + chunk);
-    z.next_out = reinterpret_cast<Bytef*>(Out.data() + old);
-    z.avail_out = static_cast<uInt>(chunk);
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    Out.resize(old + chunk - z.avail_out);
-    if (rc == Z_STREAM_END) ended = true;
-    // A stream cut short stops making progress (Z_BUF_ERROR).
-    else if (rc != Z_OK) broken = true;
-    if (z.total_out > size) broken = true;
+    std::size_t produced = 0;
+    const TInflateStep step = inflater.Step(Out.data() + old, chunk, produced);
+    Out.resize(old + produced);
+    if (step == TInflateStep::Ended) ended = true;
+    // A stream cut short stops making progress (Stalled).
+    else if (step != TInflateStep::Going) broken = true;
+    if (inflater.TotalOut() > size) broken = true;
     return !broken;
   }
   // The whole stream was read: it ended after exactly Size bytes.
-  bool Complete() const { return ended && !broken && z.total_out == size; }
+  bool Complete() const { return ended && !broken && inflater.TotalOut() == size; }
 
-  z_stream z{};
+  TInflater inflater;
   std::uint32_t size;
-  bool ready = false, ended = false, broken = false;
+  bool ended = false, broken = false;
 };
 
 TCompressedLexiconReader::TCompressedLexiconReader(TSpellcheckLexicon& Lexicon, std::string_view Bytes)
@@ -101,7 +92,7 @@ std::optional<TCompressedLexiconReader::TLoad> TCompressedLexiconReader::begin()
   // A language the comparison does not know could not order the entries.
   if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN)
     return result = TLoad::Damaged;
-  body = std::make_unique<TInflater>(bytes.substr(24), bodySize);
+  body = std::make_unique<TBodyReader>(bytes.substr(24), bodySize);
 
   TSpellcheckLexicon& l = lexicon;
   l.IsText = 0;

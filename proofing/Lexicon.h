@@ -127,10 +127,10 @@ class TCompressedLexiconReader {
   std::optional<TLoad> Read(std::uint32_t Entries);
 
  private:
-  struct TInflater;
+  struct TBodyReader;
   TSpellcheckLexicon& lexicon;
   std::string_view bytes;
-  std::unique_ptr<TInflater> body;
+  std::unique_ptr<TBodyReader> body;
   std::optional<TLoad> result;
   std::uint32_t wordCount = 0, textSize = 0, n = 0;
   std::string chunk;  // inflated bytes not yet read

@@ -44,10 +44,11 @@
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
 #include "operations/ListNumbering.h"
+#include "operations/ModelEditingServices.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/ProofingServices.h"
@@ -321,6 +322,8 @@ int main(int argc, char** rawArgv) {
   // Lists are numbered as in the program: labels are drawn, listed, dumped
   // and written.
   InstallListNumbering();
+  // E-books are split into chapters by the editing operations' own steps.
+  InstallModelEditingServices();
   // Automatic hyphenation at line ends, from the program's hyphenation module.
   InstallHyphenationServices();
   // Without --password-file the password questions say what is missing.

@@ -120,7 +120,7 @@ class TBitmap : public TGraphic {
   // The program's bitmap resource Name (type "BITMAP": a DIB without the file
   // header); the program is the one module, so Instance is not used. A
   // missing resource fails with EFileError. Defined beside the program's
-  // resources (formats/images/BitmapResources.cpp).
+  // resources (codecs/images/BitmapResources.cpp).
   void LoadFromResourceName(HINSTANCE Instance, const std::string& Name);
   void WriteBmp(std::ostream& Stream, bool WithSize);
   // The image as a decoded raster and back; a raster becomes a DIB section of

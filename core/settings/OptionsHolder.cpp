@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
 #include "core/graphics/Graphics.h"
 #include "core/texts/UITexts.h"
@@ -822,23 +823,7 @@ std::vector<std::uint8_t> CompressBlock(const std::vector<std::uint8_t>& Data) {
 bool DecompressBlock(const std::vector<std::uint8_t>& Data, std::vector<std::uint8_t>& Out, std::size_t MaxSize) {
   Out.clear();
   if (Data.empty()) return true;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(Data.data());
-  z.avail_in = static_cast<uInt>(Data.size());
-  std::uint8_t buf[16384];
-  int rc;
-  do {
-    z.next_out = buf;
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-    Out.insert(Out.end(), buf, buf + (sizeof buf - z.avail_out));
-    if (Out.size() > MaxSize) rc = Z_MEM_ERROR;
-  } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) Out.clear();
-  return rc == Z_STREAM_END;
+  return InflateWhole(Data.data(), Data.size(), Out, MaxSize);
 }
 
 namespace {

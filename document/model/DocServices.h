@@ -9,6 +9,9 @@
 class TDoc;
 class TPar;
 struct TCharFormat;
+struct TFragment;
+struct TParFormat;
+struct TTextPos;
 
 class TDocForm;
 
@@ -75,6 +78,12 @@ struct TDocServices {
   void (*ReorderNotes)(TDoc* Doc) = nullptr;
   // Recomputes all list labels (run by the refresh when numbering is stale).
   void (*RenumberLists)(TDoc* Doc) = nullptr;
+  // Editing steps inside the operation being built, for writers that reshape
+  // a document for a while (the e-book splits paragraphs into chapters and
+  // rolls the operation back): a paragraph mark typed at Pos; the set fields
+  // of Format applied to the paragraphs of Range.
+  void (*InsertParagraphMark)(TDoc& Doc, const TTextPos& Pos) = nullptr;
+  void (*ApplyParFormat)(TDoc& Doc, const TFragment& Range, const TParFormat& Format) = nullptr;
   // The new-document counter of the options record (1-99).
   std::int32_t* (*NewDocumentCounter)() = nullptr;
   // True when the document dispatcher has an open document of that file name.

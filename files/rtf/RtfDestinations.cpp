@@ -24,8 +24,8 @@
 #include "files/LoadDriver.h"
 #include "files/rtf/RtfPictureConversions.h"
 #include "files/rtf/RtfReaderState.h"
-#include "formats/images/PictureClasses.h"
-#include "formats/images/Png.h"
+#include "codecs/images/PictureClasses.h"
+#include "codecs/images/Png.h"
 #include "platform/nls/CodePages.h"
 
 namespace {

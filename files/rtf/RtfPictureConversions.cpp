@@ -8,8 +8,8 @@
 #include "core/graphics/JPEGImage.h"
 #include "core/graphics/Picture.h"
 #include "document/model/DocObjects.h"
-#include "formats/images/MetafileBitmaps.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/MetafileBitmaps.h"
+#include "codecs/images/PictureClasses.h"
 #include "platform/gdi/Metafile.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "formats/docx/DocxNames.h"
 #include "formats/docx/DocxPackage.h"
 #include "formats/docx/DocxReaderState.h"
-#include "formats/xml/Xml.h"
+#include "codecs/xml/Xml.h"
 #include "platform/nls/CodePages.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <strings.h>
 
 #include "core/utils/Locale.h"
-#include "formats/xml/Xml.h"
-#include "formats/zip/Zip.h"
+#include "codecs/xml/Xml.h"
+#include "codecs/zip/Zip.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "formats/docx/DocxPackage.h"
 #include "formats/docx/DocxReaderState.h"
 #include "files/rtf/RtfPictureConversions.h"
-#include "formats/images/PictureClasses.h"
-#include "formats/xml/Xml.h"
+#include "codecs/images/PictureClasses.h"
+#include "codecs/xml/Xml.h"
 #include "platform/nls/CodePages.h"
 
 namespace {

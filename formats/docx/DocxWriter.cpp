@@ -13,8 +13,8 @@
 #include "document/model/Section.h"
 #include "files/SaveDriver.h"
 #include "formats/docx/DocxWriterState.h"
-#include "formats/xml/Xml.h"
-#include "formats/zip/Zip.h"
+#include "codecs/xml/Xml.h"
+#include "codecs/zip/Zip.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "files/SaveDriver.h"
 #include "files/rtf/RtfPictureConversions.h"
 #include "formats/docx/DocxWriterState.h"
-#include "formats/xml/Xml.h"
+#include "codecs/xml/Xml.h"
 #include "platform/nls/CodePages.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "files/SaveDriver.h"
 #include "formats/docx/DocxNames.h"
 #include "formats/docx/DocxWriterState.h"
-#include "formats/xml/Xml.h"
+#include "codecs/xml/Xml.h"
 #include "platform/nls/CodePages.h"
 
 namespace {

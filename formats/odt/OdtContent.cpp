@@ -27,7 +27,7 @@
 #include "files/ImportServices.h"
 #include "files/LoadDriver.h"
 #include "formats/odt/OdtReaderState.h"
-#include "formats/xml/Xml.h"
+#include "codecs/xml/Xml.h"
 #include "platform/nls/CodePages.h"
 
 namespace odt {

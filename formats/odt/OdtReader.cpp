@@ -28,10 +28,10 @@
 #include "files/ImportServices.h"
 #include "files/LoadDriver.h"
 #include "files/rtf/RtfPictureConversions.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/odt/OdtReaderState.h"
-#include "formats/xml/Xml.h"
-#include "formats/zip/Zip.h"
+#include "codecs/xml/Xml.h"
+#include "codecs/zip/Zip.h"
 #include "platform/nls/CodePages.h"
 
 namespace odt {

@@ -15,7 +15,7 @@
 #include "files/ImportServices.h"
 #include "files/LoadDriver.h"
 #include "formats/odt/OdtReaderState.h"
-#include "formats/xml/Xml.h"
+#include "codecs/xml/Xml.h"
 
 namespace odt {
 

@@ -5,7 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/graphics/JPEGImage.h"
 #include "core/text/Languages.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -23,6 +23,7 @@
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
@@ -31,10 +32,7 @@
 #include "formats/html/HtmlNames.h"
 #include "formats/web/EpubWriter.h"
 #include "formats/web/HtmlWriter.h"
-#include "formats/zip/Zip.h"
-#include "operations/Formatting.h"
-#include "operations/Insertion.h"
-#include "operations/ListNumbering.h"
+#include "codecs/zip/Zip.h"
 #include "platform/nls/CodePages.h"
 
 namespace fs = std::filesystem;
@@ -404,7 +402,7 @@ std::u16string TEpubWriter::HeadingTitle(std::int32_t Index) const {
 
 void TEpubWriter::Prepare() {
   PaginateIfNeeded(Doc);
-  RenumberLists(Doc);
+  if (DocServices().RenumberLists) DocServices().RenumberLists(&Doc);
   MainLast = Doc.GetStoryLastPar(StoryMain);
   NotesLast = MainLast + Doc.StoryParCounts[StoryFootnotes] + Doc.StoryParCounts[StoryEndnotes];
   HasNotes = NotesLast > MainLast;
@@ -1207,6 +1205,8 @@ class TBookSplits {
   TBookSplits& operator=(const TBookSplits&) = delete;
 
   void Make() {
+    // The splits are editing steps the program's editing operations make.
+    if (!DocServices().InsertParagraphMark || !DocServices().ApplyParFormat) return;
     const std::int32_t mainLast = Doc.GetStoryLastPar(StoryMain);
     const std::int32_t last = mainLast + Doc.StoryParCounts[StoryFootnotes] + Doc.StoryParCounts[StoryEndnotes];
     try {
@@ -1269,18 +1269,16 @@ class TBookSplits {
       Doc.BeginOperation(Operation);
       Open = true;
     }
-    TMemory mark;
-    mark.AppendByte(13);
     TTextPos pos;
     MakeTextPos(P, Offset, pos);
-    InsertPlainText(Doc, mark, pos, 0);
+    DocServices().InsertParagraphMark(Doc, pos);
     if (P + 1 < Doc.GetParCount() && Doc.GetPar(P + 1)->ParFormat().PageBreakBefore > 0) {
       TParFormat off = UnsetParFormat;
       off.PageBreakBefore = 0;
       TFragment range;
       MakeTextPos(P + 1, 0, range.StartPos);
       range.EndPos = range.StartPos;
-      ApplyParFormat(Doc, nullptr, &range, off);
+      DocServices().ApplyParFormat(Doc, range, off);
     }
   }
 

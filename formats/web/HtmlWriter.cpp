@@ -23,13 +23,13 @@
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/SaveDriver.h"
-#include "operations/ListNumbering.h"
 #include "formats/html/HtmlNames.h"
 #include "formats/resources/ResourceData.h"
 #include "formats/web/HtmlWriterState.h"
@@ -410,7 +410,7 @@ void THtmlWriter::WriteHead() {
 void THtmlWriter::Write() {
   // Labels are written as laid out: a document whose lists were never
   // numbered (read outside the program) gets its labels first.
-  RenumberLists(Doc);
+  if (DocServices().RenumberLists) DocServices().RenumberLists(&Doc);
   if (!WebPage().SkipPagination) PaginateIfNeeded(Doc);
   ComputeBodyDefaults();
   Out("<html>\r\n");

@@ -7,8 +7,8 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/text/FontManager.h"
-#include "formats/images/PictureColors.h"
-#include "formats/images/Png.h"
+#include "codecs/images/PictureColors.h"
+#include "codecs/images/Png.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // tables that find them again (field, bookmark, note and header PLCs).
 #include <algorithm>
 
+#include "core/containers/PooledList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
@@ -191,7 +192,7 @@ void TWordWriter::WriteNoteStory(bool Endnotes) {
 void TWordWriter::WriteHeaderStory() {
   // Not while a header or footer is being edited: its text is not final.
   if (Doc.EditedHeaderFooter) return;
-  TList* sections = Doc.GetSectionsOfRange(Range);
+  const TPooledList sections(Doc.GetSectionsOfRange(Range));
   const std::int32_t endLength = Doc.GetPar(Range.EndPos.Par)->GetLength();
   auto endsInRange = [&](const TSection* s) { return SectionEndsWithin(*s, Range, endLength); };
   // A section that begins inside the range has all its headers and footers
@@ -207,10 +208,7 @@ void TWordWriter::WriteHeaderStory() {
     for (const TField* f : s->HeadersFooters)
       if (qualifies(s, f)) any = true;
   }
-  if (!any) {
-    delete sections;
-    return;
-  }
+  if (!any) return;
   Story = wwHeaders;
   StoryStart = Cp();
   std::int32_t lastPar = Range.EndPos.Par;
@@ -239,7 +237,6 @@ void TWordWriter::WriteHeaderStory() {
       mark();
     }
   }
-  delete sections;
   WriteLoneMark(lastPar);
   mark();
   CcpHdd = Cp() - StoryStart;

@@ -3,19 +3,18 @@
 // shape properties and blips (metafiles inflated, JPEG, PNG, device-
 // independent bitmaps made PNG in memory), and drawn objects through their
 // anchors and the drawing group, which give a picture or a text box.
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/graphics/Picture.h"
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Raster.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Par.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "formats/word/WordReaderState.h"
 
 namespace {
@@ -96,9 +95,10 @@ bool TWordReader::ReadBlip(TWordBytes Blip, std::uint64_t DataLimit, TDocObjectI
         const std::uint64_t size = meta.U32(0);
         if (size == 0 || static_cast<std::int64_t>(size) > PictureMemoryLimit()) return false;
         inflated.resize(size);
-        uLongf out = static_cast<uLongf>(size);
-        if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &out, raw.Data, static_cast<uLong>(raw.Size)) != Z_OK)
-          return false;
+        TInflater inflater;
+        inflater.SetInput(raw.Data, raw.Size);
+        std::size_t out = 0;
+        if (inflater.Step(inflated.data(), inflated.size(), out) != TInflateStep::Ended) return false;
         inflated.resize(out);
         raw = {reinterpret_cast<const std::uint8_t*>(inflated.data()), inflated.size()};
       }

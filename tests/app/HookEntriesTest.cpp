@@ -38,10 +38,10 @@
 #include "document/paint/LinePaint.h"
 #include "files/Encryption.h"
 #include "files/FileServices.h"
-#include "formats/images/PictureColors.h"
+#include "codecs/images/PictureColors.h"
 #include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "operations/Calculator.h"
 #include "operations/EditingServices.h"
 #include "operations/Fields.h"
@@ -308,7 +308,7 @@ void recordsOf(const std::string& Text, std::map<std::string, std::vector<std::s
 std::set<std::string> declaredEntries() {
   namespace fs = std::filesystem;
   std::vector<std::string> texts;
-  for (const char* folder : {"core", "document", "files", "formats", "operations", "platform", "printing", "proofing",
+  for (const char* folder : {"codecs", "core", "document", "files", "formats", "operations", "platform", "printing", "proofing",
                              "ui", "app"}) {
     const fs::path dir = testsupport::SourceDir() / folder;
     if (!fs::exists(dir)) continue;

@@ -5,7 +5,7 @@
 #include "core/graphics/Graphics.h"
 #include "core/pictures/Jpeg.h"
 #include "core/text/Colors.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "platform/gdi/Gdi.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"

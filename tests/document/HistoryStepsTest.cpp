@@ -9,7 +9,7 @@
 #include "document/history/StructSteps.h"
 #include "document/model/Field.h"
 #include "document/model/Tabs.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "tests/document/layout/PageDocFixture.h"
 
 namespace {

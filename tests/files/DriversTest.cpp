@@ -17,7 +17,7 @@
 #include "files/LoadDriver.h"
 #include "files/PlainText.h"
 #include "files/SaveDriver.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "platform/files/Files.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"

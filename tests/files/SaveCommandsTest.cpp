@@ -34,7 +34,7 @@
 #include "files/SelectionSaves.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/DocObjects.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "platform/files/Files.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "core/graphics/Graphics.h"
 #include "core/text/Languages.h"
 #include "core/text/ProofingHooks.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/gdi/Gdi.h"
 #include "tests/support/TestSupport.h"

@@ -11,8 +11,8 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "formats/images/PictureClasses.h"
-#include "formats/images/Png.h"
+#include "codecs/images/PictureClasses.h"
+#include "codecs/images/Png.h"
 #include "operations/Pictures.h"
 #include "tests/support/TestSupport.h"
 

@@ -31,7 +31,7 @@
 #include "operations/Formatting.h"
 #include "operations/ListNumbering.h"
 #include "document/history/InsDel.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "operations/DragDrop.h"

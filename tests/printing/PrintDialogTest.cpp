@@ -20,7 +20,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "files/LoadDriver.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/documents/DocumentFormats.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/printing/Printers.h"

@@ -5,7 +5,7 @@
 //
 // Which subsystem a file belongs to: the listed folder that is the longest
 // prefix of its path ("formats/documents/x.cpp" belongs to formats/documents,
-// "formats/xml/Xml.cpp" to formats). A subsystem also owns the folders that its
+// "formats/html/HtmlNames.cpp" to formats). A subsystem also owns the folders that its
 // library is built from besides its own, the MORE folders of the
 // quillora_library call in its CMakeLists.txt: formats/word, formats/docx,
 // formats/odt and formats/write belong to formats/documents.
@@ -138,7 +138,7 @@ TEST(IncludeOrder, NoSubsystemIncludesAHeaderOfALaterOne) {
   EXPECT_EQ(subsystems.Names.front(), "platform");
   // The rule of the extra folders, as the document-format library states it.
   EXPECT_EQ(subsystems.RankOf("formats/word/x.cpp"), subsystems.RankOf("formats/documents/x.cpp"));
-  EXPECT_LT(subsystems.RankOf("formats/xml/Xml.cpp"), subsystems.RankOf("files/x.cpp"));
+  EXPECT_LT(subsystems.RankOf("codecs/xml/Xml.cpp"), subsystems.RankOf("files/x.cpp"));
   const TScan scan = scanIncludes(root, subsystems);
   EXPECT_GT(scan.Files, 100);  // the tree was found
   EXPECT_TRUE(scan.Faults.empty()) << joined(scan.Faults);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/containers/List.h"
+#include "core/containers/PooledList.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
@@ -217,9 +218,8 @@ void horizontalLineFormat(TDoc& doc) {
   if (lines.empty() || !objectRunners().HorizontalLineDialog) return;
   std::int32_t width = 0;
   if (HasSelection(doc)) {
-    TList* sections = doc.GetSectionsOfFragments(*doc.Selection);
+    const TPooledList sections(doc.GetSectionsOfFragments(*doc.Selection));
     for (std::int32_t i = 0; i < sections->Count; ++i) width = std::max(width, textWidthOf(*sections->Get<TSection>(i)));
-    sections->Release();
   } else if (const TSection* s = doc.GetSectionOfPar(doc.Caret.Par)) {
     width = textWidthOf(*s);
   }

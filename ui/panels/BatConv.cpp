@@ -25,7 +25,7 @@
 #include "files/SaveCommands.h"
 #include "formats/web/EbookConverter.h"
 #include "formats/web/Epub.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "operations/ListNumbering.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/FormatCommandSupport.h"

@@ -12,7 +12,7 @@
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/SaveCommands.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 
 extern char** environ;
 

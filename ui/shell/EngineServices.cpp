@@ -10,7 +10,7 @@
 #include "document/model/OptionServices.h"
 #include "files/Encryption.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "operations/Calculator.h"
 #include "operations/Editing.h"
@@ -27,6 +27,7 @@
 #include "operations/SmartSpacing.h"
 #include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
+#include "operations/ModelEditingServices.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
@@ -67,6 +68,7 @@ void InstallEngineServices() {
   SetSysColorSource(layerSysColor);
   InstallModelOptionServices();
   InstallDocumentLoadServices();
+  InstallModelEditingServices();
   InstallEncryptedDocuments();
   InstallFieldWorkers();
   RegisterFieldResultWorkers();

@@ -13,7 +13,7 @@
 #include "files/FileServices.h"
 #include "formats/docx/DocxPackage.h"
 #include "formats/docx/DocxReaderState.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 
 using namespace docxtest;

@@ -8,7 +8,7 @@
 #include "document/model/Par.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 
 namespace docxtest {
 

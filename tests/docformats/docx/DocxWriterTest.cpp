@@ -37,7 +37,7 @@
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "files/SaveDriver.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 #include "tests/support/SavedDumpComparison.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 
 namespace odttest {
 

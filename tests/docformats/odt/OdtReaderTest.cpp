@@ -15,7 +15,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "files/rtf/RtfPictureConversions.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "formats/odt/OdtReaderState.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/odt/OdtPackage.h"

@@ -15,12 +15,13 @@
 #include "document/model/Par.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/Epub.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "operations/ListNumbering.h"
 #include "platform/nls/CodePages.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
+#include "tests/docformats/web/WriterServices.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +75,7 @@ TBook bookOf(TDoc& Doc, const TSaveDocAsEbook_Options& Meta = {}) {
   const std::string file = (TempDir("epub-book") / "book.epub").string();
   TSaveDocAsEbook_Options meta = Meta;
   if (meta.Title.empty()) meta.Title = u"Book";
+  TWriterServicesScope services;
   SaveAsEbook(Doc, file, meta);
   return readBook(file);
 }
@@ -127,6 +129,7 @@ TEST(EpubPackage, MimetypeFirstAndStoredThenContainerAndMetadataDefaults) {
   auto doc = load("{\\rtf1\\ansi\\deflang1031{\\fonttbl{\\f0 Arial;}}\\pard Text\\par}");
   TSaveDocAsEbook_Options meta;
   meta.Title = u"Titel";
+  TWriterServicesScope services;
   SaveAsEbook(*doc, dir + "/b.epub", meta);
   const std::string zip = ReadFile(dir + "/b.epub");
   ASSERT_GT(zip.size(), 58u);
@@ -368,6 +371,7 @@ TEST(EpubPackage, AFailedBookLeavesTheOldFile) {
   auto doc = load(rtf("\\pard A{\\pict\\emfblip\\picw10\\pich10\\picwgoal300\\pichgoal300 0102030405060708}\\par"));
   TSaveDocAsEbook_Options meta;
   meta.Title = u"T";
+  TWriterServicesScope services;
   EXPECT_THROW(SaveAsEbook(*doc, file, meta), std::exception);
   EXPECT_EQ(ReadFile(file), "old");
 }

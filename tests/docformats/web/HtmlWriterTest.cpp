@@ -14,10 +14,11 @@
 #include "document/model/Par.h"
 #include "files/DocFormats.h"
 #include "files/SaveDriver.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/HtmlWriter.h"
 #include "platform/nls/CodePages.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
+#include "tests/docformats/web/WriterServices.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,7 @@ namespace {
 // The page of a document read from RTF, written into memory.
 std::string pageOf(TDoc* doc, bool Clipboard = false) {
   TQuietScope quiet;
+  TWriterServicesScope services;
   TMemory out;
   TDocSavingOptions o;
   o.ToMemory = 1;

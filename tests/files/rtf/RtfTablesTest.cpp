@@ -14,7 +14,7 @@
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "tests/files/rtf/RtfTestSupport.h"
 
 using namespace rtftest;

@@ -11,7 +11,7 @@
 
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/InProcessX.h"

@@ -23,7 +23,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
 #include "platform/backend/headless/HeadlessBackend.h"

@@ -9,7 +9,7 @@
 #include "document/layout/Box.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Section.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "tests/ui/commands/ObjectCommandTestSupport.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"

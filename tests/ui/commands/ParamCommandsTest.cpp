@@ -12,7 +12,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "operations/DocumentSettings.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"

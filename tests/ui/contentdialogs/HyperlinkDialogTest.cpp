@@ -9,7 +9,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/model/Field.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "document/layout/Layout.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/NavigationCommands.h"

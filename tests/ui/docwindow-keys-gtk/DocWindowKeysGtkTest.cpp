@@ -31,7 +31,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "operations/Editing.h"
 #include "operations/PictureFormat.h"
 #include "platform/backend/gtk/GtkBackend.h"

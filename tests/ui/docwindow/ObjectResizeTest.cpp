@@ -6,7 +6,7 @@
 #include "core/pictures/Raster.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/DocObjects.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "operations/PictureFormat.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/docwindow/HitTest.h"

@@ -10,7 +10,7 @@
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Field.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "operations/Fields.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/commands/CommandHooks.h"

@@ -7,7 +7,7 @@
 #include "core/settings/Options.h"
 #include "core/text/Units.h"
 #include "document/model/DocObjects.h"
-#include "formats/images/Png.h"
+#include "codecs/images/Png.h"
 #include "operations/LoadServices.h"
 #include "operations/PictureFormat.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"

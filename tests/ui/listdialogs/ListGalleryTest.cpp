@@ -16,7 +16,7 @@
 #include "files/LoadDriver.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "operations/LoadServices.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/dialogs/lists/ListGallery.h"

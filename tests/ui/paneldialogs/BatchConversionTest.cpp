@@ -20,7 +20,7 @@
 #include "core/utils/Locale.h"
 #include "files/Encryption.h"
 #include "files/LoadDriver.h"
-#include "formats/zip/Zip.h"
+#include "codecs/zip/Zip.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/findform/PanelWindowFixture.h"

@@ -14,7 +14,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/RedPng.h"
 #include "ui/shell/ClipLibrary.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "core/pictures/Raster.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "platform/controls/ListBoxes.h"
 #include "tests/support/TestSupport.h"
 #include "core/settings/Options.h"

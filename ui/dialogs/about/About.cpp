@@ -3,7 +3,7 @@
 
 #include "core/Exceptions.h"
 #include "core/ui/Scaling.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "ui/framework/controls/StdCtrls.h"
 

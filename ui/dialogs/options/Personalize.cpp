@@ -15,7 +15,7 @@
 #include "core/ui/Scaling.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"

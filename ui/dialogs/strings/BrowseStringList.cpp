@@ -7,7 +7,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/ui/Scaling.h"
 #include "document/model/Doc.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "operations/Hyperlinks.h"
 #include "platform/nls/CodePages.h"

@@ -11,7 +11,7 @@
 #include "core/ui/Scaling.h"
 #include "core/utils/DateTime.h"
 #include "core/utils/Utils.h"
-#include "formats/images/PictureClasses.h"
+#include "codecs/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/files/Files.h"
 #include "platform/net/HttpsRequest.h"

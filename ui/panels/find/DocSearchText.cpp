@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/containers/List.h"
+#include "core/containers/PooledList.h"
 #include "core/text/CharClasses.h"
 #include "document/model/ByteUnits.h"
 #include "document/model/ContentCursor.h"
@@ -33,13 +34,12 @@ void readParText(TPar& p, std::u16string& out, std::vector<bool>& symbols) {
   }
   // The positions of symbol-font characters (none, the usual case, costs nothing).
   symbols.clear();
-  TList* offsets = p.GetSymbolCharOffsets();
+  const TPooledList offsets(p.GetSymbolCharOffsets());
   if (offsets->Count > 0) symbols.assign(out.size(), false);
   for (std::int32_t i = 0; i < offsets->Count; ++i) {
     const auto o = static_cast<std::size_t>(offsets->GetInt(i));
     if (o < symbols.size()) symbols[o] = true;
   }
-  offsets->Release();
 }
 
 }  // namespace

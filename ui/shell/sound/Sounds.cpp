@@ -2,11 +2,11 @@
 #include "ui/shell/sound/Sounds.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
@@ -132,34 +132,26 @@ std::vector<TEventName> makeEventNames() {
 // false when the output would pass Limit. A damaged stream ends where it
 // fails, keeping what came before.
 bool inflateElement(const TDPElement& Element, std::uint64_t Limit, std::vector<std::uint8_t>& Out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
+  TInflater inflater;
+  if (!inflater.Ready()) return false;
   std::vector<std::uint8_t> in(InflateChunk), out(InflateChunk);
   std::int64_t offset = 0;
-  bool ok = true;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (z.avail_in == 0) {
+  TInflateStep step = TInflateStep::Going;
+  while (step == TInflateStep::Going) {
+    if (inflater.InputLeft() == 0) {
       const std::int64_t n = Element.ReadDataAt(offset, in.data(), static_cast<std::int64_t>(in.size()));
       if (n <= 0) break;
       offset += n;
-      z.next_in = in.data();
-      z.avail_in = static_cast<uInt>(n);
+      inflater.SetInput(in.data(), static_cast<std::size_t>(n));
     }
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = out.size() - z.avail_out;
-    if (Out.size() + produced > Limit) {
-      ok = false;
-      break;
-    }
+    std::size_t produced = 0;
+    step = inflater.Step(out.data(), out.size(), produced);
+    if (Out.size() + produced > Limit) return false;
     Out.insert(Out.end(), out.data(), out.data() + produced);
-    if (rc == Z_BUF_ERROR && z.avail_in != 0) break;
-    if (rc == Z_BUF_ERROR) rc = Z_OK;  // wants more input
+    if (step == TInflateStep::Stalled && inflater.InputLeft() != 0) break;
+    if (step == TInflateStep::Stalled) step = TInflateStep::Going;  // wants more input
   }
-  inflateEnd(&z);
-  return ok;
+  return true;
 }
 
 void beepFor(TSoundManager& M, std::int32_t Event) {
