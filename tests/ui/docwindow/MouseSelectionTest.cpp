@@ -469,6 +469,26 @@ TEST_F(RectangleTest, AltDragSelectsTheSameColumnsOfEachLine) {
   }
 }
 
+TEST_F(RectangleTest, LinesWithNothingUnderTheBlockAreRecordedForTheCopy) {
+  OpenText({"abcdefgh", "", "ab", "abcdefgh"});
+  const POINT from = PointOf(0, 3), to = PointOf(3, 6);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, true, MOD_ALT_DOWN);
+  Run();
+  Mouse(from, TPointerButton::Left, true, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::None, false, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::Left, false, MOD_ALT_DOWN);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, false, 0);
+  Run();
+  const TCompoundFragment& s = *DocPtr->Selection;
+  ASSERT_EQ(s.GetCount(), 2);
+  EXPECT_TRUE(s.ColumnBlock);
+  EXPECT_EQ(s.GetItem(1)->StartPos.Par, 3);
+  // The empty line and the short one both come before the second range.
+  ASSERT_EQ(DocPtr->ColumnBlockGaps->Count, 2);
+  EXPECT_EQ(DocPtr->ColumnBlockGaps->GetInt(0), 1);
+  EXPECT_EQ(DocPtr->ColumnBlockGaps->GetInt(1), 1);
+}
+
 }  // namespace
 
 namespace {
