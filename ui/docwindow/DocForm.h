@@ -340,6 +340,8 @@ class TDocForm : public TCommandForm {
   bool DragStarted = false;
   // A drag of the selection that leaves the window goes on as a drag of the layer.
   bool DragLeavesWindow(POINT Client) const;
+  // The range of the selection at Pos leaves it (a single range collapses).
+  void RemoveRangeAt(const TTextPos& Pos);
   void StartOleDrag();
 
  public:
