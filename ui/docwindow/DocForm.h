@@ -64,6 +64,7 @@ constexpr std::uint32_t dwsCancelModeMask = 0x00341A9E;
 constexpr std::int32_t DocFormMinSize = 100;
 
 class TRuler;
+struct TDocPoint;
 struct IDropTarget;
 
 class TDocForm : public TCommandForm {
