@@ -130,6 +130,23 @@ TEST_F(RightClickTest, TheCaretGoesWhereTheClickIsUnlessItIsOnTheSelection) {
   }
 }
 
+TEST_F(RightClickTest, TheMenuKeyBringsACaretOutsideTheSelectionToItsLastCharacter) {
+  OpenText({"Alpha beta gamma", "Second line here"});
+  SetSelection(*DocPtr, 0, 6, 0, 10, 0);
+  DocPtr->SelectionAnchor = TTextPos{0, 6, 0, 0};
+  DocPtr->Form->PlaceCaretKeepSelection(TTextPos{1, 3, 0, 0});
+  ASSERT_EQ(Pos(), "1:3");
+  ForgetMenu();
+  const auto s = Surface();
+  Headless->PostKey(s, XKB_KEY_Escape, true, 0);
+  Headless->PostKey(s, XKB_KEY_Escape, false, 0);
+  DocPtr->Form->PerformMessage(WM_CONTEXTMENU, 0, static_cast<LPARAM>(0xFFFFFFFF));
+  Run();
+  EXPECT_EQ(Sel(), "0:6-0:10") << "the menu is for the selection, which stays";
+  EXPECT_EQ(Pos(), "0:9");
+  EXPECT_TRUE(MenuShown());
+}
+
 TEST_F(RightClickTest, AClickOnAPictureSelectsIt) {
   // A grey 40 x 40 picture between "ab" and "cd".
   TRaster r;
