@@ -155,6 +155,23 @@ TEST_F(TableBorderDragTest, RowBottomBorders) {
   EXPECT_GT(first->Values[trHeight], 600);
   d->UndoStep(true);
   EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0);
+
+  // Grabbed just below, in the next row's cell, it is the same border.
+  POINT below;
+  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() + 1}, below);
+  Headless->AdvanceClock(1000);
+  Mouse(below, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 54) << "the row border's split cursor from below";
+  Mouse(below, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{below.x, below.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{below.x, below.y + 40}, TPointerButton::Left, false);
+  EXPECT_GT(GetTableRow(*d, 1)->Values[trHeight], 600) << "the upper row takes the drag";
+  std::int32_t second = -1;
+  for (std::int32_t p = 2; p < d->GetParCount() && second < 0; ++p)
+    if (Text(p) == "a") second = p;
+  ASSERT_GT(second, 1);
+  EXPECT_EQ(GetTableRow(*d, second)->Values[trHeight], 0) << "the lower row keeps its height";
 }
 
 TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
