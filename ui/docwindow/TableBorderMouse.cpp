@@ -457,7 +457,9 @@ void TDocForm::BorderDragRelease(std::uint32_t Keys) {
     UpdateCaretWanted();
     return;
   }
-  const std::int32_t to = SnapRulerPos(BorderDrag.Border + moved, BorderDrag.Border, nullptr, true);
+  // The border lands on the table's other column edges when it comes near one.
+  const std::vector<std::int32_t> edges = GetTableColumnEdges(*Doc, BorderDrag.Par, nullptr, true);
+  const std::int32_t to = SnapRulerPos(BorderDrag.Border + moved, BorderDrag.Border, &edges, true);
   // Released without Shift or Ctrl, a drag begun with them stays within the plain range.
   ApplyColumnBorderDrag(*Doc, BorderDrag.Par, BorderDrag.Border, to - BorderDrag.Border, variantOf(Keys));
   UpdateCaretWanted();
