@@ -286,6 +286,18 @@ void DocFormRightButtonDown(TDocForm& Form, int X, int Y, std::uint32_t Keys) {
 void DocFormContextMenuKey(TDocForm& Form) {
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc || !Form.Handle) return;
   TDoc& doc = *Form.Doc;
+  // The menu is for the selection: a caret outside it goes to its last character first.
+  if (!doc.Selection->IsEmpty() && !IsPosInSelection(doc, doc.Caret)) {
+    TTextPos last = doc.Selection->GetItem(doc.Selection->GetCount() - 1)->EndPos;
+    if (last.Offset > 0) {
+      --last.Offset;
+    } else if (last.Par > 0) {
+      --last.Par;
+      last.Offset = std::max(0, doc.GetPar(last.Par)->GetLength() - 1);
+    }
+    last.Line = 0;
+    Form.PlaceCaretKeepSelection(last);
+  }
   UpdateCaretShape(doc);
   UpdateCaretPoint(doc);
   // The caret rectangle without its margins, in client pixels.

@@ -1,5 +1,7 @@
 // TDocForm: the document window (see DocForm.h).
 #include "ui/docwindow/DocForm.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/commands/MenuBinding.h"
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/HoverHints.h"
 #include "ui/docwindow/Ruler.h"
@@ -142,6 +144,15 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
     form->HScrollBar->Visible = false;
     form->HScrollBar->OnChange = [form](TObject* s) { form->ScrollBarChange(s); };
     form->HScrollBar->SetParent(form);
+    // A right click on a scroll bar offers to hide it.
+    for (auto [bar, name] : {std::pair{form->VScrollBar, "VSCRLBAR"}, std::pair{form->HScrollBar, "HSCRLBAR"}}) {
+      auto* menu = new TPopupMenu(form);
+      if (LoadMenuFromResource(menu->Items, name, menu)) {
+        PrepareMenu(CommandManager(), menu->Items);
+        menu->OnPopup = [menu](TObject*) { UpdateMenu(CommandManager(), menu->Items, true); };
+        bar->WritePopupMenu(menu);
+      }
+    }
     // The rulers, shown by the options.
     for (bool vertical : {false, true}) {
       auto* r = new TRuler(form);

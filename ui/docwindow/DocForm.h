@@ -64,6 +64,7 @@ constexpr std::uint32_t dwsCancelModeMask = 0x00341A9E;
 constexpr std::int32_t DocFormMinSize = 100;
 
 class TRuler;
+struct TDocPoint;
 struct IDropTarget;
 
 class TDocForm : public TCommandForm {
@@ -125,6 +126,8 @@ class TDocForm : public TCommandForm {
   // Auto-scroll: the last mouse point (client) and its time.
   POINT LastMousePoint{0, 0};
   std::uint32_t LastMouseTime = 0;
+  // The buttons and keys of the last recorded move (MK_LBUTTON, MK_CONTROL).
+  std::uint32_t LastMouseKeys = 0;
   // The page hint beside the dragged thumb.
   THintWindow* PageHint = nullptr;
   std::u16string PageHintTextShown;
@@ -338,6 +341,8 @@ class TDocForm : public TCommandForm {
   bool DragStarted = false;
   // A drag of the selection that leaves the window goes on as a drag of the layer.
   bool DragLeavesWindow(POINT Client) const;
+  // The range of the selection at Pos leaves it (a single range collapses).
+  void RemoveRangeAt(const TTextPos& Pos);
   void StartOleDrag();
 
  public:
@@ -428,8 +433,16 @@ class TDocForm : public TCommandForm {
   // The magnifying glass: one zoom step (Ctrl 10 %, Shift 100 %, else 25 %)
   // keeping the document point under Client in place.
   void ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys);
+  // Records the mouse for the auto-scroll timer and starts or stops it: a
+  // ruler's drag scrolls past the ruler's ends, anything else outside the
+  // view less 10 pixels left and right and 5 top and bottom.
   void UpdateAutoScroll(POINT Client);
   void StopAutoScroll();
+  // The ruler with a drag in progress, or none.
+  TRuler* DraggingRuler() const;
+  POINT ToRuler(const TRuler& R, POINT Client) const;
+  // A dragged table border or handle keeps the view where the drag may go.
+  void ClampToDragLimits(TDocPoint& Origin) const;
   // One tick of the auto-scroll timer; false when the view could not move.
   bool AutoScrollStep();
   void ShowPageHint();

@@ -334,12 +334,25 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     if (!Hit.TextBox || !Hit.TextBox->LineCount()) {
       Hit.TextBox = nullptr;
     }
-    // 5a. The cell under the point.
+    // 5a. The cell under the point; anywhere in a selected cell, its empty
+    // space too, is on the selection.
     for (TBox* b = Hit.Box; b && b->Kind != bxPage; b = b->Parent)
       if (b->Flags & bfCell) {
         Hit.Cell = b;
         break;
       }
+    if (auto* cell = dynamic_cast<TCellBox*>(Hit.Cell); cell && !Doc.Selection->IsEmpty()) {
+      std::int32_t x = 0, y = 0;
+      cell->GetAbsolutePos(0, 0, x, y);
+      const TFragment& range = cell->CellRange;
+      bool selected = false;
+      for (std::int32_t i = 0; i < Doc.Selection->GetCount() && !selected; ++i) {
+        const TFragment& f = *Doc.Selection->GetItem(i);
+        selected = CompareTextPos(f.StartPos, range.StartPos) <= 0 && CompareTextPos(range.EndPos, f.EndPos) <= 0;
+      }
+      if (selected && inRect(P, x, y, x + cell->PixelBounds.Width(), y + cell->PixelBounds.Height()))
+        Hit.InSelection = true;
+    }
     // 5b, 5c. The selection zones.
     selectionZones(Doc, P, Hit);
     // 5e, 5g. The table near the point and its edge markers, not over its move handle.

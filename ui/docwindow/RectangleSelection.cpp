@@ -47,6 +47,9 @@ void TDocForm::SelectRectangle(const TTextPos& Pos, std::int32_t X) {
   TLayoutContext& context = GetDocLayoutContext(d);
   TCompoundFragment* block = AllocCompoundFragment();
   std::int32_t ranges = 0;
+  // A line with nothing under the block is kept as the number of ranges
+  // before it, so that a copy of the block keeps the line.
+  d.ColumnBlockGaps->Clear();
   for (std::int32_t p = first.Par; p <= last.Par && p < d.GetParCount(); ++p) {
     if (!sameCell(d, p, RectSelection.Anchor.Par)) continue;
     TPar* par = d.GetPar(p);
@@ -56,7 +59,10 @@ void TDocForm::SelectRectangle(const TTextPos& Pos, std::int32_t X) {
       TLine* line = par->GetLine(l);
       std::int32_t a = 0, b = 0;
       GetColumnRange(line, context, d, RectSelection.AnchorX, X, a, b);
-      if (a == b) continue;
+      if (a == b) {
+        d.ColumnBlockGaps->AddInt(ranges);
+        continue;
+      }
       const TFragment f{TTextPos{p, line->FirstChar + a, 0, l}, TTextPos{p, line->FirstChar + b, 0, l}};
       if (ranges == 0) block->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
       else block->Insert(block->GetCount(), f);
@@ -67,7 +73,6 @@ void TDocForm::SelectRectangle(const TTextPos& Pos, std::int32_t X) {
   TCompoundFragment* old = d.Selection;
   d.Selection = block;
   ReleaseCompoundFragment(old);
-  d.ColumnBlockGaps->Clear();
   UpdateCurrentFormat(d);
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
   RepaintDocument(d);

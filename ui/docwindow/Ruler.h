@@ -140,6 +140,8 @@ class TRuler : public TCustomControl {
   // The tab preview follows the mouse over the text area.
   void UpdateTabPreview(std::int32_t X, std::int32_t Y);
   bool GuideLineShown() const { return LineShown; }
+  // Where the guide line of the running drag stands (ruler pixels along its length).
+  std::int32_t GuidePosition() const { return LinePos; }
 
  protected:
   ~TRuler() override;

@@ -19,6 +19,7 @@
 #include "ui/commands/ParamCommands.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/Ruler.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "platform/gdi/Gdi.h"
@@ -222,11 +223,32 @@ void TDocForm::HidePageHint() {
 
 // ---- Auto-scroll ---------------------------------------------------------------------------
 
+TRuler* TDocForm::DraggingRuler() const {
+  if (Ruler && Ruler->Dragging()) return Ruler;
+  if (VerRuler && VerRuler->Dragging()) return VerRuler;
+  return nullptr;
+}
+
+POINT TDocForm::ToRuler(const TRuler& R, POINT Client) const {
+  POINT p = Client;
+  if (HandleAllocated() && R.HandleAllocated()) MapWindowPoints(Handle, R.Handle, &p, 1);
+  return p;
+}
+
 void TDocForm::UpdateAutoScroll(POINT Client) {
   LastMousePoint = Client;
   LastMouseTime = GetTickCount();
-  const bool outside = Client.x < ViewRect.left || Client.x >= ViewRect.left + ViewWidth || Client.y < ViewRect.top ||
-                       Client.y >= ViewRect.top + ViewHeight;
+  LastMouseKeys = MK_LBUTTON | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0u);
+  bool outside = false;
+  if (const TRuler* r = DraggingRuler()) {
+    // A ruler's drag scrolls only when the mouse goes past the ruler's ends:
+    // the ruler lies outside the view, and being above it means nothing.
+    const POINT p = ToRuler(*r, Client);
+    outside = r->Vertical ? p.y < 0 || p.y >= r->Height : p.x < 0 || p.x >= r->Width;
+  } else {
+    outside = Client.x < ViewRect.left + 10 || Client.x >= ViewRect.left + ViewWidth - 10 ||
+              Client.y < ViewRect.top + 5 || Client.y >= ViewRect.top + ViewHeight - 5;
+  }
   if (outside && !(State & dwsAutoScrollTimer)) {
     SetTimer(Handle, AutoScrollTimer, 1, nullptr);
     State |= dwsAutoScrollTimer;
@@ -241,36 +263,57 @@ void TDocForm::StopAutoScroll() {
   State &= ~dwsAutoScrollTimer;
 }
 
+void TDocForm::ClampToDragLimits(TDocPoint& Origin) const {
+  if (!(State & dwsBorderDrag)) return;
+  // Moving a table or one cell's side goes only sideways: the view keeps its height.
+  if (BorderDrag.TableMove || (!BorderDrag.RowBorder && !BorderDrag.TableSize)) Origin.Y = Doc->ViewOrigin.Y;
+}
+
 bool TDocForm::AutoScrollStep() {
   if (!CanUpdate()) return false;
-  // The inner rectangle: the view less 10 pixels left and right and 5 top and bottom.
-  const RECT inner{ViewRect.left + 10, ViewRect.top + 5, ViewRect.left + ViewWidth - 10, ViewRect.top + ViewHeight - 5};
   TDocPoint origin = Doc->ViewOrigin;
-  POINT p = LastMousePoint;
-  if (p.x <= inner.left) {
-    const std::int32_t s = scrollSpeed(inner.left - p.x);
-    origin.X -= s;
-    p.x += s;
-  } else if (p.x >= inner.right) {
-    const std::int32_t s = scrollSpeed(p.x - inner.right);
-    origin.X += s;
-    p.x -= s;
-  }
-  if (p.y <= inner.top) {
-    const std::int32_t s = scrollSpeed(inner.top - p.y);
-    origin.Y -= s;
-    p.y += s;
-  } else if (p.y >= inner.bottom) {
-    const std::int32_t s = scrollSpeed(p.y - inner.bottom);
-    origin.Y += s;
-    p.y -= s;
+  TRuler* ruler = DraggingRuler();
+  if (ruler) {
+    const POINT p = ToRuler(*ruler, LastMousePoint);
+    if (!ruler->Vertical) {
+      if (p.x < 0) origin.X -= scrollSpeed(-p.x);
+      else if (p.x >= ruler->Width) origin.X += scrollSpeed(p.x - ruler->Width);
+    } else if (p.y < 0) {
+      // Up only while the dragged edge has reached the ruler's top.
+      if (ruler->GuidePosition() < 20) origin.Y -= scrollSpeed(-p.y);
+    } else if (p.y >= ruler->Height) {
+      if (ruler->GuidePosition() >= ruler->Height - 20) origin.Y += scrollSpeed(p.y - ruler->Height);
+    }
+  } else {
+    // Over a pending drag of the selection the view waits until the mouse has rested 200 ms.
+    if ((State & dwsDragPending) && GetTickCount() - LastMouseTime <= 199) return false;
+    // The inner rectangle: the view less 10 pixels left and right and 5 top and bottom.
+    const RECT inner{ViewRect.left + 10, ViewRect.top + 5, ViewRect.left + ViewWidth - 10, ViewRect.top + ViewHeight - 5};
+    const POINT p = LastMousePoint;
+    if (p.x <= inner.left) origin.X -= scrollSpeed(inner.left - p.x);
+    else if (p.x >= inner.right) origin.X += scrollSpeed(p.x - inner.right);
+    if (p.y <= inner.top) origin.Y -= scrollSpeed(inner.top - p.y);
+    else if (p.y >= inner.bottom) origin.Y += scrollSpeed(p.y - inner.bottom);
+    ClampToDragLimits(origin);
   }
   Doc->ClampViewOrigin(origin);
   if (origin.X == Doc->ViewOrigin.X && origin.Y == Doc->ViewOrigin.Y) return false;
+  const POINT recorded = LastMousePoint;
+  const std::uint32_t time = LastMouseTime;
   EndTransientMarks();
   Doc->ScrollTo(origin);
-  // The selection follows to what now lies under the cursor.
-  if (State & dwsMouseSelect) MouseSelectMove(LastMousePoint);
+  // The last mouse move is made again, so what follows the mouse catches up
+  // with what now lies under it; the time of the real move is kept.
+  if (ruler) {
+    const POINT p = ToRuler(*ruler, recorded);
+    ruler->MouseMoveTo(p.x, p.y);
+  } else if (State & dwsMouseSelect) {
+    MouseSelectMove(recorded);
+  } else if (State & (dwsDragPending | dwsObjectResize | dwsBorderDrag | dwsRectSelect)) {
+    PerformMessage(WM_MOUSEMOVE, LastMouseKeys,
+                   static_cast<LPARAM>((static_cast<std::uint16_t>(recorded.y) << 16) | static_cast<std::uint16_t>(recorded.x)));
+  }
+  LastMouseTime = time;
   return true;
 }
 

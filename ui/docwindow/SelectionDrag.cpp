@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "core/settings/Options.h"
+#include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "ui/docwindow/DocForm.h"
@@ -37,6 +39,29 @@ constexpr std::int32_t mtHandTool = 1, mtBrushTool = 2, mtMagnifierTool = 3, mtH
 std::int32_t activeMouseTool() {
   const auto& state = CommandHooks().State;
   return state ? state(TShellState::MouseTool) : 0;
+}
+
+// Text a footnote or an endnote cannot take: a column or page break, a
+// character of code 3, or a note of its own.
+bool holdsWhatNotesRefuse(TDoc& Doc, const TCompoundFragment& Ranges) {
+  for (std::int32_t k = 0; k < Ranges.GetCount(); ++k) {
+    const TFragment& r = *Ranges.GetItem(k);
+    for (std::int32_t par = r.StartPos.Par; par <= r.EndPos.Par && par < Doc.GetParCount(); ++par) {
+      const std::int32_t from = par == r.StartPos.Par ? r.StartPos.Offset : 0;
+      const std::int32_t to = par == r.EndPos.Par ? r.EndPos.Offset : Doc.GetPar(par)->GetLength();
+      for (std::int32_t i = from; i < to; ++i) {
+        const char16_t c = GetCharAt(Doc, par, i);
+        if (c == 3 || c == 6 || c == 8) return true;
+      }
+    }
+    for (std::int32_t i = 0; Doc.Fields && i < Doc.Fields->Count; ++i) {
+      const TField* f = Doc.Fields->Get<TField>(i);
+      if ((f->Kind == FieldKindNoteReference || f->Kind == FieldKindNoteMark) &&
+          CompareTextPos(f->Range.StartPos, r.StartPos) >= 0 && CompareTextPos(f->Range.EndPos, r.EndPos) <= 0)
+        return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -114,7 +139,23 @@ void TDocForm::DragDrop() {
       return;
     }
   }
-  if (!drawn) return;
+  if (!drawn) {
+    // A Ctrl-click on a range of the selection that did not move takes that range out.
+    if (copy && !DragStarted) RemoveRangeAt(MouseDownPos);
+    return;
+  }
+  // What a footnote or an endnote cannot take is refused before anything moves.
+  if (SelectionTouchesNoteEnd(d)) {
+    ShowMessageBox("This operation is not possible when the selection includes the last paragraph mark of a "
+                   "footnote/endnote.",
+                   mkInformation, mbOKOnly);
+    return;
+  }
+  const std::int32_t story = d.GetStoryOfPar(at.Par);
+  if ((story == StoryFootnotes || story == StoryEndnotes) && holdsWhatNotesRefuse(d, *d.Selection)) {
+    ShowMessageBox("This operation is not possible on footnotes/endnotes.", mkInformation, mbOKOnly);
+    return;
+  }
   // The drop is the document's paste by drag and drop; without it the text stays.
   if (!GetOperationWorker(okDropContent)) {
     RepaintDocument(d);
@@ -131,6 +172,27 @@ void TDocForm::DragDrop() {
   if (!copy) flags |= 0x2000;
   TTextPos drop = at;
   d.PerformOperation(okDropContent, {d.Selection, &bounds.StartPos, &bounds.EndPos, &drop, &flags});
+}
+
+void TDocForm::RemoveRangeAt(const TTextPos& Pos) {
+  TDoc& d = *Doc;
+  TCompoundFragment& s = *d.Selection;
+  for (std::int32_t i = 0; i < s.GetCount(); ++i) {
+    if (!PosInFragmentInclusive(Pos, *s.GetItem(i))) continue;
+    if (s.GetCount() == 1) {
+      CollapseSelection(d, 0);
+      RepaintDocument(d);
+      return;
+    }
+    TCompoundFragment* old = AllocCompoundFragment();
+    old->Assign(s);
+    s.Delete(i);
+    RepaintFragments(d, *old);
+    ReleaseCompoundFragment(old);
+    UpdateCurrentFormat(d);
+    if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+    return;
+  }
 }
 
 std::int32_t TDocForm::CaretCursor(const TDocHitInfo& Hit, std::int32_t Tool) {

@@ -199,7 +199,26 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
   ClientToDoc(Client, doc);
   std::int32_t x = 0, y = 0;
   cell->GetAbsolutePos(0, 0, x, y);
-  if (std::abs(doc.y - (y + cell->PixelBounds.Height())) > BorderGrip) return false;
+  if (std::abs(doc.y - (y + cell->PixelBounds.Height())) > BorderGrip) {
+    // Just below a row's bottom border the point lies in the next row's
+    // cell: the border is that of the cell above, grabbed from below.
+    TCellBox* above = nullptr;
+    if (doc.y - y <= BorderGrip && cell->Parent && cell->Parent->Kind == bxTable) {
+      const TBox& table = *cell->Parent;
+      for (std::int32_t k = 0; k < table.ChildCount() && !above; ++k) {
+        auto* c = dynamic_cast<TCellBox*>(table.Child(k));
+        if (!c || c == cell || !c->Row || !c->IsPlainCell()) continue;
+        std::int32_t cx = 0, cy = 0;
+        c->GetAbsolutePos(0, 0, cx, cy);
+        if (doc.x >= cx && doc.x < cx + c->PixelBounds.Width() &&
+            std::abs(doc.y - (cy + c->PixelBounds.Height())) <= BorderGrip)
+          above = c;
+      }
+    }
+    if (!above) return false;
+    cell = above;
+    cell->GetAbsolutePos(0, 0, x, y);
+  }
   Par = cell->CellRange.StartPos.Par;
   POINT top;
   DocToClient(POINT{x, y}, top);
@@ -438,7 +457,9 @@ void TDocForm::BorderDragRelease(std::uint32_t Keys) {
     UpdateCaretWanted();
     return;
   }
-  const std::int32_t to = SnapRulerPos(BorderDrag.Border + moved, BorderDrag.Border, nullptr, true);
+  // The border lands on the table's other column edges when it comes near one.
+  const std::vector<std::int32_t> edges = GetTableColumnEdges(*Doc, BorderDrag.Par, nullptr, true);
+  const std::int32_t to = SnapRulerPos(BorderDrag.Border + moved, BorderDrag.Border, &edges, true);
   // Released without Shift or Ctrl, a drag begun with them stays within the plain range.
   ApplyColumnBorderDrag(*Doc, BorderDrag.Par, BorderDrag.Border, to - BorderDrag.Border, variantOf(Keys));
   UpdateCaretWanted();

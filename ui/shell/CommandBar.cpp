@@ -1,6 +1,7 @@
 // The toolbar controls: buttons, toolbars with their overflow pop-ups, and the
 // band of the main window.
 #include "ui/shell/CommandBar.h"
+#include "ui/shell/FloatingToolbar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1562,6 +1563,8 @@ void ApplyToolbarLayout() {
   if (hooks.RefreshControlBoard) hooks.RefreshControlBoard();
   // The windows' icons are drawn on the toolbar background.
   if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateWindowIcons();
+  // The floating toolbars are made again, at the new size, when next needed.
+  FreeBrowseToolbar();
   if (hooks.FreeOtherToolbars) hooks.FreeOtherToolbars();
   if (b) {
     b->CloseOverflowMenus();

@@ -168,6 +168,14 @@ void TFloatingToolbar::Dispatch(TMessage& M) {
 
 TFloatingToolbar* GetBrowseToolbar() { return browseToolbar; }
 
+void FreeBrowseToolbar() {
+  if (!browseToolbar) return;
+  hideBrowseToolbar();
+  TFloatingToolbar* bar = browseToolbar;
+  browseToolbar = nullptr;
+  bar->Free();
+}
+
 void InstallFloatingToolbar() {
   TCommandRunners& r = CommandRunners();
   r.ShowBrowseToolbar = showBrowseToolbar;

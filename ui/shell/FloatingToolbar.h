@@ -44,3 +44,5 @@ class TFloatingToolbar : public TFormEx {
 
 // The browse-object toolbar of the main window (nil before its first use).
 TFloatingToolbar* GetBrowseToolbar();
+// Frees the browse-object toolbar; its next use makes it at the button size then in force.
+void FreeBrowseToolbar();

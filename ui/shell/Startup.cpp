@@ -9,6 +9,7 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
+#include "core/ui/Folders.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
@@ -32,6 +33,7 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Templates.h"
+#include "ui/shell/sound/Sounds.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/Passes.h"
 #endif
@@ -45,6 +47,27 @@ void step(const char* Name) { StartupLog().emplace_back(Name); }
 void run(const std::function<void()>& Hook, const char* Name) {
   if (Hook) Hook();
   step(Name);
+}
+
+// Questions and messages are shown in the program's message dialog; a host
+// that answers them, set before start-up (as tests do), stays.
+void installMessageBox() {
+  if (TMessageBoxHost* earlier = SetMessageBoxHost(nullptr)) SetMessageBoxHost(earlier);
+  else InstallProgramMessageBox();
+}
+
+// A stand-alone action's questions and messages need the display and the
+// message dialog before any window exists. Without a display the messages
+// go to the error output and a question counts as No.
+void prepareMessages() {
+  try {
+    CurrentBackend();
+  } catch (const std::exception&) {
+    return;
+  }
+  InitControlsModule();
+  RescaleLayoutConstants();
+  installMessageBox();
 }
 
 }  // namespace
@@ -91,18 +114,25 @@ bool StartProgram(const std::vector<std::string>& Args) {
   run(StartupHooks().CreateClipThumbnails, "clip thumbnails");
   run(StartupHooks().CreateAutoCorrect, "AutoCorrect manager");
   // Stand-alone actions end the program quietly; one that is not available
-  // is reported and the program starts as usual.
+  // is reported and the program starts as usual. A portable copy touches no
+  // system settings: it ignores both switches and starts as usual.
   bool standAlone = false;
-  if (IsSwitchPresent(swAssociate)) {
+  const bool portable = IsPortableInstallation();
+  if (IsSwitchPresent(swAssociate) && !portable) {
     if (ShellFeatureHooks().AssociateFileTypes) {
+      prepareMessages();
       ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
       standAlone = true;
     } else {
       ReportFeatureUnavailable("Associating file types");
     }
   }
-  if (IsSwitchPresent(swUninstall)) {
+  if (IsSwitchPresent(swUninstall) && !portable && !standAlone) {
     if (ShellFeatureHooks().Uninstall) {
+      // The uninstaller asks its question in a message window of its own title, in silence.
+      if (TSoundManager* sounds = GetSoundManager()) sounds->DisableSounds();
+      prepareMessages();
+      if (App) App->Title = "Uninstall Quillora";
       ShellFeatureHooks().Uninstall();
       standAlone = true;
     } else {
@@ -130,10 +160,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
   // Pixel sizes given for 96 pixels per inch, scaled to this screen before
   // any window is made.
   RescaleLayoutConstants();
-  // Questions and messages are shown in the program's message dialog; a host
-  // that answers them, set before start-up (as tests do), stays.
-  if (TMessageBoxHost* earlier = SetMessageBoxHost(nullptr)) SetMessageBoxHost(earlier);
-  else InstallProgramMessageBox();
+  installMessageBox();
   TSettingsStorage& store = OptionsHolder().GetStorage();
   HotKeyManager().LoadSettings(store);
   step("hot keys");

@@ -16,6 +16,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "platform/shell/Shell.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/FileAssociations.h"
 
@@ -166,6 +167,30 @@ TEST_F(FileAssociationsTest, TheDialogListsOnlyWhatIsStillOurs) {
   const auto again = items(*form->ExtCmbBx->Items);
   EXPECT_EQ(std::count(again.begin(), again.end(), "doc"), 1);
   form->Free();
+  DoneControlsModule();
+}
+
+TEST_F(FileAssociationsTest, TheDialogReportsAnAssociationThatFailed) {
+  SetBackend(std::make_unique<THeadlessBackend>());
+  FormTextHeight = 0;
+  SetInterfaceTextHeight(DesignTextHeight);
+  InitControlsModule();
+  testsupport::TRecordingHost host{mrYes};
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  // The MIME folder cannot be made: a file stands in its place.
+  fs::remove_all(Home / "data/mime");
+  std::ofstream(Home / "data/mime") << "not a folder";
+  auto* form = CreateForm<TAssociateForm>(nullptr);
+  form->ExtCmbBx->SetText("docx");
+  form->AssocBtnClick(nullptr);
+  ASSERT_EQ(host.Shown.size(), 2u);
+  EXPECT_EQ(host.Shown[1].find("File association complete"), std::string::npos) << host.Shown[1];
+  EXPECT_NE(host.Shown[1].find("failed"), std::string::npos) << host.Shown[1];
+  EXPECT_EQ(form->ExtCmbBx->GetText(), "docx") << "the typed extension stays for another try";
+  EXPECT_EQ(registryValue("\\FileAssoc\\docx", "Quillora_Mime"), "<no key>");
+  form->Free();
+  SetMessageBoxHost(previous);
+  fs::remove(Home / "data/mime");
   DoneControlsModule();
 }
 

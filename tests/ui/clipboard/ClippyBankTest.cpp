@@ -87,6 +87,33 @@ TEST_F(ClipboardTest, AppendingPutsABreakBetweenRangesButNotAfterASingleOne) {
   }
 }
 
+TEST_F(ClipboardTest, AColumnBlockKeepsItsShortAndEmptyLines) {
+  // A block over columns 2-5 of "abcdef", "", "ab", "abcdef" and "xyzabc":
+  // the empty and the short line have nothing under it; the window records
+  // them as the number of ranges before them.
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> RangePars, Gaps;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"two lines between", {0, 3, 4}, {1, 1}, {"cde", "", "", "cde", "zab"}},
+      {"an empty first line", {3, 4}, {0, 0}, {"", "", "cde", "zab"}},
+      {"no empty line", {3, 4}, {}, {"cde", "zab"}},
+  };
+  for (const TCase& c : cases) {
+    RestartManager();
+    auto doc = Load("\\pard abcdef\\par\\pard\\par\\pard ab\\par\\pard abcdef\\par\\pard xyzabc\\par");
+    SetSelection(*doc, c.RangePars[0], 2, c.RangePars[0], 5, 0);
+    for (std::size_t i = 1; i < c.RangePars.size(); ++i) addRange(*doc, c.RangePars[i], 2, c.RangePars[i], 5);
+    doc->Selection->ColumnBlock = 1;
+    doc->ColumnBlockGaps->Clear();
+    for (std::int32_t g : c.Gaps) doc->ColumnBlockGaps->AddInt(g);
+    AppendSelectionToClippyBank(*doc);
+    EXPECT_EQ(bankText(), c.Expected) << c.Name;
+  }
+}
+
 TEST_F(ClipboardTest, AppendedTableColumnsStayATableOfThoseColumns) {
   auto doc = Load("\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
                   "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard after\\par");

@@ -167,6 +167,27 @@ TEST_F(CtrlZoneTest, CtrlClicksOnCellZonesAddAndRemoveCells) {
   EXPECT_EQ(Cells(), "A2");
 }
 
+TEST_F(CtrlZoneTest, TheEmptySpaceOfASelectedCellIsOnTheSelection) {
+  OpenTable();
+  const std::int32_t a1 = 1, b1 = 2;
+  Press(CellZone(a1));
+  ASSERT_EQ(Cells(), "A1");
+  // Right of each cell's text, inside the cell.
+  auto emptySpace = [&](std::int32_t Par) {
+    const POINT at = PointOf(Par, 0);
+    TDocHitInfo hit;
+    DocPtr->Form->HitTest(at.x, at.y, hit, 0);
+    std::int32_t x = 0, y = 0;
+    hit.Cell->GetAbsolutePos(0, 0, x, y);
+    POINT p;
+    DocPtr->Form->DocToClient(POINT{x + hit.Cell->PixelBounds.Width() - 8, y + 2}, p);
+    DocPtr->Form->HitTest(p.x, p.y, hit, 0);
+    return hit.InSelection;
+  };
+  EXPECT_TRUE(emptySpace(a1));
+  EXPECT_FALSE(emptySpace(b1));
+}
+
 TEST_F(CtrlZoneTest, DoubleClicksOnZonesSelectTheRowOrTheTable) {
   OpenTable();
   Press(CellZone(5));

@@ -1,6 +1,7 @@
 // Mouse scripts on the document window: clicks, drags, Shift, Ctrl and the
 // selection bar, double and triple clicks; hit tests of view points.
 #include "tests/ui/docwindow/EditingFixture.h"
+#include "tests/ui/docwindow/AnsweringHost.h"
 
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
@@ -340,6 +341,11 @@ class SelectionDragTest : public EditingWindowTest {
     DocPtr->SelectionAnchor = TTextPos{0, From, 0, 0};
     Run();
   }
+  void AddSelectionRange(std::int32_t P0, std::int32_t O0, std::int32_t P1, std::int32_t O1) {
+    RememberSelection(*DocPtr);
+    SetSelection(*DocPtr, P0, O0, P1, O1, ssAddFragment);
+    Run();
+  }
   std::int32_t SavedFlags = Options.Edit.Flags;
 };
 
@@ -402,6 +408,62 @@ TEST_F(SelectionDragTest, WholeWordsDropAtTheNearerEndOfAWordWithAutomaticWordSe
     Mouse(on, TPointerButton::Left, false);
     EXPECT_EQ(Text(0), "Alpha beta gamma");
   }
+}
+
+TEST_F(SelectionDragTest, ACtrlClickOnARangeTakesItOutOfTheSelection) {
+  OpenText({"Alpha beta gamma delta", "Second line here"});
+  SelectBeta(0, 5);
+  AddSelectionRange(0, 11, 0, 16);
+  AddSelectionRange(1, 7, 1, 11);
+  ASSERT_EQ(DocPtr->Selection->GetCount(), 3);
+  Headless->AdvanceClock(2000);
+  Click(PointOf(0, 13), MOD_CONTROL_DOWN);
+  ASSERT_EQ(DocPtr->Selection->GetCount(), 2);
+  EXPECT_EQ(Sel(), "0:0-1:11");
+  EXPECT_EQ(DocPtr->Selection->GetItem(1)->StartPos.Par, 1);
+  EXPECT_EQ(Text(0), "Alpha beta gamma delta");
+  // The last range left: a Ctrl-click on it collapses the selection.
+  Headless->AdvanceClock(2000);
+  Click(PointOf(1, 9), MOD_CONTROL_DOWN);
+  Headless->AdvanceClock(2000);
+  Click(PointOf(0, 2), MOD_CONTROL_DOWN);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Text(0), "Alpha beta gamma delta");
+}
+
+TEST_F(SelectionDragTest, ANoteRefusesANoteReferenceDroppedIntoIt) {
+  Options.Edit.Flags |= 0x1;
+  TDoc* d = OpenRtf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}"
+      "\\paperw6000\\paperh3000\\margl600\\margr600\\margt400\\margb400\\pard\\f0\\fs24 Words"
+      "{\\super\\chftn{\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} The note text.\\par}} after\\par"
+      "\\pard Second paragraph\\par}");
+  std::int32_t notePar = -1;
+  for (std::int32_t i = 0; i < d->GetParCount() && notePar < 0; ++i)
+    if (d->GetStoryOfPar(i) == StoryFootnotes) notePar = i;
+  ASSERT_GE(notePar, 0);
+  PaginateIfNeeded(*d);
+  TLine* line = d->GetPar(notePar)->GetLine(0);
+  ASSERT_NE(line->Box, nullptr);
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  POINT inNote;
+  d->Form->DocToClient(POINT{bx + 40, by + d->TwipsToPixelsX(line->Top) + 3}, inNote);
+  ASSERT_LT(inNote.y, d->Form->ViewRect.top + d->Form->ViewHeight - 20) << "the note lies in the view";
+  // "Words" and its note reference, dragged into the note's own text.
+  SelectBeta(0, 7);
+  const std::u16string before = d->GetPar(0)->GetWideText(), noteBefore = d->GetPar(notePar)->GetWideText();
+  answering::Texts().clear();
+  const POINT on = PointOf(0, 2);
+  Mouse(on, TPointerButton::Left, true);
+  Mouse(POINT{on.x + 4, on.y}, TPointerButton::None, false);
+  Mouse(inNote, TPointerButton::None, false);
+  ASSERT_EQ(d->GetStoryOfPar(d->Caret.Par), StoryFootnotes);
+  Mouse(inNote, TPointerButton::Left, false);
+  ASSERT_EQ(answering::Texts().size(), 1u);
+  EXPECT_NE(answering::Texts()[0].find("not possible on footnotes/endnotes"), std::string::npos);
+  EXPECT_EQ(d->GetPar(0)->GetWideText(), before);
+  EXPECT_EQ(d->GetPar(notePar)->GetWideText(), noteBefore);
 }
 
 }  // namespace
@@ -467,6 +529,26 @@ TEST_F(RectangleTest, AltDragSelectsTheSameColumnsOfEachLine) {
     EXPECT_EQ(s.GetItem(i)->StartPos.Offset, 2) << i;
     EXPECT_EQ(s.GetItem(i)->EndPos.Offset, 5) << i;
   }
+}
+
+TEST_F(RectangleTest, LinesWithNothingUnderTheBlockAreRecordedForTheCopy) {
+  OpenText({"abcdefgh", "", "ab", "abcdefgh"});
+  const POINT from = PointOf(0, 3), to = PointOf(3, 6);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, true, MOD_ALT_DOWN);
+  Run();
+  Mouse(from, TPointerButton::Left, true, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::None, false, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::Left, false, MOD_ALT_DOWN);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, false, 0);
+  Run();
+  const TCompoundFragment& s = *DocPtr->Selection;
+  ASSERT_EQ(s.GetCount(), 2);
+  EXPECT_TRUE(s.ColumnBlock);
+  EXPECT_EQ(s.GetItem(1)->StartPos.Par, 3);
+  // The empty line and the short one both come before the second range.
+  ASSERT_EQ(DocPtr->ColumnBlockGaps->Count, 2);
+  EXPECT_EQ(DocPtr->ColumnBlockGaps->GetInt(0), 1);
+  EXPECT_EQ(DocPtr->ColumnBlockGaps->GetInt(1), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/commands/ParamCommands.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/DocContextMenu.h"
+#include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -128,6 +129,55 @@ TEST_F(RightClickTest, TheCaretGoesWhereTheClickIsUnlessItIsOnTheSelection) {
     EXPECT_EQ(Pos(), c.Pos);
     EXPECT_NE(MergedPopup(), nullptr);  // and the menu opened
   }
+}
+
+TEST_F(RightClickTest, TheMenuKeyBringsACaretOutsideTheSelectionToItsLastCharacter) {
+  OpenText({"Alpha beta gamma", "Second line here"});
+  SetSelection(*DocPtr, 0, 6, 0, 10, 0);
+  DocPtr->SelectionAnchor = TTextPos{0, 6, 0, 0};
+  DocPtr->Form->PlaceCaretKeepSelection(TTextPos{1, 3, 0, 0});
+  ASSERT_EQ(Pos(), "1:3");
+  ForgetMenu();
+  const auto s = Surface();
+  Headless->PostKey(s, XKB_KEY_Escape, true, 0);
+  Headless->PostKey(s, XKB_KEY_Escape, false, 0);
+  DocPtr->Form->PerformMessage(WM_CONTEXTMENU, 0, static_cast<LPARAM>(0xFFFFFFFF));
+  Run();
+  EXPECT_EQ(Sel(), "0:6-0:10") << "the menu is for the selection, which stays";
+  EXPECT_EQ(Pos(), "0:9");
+  EXPECT_TRUE(MenuShown());
+}
+
+TEST_F(RightClickTest, AScrollBarOffersToHideItself) {
+  OpenText({"Alpha beta gamma"});
+  TDocForm* f = DocPtr->Form;
+  for (const auto& [bar, command] : {std::pair{f->VScrollBar, 6081}, std::pair{f->HScrollBar, 6080}}) {
+    ASSERT_NE(bar->PopupMenu, nullptr) << command;
+    ASSERT_EQ(bar->PopupMenu->Items->GetCount(), 1) << command;
+    EXPECT_EQ(bar->PopupMenu->Items->GetItem(0)->Tag, command);
+    EXPECT_EQ(bar->PopupMenu->Items->GetItem(0)->Caption, "&Hide");
+  }
+  // A right click on the vertical bar opens its menu; H chooses Hide.
+  PlugMouseTools();
+  TCommandHandler recorder;
+  recorder.Execute = [this](TCommandManager&, TCommandId Id) { Ran.push_back(Id); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(6081, recorder);
+  TScrollBarEx* bar = f->VScrollBar;
+  ASSERT_TRUE(bar->Visible);
+  const POINT screen = bar->ClientToScreenPoint(POINT{bar->Width / 2, bar->Height / 2});
+  RECT frame;
+  GetWindowRect(Frame->Handle, &frame);
+  const auto s = Surface();
+  Headless->AdvanceClock(1000);
+  Headless->PostMouse(s, screen.x - frame.left, screen.y - frame.top, TPointerButton::Right, true, 0);
+  Headless->PostMouse(s, screen.x - frame.left, screen.y - frame.top, TPointerButton::Right, false, 0);
+  Headless->PostKey(s, XKB_KEY_h, true, 0);
+  Headless->PostKey(s, XKB_KEY_h, false, 0);
+  Run();
+  CommandManager().Unplug(6081, 6081);
+  UnplugMouseTools();
+  EXPECT_EQ(Ran, std::vector<TCommandId>{6081});
 }
 
 TEST_F(RightClickTest, AClickOnAPictureSelectsIt) {

@@ -337,6 +337,45 @@ TEST_F(RulerWindowTest, DraggingTheLeftMarginChangesTheSectionAsOneStep) {
   EXPECT_EQ(Page().LeftMargin, before.LeftMargin);
 }
 
+TEST_F(RulerWindowTest, ADragOnTheRulerScrollsOnlyPastTheRulersEnds) {
+  TDoc* d = OpenText(std::vector<std::string>(120, "A line of the long letter."));
+  TDocForm* f = d->Form;
+  f->RelayoutView();
+  PumpPendingMessages();
+  d->SetZoom(300);
+  PaginateIfNeeded(*d);
+  d->ScrollTo(TDocPoint{0, 1500});
+  TRuler* r = Ruler();
+  r->UpdateFromDoc();
+  const TDocPoint before = d->ViewOrigin;
+  ASSERT_EQ(before.Y, 1500);
+  const TRulerGeometry g = Geometry();
+  // The horizontal ruler lies above the view: a margin dragged along it, or
+  // above and below it, never scrolls the document.
+  r->ButtonDown(g.TextStart - 1, Mid());
+  ASSERT_TRUE(r->Dragging());
+  for (const POINT at : {POINT{g.TextStart + 40, Mid()}, POINT{g.TextStart + 40, -30}, POINT{g.TextStart + 60, r->Height + 30}}) {
+    r->MouseMoveTo(at.x, at.y);
+    EXPECT_EQ(f->State & dwsAutoScrollTimer, 0u) << at.x << "," << at.y;
+    for (int tick = 0; tick < 20; ++tick) f->AutoScrollStep();
+    EXPECT_EQ(d->ViewOrigin.X, before.X) << at.x << "," << at.y;
+    EXPECT_EQ(d->ViewOrigin.Y, before.Y) << at.x << "," << at.y;
+  }
+  // Past the ruler's left end the view scrolls left by 5/9 of the overshoot
+  // and the drag follows; the view keeps its height.
+  d->ScrollTo(TDocPoint{400, 1500});
+  const std::int32_t x0 = d->ViewOrigin.X;
+  ASSERT_GT(x0, 0);
+  r->MouseMoveTo(-18, Mid());
+  EXPECT_NE(f->State & dwsAutoScrollTimer, 0u);
+  EXPECT_TRUE(f->AutoScrollStep());
+  EXPECT_EQ(d->ViewOrigin.X, x0 - 10);
+  EXPECT_EQ(d->ViewOrigin.Y, 1500);
+  EXPECT_TRUE(r->Dragging());
+  Key(XKB_KEY_Escape);
+  EXPECT_EQ(f->State & dwsAutoScrollTimer, 0u);
+}
+
 TEST_F(RulerWindowTest, EscapeDuringADragShowsTheDocumentsValuesAgain) {
   Open();
   TRuler* r = Ruler();

@@ -126,6 +126,32 @@ TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
   EXPECT_EQ(Edges(d), original);
 }
 
+TEST_F(TableBorderDragTest, ADroppedSideBorderSnapsToAnotherRowsColumnEdge) {
+  TDoc* d = OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n"
+                    "\\trowd\\trleft0\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row\n"
+                    "\\trowd\\trleft0\\cellx1300\\cellx2000\\pard\\intbl c\\cell d\\cell\\row\n"
+                    "\\pard After\\par}\n");
+  const POINT inB = PointOf(2, 0);
+  TDocHitInfo hit;
+  d->Form->HitTest(inB.x, inB.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  POINT border;
+  d->Form->DocToClient(POINT{x, 0}, border);
+  border.y = inB.y;
+  // 20 pixels right: 300 twips, onto the second row's edge at 1300.
+  const POINT to{border.x + MulDiv(300, d->ZoomedPpiX, 1440), border.y};
+  Mouse(border, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(to, TPointerButton::None, false);
+  Mouse(to, TPointerButton::Left, false);
+  const auto edges = Edges(d);
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0][1], 1300) << "the first row's border lands on the column edge below it";
+  EXPECT_EQ(edges[1][1], 1300);
+}
+
 TEST_F(TableBorderDragTest, RowBottomBorders) {
   TDoc* d = OpenTable();
   TTableRow* first = GetTableRow(*d, 1);
@@ -155,6 +181,23 @@ TEST_F(TableBorderDragTest, RowBottomBorders) {
   EXPECT_GT(first->Values[trHeight], 600);
   d->UndoStep(true);
   EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0);
+
+  // Grabbed just below, in the next row's cell, it is the same border.
+  POINT below;
+  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() + 1}, below);
+  Headless->AdvanceClock(1000);
+  Mouse(below, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 54) << "the row border's split cursor from below";
+  Mouse(below, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{below.x, below.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{below.x, below.y + 40}, TPointerButton::Left, false);
+  EXPECT_GT(GetTableRow(*d, 1)->Values[trHeight], 600) << "the upper row takes the drag";
+  std::int32_t second = -1;
+  for (std::int32_t p = 2; p < d->GetParCount() && second < 0; ++p)
+    if (Text(p) == "a") second = p;
+  ASSERT_GT(second, 1);
+  EXPECT_EQ(GetTableRow(*d, second)->Values[trHeight], 0) << "the lower row keeps its height";
 }
 
 TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {

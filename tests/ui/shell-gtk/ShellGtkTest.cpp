@@ -1,5 +1,6 @@
 // The program itself under an X server: the main window appears under the
-// application title, and Alt+F4 in it ends the program with status 0.
+// application title, and Alt+F4 in it ends the program with status 0; the
+// uninstaller asks its question in a message window.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -125,4 +126,22 @@ TEST(ShellGtk, AModalQuestionKeepsKeysFromTheDisabledMainWindow) {
   EXPECT_EQ(WaitFor(pid, 30), 0) << "the document was changed by keys sent to the disabled window";
   std::error_code ignored;
   fs::remove_all(dir, ignored);
+}
+
+TEST(ShellGtk, TheUninstallerAsksItsQuestionInAWindowAndNoEndsIt) {
+  char dir[] = "/tmp/quillora-uninstall-gtk-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::filesystem::path shots = testsupport::PrepareHome(dir, "uninstall-question");
+  const std::string errors = std::string(dir) + "/errors.txt";
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-ui"}, errors);
+  ASSERT_GT(pid, 0);
+  // The question shows in the program's message window before anything is removed.
+  const std::string window = testsupport::WaitForWindow(pid, "Confirm", 60);
+  ASSERT_FALSE(window.empty()) << "no question window";
+  testsupport::Screen(shots, "uninstall-question");
+  Output("xdotool windowfocus --sync " + window + " key Escape");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+  const std::string text = testsupport::ReadFile(errors);
+  EXPECT_EQ(text.find("completely remove"), std::string::npos) << "the question went to the error output: " << text;
+  std::filesystem::remove_all(dir);
 }

@@ -18,7 +18,9 @@
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/FloatingToolbar.h"
+#include "ui/shell/Toolbars.h"
 #include "ui/shell/MainForm.h"
 
 TEST(FloatingToolbarPlace, LeftOfTheBrowseButtonAndAboveTheWorkAreasBottom) {
@@ -115,4 +117,25 @@ TEST_F(FloatingToolbarTest, AChoiceHidesItAndTheFocusStaysInTheDocument) {
   bar->PerformMessage(WM_KEYDOWN, 'A', 0);
   Run();
   EXPECT_FALSE(bar->Visible);
+}
+
+TEST_F(FloatingToolbarTest, ANewButtonSizeMakesItAgainAtThatSize) {
+  CommandManager().Execute(4227);
+  Run();
+  ASSERT_NE(GetBrowseToolbar(), nullptr);
+  const std::int32_t width = GetBrowseToolbar()->GetClientWidth();
+  TToolbarSettings& s = CurrentToolbarSettings();
+  const std::uint8_t size = s.ButtonSize;
+  s.ButtonSize = size == 2 ? 0 : 2;
+  ApplyToolbarLayout();
+  EXPECT_EQ(GetBrowseToolbar(), nullptr) << "freed with the old layout";
+  EXPECT_EQ(Doc->Form->VScrollBar->PressedPart, sbpNone);
+  CommandManager().Execute(4227);
+  Run();
+  ASSERT_NE(GetBrowseToolbar(), nullptr);
+  EXPECT_NE(GetBrowseToolbar()->GetClientWidth(), width);
+  const SIZE client = FloatingToolbarClientSize(FloatingToolbarKind(0), ToolbarMetrics().Button, ToolbarMetrics().Spacing);
+  EXPECT_EQ(GetBrowseToolbar()->GetClientWidth(), client.cx);
+  s.ButtonSize = size;
+  ApplyToolbarLayout();
 }

@@ -6,6 +6,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
+#include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
 #include "core/text/Colors.h"
 #include "document/model/Doc.h"
@@ -24,6 +25,7 @@
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/DocPreviewer.h"
+#include "ui/shell/FileAssociations.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellFeatures.h"
@@ -185,6 +187,14 @@ TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
   EXPECT_TRUE(GetMainForm()->FullScreen);
   // A print request opens the files and closes nothing.
   EXPECT_EQ(GetDocDispatcher()->Count(), 2);
+}
+
+TEST_F(ShellTest, APortableCopyIgnoresTheAssociationAndUninstallSwitches) {
+  SetPortableInstallation(true, (std::filesystem::path(HomeDir) / "stick").string());
+  std::shared_ptr<void> back(nullptr, [](void*) { SetPortableInstallation(false, ""); });
+  ASSERT_TRUE(Start({"-dss", "-assoc", "doc", "-ui"})) << "the program starts as usual";
+  EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  EXPECT_EQ(AssociatedExtensionList(), "");
 }
 
 TEST_F(ShellTest, FilesToPrintArePrintedAndClosed) {

@@ -101,14 +101,21 @@ void TAssociateForm::AssocBtnClick(TObject*) {
                                           "files with the \"%s\" extension?",
                                           ext),
                             mkConfirmation, mbYesNo) == mrYes) {
-    RegisterDocumentTypes(OwnProgramFile());
-    AssociateExtension(ext);
+    const bool done = RegisterDocumentTypes(OwnProgramFile()) && AssociateExtension(ext);
     Refresh();
-    ShowMessageBox(FormatMessage("File association complete. Quillora is now the default application for files "
-                                 "with \"%s\" extension.",
-                                 ext),
-                   mkInformation, mbOKOnly);
-    ExtCmbBx->SetText("");
+    if (done) {
+      ShowMessageBox(FormatMessage("File association complete. Quillora is now the default application for files "
+                                   "with \"%s\" extension.",
+                                   ext),
+                     mkInformation, mbOKOnly);
+      ExtCmbBx->SetText("");
+    } else {
+      // The desktop's files could not be written: the extension stays as it was.
+      ShowMessageBox(FormatMessage("File association failed. Quillora could not be made the default application for "
+                                   "files with \"%s\" extension.",
+                                   ext),
+                     mkError, mbOKOnly);
+    }
   }
   if (ExtCmbBx->CanFocus()) ExtCmbBx->SetFocus();
 }

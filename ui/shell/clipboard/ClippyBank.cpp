@@ -392,6 +392,10 @@ void TClippyBank::AppendSelection(TDoc& Source) {
     const TFragment& f = *selection.GetItem(i);
     if (IsFragmentEmpty(f) || onlyRowEnd(Source, f)) continue;
     if (!single && scratch.Caret.Offset != 0) TypeParagraphBreak(scratch);
+    // The lines of a column block with nothing under it come back empty.
+    if (selection.ColumnBlock != 0)
+      for (std::int32_t g = 0; g < Source.ColumnBlockGaps->Count; ++g)
+        if (Source.ColumnBlockGaps->GetInt(g) == i) TypeParagraphBreak(scratch);
     pasteRtf(scratch, saveRtf(Source, f, tableKind), pfExact | pfPartialWords);
   }
   // 5. The scratch text without its final mark goes in at the caret as one paste.
