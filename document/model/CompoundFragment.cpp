@@ -254,9 +254,7 @@ void TPostActions::Reset() {
   RepaintRange = ZeroFragment;
   Selection->Clear();
   AnchorX = NoPage;
-  EditedPar = nullptr;
-  EditedFrom = EditedTo = 0;
-  EditsSpread = false;
+  ClearEdits();
 }
 
 void TPostActions::NoteTextEdit(const void* Par, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) {

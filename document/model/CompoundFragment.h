@@ -86,6 +86,11 @@ class TPostActions : public TObject {
 
   // Everything back to "nothing to do"; CaretPos keeps its value.
   void Reset();
+  void ClearEdits() {
+    EditedPar = nullptr;
+    EditedFrom = EditedTo = 0;
+    EditsSpread = false;
+  }
   // Removed characters at At of Par were replaced by Inserted ones.
   void NoteTextEdit(const void* Par, std::int32_t At, std::int32_t Removed, std::int32_t Inserted);
   // Something else of a paragraph changed (its stream or its format).
