@@ -7,7 +7,9 @@
 // Reported: the time of one opening and closing (a user waits on both) with
 // its parts ("copy": what Cancel puts back, "create", "fill": Setup with the
 // list filled, "show": shown and painted, "close") and the number of pairs;
-// the time of typing "xylophone" one letter at a time.
+// the time of typing "xylophone" one letter at a time; the time of reading a
+// language's options (the shipped pairs among them) when AutoCorrect is first
+// used.
 //
 // Figures of this version, release build, headless, 30,262 pairs, load
 // average about 20: an opening 8.6 ms (fill 0.6 ms, close 2.9 ms); typing
@@ -85,6 +87,21 @@ void BM_OpenAutocorrectOptions(benchmark::State& State) {
   State.counters["pairs"] = options.RplcTxt.GetCount();
 }
 BENCHMARK(BM_OpenAutocorrectOptions)->Unit(benchmark::kMillisecond);
+
+// The options of a language read from the shipped lists and the settings, as
+// the first use of AutoCorrect in a run (the first opening of the dialog, the
+// first word typed) reads them.
+void BM_LoadLanguageOptions(benchmark::State& State) {
+  setUp();
+  std::int32_t pairs = 0;
+  for (auto _ : State) {
+    auto options = std::make_unique<TAutocorrectLangOptions>();
+    LoadLangOptions(*options, 9);
+    pairs = options->RplcTxt.GetCount();
+  }
+  State.counters["pairs"] = pairs;
+}
+BENCHMARK(BM_LoadLanguageOptions)->Unit(benchmark::kMillisecond);
 
 void BM_TypeIntoTheReplaceBox(benchmark::State& State) {
   setUp();

@@ -16,6 +16,16 @@
 // percentile 0.016 ms. A space after a word (machine shared with other
 // builds): AutoCorrect off median 1.02 ms, p99 6.7 ms; on median 1.12 ms,
 // p99 6.8 ms.
+// With the replacement pairs found through a hash of their keys and a key's
+// repaint narrowed to the lines it changed (callgrind, SpaceAfterAWord.../1,
+// its 1,500 presses, the load of the document included): 32.4 -> 13.6
+// billion instructions; AutoCorrect after the 500 spaces 13.7 -> 1.36
+// billion (1.30 of it the one reading of the language's lists on the first
+// space), painting 14.8 -> 8.4 billion (3.7 of it the page background the
+// partial paints still fill whole). Wall time, load average 25-30 on 8
+// cores: a typed letter median 0.91 -> 0.50-0.60 ms; a space with
+// AutoCorrect off median 1.17 -> 0.52-0.60 ms, p99 6.4 -> 0.8-3.0 ms; on
+// median 4.68 -> 0.59-0.64 ms, p99 13.4 -> 2.0-7.5 ms.
 #include <benchmark/benchmark.h>
 
 #include <xkbcommon/xkbcommon-keysyms.h>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <string_view>
+#include <vector>
 
 #include "core/containers/Memory.h"
 #include "core/settings/Options.h"
@@ -243,6 +244,7 @@ bool TPass::rule0() {
   TReplaceTextPair bestPair;
   bool bestExact = false, bestDropped = false;
   std::int32_t bestIndex = -1;
+  std::vector<std::int32_t> candidates;
   std::size_t n = 0;  // the candidate is window[size - n, size)
   while (n < window.size() && static_cast<std::int32_t>(n) <= O.MaxKeyLength) {
     std::size_t next = n + 1;
@@ -269,7 +271,10 @@ bool TPass::rule0() {
       const std::uint8_t first = LowerChar8(static_cast<std::uint8_t>(typed[0]));
       const std::int32_t lo = O.PairFirst[first], hi = O.PairLast[first];
       if (lo < 0 || hi < 0) continue;
-      for (std::int32_t i = lo; i <= hi; ++i) {
+      // The pairs of the typed text's first letter whose keys can match it.
+      PairCandidates(O, typed, candidates);
+      for (const std::int32_t i : candidates) {
+        if (i < lo || i > hi) continue;
         TReplaceTextPair p;
         GetPair(O, i, p);
         if (p.Key.size() != typed.size() || !EqualIgnoringCase(typed, p.Key, Lang)) continue;

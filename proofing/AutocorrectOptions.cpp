@@ -252,7 +252,68 @@ void RebuildPairIndex(TAutocorrectLangOptions& O) {
     O.MaxKeyLength = std::max(O.MaxKeyLength, static_cast<std::int32_t>(PairKey(line).size()));
   }
   O.PairIndexValid = 1;
+  O.FoldedIndexValid = 0;
+  O.PairsByFoldedKey.clear();
   ++O.PairsGeneration;
+}
+
+namespace {
+
+// Bytes that a case mapping or an accent's removal can turn into each other
+// share one representative (the smallest of them), so that two keys equal
+// but for case or for the accents of capitals fold alike.
+void makeKeyFold(TAutocorrectLangOptions& O) {
+  std::array<std::uint8_t, 256>& parent = O.KeyFold;
+  for (int c = 0; c < 256; ++c) parent[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
+  auto root = [&](std::uint8_t c) {
+    while (parent[c] != c) c = parent[c];
+    return c;
+  };
+  auto join = [&](std::uint8_t a, std::uint8_t b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  };
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<std::uint8_t>(i);
+    join(c, UpperChar8(c));
+    join(c, LowerChar8(c));
+    join(c, withoutAccent(c));
+  }
+  for (int c = 0; c < 256; ++c) parent[static_cast<std::size_t>(c)] = root(static_cast<std::uint8_t>(c));
+}
+
+std::uint32_t foldedHash(const TAutocorrectLangOptions& O, std::string_view Key) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : Key) h = (h ^ O.KeyFold[static_cast<std::uint8_t>(c)]) * 16777619u;
+  return h;
+}
+
+void makeFoldedIndex(TAutocorrectLangOptions& O) {
+  TCompareLocaleScope scope(O.Lang);
+  makeKeyFold(O);
+  O.PairsByFoldedKey.clear();
+  O.PairsByFoldedKey.reserve(static_cast<std::size_t>(O.RplcTxt.GetCount()));
+  for (std::int32_t n = 0; n < O.RplcTxt.GetCount(); ++n) {
+    const std::string& line = O.RplcTxt.Ref(n);
+    const std::string_view key(line.data(), std::min(line.size(), line.find('\t')));
+    O.PairsByFoldedKey.emplace_back(foldedHash(O, key), n);
+  }
+  std::sort(O.PairsByFoldedKey.begin(), O.PairsByFoldedKey.end());
+  O.FoldedIndexValid = 1;
+}
+
+}  // namespace
+
+void PairCandidates(TAutocorrectLangOptions& O, std::string_view Typed, std::vector<std::int32_t>& Indices) {
+  Indices.clear();
+  if (!O.FoldedIndexValid) makeFoldedIndex(O);
+  const std::uint32_t h = foldedHash(O, Typed);
+  auto it = std::lower_bound(O.PairsByFoldedKey.begin(), O.PairsByFoldedKey.end(), std::make_pair(h, std::int32_t{0}));
+  for (; it != O.PairsByFoldedKey.end() && it->first == h; ++it) {
+    const std::string& line = O.RplcTxt.Ref(it->second);
+    if (std::min(line.size(), line.find('\t')) == Typed.size()) Indices.push_back(it->second);
+  }
 }
 
 std::int32_t FindPair(const TAutocorrectLangOptions& O, const std::string& Key) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text/ProofingHooks.h"
@@ -68,6 +69,10 @@ std::string ReplacementResourceName(std::int32_t Lang);
 // The pair index.
 void RebuildPairIndex(TAutocorrectLangOptions& O);
 std::int32_t FindPair(const TAutocorrectLangOptions& O, const std::string& Key);
+// The pairs whose keys may equal Typed but for case (and, in French, the
+// accents of capitals), in list order: every pair EqualIgnoringCase accepts
+// is among them, and a few others may be.
+void PairCandidates(TAutocorrectLangOptions& O, std::string_view Typed, std::vector<std::int32_t>& Indices);
 void GetPair(const TAutocorrectLangOptions& O, std::int32_t Index, TReplaceTextPair& Pair);
 void SetPair(TAutocorrectLangOptions& O, const std::string& Key, const std::u16string& Replacement);
 std::string PairKey(const std::string& Line);

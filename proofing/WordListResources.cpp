@@ -174,25 +174,30 @@ std::unique_ptr<TStringList> LoadAdjustedWordList(const std::string& Additions, 
   TStringList removals;
   removals.Lang = result->Lang;
   fillFromStored(removals, Removals, EncodeValues, CaseSensitive, codePage);
-  // The shipped items, last first, that are neither removed nor there yet;
-  // the list is sorted once at the end.
+  // The shipped items that are neither removed nor there yet; the list is
+  // sorted once at the end.
   std::vector<std::string> items;
   items.reserve(static_cast<std::size_t>(result->Count + shipped.Count));
   for (std::int32_t i = 0; i < result->Count; ++i) items.push_back(result->Ref(i));
   std::vector<std::string> fresh;
+  fresh.reserve(static_cast<std::size_t>(shipped.Count));
   std::int32_t at = 0;
-  for (std::int32_t i = shipped.Count - 1; i >= 0; --i) {
+  for (std::int32_t i = 0; i < shipped.Count; ++i) {
     std::string item = EncodeValues ? EncodeReplacementLine(shipped.Ref(i), codePage) : shipped.Ref(i);
     if (removals.Find(item, at) || result->Find(item, at)) continue;
     fresh.push_back(std::move(item));
   }
-  // A shipped item met before (in that order) wins over its equals.
-  std::stable_sort(fresh.begin(), fresh.end(), [&](const std::string& a, const std::string& b) {
-    return LocaleCompare(a, b, CaseSensitive) < 0;
-  });
-  fresh.erase(std::unique(fresh.begin(), fresh.end(),
-                          [&](const std::string& a, const std::string& b) { return LocaleCompare(a, b, CaseSensitive) == 0; }),
-              fresh.end());
+  // The shipped lists come in order: sorted only when they are not. Of
+  // items that compare equal, the one shipped last wins.
+  auto less = [&](const std::string& a, const std::string& b) { return LocaleCompare(a, b, CaseSensitive) < 0; };
+  if (!std::is_sorted(fresh.begin(), fresh.end(), less)) std::stable_sort(fresh.begin(), fresh.end(), less);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (i + 1 < fresh.size() && LocaleCompare(fresh[i], fresh[i + 1], CaseSensitive) == 0) continue;
+    if (kept != i) fresh[kept] = std::move(fresh[i]);
+    ++kept;
+  }
+  fresh.resize(kept);
   for (auto& f : fresh) items.push_back(std::move(f));
   result->SetSorted(false);
   result->Clear();

@@ -278,6 +278,11 @@ bool TStringList::Find(const std::string& S, std::int32_t& Index) const {
 void TStringList::Sort() {
   if (Sorted || Count < 2) return;
   TCompareLocaleScope scope(Lang);
+  // Items already in strictly rising order are where the sort would put them.
+  bool inOrder = true;
+  for (std::int32_t i = 1; i < Count && inOrder; ++i)
+    inOrder = CompareStrings(Items[static_cast<size_t>(i - 1)].String, Items[static_cast<size_t>(i)].String) < 0;
+  if (inOrder) return;
   // Quicksort with the middle item as pivot, left part by recursion, right part by loop.
   struct Sorter {
     TStringList* list;

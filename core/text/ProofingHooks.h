@@ -5,6 +5,8 @@
 // AutoCorrect option reads as off.
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/containers/StringList.h"
 #include "core/text/CharClasses.h"
@@ -24,6 +26,11 @@ struct TAutocorrectLangOptions {
   std::array<std::int32_t, 256> PairFirst{}, PairLast{};  // by the lower-cased first byte of a key
   std::int32_t MaxKeyLength = 0;
   std::uint8_t PairIndexValid = 0;
+  // The pairs by a hash of their key folded for case and accents: (hash,
+  // index) sorted, made on first lookup after the pairs change.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> PairsByFoldedKey;
+  std::array<std::uint8_t, 256> KeyFold{};
+  std::uint8_t FoldedIndexValid = 0;
   std::uint32_t PairsGeneration = 0;  // counts the changes of RplcTxt
   TStringList RunDecisions;  // keys answered Accept All (object 1) or Reject All (2) in a document run
   TStringList Ordinals;      // ordinal endings ("1st", "11th")

@@ -424,7 +424,10 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   // 2.
   if (!(services.IsTransferring && services.IsTransferring()) && services.ForgetReturnPoint)
     services.ForgetReturnPoint();
-  // 3.
+  // 3. An outermost operation starts with no text edits noted (their spans
+  // narrow the repaint of its refresh).
+  if (!CurrentOperation && BuildStack->Count == 0)
+    for (TPostActions& pa : PostActions) pa.ClearEdits();
   auto* op = new TOperation(this, unOperation);
   BeginOperation(op);
   // 4.

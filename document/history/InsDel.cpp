@@ -53,6 +53,8 @@ void streamChanged(TPar* p) {
 // The same, and its spelling is checked again.
 void touched(TPar* p) {
   streamChanged(p);
+  if (p->Doc)
+    for (TPostActions& pa : p->Doc->PostActions) pa.NoteOtherChange();
   p->ForgetSpellCheck();
 }
 
@@ -61,6 +63,8 @@ void touched(TPar* p) {
 // may change it.
 void textEdited(TPar* p, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) {
   streamChanged(p);
+  if (p->Doc)
+    for (TPostActions& pa : p->Doc->PostActions) pa.NoteTextEdit(p, At, Removed, Inserted);
   if (DocServices().SpellTextEdited)
     DocServices().SpellTextEdited(*p, At, Removed, Inserted);
   else

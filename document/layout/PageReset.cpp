@@ -159,6 +159,21 @@ struct TPaginatedLineInfo {
   std::int32_t Height;
   std::uint32_t Flags;
   std::int32_t Width;
+  std::int32_t FirstChar;
+  std::int32_t CharCount;
+  std::int32_t Ascent;
+  std::int32_t Descent;
+
+  // The line laid out again shows what this one showed: the same shape and
+  // characters the edit at [EditFrom, EditTo) left alone (Shift: how far the
+  // text after the edit moved).
+  bool ShowsAsBefore(const TLine& L, std::int32_t EditFrom, std::int32_t EditTo, std::int32_t Shift) const {
+    if (L.CharCount != CharCount || L.Height != Height || L.Flags != Flags || L.Width != Width ||
+        L.Ascent != Ascent || L.Descent != Descent)
+      return false;
+    if (L.FirstChar == FirstChar && FirstChar + CharCount <= EditFrom) return true;
+    return L.FirstChar == FirstChar + Shift && L.FirstChar >= EditTo;
+  }
 
   void RestoreTo(TLine* Line) const {
     Line->Box = Box;
@@ -173,6 +188,36 @@ bool holdsBreakOrNoteNumber(const TPar& P) {
     if ((c >= scColumnBreak && c <= scPageBreak) || c == scNoteReference) return true;
   }
   return false;
+}
+
+// A list paragraph: its label may change with its text.
+bool hasListLabel(const TPar& P) {
+  const std::int32_t list = P.ParFormat().List;
+  return list != 0 && list != FormatUnset;
+}
+
+// The repaint of an edited paragraph laid out again with the same lines:
+// from the first line that changed to the last one, each line's inner
+// characters only, so that the lines around it are not met.
+void narrowRepaintToChangedLines(TPar& P, std::int32_t Par, const std::vector<TPaginatedLineInfo>& Old,
+                                 std::int32_t EditFrom, std::int32_t EditTo, TFragment& Repaint) {
+  const std::int32_t n = P.GetLineCount();
+  const TLine* lastNew = P.GetLine(n - 1);
+  const TPaginatedLineInfo& lastOld = Old.back();
+  const std::int32_t shift =
+      (lastNew->FirstChar + lastNew->CharCount) - (lastOld.FirstChar + lastOld.CharCount);
+  std::int32_t first = -1, last = -1;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (Old[static_cast<std::size_t>(i)].ShowsAsBefore(*P.GetLine(i), EditFrom, EditTo, shift)) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  if (first < 0) return;
+  const TLine* a = P.GetLine(first);
+  const TLine* b = P.GetLine(last);
+  const std::int32_t from = a->FirstChar + (a->CharCount > 1 ? 1 : 0);
+  const std::int32_t to = b->FirstChar + b->CharCount - (b->CharCount > 1 ? 1 : 0);
+  MakeFragment(Par, from, Par, std::max(from, to), Repaint);
 }
 
 }  // namespace
@@ -203,9 +248,14 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
       bool fitted = false;
       for (std::int32_t i = 0; i < p->GetLineCount(); ++i) {
         const TLine* l = p->GetLine(i);
-        old.push_back({l->Box, l->BoxIndex, l->Top, l->Height, l->Flags, l->Width});
+        old.push_back({l->Box, l->BoxIndex, l->Top, l->Height, l->Flags, l->Width, l->FirstChar, l->CharCount,
+                       l->Ascent, l->Descent});
         if (l->Flags & lnFittedObject) fitted = true;
       }
+      // Where the text changed, when only its characters did (a list label
+      // may change with them: then the whole paragraph is painted again).
+      std::int32_t editFrom = 0, editTo = 0;
+      const bool knownEdit = pa.EditedSpan(p, editFrom, editTo) && !p->LabelPar && !hasListLabel(*p);
       p->Flags &= static_cast<std::uint16_t>(~ParNormalized);
       p->RebuildLines(true, GetTextWidth(firstBox, *p));
       bool same = !fitted && p->GetLineCount() == static_cast<std::int32_t>(old.size());
@@ -223,6 +273,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
         }
         pa.FirstChangedPage = NoPage;
         MakeFragment(Par, 0, Par, p->GetLength(), pa.RepaintRange);
+        if (knownEdit) narrowRepaintToChangedLines(*p, Par, old, editFrom, editTo, pa.RepaintRange);
         if (p->ParFormat().InTable) {
           if (TBox* cell = firstBox->FindCellBox()) {
             auto* c = static_cast<TCellBox*>(cell);

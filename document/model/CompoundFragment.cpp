@@ -254,4 +254,35 @@ void TPostActions::Reset() {
   RepaintRange = ZeroFragment;
   Selection->Clear();
   AnchorX = NoPage;
+  ClearEdits();
+}
+
+void TPostActions::NoteTextEdit(const void* Par, std::int32_t At, std::int32_t Removed, std::int32_t Inserted) {
+  if (EditsSpread) return;
+  if (!EditedPar) {
+    EditedPar = Par;
+    EditedFrom = At;
+    EditedTo = At + Inserted;
+    return;
+  }
+  if (EditedPar != Par) {
+    EditsSpread = true;
+    return;
+  }
+  // The span so far in offsets after this edit, grown to hold it.
+  const std::int32_t delta = Inserted - Removed;
+  auto moved = [&](std::int32_t Offset, std::int32_t Inside) {
+    if (Offset <= At) return Offset;
+    if (Offset >= At + Removed) return Offset + delta;
+    return Inside;
+  };
+  EditedFrom = std::min(moved(EditedFrom, At), At);
+  EditedTo = std::max(moved(EditedTo, At + Inserted), At + Inserted);
+}
+
+bool TPostActions::EditedSpan(const void* Par, std::int32_t& From, std::int32_t& To) const {
+  if (EditsSpread || !EditedPar || EditedPar != Par) return false;
+  From = EditedFrom;
+  To = EditedTo;
+  return true;
 }

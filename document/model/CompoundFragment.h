@@ -76,7 +76,25 @@ class TPostActions : public TObject {
   std::int32_t AnchorX = NoPage;
   std::int32_t AnchorY = 0;
   TTextPos AnchorPos{};
+  // The text changed since the last reset, when it lies in one paragraph and
+  // nothing else of it changed: its span in offsets after the edits; else
+  // EditsSpread. The repaint after a paragraph is laid out again covers only
+  // the lines this span touched when the others keep their shapes.
+  const void* EditedPar = nullptr;
+  std::int32_t EditedFrom = 0, EditedTo = 0;
+  bool EditsSpread = false;
 
   // Everything back to "nothing to do"; CaretPos keeps its value.
   void Reset();
+  void ClearEdits() {
+    EditedPar = nullptr;
+    EditedFrom = EditedTo = 0;
+    EditsSpread = false;
+  }
+  // Removed characters at At of Par were replaced by Inserted ones.
+  void NoteTextEdit(const void* Par, std::int32_t At, std::int32_t Removed, std::int32_t Inserted);
+  // Something else of a paragraph changed (its stream or its format).
+  void NoteOtherChange() { EditsSpread = true; }
+  // The span of Par's text edits; false when there is none to trust.
+  bool EditedSpan(const void* Par, std::int32_t& From, std::int32_t& To) const;
 };

@@ -13,6 +13,7 @@
 #include "document/model/AutoList.h"
 #include "document/model/ByteUnits.h"
 #include "document/model/ContentCursor.h"
+#include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "platform/fonts/SymbolMaps.h"
 #include "platform/nls/CodePages.h"
@@ -427,6 +428,11 @@ TDocRefObject* TPar::GetSectionBreak() const {
     return Refs->Get(k.Value());
   }
   return nullptr;
+}
+
+void TPar::noteFormatChange() {
+  if (Doc)
+    for (TPostActions& pa : Doc->PostActions) pa.NoteOtherChange();
 }
 
 void TPar::RebuildLines(bool Rebuild, std::int32_t Width) {

@@ -227,8 +227,14 @@ class TPar : public TObject {
   // the paragraph's next EditParFormat, SetParFormat or ShareParFormat, read
   // ParFormat again.
   const TParFormat& ParFormat() const { return Format.Get(); }
-  TParFormat& EditParFormat() { return Format.Edit(); }
-  void SetParFormat(const TParFormat& NewFormat) { Format.Set(NewFormat); }
+  TParFormat& EditParFormat() {
+    noteFormatChange();
+    return Format.Edit();
+  }
+  void SetParFormat(const TParFormat& NewFormat) {
+    noteFormatChange();
+    Format.Set(NewFormat);
+  }
   // Shares a format changed in place with the paragraphs of an equal one.
   void ShareParFormat() { Format.Share(); }
 
@@ -353,6 +359,8 @@ class TPar : public TObject {
   TSharedParFormat Format;
 
   TRareState& EditRare();
+  // A format edit of a paragraph of a document: its repaint is not narrowed.
+  void noteFormatChange();
 
   void MoveFieldMarks();
   void DropRedundantFormatting();

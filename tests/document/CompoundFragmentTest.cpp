@@ -28,6 +28,48 @@ void expectAll(const TCompoundFragment& cf, const std::vector<TFragment>& fs) {
   EXPECT_EQ(cf.LastFragment, cf.GetItem(cf.GetCount() - 1));
 }
 
+// The text edits of one operation, in the order made, and the span they
+// leave changed (offsets after the last edit): what is changed stays inside it
+// however the later edits move or swallow it.
+TEST(PostActions, TextEditsGrowOneSpanAndElseSpread) {
+  const int par = 0, other = 0;
+  struct TEdit {
+    const void* Par;
+    std::int32_t At, Removed, Inserted;
+  };
+  const struct {
+    const char* What;
+    std::vector<TEdit> Edits;
+    bool Known;
+    std::int32_t From, To;
+  } cases[] = {
+      {"one typed letter", {{&par, 10, 0, 1}}, true, 10, 11},
+      {"a deleted letter", {{&par, 10, 1, 0}}, true, 10, 10},
+      {"a word replaced after it was typed", {{&par, 10, 0, 3}, {&par, 10, 3, 4}}, true, 10, 14},
+      {"an edit before the span moves it", {{&par, 10, 0, 1}, {&par, 2, 0, 5}}, true, 2, 16},
+      {"an edit after the span leaves its start", {{&par, 10, 0, 1}, {&par, 20, 2, 0}}, true, 10, 20},
+      {"a deletion that swallows the span", {{&par, 10, 0, 1}, {&par, 8, 6, 0}}, true, 8, 8},
+      {"a deletion inside the span", {{&par, 10, 0, 6}, {&par, 12, 2, 0}}, true, 10, 14},
+      {"edits of two paragraphs", {{&par, 10, 0, 1}, {&other, 1, 0, 1}}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPostActions pa;
+    for (const TEdit& e : c.Edits) pa.NoteTextEdit(e.Par, e.At, e.Removed, e.Inserted);
+    std::int32_t from = -1, to = -1;
+    ASSERT_EQ(pa.EditedSpan(&par, from, to), c.Known);
+    if (!c.Known) continue;
+    EXPECT_EQ(from, c.From);
+    EXPECT_EQ(to, c.To);
+    // Another paragraph's edits are not this one's; any other change spreads.
+    EXPECT_FALSE(pa.EditedSpan(&other, from, to));
+    pa.NoteOtherChange();
+    EXPECT_FALSE(pa.EditedSpan(&par, from, to));
+    pa.ClearEdits();
+    EXPECT_FALSE(pa.EditedSpan(&par, from, to));
+  }
+}
+
 }  // namespace
 
 TEST(CompoundFragment, NewAndClearedHoldOneZeroFragment) {
