@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
@@ -129,7 +130,8 @@ TEST(ClipboardGtk, CopiesComeOutOfXclipAndWhatXclipOffersPastesBack) {
   // The bold run (field 2 on), the list paragraph, the cells in a table row and its row end.
   EXPECT_NE(dump.find("{2:1}\"strong\"{2:0}"), std::string::npos) << dump;
   EXPECT_NE(dump.find("lists 1"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("p19=1\n  {0:5}\"c1\""), std::string::npos) << dump;
+  // The cell text keeps its font run; the font's number depends on the fonts installed.
+  EXPECT_TRUE(std::regex_search(dump, std::regex("p19=1\n  \\{0:[0-9]+\\}\"c1\""))) << dump;
   EXPECT_NE(dump.find("{27:"), std::string::npos) << dump;
 
   // A PNG picture from xclip pastes as a picture.
