@@ -9,6 +9,7 @@
 #include "core/settings/Options.h"
 #include "core/text/CharClasses.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
@@ -59,6 +60,8 @@ class TSpellScan {
   // The last word found correct and its checker (word completion collects it).
   TTextSpan LastWord;
   TSpellchecker* LastChecker = nullptr;
+  // The last word examined was marked (misspelt or doubled).
+  bool LastMarked = false;
 
   void Scan(const TFragment& Range);
 
@@ -72,6 +75,7 @@ class TSpellScan {
 void TSpellScan::doubledWord(TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
                              std::int32_t Lang) {
   if (FindDoubledWord(doc, Checker, Word, Text, Lang, true).empty()) return;
+  LastMarked = true;
   // A forced checker only counts (the language check measures with it).
   if (!manager.ForcedChecker)
     doc.GetPar(Word.Pos.Par)->AddSpellMark(Word.Pos.Offset, spanEnd(Word), SpellMarkMisspelt, manager.Generation);
@@ -143,6 +147,7 @@ void TSpellScan::Scan(const TFragment& Range) {
     }
     int result = checker->CheckWord(text, &span, !doc.CheckingPendingWord, nullptr, lang);
     if (result == wcMisspelt) result = checker->CheckWordInContext(doc, span, lang, nullptr, text);
+    LastMarked = result != wcCorrect;
     if (result == wcCorrect) {
       LastWord = span;
       LastChecker = checker;
@@ -224,11 +229,6 @@ void spellTextEdited(TPar& P, std::int32_t At, std::int32_t Removed, std::int32_
   P.ShiftSpellState(At, Removed, Inserted, from, to);
 }
 
-void repaint(TDoc& Doc) {
-  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
-  RepaintDocument(Doc);
-}
-
 }  // namespace
 
 bool IsOrdinalNumber(const std::string& Word, std::int32_t Lang) {
@@ -253,8 +253,14 @@ bool TSpellStepBudget::RoomForAnother() {
 }
 
 namespace {
-// The document whose pending word is being checked (its word is collected).
+// The document whose pending word is being checked, and that word: it is
+// collected, and no other word its check passes over.
 TDoc* collectingDoc = nullptr;
+TTextSpan collectingWord;
+
+bool overlaps(const TTextSpan& A, const TTextSpan& B) {
+  return A.Pos.Par == B.Pos.Par && A.Pos.Offset < spanEnd(B) && B.Pos.Offset < spanEnd(A);
+}
 constexpr std::int32_t wordCompletionOn = 0x1000, excludeEncrypted = 0x4000, encryptedFormat = 4;
 }  // namespace
 
@@ -343,7 +349,7 @@ std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range, TTe
     scan.Scan(range);
     found += scan.Misspellings;
     // The typed word, found correct, is learned for word completion.
-    if (Doc.CheckingPendingWord && scan.Misspellings == 0 && scan.LastChecker && scan.LastWord.Length > 0 &&
+    if (Doc.CheckingPendingWord && !scan.LastMarked && scan.LastChecker && scan.LastWord.Length > 0 &&
         SpellcheckHooks().IsCollectingTypedWord && SpellcheckHooks().IsCollectingTypedWord(&scan.LastWord))
       CollectWord(Doc, scan.LastWord, *scan.LastChecker);
     if (Mode == smBackgroundStep) {
@@ -376,46 +382,83 @@ void RepaintSpellMarks(TDoc& Doc) {
 void NotePendingWord(TDoc& Doc, bool Redraw) {
   if (!checkAsYouType()) return;
   notePendingWordAt(Doc, Doc.Caret);
-  (void)Redraw;  // the word is drawn without marks while it is typed
+  if (!Redraw || !Doc.PendingWordSet || Doc.Caret.Par != Doc.PendingWord.Pos.Par) return;
+  // A word carried over onto the caret's line: its part on the lines above is
+  // drawn again, without the marks of a word being typed.
+  const TPar* p = Doc.GetPar(Doc.Caret.Par);
+  const std::int32_t caretLine = p->FindLine(Doc.Caret.Offset, Doc.Caret.Line, false);
+  if (caretLine <= 0) return;
+  const std::int32_t caretLineStart = p->GetLine(caretLine)->FirstChar;
+  if (Doc.PendingWord.Pos.Offset >= caretLineStart) return;
+  TCompoundFragment above;
+  above.SetFragment(Doc.Caret.Par, Doc.PendingWord.Pos.Offset, Doc.Caret.Par, caretLineStart - 1);
+  PaintDocument(Doc, &above);
 }
+
+namespace {
+
+// The first character of the line that holds Offset; 0 in a paragraph that
+// is not laid out.
+std::int32_t lineStartOf(const TPar* P, std::int32_t Offset) {
+  const std::int32_t line = P->FindLine(Offset, 0, false);
+  return line < 0 ? 0 : P->GetLine(line)->FirstChar;
+}
+
+// The first character of the line after the one that holds Offset, plus one;
+// at the paragraph's last line, offset 1 of the next paragraph of the story
+// when that one is laid out, else the paragraph's end.
+TTextPos pastNextLineStart(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  const TPar* p = Doc.GetPar(Par);
+  const std::int32_t line = p->FindLine(Offset, 0, false);
+  if (line >= 0 && line + 1 < p->GetLineCount())
+    return TTextPos{Par, std::min(p->GetLine(line + 1)->FirstChar + 1, p->GetLength() - 1), 0, 0};
+  if (Par + 1 < Doc.GetParCount() && Doc.GetStoryOfPar(Par + 1) == Doc.GetStoryOfPar(Par) &&
+      Doc.GetPar(Par + 1)->GetLineCount() > 0)
+    return TTextPos{Par + 1, std::min(1, Doc.GetPar(Par + 1)->GetLength() - 1), 0, 0};
+  return TTextPos{Par, p->GetLength() - 1, 0, 0};
+}
+
+// The paragraph belongs to the text being edited: a header or footer while
+// one is edited, else the main text and notes.
+bool inEditedStory(const TDoc& Doc, std::int32_t Par) {
+  return (Doc.GetStoryOfPar(Par) == StoryHeadersFooters) == (Doc.EditedHeaderFooter != nullptr);
+}
+
+}  // namespace
 
 void CheckPendingWord(TDoc& Doc, bool Redraw) {
   if (!Doc.PendingWordSet) return;
   const TTextSpan word = Doc.PendingWord;
+  if (word.Pos.Par >= Doc.GetParCount() || !inEditedStory(Doc, word.Pos.Par)) {
+    RestartBackgroundSpellcheck(Doc);
+    return;
+  }
   Doc.PendingWordSet = 0;
   TSpellcheckManager& manager = GetSpellcheckManager();
   const std::int32_t generation = manager.Generation;
-  bool repaintAll = false;
-  TCompoundFragment marked;
-  if (word.Pos.Par < Doc.GetParCount()) {
-    // Marks are only ever added to a paragraph in one generation: what the
-    // check changes on screen is the marks added after the ones shown now.
-    const TPar* p = Doc.GetPar(word.Pos.Par);
-    const std::int32_t shown = p->Spell().Stamp == generation ? p->GetSpellMarkCount() : 0;
-    TFragment range{word.Pos, TTextPos{word.Pos.Par, spanEnd(word), 0, 0}};
-    Doc.CheckingPendingWord = 1;
-    collectingDoc = &Doc;
-    SpellcheckDocument(Doc, smRange, &range);
-    collectingDoc = nullptr;
-    Doc.CheckingPendingWord = 0;
-    if (manager.Generation != generation || word.Pos.Par >= Doc.GetParCount()) {
-      repaintAll = true;
-    } else if (p->Spell().Stamp == generation && p->GetSpellMarkCount() > shown) {
-      std::int32_t from = p->GetSpellMark(shown).From, to = p->GetSpellMark(shown).To;
-      for (std::int32_t k = shown + 1; k < p->GetSpellMarkCount(); ++k) {
-        from = std::min(from, p->GetSpellMark(k).From);
-        to = std::max(to, p->GetSpellMark(k).To);
-      }
-      marked.SetFragment(word.Pos.Par, from, word.Pos.Par, to);
-    }
-  }
+  // The words of the line up to the word are checked with it: the line that
+  // holds the character before it (the paragraph's start for a first word).
+  const TPar* p = Doc.GetPar(word.Pos.Par);
+  const std::int32_t from = word.Pos.Offset > 0 ? lineStartOf(p, word.Pos.Offset - 1) : 0;
+  const std::int32_t shown = p->Spell().Stamp == generation ? p->GetSpellMarkCount() : 0;
+  TFragment range{TTextPos{word.Pos.Par, from, 0, 0}, TTextPos{word.Pos.Par, spanEnd(word), 0, 0}};
+  Doc.CheckingPendingWord = 1;
+  collectingDoc = &Doc;
+  collectingWord = word;
+  SpellcheckDocument(Doc, smRange, &range);
+  collectingDoc = nullptr;
+  Doc.CheckingPendingWord = 0;
   if (Redraw) {
-    if (repaintAll) {
-      repaint(Doc);
-    } else {
-      // Only the lines of the new marks change.
-      if (DocServices().InvalidateUI) DocServices().InvalidateUI();
-      if (!marked.IsEmpty()) PaintDocument(Doc, &marked);
+    if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+    // Marks are only ever added to a paragraph in one generation: the lines
+    // change on screen only when the check added some.
+    if (manager.Generation != generation || word.Pos.Par >= Doc.GetParCount()) {
+      RepaintDocument(Doc);
+    } else if (p->Spell().Stamp == generation && p->GetSpellMarkCount() > shown) {
+      const TTextPos to = pastNextLineStart(Doc, word.Pos.Par, spanEnd(word));
+      TCompoundFragment lines;
+      lines.SetFragment(word.Pos.Par, from, to.Par, to.Offset);
+      PaintDocument(Doc, &lines);
     }
   }
   RestartBackgroundSpellcheck(Doc);
@@ -429,7 +472,8 @@ void SpellcheckCharacterTyped(TDoc& Doc, char16_t Char) {
   }
   // The separator ends the word before it. (The edit that put the separator
   // in has restarted the check, which forgets the pending word: the word
-  // before the separator is looked up again.)
+  // before the separator is looked up again.) The line was drawn before the
+  // check: the check draws what it marks.
   TTextPos before = Doc.Caret;
   if (before.Offset > 0) --before.Offset;
   notePendingWordAt(Doc, before);
@@ -525,8 +569,9 @@ void BackgroundSpellStep(TDoc& Doc) {
 }
 
 void InstallBackgroundSpellcheck() {
-  SpellcheckHooks().IsCollectingTypedWord = [](const TTextSpan*) {
-    return collectingDoc != nullptr && (Options.Edit.Flags & wordCompletionOn) != 0;
+  SpellcheckHooks().IsCollectingTypedWord = [](const TTextSpan* Range) {
+    return collectingDoc != nullptr && Range && overlaps(*Range, collectingWord) &&
+           (Options.Edit.Flags & wordCompletionOn) != 0;
   };
   DocServices().RestartBackgroundSpellcheck = [](TDoc* Doc) {
     if (Doc) RestartBackgroundSpellcheck(*Doc);

@@ -268,7 +268,9 @@ TEST_F(BackgroundSpellcheck, ASpaceChecksTheWordBeforeIt) {
 }
 
 // A typed word found correct is learned for word completion, with the one
-// and the two words before it; a word at a paragraph's start alone.
+// and the two words before it; a word at a paragraph's start alone. The
+// words before it on its line are checked again with it, but neither learned
+// again nor, when misspelt, in its way.
 TEST_F(BackgroundSpellcheck, TypedWordsAreLearnedForCompletion) {
   const std::int32_t savedEdit = Options.Edit.Flags;
   Options.Edit.Flags |= 0x1000;
@@ -276,10 +278,13 @@ TEST_F(BackgroundSpellcheck, TypedWordsAreLearnedForCompletion) {
   struct Case {
     const char* Text;
     std::vector<std::string> Phrases;
+    std::vector<std::string> Words;
   } cases[] = {
-      {"a the cat ", {"a the cat", "the cat"}},
-      {"cat ", {"cat"}},
-      {"the wrng ", {}},  // a misspelt word is not learned
+      {"a the cat ", {"a the cat", "the cat"}, {"cat"}},
+      {"cat ", {"cat"}, {"cat"}},
+      {"the wrng ", {}, {}},  // a misspelt word is not learned
+      {"wrng cat ", {"wrng cat"}, {"cat"}},
+      {"the cat sat ", {"cat sat", "the cat sat"}, {"sat"}},
   };
   for (const Case& c : cases) {
     FreeSpellcheckGlobals();
@@ -296,8 +301,9 @@ TEST_F(BackgroundSpellcheck, TypedWordsAreLearnedForCompletion) {
     std::vector<std::string> phrases;
     for (std::int32_t i = 0; i < checker->CompletionPhrases.Count; ++i) phrases.push_back(checker->CompletionPhrases.Get(i));
     EXPECT_EQ(phrases, c.Phrases) << c.Text;
-    std::int32_t at = 0;
-    EXPECT_EQ(checker->CompletionWords.Find("cat", at), !c.Phrases.empty()) << c.Text;
+    std::vector<std::string> words;
+    for (std::int32_t i = 0; i < checker->CompletionWords.Count; ++i) words.push_back(checker->CompletionWords.Get(i));
+    EXPECT_EQ(words, c.Words) << c.Text;
   }
   Options.Edit.Flags = savedEdit;
   SpellcheckHooks().IsCollectingTypedWord = nullptr;
@@ -316,6 +322,37 @@ TEST_F(BackgroundSpellcheck, ACaretLeavingThePendingWordChecksIt) {
   SpellcheckCaretMoved(d.doc);
   EXPECT_FALSE(d.doc.PendingWordSet);
   EXPECT_EQ(Marks(d), "wrng");
+}
+
+// The check of a finished word takes in the words before it on its line:
+// a misspelling passed over while its paragraph was drawn as it was typed is
+// marked then. A word left in a header or footer while the main text is
+// edited is not checked there: the background check gets to it.
+TEST_F(BackgroundSpellcheck, AFinishedWordIsCheckedWithItsLine) {
+  TTextDoc d;
+  Show(d);
+  d.Add("wrnog the cat", TParEnd::Mark, StoryMain, CheckedLanguage);
+  TPar* p = d.doc.GetPar(0);
+  p->MarkSpellChecked(0, p->GetLength(), GetSpellcheckManager().Generation);
+  d.doc.Caret = TTextPos{0, 13, 0, 0};
+  SpellcheckCharacterTyped(d.doc, u't');
+  ASSERT_TRUE(d.doc.PendingWordSet);
+  d.doc.Caret = TTextPos{0, 7, 0, 0};
+  SpellcheckCaretMoved(d.doc);
+  EXPECT_FALSE(d.doc.PendingWordSet);
+  EXPECT_EQ(Marks(d), "wrnog");
+
+  TTextDoc h;
+  Show(h);
+  h.Add("body", TParEnd::Mark, StoryMain, CheckedLanguage);
+  h.Add("a wrng", TParEnd::Mark, StoryHeadersFooters, CheckedLanguage);
+  h.doc.PendingWordSet = 1;
+  h.doc.PendingWord = TTextSpan{TTextPos{1, 2, 0, 0}, 4};
+  h.doc.SpellState = 2;
+  CheckPendingWord(h.doc, true);
+  EXPECT_FALSE(h.doc.PendingWordSet);
+  EXPECT_EQ(h.doc.SpellState, 5);
+  EXPECT_EQ(Marks(h, 1), "");
 }
 
 TEST_F(BackgroundSpellcheck, EditsAndResetsDropTheMarks) {

@@ -363,6 +363,60 @@ TEST_F(ShippedSpelling, GeneratedEnglishListsAgreeWithTheWordList) {
   }
 }
 
+// The German, Spanish and French replacement pairs change no word their
+// language's checker takes for correct, typed as the key stands, capitalised
+// or in capitals (AutoCorrect matches all three), unless the pair only sets
+// the word's capitals.
+TEST_F(ShippedSpelling, ReplacementKeysAreNoWordsOfTheirLanguage) {
+  const auto shipped = ShippedFolder();
+  struct TCase {
+    const char* Definition;
+    const char* Pairs;
+    std::int32_t Lang;
+    const char* Dropped;  // a key of the hand-written list that is a word
+  } cases[] = {
+      {"german.asc", "RplcTxt_7", 1031, nullptr},
+      {"spanish.asc", "RplcTxt_10", 3082, "peor"},
+      {"french.asc", "RplcTxt_12", 1036, "oeuvre"},
+  };
+  std::int32_t tried = 0;
+  for (const TCase& c : cases) {
+    if (!std::filesystem::exists(shipped / c.Definition)) continue;
+    ++tried;
+    TSpellcheckFolder folder;
+    SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+    TSpellchecker checker((shipped / c.Definition).string());
+    ASSERT_TRUE(checker.LoadLexicons()) << c.Definition;
+    TStringList pairs;
+    LoadTxtResource(pairs, c.Pairs);
+    ExpandPrefixedPairs(pairs);
+    ASSERT_GT(pairs.Count, 0) << c.Pairs;
+    PushCompareLocale(c.Lang);
+    std::int32_t words = 0;
+    for (std::int32_t i = 0; i < pairs.Count; ++i) {
+      const std::string& line = pairs.Ref(i);
+      const std::size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
+      if (key.empty() || key.find_first_of(" .()<>-0123456789") != std::string::npos) continue;  // a typed symbol
+      ++words;
+      if (LowerCase8(key) == LowerCase8(value)) continue;
+      for (const std::string& form : {key, UpperCase8(key.substr(0, 1)) + key.substr(1), UpperCase8(key)})
+        EXPECT_NE(checker.CheckWord(form, nullptr, false, nullptr, c.Lang), wcCorrect)
+            << c.Pairs << ": " << key << " typed as " << form;
+    }
+    PopCompareLocale();
+    EXPECT_GT(words, 0) << c.Pairs << " corrects misspellings";
+    if (c.Dropped) {
+      EXPECT_EQ(checker.CheckWord(c.Dropped, nullptr, false, nullptr, c.Lang), wcCorrect) << c.Dropped;
+      for (std::int32_t i = 0; i < pairs.Count; ++i)
+        EXPECT_NE(pairs.Ref(i).rfind(std::string(c.Dropped) + "\t", 0), 0u) << c.Pairs << " keeps " << c.Dropped;
+    }
+    FreeSpellcheckGlobals();
+  }
+  if (!tried) GTEST_SKIP() << "no German, Spanish or French lexicons were built";
+}
+
 // With the default options (numbers are checked), the background check
 // leaves ordinal numbers and everyday abbreviations alone and marks a wrong
 // ordinal ending.

@@ -272,6 +272,7 @@ TEST_F(SpellcheckSession, TheIdleStepGoesToTheNextWordToShow) {
 // A word joined by a straight double quote is offered split at it, with
 // AutoCorrect's quotes unless the paragraph already uses straight ones.
 TEST_F(SpellcheckSession, AJoiningQuoteIsOfferedInTheParagraphsStyle) {
+  TProofingHooksKept kept;
   InstallAutocorrectOptions();
   CreateAutocorrectManager();
   AutocorrectLangOptions(1033).AllowQuotes = true;

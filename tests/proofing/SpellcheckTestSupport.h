@@ -1,13 +1,16 @@
 #pragma once
-// A private Spellcheck folder with small lexicons and definitions, and a
-// message box whose answers a test scripts.
+// A private Spellcheck folder with small lexicons and definitions, a
+// message box whose answers a test scripts, and the proofing hook records
+// kept across a test that installs them.
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/text/ProofingHooks.h"
 #include "core/ui/MessageBox.h"
+#include "document/model/WordLists.h"
 #include "proofing/Lexicon.h"
 #include "proofing/LexiconConverter.h"
 #include "proofing/SpellcheckManager.h"
@@ -18,6 +21,26 @@ inline std::filesystem::path ShippedSpellcheckFolder() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "Quillora" /
          "Spellcheck";
 }
+
+// The hook records that installing the proofing services fills, restored as
+// they were when the test is done with them: a test that installs the
+// program's hooks leaves no answer behind for the tests after it.
+class TProofingHooksKept {
+ public:
+  TProofingHooksKept() = default;
+  TProofingHooksKept(const TProofingHooksKept&) = delete;
+  TProofingHooksKept& operator=(const TProofingHooksKept&) = delete;
+  ~TProofingHooksKept() {
+    ProofingHooks() = proofing_;
+    SpellcheckHooks() = spellcheck_;
+    WordListServices() = wordLists_;
+  }
+
+ private:
+  TProofingHooks proofing_ = ProofingHooks();
+  TSpellcheckHooks spellcheck_ = SpellcheckHooks();
+  TWordListServices wordLists_ = WordListServices();
+};
 
 class TScriptedMessages : public TMessageBoxHost {
  public:

@@ -258,6 +258,7 @@ TEST(Spellchecker, DefinitionsOfTheFolders) {
   std::vector<std::string> names;
   for (const std::string& p : ListSpellcheckDefinitions()) names.push_back(p.substr(folder.Root.string().size()));
   EXPECT_EQ(names, (std::vector<std::string>{"/user/fr.asc", "/user/none.asc", "/shipped/en.asc"}));
+  TProofingHooksKept kept;
   InstallProofingServices();
   EXPECT_TRUE(SpellcheckHasChecker(1033));
   EXPECT_TRUE(SpellcheckHasChecker(3084));

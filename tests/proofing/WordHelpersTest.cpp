@@ -11,6 +11,7 @@
 #include "proofing/WordCase.h"
 #include "proofing/WordHelpers.h"
 #include "tests/document/TextDocFixture.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST(WordHelpers, ApostrophesQuotesAndElision) {
 }
 
 TEST(WordHelpers, HooksOfTheLowerLayers) {
+  TProofingHooksKept kept;
   InstallProofingServices();
   EXPECT_TRUE(WordListServices().IsApostropheChar(u'\u2019', 1033));
   EXPECT_TRUE(WordListServices().IsApostropheChar(u'`', 1049));
