@@ -7,6 +7,7 @@
 
 #include "core/containers/Memory.h"
 #include "core/settings/Options.h"
+#include "core/text/FontManager.h"
 #include "core/text/Languages.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Locale.h"
@@ -22,6 +23,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "operations/Insertion.h"
+#include "operations/TextConversion.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
@@ -267,6 +269,34 @@ void walkHeadersFooters(TDoc& Doc, TSession& Session, bool BeganInHeaderFooter) 
 
 bool hasHeadersFooters(const TDoc& Doc) { return Doc.StoryParCounts[StoryHeadersFooters] > 0; }
 
+// The replacement [From, caret) takes its font in the character set of its
+// language when the font at the caret is of another (a suggestion of a
+// checker whose letters that font's set lacks), as one step with it.
+void matchFontCharset(TDoc& Doc, const TTextPos& From) {
+  const TTextPos caret = Doc.Caret;
+  if (caret.Par != From.Par || caret.Offset <= From.Offset || !IsOperationAvailable(okConvertText)) return;
+  TCharFormat format;
+  Doc.GetRawCharFormatAt(caret.Par, caret.Offset - 1, format);
+  const TFontManager* fonts = GetFontManager();
+  const TRegFont* font = fonts ? fonts->GetFont(format.Font) : nullptr;
+  std::int32_t lang = format.Language;
+  if (!font || lang <= 0 || lang == noLanguage) return;
+  if (font->Charset == GetLocaleCharset(static_cast<LCID>(lang), false)) return;
+  TFragment range{From, caret};
+  std::uint8_t mode = cmFontCharset;
+  std::uint16_t flags = 0;
+  const std::int32_t before = Doc.HistoryIndex;
+  Doc.UndoNameOverride = SpellcheckUndoName;
+  try {
+    Doc.PerformOperation(okConvertText, {nullptr, &range, &mode, &lang, &flags});
+  } catch (...) {
+    Doc.UndoNameOverride = NoUndoNameOverride;
+    throw;
+  }
+  Doc.UndoNameOverride = NoUndoNameOverride;
+  if (Doc.HistoryIndex > before && Doc.HistoryIndex >= 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
+}
+
 }  // namespace
 
 void ReplaceSpellcheckWord(TDoc& Doc, const std::u16string& Text, bool Join) {
@@ -274,6 +304,7 @@ void ReplaceSpellcheckWord(TDoc& Doc, const std::u16string& Text, bool Join) {
   wideText(Text, text);
   std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
   const std::int32_t before = Doc.HistoryIndex;
+  const TTextPos from = HasSelection(Doc) ? Doc.Selection->GetItem(0)->StartPos : Doc.Caret;
   Doc.PushFlag(mfNoInputLanguage);
   Doc.PushFlag(mfKeepSpanningField);
   Doc.PushFlag(mfKeepReplacedLinks);
@@ -288,6 +319,7 @@ void ReplaceSpellcheckWord(TDoc& Doc, const std::u16string& Text, bool Join) {
   Doc.PopFlags(3);
   Doc.UndoNameOverride = NoUndoNameOverride;
   if (Join && Doc.HistoryIndex > before && Doc.HistoryIndex >= 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
+  if (!Text.empty() && Doc.HistoryIndex > before) matchFontCharset(Doc, from);
 }
 
 std::int32_t RunSpellcheckSession(TDoc& Doc, bool OneWord) {

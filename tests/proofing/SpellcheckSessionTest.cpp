@@ -10,6 +10,8 @@
 #include "document/model/Selection.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/TextConversion.h"
+#include "core/text/FontManager.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckSession.h"
@@ -96,6 +98,42 @@ TEST_F(SpellcheckSession, ChangesAreOneUndoStepAndReported) {
   EXPECT_EQ(std::string(OperationNames[D().GetOperation(D().HistoryIndex)->UndoName]), "spellcheck");
   D().UndoStep(true);
   EXPECT_EQ(Text(0), "Thsi cat is wrng");
+}
+
+// A replacement in a font of another character set than its language's
+// takes the font of its language's set, in the change's undo step; the
+// words around keep theirs.
+TEST_F(SpellcheckSession, AReplacementTakesTheCharacterSetOfItsLanguage) {
+  RegisterTextConversionWorkers();
+  Fill({"Thsi cat"});
+  const std::int32_t cyrillic = GetFontManager()->FindOrAddFont("Spelling Test Face", 204, false);
+  D().SetFlag(mfSymbolCharsetFont, true);
+  TFragment all;
+  MakeFragment(0, 0, 0, 8, all);
+  TCharFormat f = UnsetCharFormat;
+  f.Font = cyrillic;
+  f.Language = 1033;
+  auto* op = new TOperation(&D(), unOperation);
+  D().BeginOperation(op);
+  ApplyCharFormat(D(), nullptr, &all, f, 0);
+  D().EndOperation();
+  D().CommitOperation(op);
+  D().SetFlag(mfSymbolCharsetFont, false);
+  auto charsetAt = [&](std::int32_t Offset) {
+    TCharFormat at;
+    D().GetRawCharFormatAt(0, Offset, at);
+    return GetFontManager()->GetFont(at.Font)->Charset;
+  };
+  ASSERT_EQ(charsetAt(0), 204);
+  dialog.Script = {"change:This"};
+  EXPECT_EQ(RunSpellcheckSession(D(), false), 1);
+  EXPECT_EQ(Text(0), "This cat");
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(charsetAt(i), 0) << i;
+  EXPECT_EQ(charsetAt(5), 204);
+  EXPECT_EQ(std::string(OperationNames[D().GetOperation(D().HistoryIndex)->UndoName]), "spellcheck");
+  D().UndoStep(true);
+  EXPECT_EQ(Text(0), "Thsi cat");
+  EXPECT_EQ(charsetAt(0), 204);
 }
 
 TEST_F(SpellcheckSession, TheDialogIsAskedWordByWordFromTheCaret) {
