@@ -1,8 +1,10 @@
 // The Spellcheck dialog on the headless back end: while it asks about a word
 // the hints stay longer (their pauses slowed), and afterwards they are as
-// they were.
+// they were; its suggestions are listed in the character set of their
+// language.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/ui/Scaling.h"
@@ -27,6 +29,26 @@ class SpellcheckDialog : public ::testing::Test {
   void TearDown() override {
     while (App && !App->Forms.empty()) App->Forms.back()->Free();
     DoneControlsModule();
+  }
+  // Shows the dialog for the request; once its modal loop runs, Look sees
+  // the form, then Cancel closes it.
+  static int AskAndLook(TSpellcheckDialogRequest& Request, const std::function<void(TSpellcheckForm&)>& Look) {
+    auto* window = new TForm(nullptr);
+    window->WindowProc = [&, window, old = window->WindowProc](TMessage& M) {
+      if (M.Msg == WM_TIMER && App->ActiveForm && App->ActiveForm != window) {
+        KillTimer(window->Handle, 1);
+        if (auto* form = dynamic_cast<TSpellcheckForm*>(App->ActiveForm)) {
+          Look(*form);
+          form->CancelBtn->Click();
+        }
+        return;
+      }
+      old(M);
+    };
+    SetTimer(window->GetHandle(), 1, 10, nullptr);
+    const int answer = ShowSpellcheckDialog(Request);
+    window->Free();
+    return answer;
   }
 };
 
@@ -62,4 +84,20 @@ TEST_F(SpellcheckDialog, HintsStayLongerWhileItAsks) {
   EXPECT_EQ(App->HintShowDelay, 500);
   EXPECT_EQ(App->HintSwitchDelay, 50);
   EXPECT_EQ(App->HintHideDelay, 15000u);
+}
+
+TEST_F(SpellcheckDialog, SuggestionsAreListedInTheCharacterSetOfTheirLanguage) {
+  struct TCase {
+    std::int32_t Lang;
+    std::uint8_t Charset;
+  } cases[] = {{1049, 204}, {1032, 161}, {1033, 0}};
+  for (const TCase& c : cases) {
+    TSpellcheckDialogRequest request;
+    request.Lang = c.Lang;
+    request.Word = "wrd";
+    std::uint8_t charset = 255;
+    EXPECT_EQ(AskAndLook(request, [&](TSpellcheckForm& Form) { charset = Form.SuggestLstBx->Font->ReadCharset(); }),
+              sdCancel);
+    EXPECT_EQ(charset, c.Charset) << c.Lang;
+  }
 }

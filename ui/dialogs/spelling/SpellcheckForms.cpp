@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/text/Languages.h"
 #include "core/ui/MessageBox.h"
+#include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/SpellcheckManager.h"
@@ -46,6 +47,12 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner) : TFormEx(AOwner) {
   RegisterMethod("SuggestLstBxDblClick", TNotifyEvent([this](TObject*) {
                    if (hasSuggestions) ButtonClick(ChangeBtn);
                  }));
+}
+
+// The form is kept for the run; freed with the application's forms, it is
+// made again when next asked for.
+TSpellcheckForm::~TSpellcheckForm() {
+  if (spellcheckForm == this) spellcheckForm = nullptr;
 }
 
 void TSpellcheckForm::AfterLoad() {
@@ -173,6 +180,7 @@ int TSpellcheckForm::Ask(TSpellcheckDialogRequest& Request) {
       if (s == Request.Replacement && selected < 0) selected = i;
       SuggestLstBx->Items->Add(WideToUtf8(wide(s)));
     }
+  SetFontCharsetForLocale(*SuggestLstBx->Font, static_cast<LCID>(c ? c->Language : Request.Lang));
   hasSuggestions = SuggestLstBx->Items->GetCount() > 0;
   if (!hasSuggestions) SuggestLstBx->Items->Add("(no suggestions)");
   SuggestLstBx->WriteEnabled(hasSuggestions);
@@ -259,6 +267,8 @@ bool AdjustWordCase(std::string& Word, std::int32_t Lang) {
   bool ok = false;
   try {
     (forms.AllUpper ? form->RadBtn3 : form->RadBtn2)->WriteChecked(true);
+    for (TLabel* pattern : {form->L1, form->L2, form->L3})
+      SetFontCharsetForLocale(*pattern->Font, static_cast<LCID>(Lang));
     form->L3->SetText(utf8(forms.Upper));
     form->L2->SetText(utf8(forms.Capitalised) + "\r" + utf8(forms.Upper));
     form->L1->SetText(utf8(forms.Lower) + "\r" + utf8(forms.Capitalised) + "\r" + utf8(forms.Upper));

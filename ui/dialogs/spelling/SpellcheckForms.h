@@ -22,6 +22,7 @@ class TSpellcheckForm : public TFormEx {
 
  public:
   explicit TSpellcheckForm(TComponent* AOwner);
+  ~TSpellcheckForm() override;
   void AfterLoad() override;
   TLabel* MisspeltWordLbl = nullptr;
   TEditW* MisspeltWordEdt = nullptr;
