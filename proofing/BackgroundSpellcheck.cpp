@@ -368,7 +368,11 @@ void RestartBackgroundSpellcheck(TDoc& Doc) {
   Doc.HasMisspellings = Doc.HasUncheckedWords = 0;
   if (Doc.SpellState == 1) Doc.SpellRepaintNeeded = 1;
   Doc.SpellState = 5;
-  Doc.SpellPar = Doc.SpellOffset = 0;
+  // From the start of the header or footer being edited, else of the text.
+  TFragment range;
+  GetMainAndNotesRange(Doc, range);
+  Doc.SpellPar = range.StartPos.Par;
+  Doc.SpellOffset = 0;
   Doc.PendingWordSet = 0;
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
@@ -537,7 +541,7 @@ void BackgroundSpellStep(TDoc& Doc) {
     // what it leaves of the step.
     if (Doc.SpellRepaintNeeded) RepaintSpellMarks(Doc);
     bool skipped = false;
-    if (Doc.SpellOffset == 0) {
+    if (Doc.SpellOffset == 0 && !Doc.EditedHeaderFooter) {
       // Paragraphs checked for this generation are passed over in bulk.
       const std::int32_t last = std::min(end.Par, Doc.SpellPar + skipParagraphs - 1);
       while (Doc.SpellPar <= last && Doc.SpellPar < Doc.GetParCount()) {

@@ -9,6 +9,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "operations/Deletion.h"
 #include "operations/Insertion.h"
@@ -121,6 +122,25 @@ TEST_F(BackgroundSpellcheck, TheBackgroundCheckReachesItsFinalState) {
     RunToEnd(d);
     EXPECT_EQ(d.doc.SpellState, c.State) << c.Pars[1] << " " << c.Lang;
   }
+}
+
+// While a header or footer is edited, the background check runs over it
+// alone, from its start.
+TEST_F(BackgroundSpellcheck, AnEditedHeaderIsCheckedAlone) {
+  TTextDoc d;
+  Show(d);
+  d.Add("a wrng", TParEnd::Mark, StoryMain, CheckedLanguage);
+  d.Add("a hwrng", TParEnd::Mark, StoryHeadersFooters, CheckedLanguage);
+  TField header(FieldKindHeaderFooter);
+  header.Range = {{1, 0, 0, 0}, {1, d.doc.GetPar(1)->GetLength(), 0, 0}};
+  d.doc.EditedHeaderFooter = &header;
+  RestartBackgroundSpellcheck(d.doc);
+  EXPECT_EQ(d.doc.SpellPar, 1);
+  RunToEnd(d);
+  d.doc.EditedHeaderFooter = nullptr;
+  EXPECT_EQ(d.doc.SpellState, 4);
+  EXPECT_EQ(Marks(d, 1), "hwrng");
+  EXPECT_EQ(Marks(d, 0), "");
 }
 
 TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
