@@ -1,7 +1,7 @@
 // The Spellcheck dialog on the headless back end: while it asks about a word
 // the hints stay longer (their pauses slowed), and afterwards they are as
 // they were; its suggestions are listed in the character set of their
-// language.
+// language; it stands centred at the main window's bottom.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -100,4 +100,25 @@ TEST_F(SpellcheckDialog, SuggestionsAreListedInTheCharacterSetOfTheirLanguage) {
               sdCancel);
     EXPECT_EQ(charset, c.Charset) << c.Lang;
   }
+}
+
+TEST_F(SpellcheckDialog, ItStandsAtTheBottomOfTheMainWindow) {
+  auto* main = new TForm(nullptr);
+  App->MainForm = main;
+  main->SetBounds(100, 50, 900, 700);
+  main->Show();
+  RECT window{};
+  GetWindowRect(main->GetHandle(), &window);
+  POINT clientBottom{0, main->GetClientHeight()};
+  ClientToScreen(main->GetHandle(), &clientBottom);
+  TSpellcheckDialogRequest request;
+  request.Lang = 1033;
+  request.Word = "wrd";
+  RECT placed{};
+  AskAndLook(request, [&](TSpellcheckForm& Form) { GetWindowRect(Form.GetHandle(), &placed); });
+  EXPECT_NEAR((placed.left + placed.right) / 2, (window.left + window.right) / 2, 1);
+  EXPECT_LE(placed.bottom, clientBottom.y + 40);  // its frame may reach below its bounds
+  EXPECT_GT(placed.top, window.top + (window.bottom - window.top) / 3);
+  App->MainForm = nullptr;
+  main->Free();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "core/Exceptions.h"
 #include "core/text/Languages.h"
@@ -10,6 +11,7 @@
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "platform/nls/CodePages.h"
+#include "platform/window/WinUser.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -25,6 +27,24 @@ std::string languageName(std::int32_t Lang) { return GetLangManager()->GetLangua
 std::string stem(const std::string& Path) { return std::filesystem::path(Path).stem().string(); }
 
 TSpellcheckForm* spellcheckForm = nullptr;
+
+// Centred across the main window and at its bottom, above the status bar
+// when that shows, so that the text being checked stays in view above it.
+void placeAtMainWindowBottom(TForm& Form) {
+  TForm* main = App ? App->MainForm : nullptr;
+  if (!main || !main->GetHandle()) return;
+  RECT window{};
+  GetWindowRect(main->GetHandle(), &window);
+  POINT bottom{0, main->GetClientHeight()};
+  for (std::int32_t i = 0; i < main->GetControlCount(); ++i) {
+    const TControl* c = main->GetControl(i);
+    if (c->ReadVisible() && c->ReadAlign() == alBottom && std::string_view(c->ClassName()) == "TStatusBar")
+      bottom.y -= c->Height;
+  }
+  ClientToScreen(main->GetHandle(), &bottom);
+  Form.WritePosition(poDesigned);
+  Form.SetBounds((window.left + window.right - Form.Width) / 2, bottom.y - Form.Height, Form.Width, Form.Height);
+}
 
 }  // namespace
 
@@ -220,7 +240,10 @@ int TSpellcheckForm::Ask(TSpellcheckDialogRequest& Request) {
 }
 
 int ShowSpellcheckDialog(TSpellcheckDialogRequest& Request) {
-  if (!spellcheckForm) spellcheckForm = CreateForm<TSpellcheckForm>(nullptr);
+  if (!spellcheckForm) {
+    spellcheckForm = CreateForm<TSpellcheckForm>(nullptr);
+    placeAtMainWindowBottom(*spellcheckForm);
+  }
   return spellcheckForm->Ask(Request);
 }
 
