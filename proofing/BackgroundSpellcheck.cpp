@@ -488,7 +488,8 @@ void SpellcheckCaretMoved(TDoc& Doc) {
   if (!Doc.PendingWordSet) return;
   const TTextSpan& word = Doc.PendingWord;
   const TTextPos& caret = Doc.Caret;
-  bool inWord = caret.Par == word.Pos.Par && caret.Offset >= word.Pos.Offset;
+  // A selection leaves the word too.
+  bool inWord = !HasSelection(Doc) && caret.Par == word.Pos.Par && caret.Offset >= word.Pos.Offset;
   if (inWord && caret.Offset > spanEnd(word)) {
     // Typing moves the caret on: the word grew up to it.
     const TPar* p = Doc.GetPar(caret.Par);

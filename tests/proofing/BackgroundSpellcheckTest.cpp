@@ -11,6 +11,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/Selection.h"
 #include "operations/Deletion.h"
 #include "operations/Insertion.h"
 #include "proofing/BackgroundSpellcheck.h"
@@ -342,6 +343,19 @@ TEST_F(BackgroundSpellcheck, ACaretLeavingThePendingWordChecksIt) {
   SpellcheckCaretMoved(d.doc);
   EXPECT_FALSE(d.doc.PendingWordSet);
   EXPECT_EQ(Marks(d), "wrng");
+
+  // A selection made from inside the word leaves it as well.
+  TTextDoc s;
+  Show(s);
+  s.Add("a wrng cat", TParEnd::Mark, StoryMain, CheckedLanguage);
+  s.doc.Caret = TTextPos{0, 6, 0, 0};
+  SpellcheckCharacterTyped(s.doc, u'g');
+  ASSERT_TRUE(s.doc.PendingWordSet);
+  SetSelection(s.doc, 0, 3, 0, 5, 0);
+  s.doc.Caret = TTextPos{0, 5, 0, 0};
+  SpellcheckCaretMoved(s.doc);
+  EXPECT_FALSE(s.doc.PendingWordSet);
+  EXPECT_EQ(Marks(s), "wrng");
 }
 
 // The check of a finished word takes in the words before it on its line:
