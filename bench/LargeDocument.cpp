@@ -44,6 +44,11 @@
 // records for the 105,625 paragraphs of the generated document), beside the
 // version before at a load average of 3-6: peak 210.7 -> 203.3 MB for the RTF
 // and 212.6 -> 205.2 MB for the DOCX, load and layout times unchanged.
+// With runs of plain text placed without the general character path: the
+// 1,000-page file (3.1 MB) 0.34-0.35 s, load 0.11-0.19 s, peak 25 MB (`qdoc
+// paginate` of it, whole process: 1.147 -> 0.670 billion instructions,
+// 0.50-0.58 -> 0.38-0.45 s of processor time at a load average of 14); the
+// 12,000-page RTF 2.46 -> 2.19 s laying out, peak unchanged at 203.5 MB.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
