@@ -26,6 +26,13 @@
 // cores: a typed letter median 0.91 -> 0.50-0.60 ms; a space with
 // AutoCorrect off median 1.17 -> 0.52-0.60 ms, p99 6.4 -> 0.8-3.0 ms; on
 // median 4.68 -> 0.59-0.64 ms, p99 13.4 -> 2.0-7.5 ms.
+// With a partial paint clearing only the bands it copies, not the whole page
+// (callgrind, SpaceAfterAWord.../1, instructions inside the paints of its
+// 1,500 presses): 8.36 -> 5.10 billion. Wall time beside the version before,
+// two runs each in turn at a load average of 12-15 on 8 cores: a typed letter
+// median 0.52-0.77 -> 0.32-0.55 ms; a space with AutoCorrect on median
+// 0.76-0.83 -> 0.38-0.39 ms, p99 11.8-14.1 -> 9.1-9.9 ms (off: p99 6.6-12.8
+// -> 5.6-13.0 ms: the 99th percentile follows the machine's load).
 #include <benchmark/benchmark.h>
 
 #include <xkbcommon/xkbcommon-keysyms.h>

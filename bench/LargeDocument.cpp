@@ -14,6 +14,9 @@
 //                DOCX, loaded from the file on disk and laid out, as
 //                `qdoc paginate FILE` does (aims: a peak under 230 MB for the
 //                RTF, under 260 MB for the DOCX).
+//   BM_PaginateRtfFileOf1000Pages: the same at its size of about 1,000
+//                pages (4 MB of RTF), the file the load and layout time of
+//                `qdoc paginate` is measured on.
 // Each runs in a process of its own (forked), so that its peak resident
 // memory ("peak_MB", the whole process, load included) is its own, as a
 // user who opens the file and does that one thing sees it. Times are wall
@@ -41,6 +44,11 @@
 // records for the 105,625 paragraphs of the generated document), beside the
 // version before at a load average of 3-6: peak 210.7 -> 203.3 MB for the RTF
 // and 212.6 -> 205.2 MB for the DOCX, load and layout times unchanged.
+// With runs of plain text placed without the general character path: the
+// 1,000-page file (3.1 MB) 0.34-0.35 s, load 0.11-0.19 s, peak 25 MB (`qdoc
+// paginate` of it, whole process: 1.147 -> 0.670 billion instructions,
+// 0.50-0.58 -> 0.38-0.45 s of processor time at a load average of 14); the
+// 12,000-page RTF 2.46 -> 2.19 s laying out, peak unchanged at 203.5 MB.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -99,42 +107,48 @@ bool loadFile(TDoc& Doc, const std::string& FileName) {
   return LoadDocument(Doc, o);
 }
 
-// The generated 12,000-page document, written once a run as RTF and DOCX
-// by a child process (so that the benchmark's own memory stays small);
-// empty names when it could not be written.
-constexpr int pagesDocumentParagraphs = 12 * bench::bodyParagraphs;
-
+// The generated document of 12,000 pages (or of 1,000 with Pages 1000),
+// written once a run as RTF and DOCX by a child process (so that the
+// benchmark's own memory stays small); empty names when it could not be
+// written.
 struct TPagesFiles {
   std::string Rtf, Docx;
 };
 
-const TPagesFiles& pagesFiles() {
-  static const TPagesFiles files = [] {
-    TPagesFiles f{bench::RunTempPath("quillora-bench-12000-pages.rtf").string(),
-                  bench::RunTempPath("quillora-bench-12000-pages.docx").string()};
-    const pid_t pid = fork();
-    if (pid == 0) {
-      RegisterDocumentFormats();
-      FileServices().Quiet = true;
-      TDoc doc(true);
-      bench::BuildPagesDocument(doc, pagesDocumentParagraphs);
-      bool ok = true;
-      for (const auto& [name, format] : {std::pair{f.Rtf, dfRtf}, std::pair{f.Docx, dfDocx}}) {
-        TDocSavingOptions o;
-        o.Format = format;
-        o.Flags = soCopy;
-        const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-        o.Range.EndPos.Par = last;
-        o.Range.EndPos.Offset = doc.GetPar(last)->GetLength();
-        doc.FileName = name;
-        ok = ok && SaveDocument(doc, o) == 0;
-      }
-      _exit(ok ? 0 : 1);
+TPagesFiles writePagesFiles(int Pages) {
+  const std::string stem = "quillora-bench-" + std::to_string(Pages) + "-pages";
+  TPagesFiles f{bench::RunTempPath(stem + ".rtf").string(), bench::RunTempPath(stem + ".docx").string()};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    RegisterDocumentFormats();
+    FileServices().Quiet = true;
+    TDoc doc(true);
+    bench::BuildPagesDocument(doc, Pages / 1000 * bench::bodyParagraphs);
+    bool ok = true;
+    for (const auto& [name, format] : {std::pair{f.Rtf, dfRtf}, std::pair{f.Docx, dfDocx}}) {
+      TDocSavingOptions o;
+      o.Format = format;
+      o.Flags = soCopy;
+      const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+      o.Range.EndPos.Par = last;
+      o.Range.EndPos.Offset = doc.GetPar(last)->GetLength();
+      doc.FileName = name;
+      ok = ok && SaveDocument(doc, o) == 0;
     }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) f = {};
-    return f;
-  }();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) f = {};
+  return f;
+}
+
+const TPagesFiles& pagesFiles() {
+  static const TPagesFiles files = writePagesFiles(12000);
+  return files;
+}
+
+const TPagesFiles& pagesFiles1000() {
+  static const TPagesFiles files = writePagesFiles(1000);
   return files;
 }
 
@@ -211,6 +225,10 @@ void BM_PaginateRtfFile(benchmark::State& state) {
   for (auto _ : state) report(state, runInChild(pagesFiles().Rtf, false, paginate));
 }
 
+void BM_PaginateRtfFileOf1000Pages(benchmark::State& state) {
+  for (auto _ : state) report(state, runInChild(pagesFiles1000().Rtf, false, paginate));
+}
+
 void BM_PaginateDocxFile(benchmark::State& state) {
   for (auto _ : state) report(state, runInChild(pagesFiles().Docx, false, paginate));
 }
@@ -276,6 +294,7 @@ void BM_Scroll(benchmark::State& state) {
 
 BENCHMARK(BM_Paginate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaginateRtfFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateRtfFileOf1000Pages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaginateDocxFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

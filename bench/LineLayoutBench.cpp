@@ -5,6 +5,9 @@
 //
 // Figures of 2026-12-14, release build, pinned to one core of 8 shared under load:
 //   ~34 MiB/s of paragraph content (about 110,000 lines per 10 MB).
+// With runs of plain text placed without the general character path, beside
+// the version before in turn, two runs each at a load average of 12-15:
+// 271-338 -> 169-202 ms of processor time a pass (28-35 -> 47-56 MiB/s).
 #include <benchmark/benchmark.h>
 
 #include <memory>

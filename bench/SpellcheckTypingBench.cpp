@@ -20,6 +20,11 @@
 // so far, and the lexicons are read over several steps; under that load a
 // step is now and then held off the processor for several milliseconds
 // (16-23 ms of wall time for 4-10 ms of processor time).
+// With a typed key's paint clearing only the bands it copies and runs of
+// plain text laid out without the general character path, beside the
+// version before in turn, two runs each at a load average of 12-15: checking
+// on median 0.72-1.27 -> 0.33-0.41 ms, p99 13.0-29.5 -> 5.3-17.1 ms; off
+// median 0.64-1.02 -> 0.30-0.35 ms.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 

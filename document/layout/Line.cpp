@@ -247,6 +247,13 @@ class TLineBuilder {
   TFit Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T, std::int32_t Kern,
            std::int32_t ItemEnd);
   void Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T, std::int32_t Kern);
+  // Places the text bytes (32 and above) from Pos on, as Add would place
+  // them, while the line's state leaves nothing for Add to decide but the
+  // fit: a font measured from its width table, no kerning, capitals, raise,
+  // symbol font, hyphenation points or screen measure. Stops before the
+  // first byte that is not such text, or does not fit, or when nothing may
+  // follow on the line; the general path takes that byte.
+  void PlacePlainText(const std::uint8_t* Data, std::int32_t Size);
   void ResolveTab();
   void LineEndHyphen();
   void ApplyDefaultMetrics() {
@@ -458,6 +465,58 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
   return TFit::Accepted;
 }
 
+void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
+  const TCharFormat& f = C.CurrentFormat;
+  if (FontPending || !C.Font || C.Font->WideMeasure || C.KerningActive || C.Zoom.ScreenMeasure) return;
+  if (SymbolOverride || SymbolRun != 0 || PairLow || PairHigh || !HyphPoints.empty() || (L.Flags & lnRule)) return;
+  if ((f.SmallCaps != 0 && f.SmallCaps != FormatUnset) || (f.AllCaps != 0 && f.AllCaps != FormatUnset)) return;
+  if (f.Raise != 0 && f.Raise != FormatUnset) return;
+  const std::int32_t* widths = C.Font->Widths;
+  const std::int32_t ascent = C.FontAscent, descent = C.FontDescent;
+  TLinePositions& positions = L.HeldPositions();
+  std::int32_t last = Last();
+  while (Pos < Size && Data[Pos] >= 32) {
+    if (PrevStopsNext && L.CharCount > 0) return;
+    const std::uint8_t ch = Data[Pos];
+    std::int32_t w = widths[ch] + LetterSpacing;
+    if (static_cast<std::int64_t>(last) + w > L.Width) return;
+    PrevText = ch;
+    FieldBefore = nullptr;
+    PrevStopsNext = false;
+    std::int32_t a = ascent, d = descent, t = ascent;
+    if (ch == 32) {
+      DefAscent = a;
+      DefDescent = d;
+      a = d = t = 0;
+    }
+    if (w < 0) w = 0;
+    growPositions(positions, L.CharCount + 2);
+    last += w;
+    if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
+      L.Ascent = a;
+      L.Descent = d;
+      L.TextAscent = t;
+    } else {
+      L.Ascent = std::max(L.Ascent, a);
+      L.Descent = std::max(L.Descent, d);
+      L.TextAscent = std::max(L.TextAscent, t);
+    }
+    ++L.CharCount;
+    positions[static_cast<size_t>(L.CharCount)] = last;
+    Chars.push_back(ch);
+    ++Pos;
+    if (isBreakOpportunity(ch)) {
+      L.Flags &= ~static_cast<std::uint32_t>(lnHyphenated);
+      HasOpp = true;
+      OppCount = L.CharCount;
+      OppStream = Pos;
+      OppFootnote = L.LastFootnoteRef();
+      OppEndnote = L.LastEndnoteRef();
+      Snap.Held = false;
+    }
+  }
+}
+
 void TLineBuilder::ResolveTab() {
   if (!Tab.Active) return;
   Tab.Active = false;
@@ -524,6 +583,7 @@ void TLineBuilder::Run() {
   auto endBefore = [&](std::int32_t At) { lineEnd = At; };
 
   while (lineEnd < 0) {
+    PlacePlainText(data, size);
     const TContentCursor k(data, size, Pos);
     if (k.AtEnd()) {  // a torn record too: the rest of the stream is skipped
       Pos = size;

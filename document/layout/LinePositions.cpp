@@ -164,12 +164,15 @@ void TLinePositions::Fit(std::size_t N) {
     for (std::size_t k = 0; k < 8; ++k)
       outside |= (static_cast<std::uint32_t>(wide[i + k]) + 32768u) & 0xFFFF0000u;
   for (; i < N; ++i) outside |= (static_cast<std::uint32_t>(wide[i]) + 32768u) & 0xFFFF0000u;
+  // The steps within each span of packedSpan entries (its first entry is held whole).
   std::int64_t least = INT64_MAX, most = INT64_MIN;
-  for (std::size_t j = 1; j < N; ++j) {
-    if (j % packedSpan == 0) continue;
-    const std::int64_t step = static_cast<std::int64_t>(wide[j]) - wide[j - 1];
-    least = std::min(least, step);
-    most = std::max(most, step);
+  for (std::size_t from = 1; from < N; from += packedSpan) {
+    const std::size_t to = std::min(N, from + packedSpan - 1);
+    for (std::size_t j = from; j < to; ++j) {
+      const std::int64_t step = static_cast<std::int64_t>(wide[j]) - wide[j - 1];
+      least = std::min(least, step);
+      most = std::max(most, step);
+    }
   }
   if (least == INT64_MAX) least = most = 0;
   const std::size_t plainBytes = N * (outside ? 4 : 2);
@@ -181,8 +184,12 @@ void TLinePositions::Fit(std::size_t N) {
     auto* steps = reinterpret_cast<std::uint8_t*>(whole + 1 + blocks);
     whole[0] = static_cast<std::int32_t>(least);
     for (std::size_t b = 0; b < blocks; ++b) whole[1 + b] = wide[b * packedSpan];
-    for (std::size_t j = 0; j < N; ++j)
-      steps[j] = j % packedSpan == 0 ? 0 : static_cast<std::uint8_t>(static_cast<std::int64_t>(wide[j]) - wide[j - 1] - least);
+    for (std::size_t from = 0; from < N; from += packedSpan) {
+      steps[from] = 0;
+      const std::size_t to = std::min(N, from + packedSpan);
+      for (std::size_t j = from + 1; j < to; ++j)
+        steps[j] = static_cast<std::uint8_t>(static_cast<std::int64_t>(wide[j]) - wide[j - 1] - least);
+    }
   } else if (!outside) {
     exact = NewBlock(N * 2, N, fmNarrow);
     auto* narrow = reinterpret_cast<std::int16_t*>(static_cast<THead*>(exact) + 1);

@@ -92,6 +92,8 @@ class TBoxPainter {
  public:
   TBoxPainter(TBox& Root, TPaintPass& Pass);
   void Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompoundFragment* Fragments);
+  // Adds to Region the bands Paint adds to the fragment region, painting nothing.
+  void AddBands(TBox& B, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments, HRGN Region);
 
  private:
   TDoc& D;
@@ -109,6 +111,13 @@ class TBoxPainter {
   void vDots(std::int32_t X, std::int32_t Y1, int Pattern, std::int32_t Color, std::int32_t Y2);
 
   void paintText(TBox& B, std::int32_t X, std::int32_t Y, const TCompoundFragment* Fragments);
+  // Marks the lines of text box B painted for Fragments (each line that meets
+  // one and three lines either side); with Region, adds the band of each line
+  // that meets one (from the line above's top to the line below's bottom).
+  std::vector<std::uint8_t> markLines(TBox& B, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments,
+                                      HRGN Region);
+  // The table box whose header rows a continuing table repeats at its top.
+  TTableBox* headerRowsSource(TTableBox& Table);
   void cellFill(TBox& B, const RECT& R);
   void noteSeparator(TBox& B, std::int32_t X, std::int32_t Y);
   void columnRules(TBox& B, std::int32_t X, std::int32_t Y);
@@ -220,17 +229,9 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
     if (B.Kind == bxCell) cellFill(B, r);
     auto* table = B.Kind == bxTable ? static_cast<TTableBox*>(&B) : nullptr;
     std::int32_t borrowed = 0, shiftTwips = 0, shiftPixels = 0;
-    if (table && !(table->Flags & bfTableStarts) && table->HeaderHeight > 0) {
+    if (table) {
       // Header rows repeated from the table's first page.
-      TTableBox* first = nullptr;
-      if (table->TableFirstPar >= 0 && table->TableFirstPar < D.GetParCount()) {
-        TPar* fp = D.GetPar(table->TableFirstPar);
-        if (fp->GetLineCount() > 0 && fp->GetLine(0)->Box) {
-          TBox* t = fp->GetLine(0)->Box->FindTableBox();
-          if (t && t != table && (t->Flags & bfTableStarts)) first = static_cast<TTableBox*>(t);
-        }
-      }
-      if (first) {
+      if (TTableBox* first = headerRowsSource(*table)) {
         shiftTwips = table->Margins.Left - first->Margins.Left;
         shiftPixels = table->PixelMargins.Left - first->PixelMargins.Left;
         for (std::int32_t i = first->ChildCount() - 1; i >= 0; --i) {
@@ -306,26 +307,7 @@ void TBoxPainter::paintText(TBox& B, std::int32_t X, std::int32_t Y, const TComp
   lb.CellSelected = onScreen() && inSelectedCell(B, D.Selection);
   const std::int32_t top = Y + B.PixelMargins.Top;
   std::vector<std::uint8_t> marked;
-  if (Fragments) {
-    marked.assign(static_cast<size_t>(n), 0);
-    const std::int32_t limit = B.PixelBounds.Height() - B.PixelMargins.Top;
-    for (std::int32_t i = 0; i < n; ++i) {
-      TLine* l = B.Line(i);
-      if (!l || !l->Par) continue;
-      if (!fragmentsMeet(*Fragments, l->Par->Index, l->FirstChar, l->FirstChar + l->CharCount)) continue;
-      for (std::int32_t k = std::max(0, i - 3); k <= std::min(n - 1, i + 3); ++k) marked[static_cast<size_t>(k)] = 1;
-      if (!P.FragmentRegion) continue;
-      const TLine* prev = i > 0 && B.Line(i - 1) ? B.Line(i - 1) : l;
-      std::int32_t bottom = std::min(pxV(l->Top) + PaintHeight(l, D) + 3, limit);
-      if (i + 1 < n && B.Line(i + 1)) {
-        const TLine* next = B.Line(i + 1);
-        bottom = std::max(bottom, pxV(next->Top) + PaintHeight(next, D));
-      }
-      HRGN band = CreateRectRgn(X, top + pxV(prev->Top), X + B.PixelBounds.Width(), top + bottom);
-      CombineRgn(P.FragmentRegion, P.FragmentRegion, band, RGN_OR);
-      DeleteObject(band);
-    }
-  }
+  if (Fragments) marked = markLines(B, X, Y, *Fragments, P.FragmentRegion);
   for (std::int32_t i = 0; i < n; ++i) {
     TLine* l = B.Line(i);
     if (!l || (Fragments && !marked[static_cast<size_t>(i)])) continue;
@@ -336,6 +318,67 @@ void TBoxPainter::paintText(TBox& B, std::int32_t X, std::int32_t Y, const TComp
         break;
       }
     PaintLine(*l, C, P, lb, X, top + pxV(l->Top));
+  }
+}
+
+std::vector<std::uint8_t> TBoxPainter::markLines(TBox& B, std::int32_t X, std::int32_t Y,
+                                                 const TCompoundFragment& Fragments, HRGN Region) {
+  const std::int32_t n = B.LineCount();
+  std::vector<std::uint8_t> marked(static_cast<size_t>(n), 0);
+  const std::int32_t top = Y + B.PixelMargins.Top;
+  const std::int32_t limit = B.PixelBounds.Height() - B.PixelMargins.Top;
+  for (std::int32_t i = 0; i < n; ++i) {
+    TLine* l = B.Line(i);
+    if (!l || !l->Par) continue;
+    if (!fragmentsMeet(Fragments, l->Par->Index, l->FirstChar, l->FirstChar + l->CharCount)) continue;
+    for (std::int32_t k = std::max(0, i - 3); k <= std::min(n - 1, i + 3); ++k) marked[static_cast<size_t>(k)] = 1;
+    if (!Region) continue;
+    const TLine* prev = i > 0 && B.Line(i - 1) ? B.Line(i - 1) : l;
+    std::int32_t bottom = std::min(pxV(l->Top) + PaintHeight(l, D) + 3, limit);
+    if (i + 1 < n && B.Line(i + 1)) {
+      const TLine* next = B.Line(i + 1);
+      bottom = std::max(bottom, pxV(next->Top) + PaintHeight(next, D));
+    }
+    HRGN band = CreateRectRgn(X, top + pxV(prev->Top), X + B.PixelBounds.Width(), top + bottom);
+    CombineRgn(Region, Region, band, RGN_OR);
+    DeleteObject(band);
+  }
+  return marked;
+}
+
+TTableBox* TBoxPainter::headerRowsSource(TTableBox& Table) {
+  if ((Table.Flags & bfTableStarts) || Table.HeaderHeight <= 0) return nullptr;
+  if (Table.TableFirstPar < 0 || Table.TableFirstPar >= D.GetParCount()) return nullptr;
+  TPar* fp = D.GetPar(Table.TableFirstPar);
+  if (fp->GetLineCount() == 0 || !fp->GetLine(0)->Box) return nullptr;
+  TBox* t = fp->GetLine(0)->Box->FindTableBox();
+  if (!t || t == &Table || !(t->Flags & bfTableStarts)) return nullptr;
+  return static_cast<TTableBox*>(t);
+}
+
+// Follows Paint's walk: the boxes it skips add nothing, and a continuing
+// table adds the bands of the header rows it repeats where Paint puts them.
+void TBoxPainter::AddBands(TBox& B, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments,
+                           HRGN Region) {
+  if (B.Flags & bfMergeContent) return;
+  if (B.Flags & bfText) {
+    if (B.LineCount() > 0) markLines(B, X, Y, Fragments, Region);
+    return;
+  }
+  if (B.Kind == bxTable) {
+    auto& table = static_cast<TTableBox&>(B);
+    if (TTableBox* first = headerRowsSource(table)) {
+      const std::int32_t shift = table.PixelMargins.Left - first->PixelMargins.Left;
+      for (std::int32_t i = 0; i < first->ChildCount(); ++i) {
+        auto* c = static_cast<TCellBox*>(first->Child(i));
+        if (c->Kind != bxCell || (c->Flags & bfMergeContent) || c->RowRange.EndPos.Par > table.HeaderEndPar) continue;
+        AddBands(*c, X + c->PixelBounds.Left + shift, Y + c->PixelBounds.Top, Fragments, Region);
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < B.ChildCount(); ++i) {
+    TBox* c = B.Child(i);
+    AddBands(*c, X + c->PixelBounds.Left, Y + c->PixelBounds.Top, Fragments, Region);
   }
 }
 
@@ -716,6 +759,12 @@ void TBoxPainter::drawSegment(const TSegment& S, TTableBox& T, std::int32_t X, s
 void PaintBox(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment* Fragments) {
   if (!Box.Doc || !Pass.DC) return;
   TBoxPainter(Box, Pass).Paint(Box, X, Y, Fragments);
+}
+
+void AddFragmentBands(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments,
+                      HRGN Region) {
+  if (!Box.Doc || !Region) return;
+  TBoxPainter(Box, Pass).AddBands(Box, X, Y, Fragments, Region);
 }
 
 std::int32_t GetCellShading(TBox& Box) {

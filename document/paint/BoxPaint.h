@@ -18,6 +18,10 @@ class TCompoundFragment;
 // its subtree. With Fragments only the lines around its ranges are painted
 // and their bands added to the pass's fragment region.
 void PaintBox(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment* Fragments);
+// Adds to Region the bands PaintBox with Fragments adds to the fragment
+// region, without painting: what a partial paint must clear before it paints.
+void AddFragmentBands(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments,
+                      HRGN Region);
 
 // The shading of the box's table cell (lightened when the cell lies outside
 // the story being edited); automatic outside cells and in row-end boxes.

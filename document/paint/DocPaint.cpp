@@ -86,6 +86,9 @@ class TDocPainter {
   std::int32_t dy() const { return S.TextAreaY - D.ViewOrigin.Y; }
   void fill(HDC Target, const RECT& R, std::int32_t Color);
   void paintPages(HDC Target, TPaintPass& Pass);
+  // Fills with the page background the part inside Bounds of the bands the
+  // page's partial paint will add to the fragment region.
+  void fillBands(HDC Target, TPage& Page, TPaintPass& Pass, const RECT& Bounds);
   void blend(HRGN Region, int Pass);
   // A location preview of mode 3 or 5 frames the selection it shows.
   bool framedPreview() const { return (S.LocationPreviewMode == 3 || S.LocationPreviewMode == 5) && !Direct; }
@@ -132,11 +135,9 @@ bool TDocPainter::Run() {
   const bool print = D.ViewMode == vmPrintLayout;
   const bool plain = !print || S.PlainWorkspace;
   // 2.
-  if (!Fragments || SpotlightShown) {
+  // A partial paint clears only the bands it copies, page by page (paintPages).
+  if (!Fragments || SpotlightShown)
     if (target) fill(target, Area, activePaletteColor(plain ? scPageBackground : scInterpageSpace));
-  } else if (!Direct && !print) {
-    fill(target, Area, activePaletteColor(scPageBackground));
-  }
   if (Fragments) FragmentRegion = CreateRectRgn(0, 0, 0, 0);
   // 3.
   if (S.Window) HideCaret(S.Window);
@@ -239,7 +240,16 @@ void TDocPainter::paintPages(HDC Target, TPaintPass& Pass) {
     TPage* page = D.Pages->Get<TPage>(p);
     const TBoxRect& b = page->PixelBounds;
     const RECT r{b.Left + dx(), b.Top + dy(), b.Right + dx(), b.Bottom + dy()};
-    if (!plain) fill(Target, r, activePaletteColor(scPageBackground));
+    if (Fragments && !SpotlightShown) {
+      // Only the bands the partial paint copies need their background:
+      // the page's in print layout, the view's in the other views.
+      if (!plain)
+        fillBands(Target, *page, Pass, r);
+      else if (!Direct && !print)
+        fillBands(Target, *page, Pass, Area);
+    } else if (!plain) {
+      fill(Target, r, activePaletteColor(scPageBackground));
+    }
     PaintBox(*page, Pass, r.left, r.top, Fragments);
     if (!plain && (!Fragments || SpotlightShown)) {
       const RECT frame{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
@@ -253,6 +263,18 @@ void TDocPainter::paintPages(HDC Target, TPaintPass& Pass) {
     }
   }
   keepMeasuredPagesNear(D, S, first, last);
+}
+
+void TDocPainter::fillBands(HDC Target, TPage& Page, TPaintPass& Pass, const RECT& Bounds) {
+  const TBoxRect& b = Page.PixelBounds;
+  HRGN bands = CreateRectRgn(0, 0, 0, 0);
+  AddFragmentBands(Page, Pass, b.Left + dx(), b.Top + dy(), *Fragments, bands);
+  const std::int32_t color = activePaletteColor(scPageBackground);
+  for (const RECT& piece : regionRects(bands)) {
+    const RECT r = intersect(piece, Bounds);
+    if (r.right > r.left && r.bottom > r.top) fill(Target, r, color);
+  }
+  DeleteObject(bands);
 }
 
 // Selection blends: white turns into the selection colour; over a dark

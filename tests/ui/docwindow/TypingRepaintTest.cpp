@@ -74,8 +74,9 @@ std::vector<std::string> longParagraphs() {
 }
 
 // Keys typed in the middle of a long paragraph, at places where the line
-// keeps its words and where a word moves to the next line: what the window
-// shows afterwards is what a paint of the whole view shows.
+// keeps its words and where a word moves to the next line, in print layout
+// and in draft view: what the window shows afterwards is what a paint of the
+// whole view shows.
 TEST_F(TypingRepaintTest, TheWindowAfterATypedKeyShowsWhatAWholePaintShows) {
   OpenText(longParagraphs());
   const struct {
@@ -89,27 +90,33 @@ TEST_F(TypingRepaintTest, TheWindowAfterATypedKeyShowsWhatAWholePaintShows) {
       {"a long word that moves words down", 120, u"wwwwwwwwwwwwwwwwwwww", false},
       {"a deleted character", 200, u"", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    Caret(0, c.Offset);
-    PaintDocument(*DocPtr, nullptr);
-    Run();
-    if (c.BackSpace) {
-      Key(XKB_KEY_BackSpace);
-    } else {
-      Headless->PostText(Surface(), c.Text);
+  const std::uint8_t viewMode = DocPtr->ViewMode;
+  for (const std::uint8_t mode : {vmPrintLayout, vmDraft}) {
+    SCOPED_TRACE(mode == vmDraft ? "draft view" : "print layout");
+    DocPtr->SetViewMode(mode);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.What);
+      Caret(0, c.Offset);
+      PaintDocument(*DocPtr, nullptr);
       Run();
+      if (c.BackSpace) {
+        Key(XKB_KEY_BackSpace);
+      } else {
+        Headless->PostText(Surface(), c.Text);
+        Run();
+      }
+      HideCaret(DocPtr->Form->Handle);
+      const std::vector<std::uint32_t> typed = Shown();
+      PaintDocument(*DocPtr, nullptr);
+      HideCaret(DocPtr->Form->Handle);
+      const std::vector<std::uint32_t> whole = Shown();
+      ASSERT_EQ(typed.size(), whole.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < typed.size(); ++i) differing += typed[i] != whole[i];
+      EXPECT_EQ(differing, 0u);
     }
-    HideCaret(DocPtr->Form->Handle);
-    const std::vector<std::uint32_t> typed = Shown();
-    PaintDocument(*DocPtr, nullptr);
-    HideCaret(DocPtr->Form->Handle);
-    const std::vector<std::uint32_t> whole = Shown();
-    ASSERT_EQ(typed.size(), whole.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < typed.size(); ++i) differing += typed[i] != whole[i];
-    EXPECT_EQ(differing, 0u);
   }
+  DocPtr->SetViewMode(viewMode);
 }
 
 // A letter that leaves the line's words in place repaints its own line, not
