@@ -341,17 +341,11 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     if (doc.Sections->Count != sectionCount) {
       // A story that a remaining section links too (sections may share
       // one) stays.
-      auto stillLinked = [&](const TField* area) {
-        for (std::int32_t i = 0; i < doc.Sections->Count; ++i)
-          for (const TField* own : doc.Sections->Get<TSection>(i)->HeadersFooters)
-            if (own == area) return true;
-        return false;
-      };
       std::vector<const TField*> deleted;
       for (TSection* gone : sectionsBefore) {
         if (doc.Sections->ContainsItem(gone)) continue;
         for (TField* area : gone->HeadersFooters) {
-          if (!area || stillLinked(area) || std::find(deleted.begin(), deleted.end(), area) != deleted.end()) continue;
+          if (!area || SectionLinksHeaderFooter(doc, area) || std::find(deleted.begin(), deleted.end(), area) != deleted.end()) continue;
           deleted.push_back(area);
           deleteFieldText(doc, area);
         }
