@@ -339,10 +339,16 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     for (auto it = notes.rbegin(); it != notes.rend(); ++it) deleteFieldText(doc, (*it)->NoteText);
     doc.UpdateSectionBounds();
     if (doc.Sections->Count != sectionCount) {
+      // A story that a remaining section links too (sections may share
+      // one) stays.
+      std::vector<const TField*> deleted;
       for (TSection* gone : sectionsBefore) {
         if (doc.Sections->ContainsItem(gone)) continue;
-        for (TField* area : gone->HeadersFooters)
-          if (area) deleteFieldText(doc, area);
+        for (TField* area : gone->HeadersFooters) {
+          if (!area || SectionLinksHeaderFooter(doc, area) || std::find(deleted.begin(), deleted.end(), area) != deleted.end()) continue;
+          deleted.push_back(area);
+          deleteFieldText(doc, area);
+        }
       }
     }
     doc.PopFlag();

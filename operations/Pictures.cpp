@@ -146,14 +146,30 @@ std::uint8_t PictureKindOfExtension(const std::string& FileName) {
   return pkUnknown;
 }
 
-TDocObject* MakePicture(TDoc& Doc, const std::uint8_t* Data, std::size_t Size, std::uint8_t Kind) {
-  if (Kind >= pkDetect) Kind = DetectPictureKind(Data, Size);
-  if (Kind == pkUnknown) return nullptr;
+namespace {
+
+// The picture the bytes decode to as a kind; nil when they do not. A decoder
+// that knows the file but refuses what it holds (a compression it cannot
+// read) gives its reason in Reason.
+TDocObject* decodeOrGiveReason(TDoc& doc, const std::uint8_t* data, std::size_t size, std::uint8_t kind,
+                               std::string& reason) {
+  if (kind >= pkDetect) kind = DetectPictureKind(data, size);
+  if (kind == pkUnknown) return nullptr;
   try {
-    return decode(Doc, Data, Size, Kind);
+    return decode(doc, data, size, kind);
+  } catch (const EFormatError& e) {
+    reason = e.what();
+    return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
+}
+
+}  // namespace
+
+TDocObject* MakePicture(TDoc& Doc, const std::uint8_t* Data, std::size_t Size, std::uint8_t Kind) {
+  std::string reason;
+  return decodeOrGiveReason(Doc, Data, Size, Kind, reason);
 }
 
 TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t Kind, std::uint32_t Flags) {
@@ -180,13 +196,16 @@ TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t
       picture = p.release();
     }
   }
-  if (!picture && Kind <= pkTarga) picture = MakePicture(Doc, data.data(), data.size(), Kind);
+  // The decoder of the kind the file seems to be may say why it refuses
+  // it; that reason is what the user is told.
+  std::string reason;
+  if (!picture && Kind <= pkTarga) picture = decodeOrGiveReason(Doc, data.data(), data.size(), Kind, reason);
   // A file its signature and name do not tell, or that the kind it seemed to
   // be does not decode, is offered to every other decoder in turn.
   for (std::uint8_t other = pkBmp; !picture && other <= pkTarga; ++other)
     if (other != Kind) picture = MakePicture(Doc, data.data(), data.size(), other);
   if (!picture) {
-    tell(Flags, FormatMessage("Error opening picture \"%s\".", FileName.c_str()));
+    tell(Flags, reason.empty() ? FormatMessage("Error opening picture \"%s\".", FileName.c_str()) : reason);
     return nullptr;
   }
   return picture;

@@ -26,8 +26,9 @@ std::uint8_t DetectPictureKind(const std::uint8_t* Data, std::size_t Size);
 std::uint8_t PictureKindOfExtension(const std::string& FileName);
 // A new picture object of Doc (attached, not placed in a paragraph) for a
 // picture file of a kind (pkDetect or 11: by signature, else extension);
-// nil when it cannot be read ("Cannot open file" or "Error opening picture"
-// is shown unless lpQuiet).
+// nil when it cannot be read ("Cannot open file", the decoder's reason for
+// refusing a file of its kind, or "Error opening picture" is shown unless
+// lpQuiet).
 TDocObject* LoadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t Kind, std::uint32_t Flags);
 // The same, not attached to Doc yet.
 TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t Kind, std::uint32_t Flags);

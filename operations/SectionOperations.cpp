@@ -165,6 +165,13 @@ void ChangeSectionBreak(TDoc& Doc, std::int32_t Par, std::uint8_t Kind) {
   pa.Selection->Clear();
 }
 
+bool SectionLinksHeaderFooter(const TDoc& Doc, const TField* Area) {
+  for (std::int32_t i = 0; Area && i < Doc.Sections->Count; ++i)
+    for (const TField* link : Doc.Sections->Get<TSection>(i)->HeadersFooters)
+      if (link == Area) return true;
+  return false;
+}
+
 void ToggleSameAsPrevious(TDoc& Doc) {
   auto* edited = dynamic_cast<TField*>(Doc.EditedHeaderFooter);
   if (!edited) throw EQuilloraError("No header or footer is being edited.");
@@ -187,12 +194,15 @@ void ToggleSameAsPrevious(TDoc& Doc) {
     // Linked to the section before: the nearest one with its own in that place shows.
     for (std::int32_t i = index - 1; i >= 0 && !next; --i) next = Doc.Sections->Get<TSection>(i)->HeadersFooters[at];
     if (!next) return;
-    const TFragment area = links[at]->Range;
+    TField* own = links[at];
+    const TFragment area = own->Range;
     links[at] = nullptr;
     SetSectionHeaders(Doc, section, links);
+    // The text goes unless another section still shows it.
     const std::int32_t last = area.EndPos.Par;
     const TTextPos end{last, std::max(0, Doc.GetPar(last)->GetLength() - 1), 0, 0};
-    if (CompareTextPos(area.StartPos, end) < 0) DeleteText(Doc, nullptr, area.StartPos, end, dfInternal);
+    if (!SectionLinksHeaderFooter(Doc, own) && CompareTextPos(area.StartPos, end) < 0)
+      DeleteText(Doc, nullptr, area.StartPos, end, dfInternal);
   } else {
     // Its own copy of the one shown, appended to the header and footer story.
     TField* field = InsertHeaderFooterCopy(Doc, edited->Range);

@@ -35,6 +35,9 @@ void SetNoteSeparators(TDoc& Doc, std::uint8_t Value);
 TField* InsertHeaderFooterCopy(TDoc& Doc, const TFragment& Area);
 // Replaces a section's six header/footer links (nil: taken from the section before).
 void SetSectionHeaders(TDoc& Doc, TSection* Section, const std::array<TField*, HeaderFooterCount>& Links);
+// Whether a section of the document links the header or footer story (a
+// story may be linked from several sections, as some files' readers give it).
+bool SectionLinksHeaderFooter(const TDoc& Doc, const TField* Area);
 // New note settings for the sections of Range, and new reference formats
 // given to the note references and note number marks of each kind whose
 // format changes.

@@ -9,6 +9,7 @@
 #include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
 #include "codecs/images/CcittFax.h"
+#include "codecs/images/Png.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ std::vector<std::uint8_t> Unpack(const TTIFFVars& v, const std::uint8_t* row, st
 
 void UndoPredictor(const TTIFFVars& v, std::uint8_t* row, std::uint32_t width, bool bigEndian) {
   const std::uint32_t spp = v.samplesPerPixel;
-  if (v.bitsPerSample == 8 && (spp == 1 || spp == 3 || spp == 4)) {
+  if (v.bitsPerSample == 8 && spp >= 1 && spp <= 4) {
     for (std::uint32_t i = spp; i < width * spp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
   } else if (v.bitsPerSample == 16 && spp == 3) {
     auto get = [&](std::uint32_t i) {
@@ -443,6 +444,23 @@ void ConvertRow(const TTIFFVars& v, bool bigEndian, std::uint8_t* row, std::uint
       if (ph == 0) value = 65535 - value;
       value >>= v.twelveBitGrey ? 4 : 8;
       const auto g = static_cast<std::uint8_t>(std::min<std::uint32_t>(value, 255));
+      put(x, g, g, g);
+    }
+  } else if ((ph == 0 || ph == 1) && spp == 2 && (bits == 8 || (bits == 16 && v.compression == 1))) {
+    // Grey with alpha: 16-bit samples keep their high byte as 16-bit grey
+    // does, and the grey is blended over white by its alpha.
+    for (std::uint32_t x = 0; x < limit; ++x) {
+      std::uint32_t grey, alpha;
+      if (bits == 8) {
+        grey = s[2ull * x];
+        alpha = s[2ull * x + 1];
+      } else {
+        const unsigned shift = v.twelveBitGrey ? 4 : 8;
+        grey = std::min<std::uint32_t>(u16(s + 4ull * x) >> shift, 255);
+        alpha = std::min<std::uint32_t>(u16(s + 4ull * x + 2) >> shift, 255);
+      }
+      if (ph == 0) grey = 255 - grey;
+      const std::uint8_t g = BlendOverWhite(static_cast<int>(alpha), static_cast<int>(grey));
       put(x, g, g, g);
     }
   } else if (ph == 5 && spp == 4 && bits == 8) {

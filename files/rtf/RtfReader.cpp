@@ -4,6 +4,7 @@
 #include "files/rtf/RtfReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -146,9 +147,12 @@ void TRtfReader::Run() {
   // A section whose only headers and footers are those of its first page
   // (a file that gives them without \titlepg) shows them there, as other
   // programs do.
+  // The links a section shows: its own, else those of the sections before it.
+  std::array<TField*, HeaderFooterCount> hf{};
   for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
     TSection* section = doc.Sections->Get<TSection>(i);
-    const auto& hf = section->HeadersFooters;
+    for (std::size_t k = 0; k < hf.size(); ++k)
+      if (section->HeadersFooters[k]) hf[k] = section->HeadersFooters[k];
     const bool first = hf[hfFirstHeader] || hf[hfFirstFooter];
     const bool others = hf[hfEvenHeader] || hf[hfOddHeader] || hf[hfEvenFooter] || hf[hfOddFooter];
     if (first && !others) section->PageParams.TitlePage = 1;

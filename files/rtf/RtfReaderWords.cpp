@@ -202,8 +202,10 @@ void TRtfReader::SectionEnd() {
   AppendRecord(ccSectionBreak, doc.Refs.IdOf(ending));
   c.CurrentPar->CharText.AppendByte(ctSectionBreak);
   auto* section = new TSection(&doc);
+  // Its headers and footers stay those of the sections before it until it
+  // gives its own: the links stay empty, and an empty link shows the one of
+  // the nearest section before that has one.
   section->Assign(*ending);
-  section->HeadersFooters = ending->HeadersFooters;
   doc.Refs.Add(section);
   doc.Sections->Add(section);
   doc.SectionsByStart->Add(section);

@@ -473,7 +473,16 @@ void TRtfWriter::WriteSectionProps(TSection* Section) {
   // Headers and footers, each under its word, in the order their texts have
   // in the header and footer story (a reader appends them in the order it
   // meets them).
-  const auto& hf = Section->HeadersFooters;
+  // A section writes only its own: a link it shares with the section before
+  // (or that it leaves empty) is taken over from that section on reading.
+  std::array<TField*, HeaderFooterCount> hf{};
+  for (std::size_t k = 0; k < hf.size(); ++k) {
+    TField* own = Section->HeadersFooters[k];
+    if (Section == FirstSection) HeldHeadersFooters[k] = nullptr;
+    if (!own || own == HeldHeadersFooters[k]) continue;
+    hf[k] = own;
+    HeldHeadersFooters[k] = own;
+  }
   std::vector<std::pair<TField*, std::int32_t>> stories;
   auto pair = [&](int left, int right, int firstPage, std::int32_t single, std::int32_t rightWord,
                   std::int32_t leftWord, std::int32_t firstWord) {

@@ -2,6 +2,7 @@
 // The state of one RTF write, shared by the output primitives
 // (RtfWriterOutput.cpp), the header (RtfWriter.cpp) and the body
 // (RtfWriterBody.cpp). Not for use outside the writer.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "document/model/Formats.h"
+#include "document/model/Section.h"
 #include "document/model/TextPos.h"
 #include "files/SaveDriver.h"
 
@@ -139,6 +141,10 @@ class TRtfWriter {
   TCharFormat BeforeLocalGroup;
   // The first section written and its page parameters.
   const TSection* FirstSection = nullptr;
+  // The header and footer of each kind that a reader of the output holds
+  // after the sections written so far: a later section that names the same
+  // one takes it over from the section before and writes nothing.
+  std::array<const TField*, HeaderFooterCount> HeldHeadersFooters{};
   // The number of styles (the three character styles follow them).
   std::int32_t StyleCount = 0;
 

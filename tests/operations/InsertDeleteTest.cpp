@@ -319,6 +319,30 @@ TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
   EXPECT_TRUE(moved);
 }
 
+// Sections may share one header story (other formats' readers link it from
+// each section that shows it): the section that goes takes no text with it
+// that a remaining section still shows.
+TEST_F(InsertDelete, DeletingASectionBreakKeepsAHeaderTheNextSectionShares) {
+  TDoc doc(false);
+  LoadWholeRtf(doc, rtfDoc("\\pard one{\\header\\pard Head\\par}\\par\\sect\\sectd\\pard two\\par"));
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  TSection* first = doc.GetSectionOfPar(0);
+  TSection* second = doc.GetSectionOfPar(doc.GetStoryLastPar(StoryMain));
+  TField* header = first->HeadersFooters[hfOddHeader];
+  ASSERT_NE(header, nullptr);
+  second->HeadersFooters[hfOddHeader] = header;
+  const std::int32_t breakPar = first->LastPar;
+  expectUndoRedoRestores(doc, [&] {
+    deleteRange(doc, TTextPos{breakPar, doc.GetPar(breakPar)->GetLength() - 1, 0, 0},
+                TTextPos{breakPar + 1, 0, 0, 0});
+  });
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 1);
+  EXPECT_EQ(second->HeadersFooters[hfOddHeader], header);
+  EXPECT_EQ(Text(doc, header->Range.StartPos.Par), "Head");
+}
+
 TEST_F(InsertDelete, TheDeleteCommandOverTheWholeTextLeavesOneEmptyParagraphOfTheFirstStyle) {
   TDoc doc(false);
   LoadWholeRtf(doc, rtfDoc("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par"));

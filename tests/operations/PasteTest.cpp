@@ -19,6 +19,7 @@
 #include "files/DocDump.h"
 #include "codecs/images/PictureClasses.h"
 #include "codecs/images/Png.h"
+#include "codecs/images/Tiff.h"
 #include "core/pictures/Raster.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
@@ -31,6 +32,7 @@
 #include "core/settings/Options.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/Clipboard.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 using namespace edittest;
@@ -259,6 +261,35 @@ TEST_F(PasteTest, APictureFileFitsTheCellItGoesIntoAndIsARecentPicture) {
   TCharFormat format;
   doc.GetRawCharFormatAt(0, 1, format);
   EXPECT_EQ(format.Language, 1031);
+}
+
+// A picture file whose decoder knows it but refuses what it holds is
+// reported with the decoder's reason, and nothing goes in.
+TEST_F(PasteTest, APictureFileItsDecoderRefusesTellsTheReason) {
+  RegisterCodecPictureFormats();
+  TRaster small;
+  small.Reset(4, 3, 24, DefaultMaxRasterBytes);
+  // A TIFF file whose compression is changed to JPEG (7).
+  std::string tiff = WriteTiff(small, 96);
+  const std::uint32_t ifd = static_cast<std::uint8_t>(tiff[4]) | static_cast<std::uint8_t>(tiff[5]) << 8;
+  for (std::uint32_t at = ifd + 2; at + 12 <= tiff.size(); at += 12)
+    if (tiff[at] == static_cast<char>(259 & 0xFF) && tiff[at + 1] == static_cast<char>(259 >> 8)) tiff[at + 8] = 7;
+  const auto file = testsupport::TempDir("paste-picture") / "scan.tif";
+  std::ofstream(file, std::ios::binary) << tiff;
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  testsupport::TRecordingHost host;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  TPasteData data;
+  data.Kind = pkFile;
+  data.Mode = pmPaste;
+  data.FileName = file.string();
+  doc.PerformOperation(okPaste, {&data});
+  SetMessageBoxHost(previous);
+  EXPECT_EQ(host.Shown, std::vector<std::string>{"The TIFF picture is compressed in a way this program cannot read."});
+  EXPECT_EQ(doc.Objects->Count, 0);
+  EXPECT_EQ(doc.History->Count, 0);
+  EXPECT_EQ(Text(doc, 0), "x");
 }
 
 TEST_F(PasteTest, ASymbolTakesItsFontAndTypingContinuesInTheOldOne) {

@@ -272,6 +272,32 @@ TEST_F(SectionOperations, SameAsPreviousOnAndOff) {
   EXPECT_EQ(Text(doc, a->Range.StartPos.Par), "Head A");
 }
 
+// "Same as Previous" in a section that links the same header story as the
+// section before (as some files' readers give it): the link goes, the text
+// the section before shows stays.
+TEST_F(SectionOperations, SameAsPreviousOnASharedHeaderKeepsItsText) {
+  TDoc doc(false);
+  loadSectionRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd\\pard two\\par");
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  TField* a = section(doc, 0)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(a, nullptr);
+  section(doc, 1)->HeadersFooters[hfOddHeader] = a;
+  PaginateRange(doc, 0, 0x7FFFFFFF);
+  doc.EditedPage = doc.Pages->Count - 1;
+  ASSERT_EQ(doc.GetSectionOfPage(doc.EditedPage), section(doc, 1));
+  doc.EditedHeaderFooter = a;
+  TObject* editing = nullptr;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] {
+    doc.PerformOperation(okSameAsPrevious, {nullptr});
+    editing = doc.EditedHeaderFooter;
+  }));
+  EXPECT_EQ(section(doc, 1)->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(section(doc, 0)->HeadersFooters[hfOddHeader], a);
+  EXPECT_EQ(Text(doc, a->Range.StartPos.Par), "Head A");
+  EXPECT_EQ(editing, a);
+}
+
 // A footnote belongs to the section of its reference (every paragraph of it),
 // an endnote too unless the endnotes are gathered at the end of the
 // document; in the draft views notes stand for the end of the main text.

@@ -575,11 +575,14 @@ void HeaderFooterAction(TDoc& Doc, std::int32_t K, std::int32_t A) {
       step->Headers = s->HeadersFooters;
       step->Headers[static_cast<std::size_t>(K)] = nullptr;
       RunStep(Doc, step);
-      TFragment range = own->Range;
-      // Whole paragraphs of the header and footer story.
-      range.StartPos.Offset = 0;
-      range.EndPos = TTextPos{range.EndPos.Par + 1, 0, 0, 0};
-      DeleteRange(Doc, range, 0);
+      // The text goes unless another section still shows it; whole
+      // paragraphs of the header and footer story.
+      if (!SectionLinksHeaderFooter(Doc, own)) {
+        TFragment range = own->Range;
+        range.StartPos.Offset = 0;
+        range.EndPos = TTextPos{range.EndPos.Par + 1, 0, 0, 0};
+        DeleteRange(Doc, range, 0);
+      }
       TPostActions& pa = Doc.GetPostActions();
       pa.Selection->Assign(saved);
       pa.CaretPos = caret;

@@ -428,3 +428,33 @@ TEST(Tiff, WhatItCannotDecodeIsRefusedWithItsReason) {
   TRaster r;
   EXPECT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r));
 }
+
+// Grey with alpha: the grey (16-bit samples by their high byte) blended over
+// white by its alpha, for both photometric values.
+TEST(Tiff, GreyWithAlphaIsBlendedOverWhite) {
+  // Four pixels: opaque white, opaque black, transparent black, half-covered mid grey.
+  const std::uint32_t samples[4][2] = {{0xFFFF, 0xFFFF}, {0, 0xFFFF}, {0, 0}, {0x8000, 0x8000}};
+  const struct {
+    const char* what;
+    std::uint32_t bits, photometric;
+    std::uint8_t expected[4];
+  } cases[] = {
+      {"16-bit black is zero", 16, 1, {255, 0, 255, 191}},
+      {"16-bit white is zero", 16, 0, {0, 255, 255, 190}},  // 127 half covered
+      {"8-bit black is zero", 8, 1, {255, 0, 255, 191}},
+  };
+  for (const auto& c : cases) {
+    std::string data;
+    for (const auto& px : samples)
+      for (const std::uint32_t sample : px) {
+        if (c.bits == 16) data += static_cast<char>(sample & 0xFF);
+        data += static_cast<char>(sample >> 8);
+      }
+    const std::string file = OneStripFile(4, 1, 2, c.bits, c.photometric, 1, 1, data);
+    TRaster r;
+    ASSERT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r)) << c.what;
+    ASSERT_EQ(r.BitsPerPixel, 24) << c.what;
+    for (int x = 0; x < 4; ++x)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(r.Row(0)[3 * x + k], c.expected[x]) << c.what << " pixel " << x;
+  }
+}

@@ -312,3 +312,119 @@ TEST_F(RtfWriterFixture, PicturesOfEveryKindReadBackInBothModes) {
     }
   }
 }
+
+// ---- Headers and footers of sections -------------------------------------------------------------
+
+namespace {
+
+// The text of a header or footer story ("-" for none).
+std::string headerStoryText(TDoc& Doc, const TField* Field) {
+  if (!Field) return "-";
+  std::string text;
+  for (std::int32_t p = Field->Range.StartPos.Par; p <= Field->Range.EndPos.Par; ++p) {
+    if (p > Field->Range.StartPos.Par) text += "/";
+    for (const char c : Doc.GetPar(p)->CharText.View())
+      if (static_cast<unsigned char>(c) >= 32) text += c;
+  }
+  return text;
+}
+
+// Per section: the headers and footers it has of its own (even header, odd
+// header, even footer, odd footer, first header, first footer), then those
+// its pages show (its own, else those of the nearest section before with one).
+std::vector<std::string> headersOfSections(TDoc& Doc) {
+  std::vector<std::string> out;
+  std::array<const TField*, HeaderFooterCount> shown{};
+  for (std::int32_t i = 0; i < Doc.Sections->Count; ++i) {
+    const TSection* s = Doc.Sections->Get<TSection>(i);
+    std::string own = "own", shows = "shows";
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      if (s->HeadersFooters[k]) shown[k] = s->HeadersFooters[k];
+      own += " " + headerStoryText(Doc, s->HeadersFooters[k]);
+      shows += " " + headerStoryText(Doc, shown[k]);
+    }
+    out.push_back(own + (s->PageParams.TitlePage ? " title" : "") + " | " + shows);
+  }
+  return out;
+}
+
+std::string rtfOfMainText(TDoc& Doc) {
+  TMemory m;
+  TDocSavingOptions o;
+  o.ToMemory = 1;
+  o.Target = &m;
+  o.Format = dfRtf;
+  const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
+  o.Range.EndPos.Par = last;
+  o.Range.EndPos.Offset = Doc.GetPar(last)->GetLength();
+  EXPECT_EQ(SaveDocument(Doc, o), 0);
+  return std::string(m.View());
+}
+
+std::size_t timesIn(const std::string& Text, const std::string& Part) {
+  std::size_t n = 0;
+  for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Each section keeps the headers and footers it has of its own; one without
+// its own shows those of the section before, and is written without them.
+TEST_F(RtfWriterFixture, SectionsKeepTheirOwnHeadersAndInheritTheRest) {
+  const std::string start = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}";
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::vector<std::string> Sections;
+  };
+  const TCase cases[] = {
+      {"two sections with different headers",
+       start + "{\\header alpha\\par}{\\footer foot\\par}one\\sect\\sectd{\\header beta\\par}two\\par}",
+       {"own - alpha - foot - - | shows - alpha - foot - -", "own - beta - - - - | shows - beta - foot - -"}},
+      {"a section without its own",
+       start + "{\\header alpha\\par}one\\sect\\sectd two\\sect\\sectd{\\header gamma\\par}three\\par}",
+       {"own - alpha - - - - | shows - alpha - - - -", "own - - - - - - | shows - alpha - - - -",
+        "own - gamma - - - - | shows - gamma - - - -"}},
+      {"first-page headers",
+       start + "\\titlepg{\\headerf cover\\par}{\\header body\\par}one\\sect\\sectd\\titlepg two\\sect\\sectd"
+               "\\titlepg{\\headerf cover two\\par}three\\par}",
+       {"own - body - - cover - title | shows - body - - cover -", "own - - - - - - title | shows - body - - cover -",
+        "own - - - - cover two - title | shows - body - - cover two -"}},
+      {"left and right headers, the right one inherited",
+       start + "\\facingp{\\headerr right\\par}{\\headerl left\\par}one\\sect\\sectd{\\headerl left two\\par}two\\par}",
+       {"own left right - - - - | shows left right - - - -", "own left two - - - - - | shows left two right - - - -"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto doc = Load(c.Rtf);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(headersOfSections(*doc), c.Sections);
+    const std::string saved = rtfOfMainText(*doc);
+    const auto again = Load(saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(headersOfSections(*again), c.Sections) << saved;
+    // Each story is written once, with the section that has it.
+    for (const char* text : {"alpha", "beta", "gamma", "foot", "cover", "body", "right", "left two"})
+      EXPECT_LE(timesIn(saved, std::string(" ") + text + "\\par"), 1u) << text << "\n" << saved;
+  }
+}
+
+// Sections that share one header story (as other formats' readers may give
+// them) write it once: the later ones take it over on reading.
+TEST_F(RtfWriterFixture, AHeaderSharedBySectionsIsWrittenOnce) {
+  const auto doc = Load("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\header shared\\par}one\\sect\\sectd two"
+                        "\\sect\\sectd three\\par}");
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->Sections->Count, 3);
+  TSection* first = doc->Sections->Get<TSection>(0);
+  for (std::int32_t i = 1; i < 3; ++i)
+    doc->Sections->Get<TSection>(i)->HeadersFooters[hfOddHeader] = first->HeadersFooters[hfOddHeader];
+  const std::string saved = rtfOfMainText(*doc);
+  EXPECT_EQ(timesIn(saved, "shared\\par"), 1u) << saved;
+  const auto again = Load(saved);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(headersOfSections(*again), (std::vector<std::string>{"own - shared - - - - | shows - shared - - - -",
+                                                             "own - - - - - - | shows - shared - - - -",
+                                                             "own - - - - - - | shows - shared - - - -"}));
+}

@@ -220,6 +220,25 @@ TEST_F(SectionsPageTest, CreateOwnStartsFromTheInheritedHeaderAndUndoGivesItBack
   EXPECT_EQ(doc->Sections->Get<TSection>(1)->HeadersFooters[hfOddHeader], nullptr);
 }
 
+// A header story that two sections link (as some files' readers give it):
+// deleting it from section 2 unlinks it there and leaves section 1's text.
+TEST_F(SectionsPageTest, DeletingAHeaderAnotherSectionSharesKeepsItsText) {
+  TDoc* doc = Open("{\\rtf1\\ansi{\\header \\pard\\plain Shared head\\par}\\pard\\plain One\\par\\sect\\sbkpage"
+                   "\\pard\\plain Two\\par}");
+  ASSERT_EQ(doc->Sections->Count, 2);
+  TSection* one = doc->Sections->Get<TSection>(0);
+  TSection* two = doc->Sections->Get<TSection>(1);
+  TField* shared = one->HeadersFooters[hfOddHeader];
+  ASSERT_NE(shared, nullptr);
+  two->HeadersFooters[hfOddHeader] = shared;
+  SectionLinkAction(*doc, 44 + 1);
+  HeaderFooterAction(*doc, hfOddHeader, 3);
+  Run();
+  EXPECT_EQ(two->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(one->HeadersFooters[hfOddHeader], shared);
+  EXPECT_NE(fieldText(*doc, shared).find("Shared head"), std::string::npos) << fieldText(*doc, shared);
+}
+
 TEST_F(SectionsPageTest, AHeaderNoPageShows) {
   // Section 2 has an even header of its own, but odd and even pages are not told apart.
   TDoc* doc = Open("{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbkpage{\\headerl \\pard\\plain Even head\\par}"
