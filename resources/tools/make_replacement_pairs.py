@@ -93,19 +93,31 @@ TRANSLITERATIONS = {"ä": "ae", "ö": "oe", "ü": "ue", "ß": "ss",
 
 def frequent_words(path, words):
     """The words of a frequent-word list that the first word list holds (a
-    capitalised word also as its lower-case form), in the list's order."""
-    result = []
+    capitalised word also as its lower-case form), once each."""
+    result = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             for word in line.split("#", 1)[0].split():
-                if (word in words or word.lower() in words) and word not in result:
-                    result.append(word)
-    return result
+                if word not in words and word.lower() not in words:
+                    continue
+                # A word listed both capitalised and not ("Morgen", "morgen")
+                # is corrected to its lower-case form: AutoCorrect gives a
+                # capitalised slip its capital.
+                low = word.lower()
+                if low not in result or word == low:
+                    result[low] = word
+    return list(result.values())
 
 
 def unaccented(word):
     return "".join(c for c in unicodedata.normalize("NFD", word)
                    if unicodedata.category(c) != "Mn")
+
+
+def spelled_plain(word):
+    """The word in lower case with its umlauts and "ß" spelled out, and
+    without its accents."""
+    return unaccented("".join(TRANSLITERATIONS.get(c, c) for c in word).lower())
 
 
 def slips(word):
@@ -114,27 +126,33 @@ def slips(word):
     found = set()
     if len(low) >= 3:
         for i in range(len(low) - 1):
-            if low[i] != low[i + 1]:
+            if low[i] != low[i + 1] and low[i].isalpha() and low[i + 1].isalpha():
                 found.add(low[:i] + low[i + 1] + low[i] + low[i + 2:])
     for i in range(1, len(low)):
         if low[i] == low[i - 1] and len(low) >= 4:
             found.add(low[:i] + low[i + 1:])
-    spelled = "".join(TRANSLITERATIONS.get(c, c) for c in word).lower()
-    found.add(spelled)
-    found.add(unaccented(spelled))
+    found.add("".join(TRANSLITERATIONS.get(c, c) for c in word).lower())
+    found.add(spelled_plain(word))
     found.discard(low)
     return found
 
 
 def frequent_slips(path, words, listed):
     """(slip, word) for the slips of the frequent words that are no words and
-    belong to one frequent word only."""
+    belong to one frequent word only; a word without its accents must also
+    be no other listed word without them ("arrete" is "arrête" or
+    "arrêté")."""
+    plain = {}
+    for word in words:
+        plain.setdefault(spelled_plain(word), set()).add(word.lower())
     owner = {}
     for word in frequent_words(path, words):
         if not in_code_page(word):
             continue
         for slip in slips(word):
             if not KEY.fullmatch(slip) or known(slip, listed):
+                continue
+            if plain.get(slip, {word.lower()}) != {word.lower()}:
                 continue
             if owner.setdefault(slip, word) != word:
                 owner[slip] = None
