@@ -95,18 +95,24 @@ def frequent_words(path, words):
     """The words of a frequent-word list that the first word list holds (a
     capitalised word also as its lower-case form), once each."""
     result = {}
+    for word in read_frequent(path):
+        if word not in words and word.lower() not in words:
+            continue
+        # A word listed both capitalised and not ("Morgen", "morgen") is
+        # corrected to its lower-case form: AutoCorrect gives a capitalised
+        # slip its capital.
+        low = word.lower()
+        if low not in result or word == low:
+            result[low] = word
+    return list(result.values())
+
+
+def read_frequent(path):
+    words = []
     with open(path, encoding="utf-8") as f:
         for line in f:
-            for word in line.split("#", 1)[0].split():
-                if word not in words and word.lower() not in words:
-                    continue
-                # A word listed both capitalised and not ("Morgen", "morgen")
-                # is corrected to its lower-case form: AutoCorrect gives a
-                # capitalised slip its capital.
-                low = word.lower()
-                if low not in result or word == low:
-                    result[low] = word
-    return list(result.values())
+            words += line.split("#", 1)[0].split()
+    return words
 
 
 def unaccented(word):
@@ -145,6 +151,9 @@ def frequent_slips(path, words, listed):
     plain = {}
     for word in words:
         plain.setdefault(spelled_plain(word), set()).add(word.lower())
+    # The frequent words are words, even those the word list lacks (the
+    # Spanish list holds few forms of a verb: "sea" is no slip of "esa").
+    listed = listed | {word.lower() for word in read_frequent(path)}
     owner = {}
     for word in frequent_words(path, words):
         if not in_code_page(word):

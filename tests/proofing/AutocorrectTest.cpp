@@ -440,6 +440,8 @@ TEST_F(Autocorrect, SlipsOfOtherLanguagesWithTheShippedLists) {
       {"spanish.asc", 3082, "Yo ", "publico ", ""},  // "I publish", not "público"
       {"spanish.asc", 3082, "Yo ", "numero ", ""},
       {"spanish.asc", 3082, "Es ", "pero ", ""},
+      {"spanish.asc", 3082, "Que ", "sea ", ""},     // a form of "ser", not "esa"
+      {"spanish.asc", 3082, "Vive en ", "Oslo ", ""},  // a name, not "solo"
       {"french.asc", 1036, "C'est ", "deja ", "C'est d\xE9j\xE0 "},
       {"french.asc", 1036, "C'est ", "tres ", "C'est tr\xE8s "},
       {"french.asc", 1036, "Il vient ", "aevc ", "Il vient avec "},
