@@ -12,13 +12,22 @@ final apostrophe or "'s", a word they hold. A pair whose value is its key in
 other capitals ("i" -> "I") stays. A pair written by hand wins over a listed
 misspelling with the same key.
 
-    make_replacement_pairs.py HAND.list OUTPUT.list WORDS... [--misspellings LIST]
+A list of the language's frequent words (separated by spaces or lines, "#"
+starting a comment) adds the slips made typing them: two neighbouring
+letters swapped, one of a doubled letter left out, and, where the language
+writes them, the word without its accents or with its umlauts and "ß"
+spelled out ("fuer" -> "für"). A slip that is itself a word, or that two
+frequent words share, is left out; a pair written by hand or listed wins.
+
+    make_replacement_pairs.py HAND.list OUTPUT.list WORDS...
+                              [--misspellings LIST] [--frequent WORDS]
 
 The word lists are the ones the language's checker is made of; corrections
-of listed misspellings must be words of the first.
+of listed misspellings and frequent words must be words of the first.
 """
 import re
 import sys
+import unicodedata
 
 from word_list_files import read_words, write_if_changed
 
@@ -77,13 +86,96 @@ def misspellings(path, words, listed):
     return pairs
 
 
+# Spelled-out forms of the German letters the keyboard may lack.
+TRANSLITERATIONS = {"ä": "ae", "ö": "oe", "ü": "ue", "ß": "ss",
+                    "Ä": "Ae", "Ö": "Oe", "Ü": "Ue"}
+
+
+def frequent_words(path, words):
+    """The words of a frequent-word list that the first word list holds (a
+    capitalised word also as its lower-case form), once each."""
+    result = {}
+    for word in read_frequent(path):
+        if word not in words and word.lower() not in words:
+            continue
+        # A word listed both capitalised and not ("Morgen", "morgen") is
+        # corrected to its lower-case form: AutoCorrect gives a capitalised
+        # slip its capital.
+        low = word.lower()
+        if low not in result or word == low:
+            result[low] = word
+    return list(result.values())
+
+
+def read_frequent(path):
+    words = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words += line.split("#", 1)[0].split()
+    return words
+
+
+def unaccented(word):
+    return "".join(c for c in unicodedata.normalize("NFD", word)
+                   if unicodedata.category(c) != "Mn")
+
+
+def spelled_plain(word):
+    """The word in lower case with its umlauts and "ß" spelled out, and
+    without its accents."""
+    return unaccented("".join(TRANSLITERATIONS.get(c, c) for c in word).lower())
+
+
+def slips(word):
+    """The misspellings a hurried typist makes of a word, in lower case."""
+    low = word.lower()
+    found = set()
+    if len(low) >= 3:
+        for i in range(len(low) - 1):
+            if low[i] != low[i + 1] and low[i].isalpha() and low[i + 1].isalpha():
+                found.add(low[:i] + low[i + 1] + low[i] + low[i + 2:])
+    for i in range(1, len(low)):
+        if low[i] == low[i - 1] and len(low) >= 4:
+            found.add(low[:i] + low[i + 1:])
+    found.add("".join(TRANSLITERATIONS.get(c, c) for c in word).lower())
+    found.add(spelled_plain(word))
+    found.discard(low)
+    return found
+
+
+def frequent_slips(path, words, listed):
+    """(slip, word) for the slips of the frequent words that are no words and
+    belong to one frequent word only; a word without its accents must also
+    be no other listed word without them ("arrete" is "arrête" or
+    "arrêté")."""
+    plain = {}
+    for word in words:
+        plain.setdefault(spelled_plain(word), set()).add(word.lower())
+    # The frequent words are words, even those the word list lacks (the
+    # Spanish list holds few forms of a verb: "sea" is no slip of "esa").
+    listed = listed | {word.lower() for word in read_frequent(path)}
+    owner = {}
+    for word in frequent_words(path, words):
+        if not in_code_page(word):
+            continue
+        for slip in slips(word):
+            if not KEY.fullmatch(slip) or known(slip, listed):
+                continue
+            if plain.get(slip, {word.lower()}) != {word.lower()}:
+                continue
+            if owner.setdefault(slip, word) != word:
+                owner[slip] = None
+    return sorted((slip, word) for slip, word in owner.items() if word)
+
+
 def main():
     args = sys.argv[1:]
-    misspelling_path = None
-    if "--misspellings" in args:
-        at = args.index("--misspellings")
-        misspelling_path = args[at + 1]
-        del args[at:at + 2]
+    options = {}
+    for name in ("--misspellings", "--frequent"):
+        if name in args:
+            at = args.index(name)
+            options[name] = args[at + 1]
+            del args[at:at + 2]
     if len(args) < 3:
         sys.exit(__doc__)
     hand, output, word_paths = args[0], args[1], args[2:]
@@ -99,11 +191,15 @@ def main():
             if keeps(key, value, listed):
                 keys.add(key)
                 lines.append(line)
-    if misspelling_path:
-        for key, correction in misspellings(misspelling_path, word_lists[0], listed):
-            if key not in keys:
-                keys.add(key)
-                lines.append(key + "\t" + correction)
+    generated = []
+    if "--misspellings" in options:
+        generated += misspellings(options["--misspellings"], word_lists[0], listed)
+    if "--frequent" in options:
+        generated += frequent_slips(options["--frequent"], word_lists[0], listed)
+    for key, correction in generated:
+        if key not in keys:
+            keys.add(key)
+            lines.append(key + "\t" + correction)
     write_if_changed(output, "".join(line + "\n" for line in lines))
 
 

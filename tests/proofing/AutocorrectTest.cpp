@@ -406,6 +406,63 @@ TEST_F(Autocorrect, CapitalsRulesWithTheShippedChecker) {
   FreeSpellcheckGlobals();
 }
 
+// German, Spanish and French typing slips and missing accents are put right
+// by the shipped replacement lists, with the program's own spelling test;
+// correct words, and words without accents that could be either of two
+// words, are left as typed.
+TEST_F(Autocorrect, SlipsOfOtherLanguagesWithTheShippedLists) {
+  const auto shipped = ShippedSpellcheckFolder();
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  InstallAutocorrectWorkers();
+  AutocorrectEngineHooks().CapsLockOn = [] { return capsLock; };
+  AutocorrectEngineHooks().SwitchCapsLockOff = [] { capsLock = false; };
+  struct TCase {
+    const char* Definition;  // the language's checker, built with its lists
+    std::int32_t Lang;
+    const char* Before;
+    const char* Typed;
+    const char* After;  // empty: left as typed
+  };
+  const TCase cases[] = {
+      {"german.asc", 1031, "Ich komme ", "nciht ", "Ich komme nicht "},
+      {"german.asc", 1031, "Ich komme ", "vielleicth ", "Ich komme vielleicht "},
+      {"german.asc", 1031, "Das ist ", "fuer ", "Das ist f\xFCr "},
+      {"german.asc", 1031, "Die ", "Strasse ", "Die Stra\xDF" "e "},
+      {"german.asc", 1031, "Ich ", "koennte ", "Ich k\xF6nnte "},
+      {"german.asc", 1031, "Ich wei\xDF, ", "dass ", ""},
+      {"german.asc", 1031, "Die ", "Masse ", ""},
+      {"german.asc", 1031, "Es ist ", "schon ", ""},
+      {"spanish.asc", 3082, "Yo ", "tambien ", "Yo tambi\xE9n "},
+      {"spanish.asc", 3082, "Y ", "Despues ", "Y Despu\xE9s "},
+      {"spanish.asc", 3082, "Lo hizo ", "anuque ", "Lo hizo aunque "},
+      {"spanish.asc", 3082, "Vino el ", "dia ", "Vino el d\xED" "a "},
+      {"spanish.asc", 3082, "Yo ", "publico ", ""},  // "I publish", not "público"
+      {"spanish.asc", 3082, "Yo ", "numero ", ""},
+      {"spanish.asc", 3082, "Es ", "pero ", ""},
+      {"spanish.asc", 3082, "Que ", "sea ", ""},     // a form of "ser", not "esa"
+      {"spanish.asc", 3082, "Vive en ", "Oslo ", ""},  // a name, not "solo"
+      {"french.asc", 1036, "C'est ", "deja ", "C'est d\xE9j\xE0 "},
+      {"french.asc", 1036, "C'est ", "tres ", "C'est tr\xE8s "},
+      {"french.asc", 1036, "Il vient ", "aevc ", "Il vient avec "},
+      {"french.asc", 1036, "Il veut ", "etre ", "Il veut \xEAtre "},
+      {"french.asc", 1036, "Il ", "parle ", ""},
+      {"french.asc", 1036, "Il ", "arrete ", ""},  // "arrête" or "arrêté"
+  };
+  std::int32_t tried = 0;
+  for (const TCase& c : cases) {
+    if (!std::filesystem::exists(shipped / c.Definition)) continue;
+    ++tried;
+    TDoc doc(false);
+    StartIn(doc, c.Before, c.Lang);
+    TypeText(doc, c.Typed);
+    const std::string typed = std::string(c.Before) + c.Typed;
+    EXPECT_EQ(Shown(doc), *c.After ? c.After : typed) << c.Typed;
+  }
+  FreeSpellcheckGlobals();
+  if (!tried) GTEST_SKIP() << "no German, Spanish or French lexicons were built";
+}
+
 TEST_F(Autocorrect, FrenchGuillemetsTakeANonbreakingSpace) {
   TDoc doc(false);
   StartIn(doc, "Il dit ", French);
