@@ -523,11 +523,13 @@ void PaintStyleSample(TDoc& Source, const TStyle& Style, const std::string& Text
   chars.Size = StyleSampleHalfPoints(f.Size);
   chars.Language = FormatUnset;
   ApplyCharFormat(doc, nullptr, &range, chars, 1);
-  // Of the paragraph format only the indents and the list: numbered and
-  // bulleted styles show their labels, in the source document's lists.
+  // Of the paragraph format only the indents, the tab stops and the list:
+  // numbered and bulleted styles show their labels, in the source document's
+  // lists, the text after a label at the style's own tab stop.
   TParFormat pars = UnsetParFormat;
   pars.FirstIndent = p.FirstIndent != FormatUnset ? p.FirstIndent : 0;
   pars.LeftIndent = p.LeftIndent != FormatUnset ? p.LeftIndent : 0;
+  pars.TabTable = p.TabTable != FormatUnset ? p.TabTable : -1;
   if (const TAutoList* list = p.List != FormatUnset && p.List > 0 ? Source.Refs.GetAs<TAutoList>(p.List) : nullptr) {
     TAutoList* copy = TAutoList::CopyFor(*list, doc);
     doc.Lists->Add(copy);
