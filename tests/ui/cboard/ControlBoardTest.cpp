@@ -51,6 +51,7 @@
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/Toolbars.h"
 
 namespace {
@@ -465,6 +466,22 @@ TEST_F(ClipLibraryPageTest, ThePageOpensOnTheFolderAndClipChosenLast) {
   EXPECT_EQ(Shown(), "Letters");
   EXPECT_EQ(Page()->List->ReadItemIndex(), 0);
   EXPECT_EQ(Options.ClipLib.RecentClip, (Root / "Letters" / "Greeting.rtf").string());
+}
+
+// Copy Clip reads the clip with its own progress; the status bar's message
+// that stood before comes back.
+TEST_F(ClipLibraryPageTest, CopyClipGivesTheStatusMessageBack) {
+  Options.ClipLib.RecentClip = (Root / "Letters" / "Greeting.rtf").string();
+  Board()->ShowPage(9);
+  Run();
+  TStatusBar* bar = GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetMessage(2, "Ready to copy");
+  ASSERT_TRUE(CommandManager().IsEnabled(5213));
+  CommandManager().Execute(5213);
+  EXPECT_EQ(bar->MessageKind, 2);
+  EXPECT_EQ(bar->MessageText, "Ready to copy");
+  EXPECT_EQ(GetMainForm()->StatusMessageNesting, 0);
 }
 
 // A rescan that finds only changed files refills the list and keeps the tree
