@@ -544,10 +544,11 @@ void PaintStyleSample(TDoc& Source, const TStyle& Style, const std::string& Text
   if (par->GetLineCount() == 0) return;
   TLine* first = par->GetLine(0);
   // The page margin 10 pixels in, moved left when the text (indents and
-  // label included) would start beyond 80 % of the row.
+  // label, with the tab after it, included) would start beyond 80 % of the row.
   const std::int32_t width = R.right - R.left;
   const std::int32_t indent = std::max(0, doc.TwipsToPixelsX(std::min(pars.LeftIndent + pars.FirstIndent, pars.LeftIndent)));
-  const std::int32_t shift = std::max(0, 10 + indent - width * 8 / 10);
+  const std::int32_t textStart = std::max(indent, doc.ZoomValue(first->GetCharX(context, 0)));
+  const std::int32_t shift = std::max(0, 10 + textStart - width * 8 / 10);
   TPaintPass pass;
   pass.DC = Surface.DC;
   pass.Bitmap = &Surface;

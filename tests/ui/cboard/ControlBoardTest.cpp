@@ -576,26 +576,27 @@ TEST_F(StylesPageTest, ANumberedStylesSampleTabsToTheStylesTabStop) {
            "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}{\\stylesheet{\\s0 "
            "Normal;}{\\s1\\ls1" + Tabs + " Numbered;}}\\pard\\plain\\s1\\ls1" + Tabs + " Item\\par}";
   };
-  // The ink between the label and the tab stop: x 80 to 190 of a 300-pixel row
+  // The ink of the sample between x From and To of a row Width pixels wide
   // (the page margin is 10 pixels in, 2 inches are 192 pixels).
-  auto inkBeforeTheStop = [](TDoc& Source) {
+  auto ink = [](TDoc& Source, int Width, int From, int To) {
     const TStyle* style = Source.Styles->GetStyle(Source.Styles->IndexOfName("Numbered"));
     EXPECT_NE(style, nullptr);
     if (!style) return -1;
     TServiceBitmap surface;
-    surface.Width = 300;
+    surface.Width = Width;
     surface.Height = 34;
     surface.AllocateBits();
-    surface.FillRect(RECT{0, 0, 300, 34}, 0xFFFFFF);
-    PaintStyleSample(Source, *style, "Numbered", surface, RECT{0, 0, 300, 34});
-    int ink = 0;
+    surface.FillRect(RECT{0, 0, Width, 34}, 0xFFFFFF);
+    PaintStyleSample(Source, *style, "Numbered", surface, RECT{0, 0, Width, 34});
+    int n = 0;
     for (int y = 0; y < 34; ++y)
-      for (int x = 80; x < 190; ++x) {
-        const std::uint32_t c = surface.Bits[static_cast<std::size_t>(y) * 300 + x];
-        if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 300) ++ink;
+      for (int x = From; x < To; ++x) {
+        const std::uint32_t c = surface.Bits[static_cast<std::size_t>(y) * Width + x];
+        if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 300) ++n;
       }
-    return ink;
+    return n;
   };
+  auto inkBeforeTheStop = [&ink](TDoc& Source) { return ink(Source, 300, 80, 190); };
   TDoc* plain = Open(rtf(""));
   EXPECT_GT(inkBeforeTheStop(*plain), 20) << "without stops the text follows the label closely";
   TDoc* tabbed = Open(rtf("\\tx2880"));
@@ -603,6 +604,9 @@ TEST_F(StylesPageTest, ANumberedStylesSampleTabsToTheStylesTabStop) {
   ASSERT_NE(style, nullptr);
   ASSERT_GE(style->ParFormat.TabTable, 0) << "the reader gave the style its tab stop";
   EXPECT_EQ(inkBeforeTheStop(*tabbed), 0) << "the text starts at the style's tab stop";
+  // In a row too narrow for that, the sample moves left until its text
+  // starts within the row's first 80 %.
+  EXPECT_GT(ink(*tabbed, 180, 120, 180), 20) << "the text is out of sight";
 }
 
 std::vector<std::string> childNames(const TTreeNodeEx& Node) {
