@@ -42,6 +42,12 @@ struct TFileServices {
   void (*SetProgress)(std::int64_t Position) = nullptr;
   void (*EndProgress)(bool Completed) = nullptr;
   void (*ClearStatusMessage)() = nullptr;
+  // Whether the status bar shows a progress display now; SaveProgress keeps
+  // it (position, maximum, text) and RestoreProgress shows it again, around a
+  // load that interrupts another operation's progress with its own.
+  bool (*IsShowingProgress)() = nullptr;
+  void (*SaveProgress)() = nullptr;
+  void (*RestoreProgress)() = nullptr;
   // The recent documents (TFileList.AddFile) and the interface refresh.
   void (*AddRecentFile)(const std::string& FileName) = nullptr;
   // The recent pictures of the Insert Picture menu (a picture file pasted).

@@ -504,9 +504,27 @@ bool FillReadBuffer(TLoadContext& c) {
   return true;
 }
 
+namespace {
+
+// Loads running now: a load inside another (a template's) leaves the outer
+// load's progress to that load.
+std::int32_t loadDepth = 0;
+struct TLoadDepth {
+  TLoadDepth() { ++loadDepth; }
+  ~TLoadDepth() { --loadDepth; }
+  TLoadDepth(const TLoadDepth&) = delete;
+  TLoadDepth& operator=(const TLoadDepth&) = delete;
+};
+
+}  // namespace
+
 bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
   TFileServices& fs = FileServices();
   const bool progressFlagBefore = fs.ProgressFlag;
+  const TLoadDepth depth;
+  // Another operation's progress that this load's own interrupts: shown
+  // again when the load ends.
+  bool progressInterrupted = false;
   Doc.PushFlag(static_cast<TModeFlag>(mfLoadingDocument));
   auto c = std::make_unique<TLoadContext>();
   c->Doc = &Doc;
@@ -517,6 +535,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
   auto endProgress = [&] {
     if (c->ShowProgress) {
       if (fs.EndProgress) fs.EndProgress(false);
+      if (progressInterrupted) fs.RestoreProgress();
     } else if (!fs.Quiet && !(fs.OpenFlags & ofKeepStatusMessage) && fs.ClearStatusMessage) {
       fs.ClearStatusMessage();
     }
@@ -548,6 +567,9 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     if (::fstat(c->FileHandle, &st) != 0) return fail(false);
     c->FileSize = st.st_size;
     c->ShowProgress = !fs.Quiet;
+    progressInterrupted = c->ShowProgress && loadDepth == 1 && fs.IsShowingProgress && fs.SaveProgress &&
+                          fs.RestoreProgress && fs.IsShowingProgress();
+    if (progressInterrupted) fs.SaveProgress();
     if (c->ShowProgress && fs.BeginProgress)
       fs.BeginProgress(c->FileSize, FormatMessage("Loading document \"%s\" ...", ShortFileName(Options.FileName)));
     c->OwnBuffer.assign(ReadBufferSize, 0);

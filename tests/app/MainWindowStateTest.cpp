@@ -15,6 +15,8 @@
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "files/DocFormats.h"
+#include "files/FileServices.h"
+#include "files/LoadDriver.h"
 #include "platform/window/WinUser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -88,6 +90,40 @@ TEST_F(MainWindowStateTest, NestedStatusMessagesAndProgressComeBack) {
   main.SaveProgress();
   main.RestoreProgress();
   EXPECT_EQ(bar->MessageKind, 0);
+}
+
+// A document read while another operation shows its progress (a file
+// inserted, a template, a clip) shows its own, then gives the other one back
+// where it was; a plain text file, whose template loads inside its load,
+// too. Without another progress the load leaves the bar empty.
+TEST_F(MainWindowStateTest, ALoadInterruptingAnotherProgressGivesItBack) {
+  const fs::path dir = testsupport::TempDir("main-window-progress");
+  const fs::path rtf = dir / "one.rtf", text = dir / "two.txt";
+  std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi\\pard\\plain One\\par}\n";
+  std::ofstream(text, std::ios::binary) << "Two\n";
+  TStatusBar* bar = GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  TFileServices& services = FileServices();
+  auto load = [](const fs::path& File) {
+    TDoc doc(true);
+    TDocOpeningOptions o;
+    o.FileName = File.string();
+    return LoadDocument(doc, o);
+  };
+  for (const fs::path& file : {rtf, text}) {
+    SCOPED_TRACE(file.filename().string());
+    services.BeginProgress(300, "Printing...");
+    services.SetProgress(120);
+    const std::int32_t position = bar->Progress.Position, maximum = bar->Progress.Maximum;
+    ASSERT_TRUE(load(file));
+    EXPECT_EQ(bar->MessageKind, 1);
+    EXPECT_EQ(bar->MessageText, "Printing...");
+    EXPECT_EQ(bar->Progress.Maximum, maximum);
+    EXPECT_EQ(bar->Progress.Position, position);
+    services.EndProgress(true);
+  }
+  ASSERT_TRUE(load(text));
+  EXPECT_EQ(bar->MessageKind, 0) << "no progress of another operation to give back";
 }
 
 TEST_F(MainWindowStateTest, TheWindowStaysOpenWhileTheToolbarsAreCustomized) {

@@ -199,10 +199,14 @@ void copyClipCommand(TCommandManager& m) {
   if (clip.empty()) return;
   auto hidden = std::make_unique<TDoc>(true);
   m.PushTargetDoc(hidden.get());
+  // Reading the clip shows its own progress: the status bar's message comes
+  // back afterwards.
+  if (runners().PushStatusMessage) runners().PushStatusMessage();
   struct TRestore {
     TCommandManager& M;
     ~TRestore() {
       M.SetFlags(cmfCopyPlainOnly, false);
+      if (runners().PopStatusMessage) runners().PopStatusMessage();
       M.PopTargetDoc();
     }
   } restore{m};

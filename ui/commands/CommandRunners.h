@@ -184,6 +184,10 @@ struct TCommandRunners {
   std::function<void(const std::string& File)> SelectClip;
   std::function<void()> RefreshClipLibrary;
   std::function<void()> ShowClipLibraryOptionsDialog;
+  // The status bar's message kept and shown again around work that shows its
+  // own (nested pairs: the outermost keeps, the last pop shows it again).
+  std::function<void()> PushStatusMessage;
+  std::function<void()> PopStatusMessage;
   // Saves the selection as a new clip (the clip-name pop-up, the folder).
   std::function<void(TDoc& Doc)> AddSelectionToClipLibrary;
   // The clip library page on its "Tables" folder.

@@ -38,12 +38,16 @@ TClipLibPanel* shownClipPage() {
   return board && board->ShownPage() == clipLibraryPage && board->Visible ? ClipLibPage() : nullptr;
 }
 
-// The tree's current folder becomes Folder (its node opened and shown).
-void selectFolder(TClipLibPanel& Page, const TClipLibFolder* Folder) {
+// The tree's current folder becomes Folder, its node shown (its parents
+// opened) and, with Open, opened itself.
+void selectFolder(TClipLibPanel& Page, const TClipLibFolder* Folder, bool Open = false) {
   TTreeViewEx* tree = Page.Tree;
-  for (std::int32_t k = 0; Folder && tree->Root->FindByData(k); ++k) {
+  for (std::int32_t k = 0; TTreeNodeEx* node = Folder ? tree->Root->FindByData(k) : nullptr; ++k) {
     tree->Selected = k;
     if (Page.GetSelectedFolder() == Folder) {
+      node->ExpandParents();
+      if (Open) node->Collapsed = false;
+      tree->Rebuild();
       tree->MakeNodeVisible(k);
       return;
     }
@@ -60,32 +64,41 @@ void MarkClipLibraryChanged(bool TreeChanged) {
 }
 
 void RefreshClipLibraryPage(TClipLibPanel& Page) {
-  if (!clipLibraryChanged) return;
-  const bool treeChanged = clipLibraryTreeChanged;
-  clipLibraryChanged = clipLibraryTreeChanged = false;
-  std::int32_t result = GetClipLibrary().Rescan();
-  if (treeChanged) result = 2;
-  const std::filesystem::path recent(Options.ClipLib.RecentClip);
-  if (result == 1 || result == 2) {
-    Page.BuildFolderTree();
-    TClipLibFolder* root = GetClipLibrary().Root();
-    TClipLibFolder* folder = root ? root->FindFolder(recent.parent_path().string()) : nullptr;
-    selectFolder(Page, folder ? folder : root);
-  }
-  if (result != 0) {
-    const std::string wanted = Options.ClipLib.RecentClip;
-    Page.FillClipList();
-    const auto& paths = Page.ClipPaths();
-    std::int32_t row = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-      if (std::filesystem::path(paths[i]).filename() == recent.filename()) row = static_cast<std::int32_t>(i);
-    if (!paths.empty()) {
-      Page.List->WriteItemIndex(row);
-      Page.SelectionChanged();
-    } else {
-      Options.ClipLib.RecentClip = wanted;
+  Page.Shown = true;
+  if (clipLibraryChanged) {
+    // The page's own handlers stay out of the way while it is rebuilt: the
+    // tree's first folder must not take over the clip chosen last.
+    Page.SetBusy(true);
+    std::int32_t result = GetClipLibrary().Rescan();
+    if (clipLibraryTreeChanged) result = 2;
+    clipLibraryTreeChanged = false;
+    const std::filesystem::path recent(Options.ClipLib.RecentClip);
+    // Changed folders build the tree again; changed files only refill the
+    // list, and the tree stays as the user left it.
+    if (result == 2) {
+      Page.BuildFolderTree();
+      TClipLibFolder* root = GetClipLibrary().Root();
+      TClipLibFolder* folder = root && !recent.empty() ? root->FindFolder(recent.parent_path().string()) : nullptr;
+      selectFolder(Page, folder ? folder : root, true);
+      Page.RememberShownFolder();
     }
+    if (result != 0) {
+      Page.FillClipList();
+      const auto& paths = Page.ClipPaths();
+      if (!paths.empty()) {
+        std::int32_t row = 0;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+          if (std::filesystem::path(paths[i]).filename() == recent.filename()) row = static_cast<std::int32_t>(i);
+        Page.List->WriteItemIndex(row);
+        Page.SelectionChanged();
+      }
+    }
+    clipLibraryChanged = false;
+    Page.SetBusy(false);
+    // The folder shown may hold clips now or none: the preview panel follows.
+    if (result != 0) Page.Layout(Page.Width, Page.Height);
   }
+  Page.UpdateButtons();
 }
 
 void RegisterBoardPages() {

@@ -523,11 +523,13 @@ void PaintStyleSample(TDoc& Source, const TStyle& Style, const std::string& Text
   chars.Size = StyleSampleHalfPoints(f.Size);
   chars.Language = FormatUnset;
   ApplyCharFormat(doc, nullptr, &range, chars, 1);
-  // Of the paragraph format only the indents and the list: numbered and
-  // bulleted styles show their labels, in the source document's lists.
+  // Of the paragraph format only the indents, the tab stops and the list:
+  // numbered and bulleted styles show their labels, in the source document's
+  // lists, the text after a label at the style's own tab stop.
   TParFormat pars = UnsetParFormat;
   pars.FirstIndent = p.FirstIndent != FormatUnset ? p.FirstIndent : 0;
   pars.LeftIndent = p.LeftIndent != FormatUnset ? p.LeftIndent : 0;
+  pars.TabTable = p.TabTable != FormatUnset ? p.TabTable : -1;
   if (const TAutoList* list = p.List != FormatUnset && p.List > 0 ? Source.Refs.GetAs<TAutoList>(p.List) : nullptr) {
     TAutoList* copy = TAutoList::CopyFor(*list, doc);
     doc.Lists->Add(copy);
@@ -542,10 +544,11 @@ void PaintStyleSample(TDoc& Source, const TStyle& Style, const std::string& Text
   if (par->GetLineCount() == 0) return;
   TLine* first = par->GetLine(0);
   // The page margin 10 pixels in, moved left when the text (indents and
-  // label included) would start beyond 80 % of the row.
+  // label, with the tab after it, included) would start beyond 80 % of the row.
   const std::int32_t width = R.right - R.left;
   const std::int32_t indent = std::max(0, doc.TwipsToPixelsX(std::min(pars.LeftIndent + pars.FirstIndent, pars.LeftIndent)));
-  const std::int32_t shift = std::max(0, 10 + indent - width * 8 / 10);
+  const std::int32_t textStart = std::max(indent, doc.ZoomValue(first->GetCharX(context, 0)));
+  const std::int32_t shift = std::max(0, 10 + textStart - width * 8 / 10);
   TPaintPass pass;
   pass.DC = Surface.DC;
   pass.Bitmap = &Surface;

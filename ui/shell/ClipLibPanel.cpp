@@ -228,6 +228,7 @@ TClipLibFolder* TClipLibPanel::FolderOfNode(std::int32_t Data) const {
 TClipLibFolder* TClipLibPanel::GetSelectedFolder() { return FolderOfNode(Tree->Selected); }
 
 void TClipLibPanel::BuildFolderTree() {
+  const bool updating = Updating;
   Updating = true;
   TreeFolders.clear();
   Tree->Root->Clear();
@@ -251,10 +252,17 @@ void TClipLibPanel::BuildFolderTree() {
     Tree->HyperBox->RowHeight = Tree->HyperBox->GetLineHeight() * 13 / 10;
   }
   Tree->Rebuild();
-  Updating = false;
+  Updating = updating;
   ShownFolder.clear();
   TreeSelect(Tree);
 }
+
+void TClipLibPanel::RememberShownFolder() {
+  TClipLibFolder* folder = GetSelectedFolder();
+  ShownFolder = folder ? folder->Path : std::string();
+}
+
+void TClipLibPanel::UpdateButtons() { PreviewButton->WriteVisible(!Paths.empty()); }
 
 void TClipLibPanel::FillClipList() {
   TClipLibFolder* folder = GetSelectedFolder();

@@ -103,6 +103,18 @@ class TClipLibPanel : public TCustomControl {
   void TakeSelectedFolder();
   // The hint the list shows for the item at a list point ("" none).
   std::string ListHintAt(POINT P);
+  // While the page is busy (the board rescans the library and rebuilds the
+  // page) its own handlers leave the tree, the list and "RecentClip" alone.
+  void SetBusy(bool On) { Updating = On; }
+  bool IsBusy() const { return Updating; }
+  // The list shows the folder of the tree's selection from now on (the
+  // tree's selection set from outside, the list filled by the caller).
+  void RememberShownFolder();
+  // The "Preview" button shows while the list holds clips.
+  void UpdateButtons();
+  // Set once the board has brought the page up to date: from then on the page
+  // keeps the library scanned, which its other users need not do again.
+  bool Shown = false;
 
   void Paint() override;
 

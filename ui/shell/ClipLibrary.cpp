@@ -137,8 +137,8 @@ std::vector<std::string> TClipLibFolder::FilePaths() const {
 
 std::int32_t CompareClipTrees(const TClipLibFolder& New, const TClipLibFolder& Old) {
   if (!sameIgnoringCase(New.Name, Old.Name) || New.Children.size() != Old.Children.size()) return 2;
-  if (New.Files.size() != Old.Files.size()) return 1;
-  std::int32_t result = 0;
+  // A folder's own files changing does not hide a new folder further down.
+  std::int32_t result = New.Files.size() != Old.Files.size() ? 1 : 0;
   for (std::size_t i = New.Children.size(); i-- > 0;) {
     const std::int32_t c = CompareClipTrees(*New.Children[i], *Old.Children[i]);
     if (c == 2) return 2;

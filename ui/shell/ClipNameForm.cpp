@@ -62,7 +62,7 @@ TClipLibFolder* folderOf(const std::string& Path) {
 TClipLibFolder* scannedLibrary() {
   const bool made = ClipLibraryExists();
   TClipLibPanel* page = ClipLibPage();
-  if (!made || !page || !page->Visible) {
+  if (!made || !page || !page->Shown || !page->Visible) {
     const std::int32_t changed = GetClipLibrary().Rescan();
     if (page && changed == 2) page->BuildFolderTree();
     else if (page && changed == 1) page->FillClipList();

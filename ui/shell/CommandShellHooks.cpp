@@ -170,6 +170,12 @@ void InstallCommandShellHooks() {
   tools.SetMouseTool = [](std::int32_t Tool) {
     if (TMainForm* f = GetMainForm()) f->MouseTool = Tool;
   };
+  CommandRunners().PushStatusMessage = [] {
+    if (TMainForm* f = GetMainForm()) f->PushStatusMessage();
+  };
+  CommandRunners().PopStatusMessage = [] {
+    if (TMainForm* f = GetMainForm()) f->PopStatusMessage();
+  };
   tools.InvalidateUI = invalidateUI;
   tools.UpdateUI = updateUI;
   tools.RepaintToolbars = [] {

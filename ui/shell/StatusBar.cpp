@@ -895,6 +895,13 @@ void InstallStatusBar() {
   FileServices().SetProgress = [](std::int64_t Position) { setProgress(Position); };
   FileServices().EndProgress = [](bool) { clearMessage(); };
   FileServices().ClearStatusMessage = [] { clearMessage(); };
+  FileServices().IsShowingProgress = [] { return GetStatusBar() && GetStatusBar()->MessageKind == 1; };
+  FileServices().SaveProgress = [] {
+    if (TMainForm* main = GetMainForm()) main->SaveProgress();
+  };
+  FileServices().RestoreProgress = [] {
+    if (TMainForm* main = GetMainForm()) main->RestoreProgress();
+  };
   DocServices().ClearStatusMessage = [] { clearMessage(); };
   THistoryProgress& history = HistoryProgress();
   history.IsShowingProgress = [] { return GetStatusBar() && GetStatusBar()->MessageKind == 1; };

@@ -325,3 +325,64 @@ TEST(BoardPagesGtk, ASectionsCategoryCollapsesAndTheFirstPageSwitchIsUndone) {
     Output("xdotool key n");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
+
+// The program starts with the board on the Clip Library page and the clip
+// chosen last deep in the library: the page opens that clip's folder with
+// the clip highlighted, and a double click on the highlighted row inserts
+// that clip (the saved file shows it).
+TEST(BoardPagesGtk, TheClipLibraryPageOpensOnTheClipChosenLast) {
+  const fs::path dir = testsupport::TempDir("clip-page-gtk");
+  fs::remove_all(dir / "home");
+  const fs::path shots = testsupport::PrepareHome(dir, "clip-page-gtk");
+  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
+  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path library = dir / "home" / "Quillora" / "Clip Library";
+  ASSERT_TRUE(fs::is_directory(library));
+  for (const char* clip : {"Letters/Greeting", "Letters/Replies/Thanks", "Letters/Replies/Yes"}) {
+    const fs::path file = library / (std::string(clip) + ".rtf");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi " << file.stem().string() << " clip text\\par}\n";
+  }
+  // The settings: the clip chosen last, the board on its Clip Library page.
+  const fs::path registry = dir / "home" / "config" / "quillora" / "registry";
+  std::string settings = ReadFile(registry);
+  auto setValue = [&settings](const std::string& Name, const std::string& Value) {
+    const std::string key = "\"" + Name + "\"=";
+    const std::size_t at = settings.find("\n" + key);
+    ASSERT_NE(at, std::string::npos) << Name;
+    const std::size_t end = settings.find('\n', at + 1);
+    settings.replace(at + 1, end - at - 1, key + Value);
+  };
+  setValue("RecentClip", "s:\"" + (library / "Letters" / "Replies" / "Yes.rtf").string() + "\"");
+  setValue("ControlBoardTab", "d:00000006");
+  std::ofstream(registry, std::ios::binary) << settings;
+  const fs::path doc = dir / "letter.rtf";
+  std::ofstream(doc, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0 Dear friend,\\par}";
+
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  TBox first;
+  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  ASSERT_TRUE(first.Found()) << "the board shows";
+  TBox row;
+  testsupport::WaitUntil([&] { return (row = SelectedRow(screen("clip-library"), first.Bottom + 20)).Found(); }, 20);
+  ASSERT_TRUE(row.Found()) << "no clip highlighted";
+  Output("xdotool mousemove " + std::to_string(row.CentreX()) + " " + std::to_string(row.CentreY()) +
+         " click --repeat 2 --delay 80 1");
+  Output("xdotool mousemove 640 600");
+  Pause(1500);
+  screen("inserted");
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(doc).find("Yes clip text") != std::string::npos; }, 20))
+      << ReadFile(doc);
+  EXPECT_EQ(ReadFile(doc).find("Thanks clip text"), std::string::npos);
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  if (testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 5))
+    Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}

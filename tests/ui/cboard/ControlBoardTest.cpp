@@ -46,9 +46,12 @@
 #include "document/model/Styles.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
+#include "ui/shell/ClipLibPanel.h"
+#include "ui/shell/ClipLibrary.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/Toolbars.h"
 
 namespace {
@@ -390,6 +393,123 @@ TEST_F(ControlBoardTest, LockedFragmentsAreListedAndReleasedThroughThePage) {
   EXPECT_TRUE(page->Empty);
 }
 
+// ---- the Clip Library page -----------------------------------------------------------
+
+namespace {
+
+class ClipLibraryPageTest : public ControlBoardTest {
+ protected:
+  void SetUp() override {
+    ControlBoardTest::SetUp();
+    Root = testsupport::TempDir("cboard-clips") / "Clip Library";
+    std::filesystem::remove_all(Root);
+    for (const char* clip : {"Letters/Greeting.rtf", "Letters/Replies/Thanks.rtf", "Letters/Replies/Yes.rtf",
+                             "Images/Logo.rtf", "Images/Icons/Star.rtf"})
+      Write(Root / clip);
+    FreeClipLibrary();
+    GetClipLibrary().RootOverride = Root.string();
+    savedRecent = Options.ClipLib.RecentClip;
+  }
+  void TearDown() override {
+    Options.ClipLib.RecentClip = savedRecent;
+    ControlBoardTest::TearDown();
+    FreeClipLibrary();
+  }
+  static void Write(const std::filesystem::path& File) {
+    std::filesystem::create_directories(File.parent_path());
+    std::ofstream(File, std::ios::binary) << "{\\rtf1\\ansi " << File.stem().string() << "\\par}\n";
+  }
+  TTreeNodeEx* Node(const std::string& Name) {
+    std::function<TTreeNodeEx*(TTreeNodeEx&)> find = [&](TTreeNodeEx& N) -> TTreeNodeEx* {
+      for (TTreeNodeEx* c : N.Items) {
+        if (c->Text == Name) return c;
+        if (TTreeNodeEx* f = find(*c)) return f;
+      }
+      return nullptr;
+    };
+    return find(*Page()->Tree->Root);
+  }
+  TClipLibPanel* Page() { return ClipLibPage(); }
+  std::string Shown() {
+    TClipLibFolder* f = Page()->GetSelectedFolder();
+    return f ? f->Name : std::string();
+  }
+  std::filesystem::path Root;
+  std::string savedRecent;
+};
+
+}  // namespace
+
+// The page comes up on the folder of the clip chosen last, however deep,
+// with that clip highlighted and still the chosen one.
+TEST_F(ClipLibraryPageTest, ThePageOpensOnTheFolderAndClipChosenLast) {
+  const std::string yes = (Root / "Letters" / "Replies" / "Yes.rtf").string();
+  Options.ClipLib.RecentClip = yes;
+  Board()->ShowPage(9);
+  Run();
+  ASSERT_NE(Page(), nullptr);
+  EXPECT_TRUE(Page()->Shown);
+  EXPECT_EQ(Shown(), "Replies");
+  ASSERT_NE(Node("Letters"), nullptr);
+  EXPECT_FALSE(Node("Letters")->Collapsed) << "the path to the folder is opened";
+  EXPECT_FALSE(Node("Replies")->Collapsed) << "the folder itself is opened";
+  ASSERT_EQ(Page()->ClipPaths().size(), 2u);
+  EXPECT_EQ(Page()->List->ReadItemIndex(), 1);
+  EXPECT_EQ(Options.ClipLib.RecentClip, yes) << "the tree's first folder did not take over the choice";
+  EXPECT_TRUE(Page()->PreviewButton->Visible);
+
+  // A clip that is gone: its folder's first clip.
+  Options.ClipLib.RecentClip = (Root / "Letters" / "Gone.rtf").string();
+  std::filesystem::create_directories(Root / "Tables");
+  CommandRunners().RefreshClipLibrary();
+  Run();
+  EXPECT_EQ(Shown(), "Letters");
+  EXPECT_EQ(Page()->List->ReadItemIndex(), 0);
+  EXPECT_EQ(Options.ClipLib.RecentClip, (Root / "Letters" / "Greeting.rtf").string());
+}
+
+// Copy Clip reads the clip with its own progress; the status bar's message
+// that stood before comes back.
+TEST_F(ClipLibraryPageTest, CopyClipGivesTheStatusMessageBack) {
+  Options.ClipLib.RecentClip = (Root / "Letters" / "Greeting.rtf").string();
+  Board()->ShowPage(9);
+  Run();
+  TStatusBar* bar = GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetMessage(2, "Ready to copy");
+  ASSERT_TRUE(CommandManager().IsEnabled(5213));
+  CommandManager().Execute(5213);
+  EXPECT_EQ(bar->MessageKind, 2);
+  EXPECT_EQ(bar->MessageText, "Ready to copy");
+  EXPECT_EQ(GetMainForm()->StatusMessageNesting, 0);
+}
+
+// A rescan that finds only changed files refills the list and keeps the tree
+// as the user left it; a new folder rebuilds the tree.
+TEST_F(ClipLibraryPageTest, ChangedFilesKeepTheTreeAndANewFolderRebuildsIt) {
+  Options.ClipLib.RecentClip = (Root / "Letters" / "Greeting.rtf").string();
+  Board()->ShowPage(9);
+  Run();
+  ASSERT_NE(Node("Images"), nullptr);
+  ASSERT_TRUE(Node("Images")->Collapsed);
+  Node("Images")->Collapsed = false;  // the user opens a folder
+  Write(Root / "Letters" / "Apology.rtf");
+  CommandRunners().RefreshClipLibrary();
+  Run();
+  EXPECT_FALSE(Node("Images")->Collapsed) << "the tree was kept";
+  ASSERT_EQ(Page()->ClipPaths().size(), 2u);
+  EXPECT_EQ(Page()->List->ReadItemIndex(), 1) << "Greeting stays highlighted after Apology";
+  EXPECT_EQ(Options.ClipLib.RecentClip, (Root / "Letters" / "Greeting.rtf").string());
+
+  Write(Root / "Letters" / "Drafts" / "First.rtf");
+  CommandRunners().RefreshClipLibrary();
+  Run();
+  EXPECT_TRUE(Node("Images")->Collapsed) << "the tree was built again";
+  ASSERT_NE(Node("Drafts"), nullptr);
+  EXPECT_EQ(Shown(), "Letters");
+  EXPECT_EQ(Page()->List->ReadItemIndex(), 1);
+}
+
 // ---- the Styles page ---------------------------------------------------------------
 
 namespace {
@@ -445,6 +565,48 @@ TEST_F(StylesPageTest, ANumberedStylesSampleShowsItsNumber) {
   TDoc blank(true);
   blank.InitNewDocument();
   EXPECT_GT(labelInk(*doc, *numbered), labelInk(blank, *numbered) + 10) << "no number drawn";
+}
+
+// The text after a numbered style's label goes to the style's own tab stop
+// (2 inches in), not to the next default stop.
+TEST_F(StylesPageTest, ANumberedStylesSampleTabsToTheStylesTabStop) {
+  auto rtf = [](const std::string& Tabs) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+           "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+           "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}{\\stylesheet{\\s0 "
+           "Normal;}{\\s1\\ls1" + Tabs + " Numbered;}}\\pard\\plain\\s1\\ls1" + Tabs + " Item\\par}";
+  };
+  // The ink of the sample between x From and To of a row Width pixels wide
+  // (the page margin is 10 pixels in, 2 inches are 192 pixels).
+  auto ink = [](TDoc& Source, int Width, int From, int To) {
+    const TStyle* style = Source.Styles->GetStyle(Source.Styles->IndexOfName("Numbered"));
+    EXPECT_NE(style, nullptr);
+    if (!style) return -1;
+    TServiceBitmap surface;
+    surface.Width = Width;
+    surface.Height = 34;
+    surface.AllocateBits();
+    surface.FillRect(RECT{0, 0, Width, 34}, 0xFFFFFF);
+    PaintStyleSample(Source, *style, "Numbered", surface, RECT{0, 0, Width, 34});
+    int n = 0;
+    for (int y = 0; y < 34; ++y)
+      for (int x = From; x < To; ++x) {
+        const std::uint32_t c = surface.Bits[static_cast<std::size_t>(y) * Width + x];
+        if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 300) ++n;
+      }
+    return n;
+  };
+  auto inkBeforeTheStop = [&ink](TDoc& Source) { return ink(Source, 300, 80, 190); };
+  TDoc* plain = Open(rtf(""));
+  EXPECT_GT(inkBeforeTheStop(*plain), 20) << "without stops the text follows the label closely";
+  TDoc* tabbed = Open(rtf("\\tx2880"));
+  const TStyle* style = tabbed->Styles->GetStyle(tabbed->Styles->IndexOfName("Numbered"));
+  ASSERT_NE(style, nullptr);
+  ASSERT_GE(style->ParFormat.TabTable, 0) << "the reader gave the style its tab stop";
+  EXPECT_EQ(inkBeforeTheStop(*tabbed), 0) << "the text starts at the style's tab stop";
+  // In a row too narrow for that, the sample moves left until its text
+  // starts within the row's first 80 %.
+  EXPECT_GT(ink(*tabbed, 180, 120, 180), 20) << "the text is out of sight";
 }
 
 std::vector<std::string> childNames(const TTreeNodeEx& Node) {

@@ -72,6 +72,11 @@ TEST_F(ClipLibraryTest, RescansTellFilesFromFoldersAndKeepFolderObjects) {
 
   fs::create_directories(Root / "Letters" / "Old");
   EXPECT_EQ(Library.Rescan(), 2) << "a folder anywhere changes the structure";
+  // A new clip beside a new folder deeper down: the folder still counts.
+  Write(Root / "Letters" / "Thanks.rtf", "{\\rtf1 Thanks\\par}");
+  fs::create_directories(Root / "Letters" / "Old" / "Older");
+  EXPECT_EQ(Library.Rescan(), 2);
+  EXPECT_NE(Library.Root()->FindFolder((Root / "Letters" / "Old" / "Older").string()), nullptr);
 
   // Hidden entries, and links to folders (a link to the root would never end), are left out.
   Write(Root / ".hidden.rtf", "x");
