@@ -376,16 +376,20 @@ void TOdtReader::readParagraph(TXML* E) {
   // Inside a table only its first paragraph may start a master page: no section ends within a table.
   if (part == 0 && !doc.Flag(mfNoSectionStructure) && (!table || doc.Pars->Count - 1 == table->FirstPar)) {
     std::u16string master = pendingMaster;
+    bool byBreak = !master.empty() && pendingMasterByBreak;
     if (master.empty() && style) master = style->MasterPage;
     const bool first = doc.Pars->Count == 1;
     if (master.empty()) {
-      if (style && (style->BreaksPage || p->ParFormat().PageBreakBefore == 1))
+      if (style && (style->BreaksPage || p->ParFormat().PageBreakBefore == 1)) {
         master = masterNames.count(lastSection()) || first ? u"Standard" : u"";
-      else if (first)
+        byBreak = !first;
+      } else if (first) {
         master = u"Standard";
+      }
     }
-    if (!master.empty()) startMasterPage(master);
+    if (!master.empty()) startMasterPage(master, byBreak);
     pendingMaster.clear();
+    pendingMasterByBreak = false;
   }
   // 9.
   inParagraph = true;
@@ -446,7 +450,7 @@ void TOdtReader::keepBreakOffRowEnd() {
   doc.Pars->InsertItem(doc.Pars->Count - 1, spacer);
 }
 
-void TOdtReader::startMasterPage(const std::u16string& Name) {
+void TOdtReader::startMasterPage(const std::u16string& Name, bool ByBreak) {
   keepBreakOffRowEnd();
   TSection* before = nullptr;
   if (doc.Pars->Count > 1 && lastCharOf(doc.GetPar(doc.Pars->Count - 2)) != ctSectionBreak) {
@@ -465,7 +469,7 @@ void TOdtReader::startMasterPage(const std::u16string& Name) {
   const int savedDepth = listDepth;
   currentList = nullptr;
   listDepth = -1;
-  readMasterPage(Name, *section, before);
+  readMasterPage(Name, *section, before, ByBreak);
   baseFormat = savedBase;
   runFormat = savedRun;
   lastWritten = savedLast;
@@ -473,7 +477,7 @@ void TOdtReader::startMasterPage(const std::u16string& Name) {
   listDepth = savedDepth;
 }
 
-void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before) {
+void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before, bool ByBreak) {
   TXML* master =
       styles->FindChild("office:master-styles")->FindChildByAttr("style:master-page", "style:name", Name);
   if (master == NullXml) return;
@@ -489,6 +493,16 @@ void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, T
     readHeaderFooter(footerLeft, Section, Before, hfEvenFooter);
     if (&Section == doc.Sections->Get<TSection>(0))
       Section.PageParams.FacingPages = headerLeft != NullXml || footerLeft != NullXml;
+    // The first page of the style has a header and footer of its own when
+    // either is given and shown; an empty one leaves that page without.
+    auto shown = [](TXML* E) { return E != NullXml && attrOf(E, "style:display") != u"false"; };
+    TXML* headerFirst = master->FindChild("style:header-first");
+    TXML* footerFirst = master->FindChild("style:footer-first");
+    if (!shown(headerFirst)) headerFirst = NullXml;
+    if (!shown(footerFirst)) footerFirst = NullXml;
+    readHeaderFooter(headerFirst, Section, Before, hfFirstHeader);
+    readHeaderFooter(footerFirst, Section, Before, hfFirstFooter);
+    Section.PageParams.TitlePage = !ByBreak && (headerFirst != NullXml || footerFirst != NullXml);
   }
   // 2.
   TXML* layout = styles->FindChild("office:automatic-styles")

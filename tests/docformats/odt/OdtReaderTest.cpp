@@ -546,6 +546,57 @@ TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
   EXPECT_EQ(columns->SectFormat.Columns[1].Width, 7020 - 360);
 }
 
+// A master page's first-page header and footer are the title page's; a page
+// break alone goes on with the page style and has no title page, a new start
+// of the style has one; a first header that is not shown is none.
+TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
+  TQuietScope quiet;
+  const std::string common =
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Break\" style:family=\"paragraph\"><style:paragraph-properties "
+      "fo:break-before=\"page\"/></style:style>"
+      "<style:style style:name=\"Restart\" style:family=\"paragraph\" style:master-page-name=\"Standard\"/>"
+      "<style:style style:name=\"Plain\" style:family=\"paragraph\" style:master-page-name=\"Plain\"/>";
+  const std::string masters =
+      "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+      "<style:header><text:p>running head</text:p></style:header>"
+      "<style:header-first><text:p>title head</text:p></style:header-first>"
+      "<style:footer-first><text:p>title foot</text:p></style:footer-first></style:master-page>"
+      "<style:master-page style:name=\"Plain\" style:page-layout-name=\"pm1\">"
+      "<style:header><text:p>plain head</text:p></style:header>"
+      "<style:header-first style:display=\"false\"><text:p>hidden</text:p></style:header-first></style:master-page>";
+  const std::string body =
+      "<text:p>one</text:p><text:p text:style-name=\"Break\">two</text:p>"
+      "<text:p text:style-name=\"Restart\">three</text:p><text:p text:style-name=\"Plain\">four</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", Styles(common, "", masters), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc->Sections->Count, 4);
+  auto slotText = [&](const TSection* S, int Slot) {
+    const TField* f = S->HeadersFooters[static_cast<std::size_t>(Slot)];
+    return f ? ParText(doc->GetPar(f->Range.StartPos.Par)) : std::string("(none)");
+  };
+  const struct {
+    std::uint8_t TitlePage;
+    const char* Head;
+    const char* FirstHead;
+    const char* FirstFoot;
+  } cases[] = {
+      {1, "running head<2>", "title head<2>", "title foot<2>"},
+      {0, "running head<2>", "title head<2>", "title foot<2>"},  // after a page break only
+      {1, "running head<2>", "title head<2>", "title foot<2>"},  // the style started again
+      {0, "plain head<2>", "<2>", "<2>"},                         // emptied: the style before had them
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const TSection* s = doc->Sections->Get<TSection>(static_cast<std::int32_t>(i));
+    EXPECT_EQ(s->PageParams.TitlePage, cases[i].TitlePage);
+    EXPECT_EQ(slotText(s, hfOddHeader), cases[i].Head);
+    EXPECT_EQ(slotText(s, hfFirstHeader), cases[i].FirstHead);
+    EXPECT_EQ(slotText(s, hfFirstFooter), cases[i].FirstFoot);
+  }
+}
+
 // Hostile packages end with the error or a document, never a crash or a hang.
 TEST(OdtReader, HostilePackagesEndWithTheErrorOrADocument) {
   TQuietScope quiet;
