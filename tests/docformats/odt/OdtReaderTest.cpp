@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/graphics/Picture.h"
+#include "core/text/FontManager.h"
 #include "core/settings/Options.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
@@ -544,6 +545,46 @@ TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
   // 9360 twips of text: widths 1:3, less half the gap between them.
   EXPECT_EQ(columns->SectFormat.Columns[0].Width, 2340 - 360);
   EXPECT_EQ(columns->SectFormat.Columns[1].Width, 7020 - 360);
+}
+
+// A face that is not installed shows as one of the kind its declaration
+// gives (a serif header stays serif); an installed face keeps its own.
+TEST(OdtReader, FacesNotInstalledShowAsTheKindTheyAreDeclared) {
+  TQuietScope quiet;
+  const std::string fonts =
+      "<office:font-face-decls>"
+      "<style:font-face style:name=\"Nowhere Serif\" svg:font-family=\"'Nowhere Serif'\" "
+      "style:font-family-generic=\"roman\" style:font-pitch=\"variable\"/>"
+      "<style:font-face style:name=\"Nowhere Mono\" svg:font-family=\"'Nowhere Mono'\" "
+      "style:font-family-generic=\"modern\" style:font-pitch=\"fixed\"/>"
+      "<style:font-face style:name=\"Nowhere Plain\" svg:font-family=\"'Nowhere Plain'\"/>"
+      "</office:font-face-decls>";
+  std::string stylesXml = Styles(
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Serif\" style:family=\"text\"><style:text-properties style:font-name=\"Nowhere Serif\"/></style:style>"
+      "<style:style style:name=\"Mono\" style:family=\"text\"><style:text-properties style:font-name=\"Nowhere Mono\"/></style:style>"
+      "<style:style style:name=\"Plain\" style:family=\"text\"><style:text-properties style:font-name=\"Nowhere Plain\"/></style:style>");
+  stylesXml.replace(stylesXml.find("<office:styles>"), 0, fonts);
+  bool ok = false;
+  auto doc = loadBody("<text:p><text:span text:style-name=\"Serif\">s</text:span><text:span text:style-name=\"Mono\">m"
+                      "</text:span><text:span text:style-name=\"Plain\">p</text:span></text:p>",
+                      "", stylesXml, &ok);
+  ASSERT_TRUE(ok);
+  const struct {
+    std::int32_t Offset;
+    const char* Face;
+    BYTE Kind;
+  } cases[] = {{0, "Nowhere Serif", FF_ROMAN}, {1, "Nowhere Mono", FF_MODERN | FIXED_PITCH}, {2, "Nowhere Plain", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Face);
+    const TCharFormat f = FormatAt(*doc, 0, c.Offset);
+    TRegFont* reg = GetFontManager()->GetFont(f.Font);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->Name, c.Face);
+    LOGFONTW lf;
+    CharFormatToLogFont(TSharedFontKey::Of(f), lf);
+    EXPECT_EQ(lf.lfPitchAndFamily, c.Kind);
+  }
 }
 
 // A master page's first-page header and footer are the title page's; a page
