@@ -589,7 +589,9 @@ TEST(OdtReader, FacesNotInstalledShowAsTheKindTheyAreDeclared) {
 
 // A master page's first-page header and footer are the title page's; a page
 // break alone goes on with the page style and has no title page, a new start
-// of the style has one; a first header that is not shown is none.
+// of the style has one; a first header that is not shown is none. A master
+// page followed by another is a first page: its header is the title page's,
+// the next one's runs on.
 TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
   TQuietScope quiet;
   const std::string common =
@@ -597,7 +599,8 @@ TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
       "<style:style style:name=\"Break\" style:family=\"paragraph\"><style:paragraph-properties "
       "fo:break-before=\"page\"/></style:style>"
       "<style:style style:name=\"Restart\" style:family=\"paragraph\" style:master-page-name=\"Standard\"/>"
-      "<style:style style:name=\"Plain\" style:family=\"paragraph\" style:master-page-name=\"Plain\"/>";
+      "<style:style style:name=\"Plain\" style:family=\"paragraph\" style:master-page-name=\"Plain\"/>"
+      "<style:style style:name=\"Cover\" style:family=\"paragraph\" style:master-page-name=\"Cover\"/>";
   const std::string masters =
       "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
       "<style:header><text:p>running head</text:p></style:header>"
@@ -605,14 +608,17 @@ TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
       "<style:footer-first><text:p>title foot</text:p></style:footer-first></style:master-page>"
       "<style:master-page style:name=\"Plain\" style:page-layout-name=\"pm1\">"
       "<style:header><text:p>plain head</text:p></style:header>"
-      "<style:header-first style:display=\"false\"><text:p>hidden</text:p></style:header-first></style:master-page>";
+      "<style:header-first style:display=\"false\"><text:p>hidden</text:p></style:header-first></style:master-page>"
+      "<style:master-page style:name=\"Cover\" style:page-layout-name=\"pm1\" style:next-style-name=\"Standard\">"
+      "<style:header><text:p>cover head</text:p></style:header></style:master-page>";
   const std::string body =
       "<text:p>one</text:p><text:p text:style-name=\"Break\">two</text:p>"
-      "<text:p text:style-name=\"Restart\">three</text:p><text:p text:style-name=\"Plain\">four</text:p>";
+      "<text:p text:style-name=\"Restart\">three</text:p><text:p text:style-name=\"Plain\">four</text:p>"
+      "<text:p text:style-name=\"Cover\">five</text:p>";
   bool ok = false;
   auto doc = loadBody(body, "", Styles(common, "", masters), &ok);
   ASSERT_TRUE(ok);
-  ASSERT_EQ(doc->Sections->Count, 4);
+  ASSERT_EQ(doc->Sections->Count, 5);
   auto slotText = [&](const TSection* S, int Slot) {
     const TField* f = S->HeadersFooters[static_cast<std::size_t>(Slot)];
     return f ? ParText(doc->GetPar(f->Range.StartPos.Par)) : std::string("(none)");
@@ -627,6 +633,7 @@ TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
       {0, "running head<2>", "title head<2>", "title foot<2>"},  // after a page break only
       {1, "running head<2>", "title head<2>", "title foot<2>"},  // the style started again
       {0, "plain head<2>", "<2>", "<2>"},                         // emptied: the style before had them
+      {1, "running head<2>", "cover head<2>", "<2>"},             // a first page style and its next
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
