@@ -376,20 +376,16 @@ void TOdtReader::readParagraph(TXML* E) {
   // Inside a table only its first paragraph may start a master page: no section ends within a table.
   if (part == 0 && !doc.Flag(mfNoSectionStructure) && (!table || doc.Pars->Count - 1 == table->FirstPar)) {
     std::u16string master = pendingMaster;
-    bool byBreak = !master.empty() && pendingMasterByBreak;
     if (master.empty() && style) master = style->MasterPage;
     const bool first = doc.Pars->Count == 1;
     if (master.empty()) {
-      if (style && (style->BreaksPage || p->ParFormat().PageBreakBefore == 1)) {
+      if (style && (style->BreaksPage || p->ParFormat().PageBreakBefore == 1))
         master = masterNames.count(lastSection()) || first ? u"Standard" : u"";
-        byBreak = !first;
-      } else if (first) {
+      else if (first)
         master = u"Standard";
-      }
     }
-    if (!master.empty()) startMasterPage(master, byBreak);
+    if (!master.empty()) startMasterPage(master);
     pendingMaster.clear();
-    pendingMasterByBreak = false;
   }
   // 9.
   inParagraph = true;
@@ -450,7 +446,7 @@ void TOdtReader::keepBreakOffRowEnd() {
   doc.Pars->InsertItem(doc.Pars->Count - 1, spacer);
 }
 
-void TOdtReader::startMasterPage(const std::u16string& Name, bool ByBreak) {
+void TOdtReader::startMasterPage(const std::u16string& Name) {
   keepBreakOffRowEnd();
   TSection* before = nullptr;
   if (doc.Pars->Count > 1 && lastCharOf(doc.GetPar(doc.Pars->Count - 2)) != ctSectionBreak) {
@@ -469,7 +465,7 @@ void TOdtReader::startMasterPage(const std::u16string& Name, bool ByBreak) {
   const int savedDepth = listDepth;
   currentList = nullptr;
   listDepth = -1;
-  readMasterPage(Name, *section, before, ByBreak);
+  readMasterPage(Name, *section, before);
   baseFormat = savedBase;
   runFormat = savedRun;
   lastWritten = savedLast;
@@ -477,19 +473,23 @@ void TOdtReader::startMasterPage(const std::u16string& Name, bool ByBreak) {
   listDepth = savedDepth;
 }
 
-void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before, bool ByBreak) {
+void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before) {
   TXML* masters = styles->FindChild("office:master-styles");
   TXML* master = masters->FindChildByAttr("style:master-page", "style:name", Name);
   if (master == NullXml) return;
   // 1.
   if (!doc.Flag(mfNoSectionStructure)) {
+    // The section's first page is a first page of its style unless the
+    // section before went on in the same style (a page break alone).
+    const auto before = Before ? masterNames.find(Before) : masterNames.end();
+    const bool continues = before != masterNames.end() && before->second == Name;
     // A master page followed by another (a first page style) is the first
     // page only: its header and footer are the title page's, the pages after
     // it take those of the next.
     TXML* running = master;
     TXML* firstOnly = NullXml;
     const std::u16string nextName = attrOf(master, "style:next-style-name");
-    if (!ByBreak && !nextName.empty() && nextName != Name) {
+    if (!continues && !nextName.empty() && nextName != Name) {
       TXML* next = masters->FindChildByAttr("style:master-page", "style:name", nextName);
       if (next != NullXml) {
         running = next;
@@ -516,7 +516,7 @@ void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, T
     readHeaderFooter(headerFirst, Section, Before, hfFirstHeader);
     readHeaderFooter(footerFirst, Section, Before, hfFirstFooter);
     Section.PageParams.TitlePage =
-        firstOnly != NullXml || (!ByBreak && (headerFirst != NullXml || footerFirst != NullXml));
+        firstOnly != NullXml || (!continues && (headerFirst != NullXml || footerFirst != NullXml));
   }
   // 2.
   TXML* layout = styles->FindChild("office:automatic-styles")

@@ -162,9 +162,6 @@ class TOdtReader {
   std::int32_t contentsLevel = 9;
   std::int32_t bodyDepth = 0;
   std::u16string pendingMaster;
-  // The pending master page comes from a page break alone: its pages go on
-  // from the page style before, so its first page is not a title page.
-  bool pendingMasterByBreak = false;
   std::vector<std::uint8_t> pendingMarkContent, pendingMarkText;
   bool hasPendingMark = false;
   std::vector<std::vector<bool>> oldModeIndents;  // per list id: levels indented the older way
@@ -218,8 +215,8 @@ class TOdtReader {
   void readMetaPart(TXML* E);
   void readMeta(TXML* E, TOdtName Name);
   void keepBreakOffRowEnd();
-  void startMasterPage(const std::u16string& Name, bool ByBreak);
-  void readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before, bool ByBreak);
+  void startMasterPage(const std::u16string& Name);
+  void readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before);
   void readHeaderFooter(TXML* E, TSection& Section, TSection* Before, int Slot);
   void readColumns(TXML* E, TSection& Section);
   TField* startField(std::uint8_t Type, const std::u16string& Instruction);

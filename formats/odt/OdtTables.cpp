@@ -126,13 +126,10 @@ void TOdtReader::notePendingMaster(TXML* E) {
   if (part != 0 || !E->GetAttr("table:style-name", name)) return;
   TXML* style = content->FindChild("office:automatic-styles")->FindChildByAttr("style:style", "style:name", name);
   std::u16string master;
-  if (style->GetAttr("style:master-page-name", master) && !master.empty()) {
+  if (style->GetAttr("style:master-page-name", master) && !master.empty())
     pendingMaster = master;
-    pendingMasterByBreak = false;
-  } else if (attrText(style->FindChild("style:table-properties"), "fo:break-before") == u"page") {
+  else if (attrText(style->FindChild("style:table-properties"), "fo:break-before") == u"page")
     pendingMaster = u"Standard";
-    pendingMasterByBreak = true;
-  }
 }
 
 void TOdtReader::readTable(TXML* E) {

@@ -588,10 +588,10 @@ TEST(OdtReader, FacesNotInstalledShowAsTheKindTheyAreDeclared) {
 }
 
 // A master page's first-page header and footer are the title page's; a page
-// break alone goes on with the page style and has no title page, a new start
-// of the style has one; a first header that is not shown is none. A master
-// page followed by another is a first page: its header is the title page's,
-// the next one's runs on.
+// that goes on in the style of the page before (a page break, or the style
+// named again) is no first page; a first header that is not shown is none. A
+// master page followed by another is a first page: its header is the title
+// page's, the next one's runs on.
 TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
   TQuietScope quiet;
   const std::string common =
@@ -631,7 +631,7 @@ TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
   } cases[] = {
       {1, "running head<2>", "title head<2>", "title foot<2>"},
       {0, "running head<2>", "title head<2>", "title foot<2>"},  // after a page break only
-      {1, "running head<2>", "title head<2>", "title foot<2>"},  // the style started again
+      {0, "running head<2>", "title head<2>", "title foot<2>"},  // the style named again
       {0, "plain head<2>", "<2>", "<2>"},                         // emptied: the style before had them
       {1, "running head<2>", "cover head<2>", "<2>"},             // a first page style and its next
   };
