@@ -383,9 +383,19 @@ void ReleaseLoadedPars(TLoadContext& Context, const std::vector<TPar*>& Pars) {
   std::vector<TField*> gone;
   auto isGone = [&](const TField* f) { return f && std::find(gone.begin(), gone.end(), f) != gone.end(); };
   for (TPar* par : Pars) {
-    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next())
-      if (k.AtRecord() && k.Code() == ccFieldStart)
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+      if (!k.AtRecord()) continue;
+      if (k.Code() == ccFieldStart) {
         if (auto* f = doc.Refs.GetAs<TField>(k.Value()); f && !isGone(f)) gone.push_back(f);
+      } else if (k.Code() == ccRowEnd) {
+        // The row whose end goes with the paragraph (a table of a text box never placed) goes too.
+        if (auto* row = doc.Refs.GetAs<TTableRow>(k.Value())) {
+          doc.TableRows->RemoveItem(row);
+          doc.Refs.Remove(k.Value());
+          delete row;
+        }
+      }
+    }
     ReleasePar(par);
   }
   if (gone.empty()) return;

@@ -535,6 +535,7 @@ void CharFormatToLogFont(const TSharedFontKey& Key, LOGFONTW& lf) {
     lf.lfCharSet = static_cast<BYTE>(f->OrigCharset);
     if (f->Bound) GetRegFontFaceName(f, face);
     else fm->GetSubstituteName(f->Name, false, face);
+    if (!f->Bound) lf.lfPitchAndFamily = f->PitchAndFamily;
   }
   std::u16string w = FaceToWide(face);
   for (size_t i = 0; i < w.size() && i < 31; ++i) lf.lfFaceName[i] = w[i];

@@ -36,6 +36,10 @@ class TRegFont : public TObject {
   // (TFontManager::GetCharCodes); HasMap as GetFontCharCodes reports it.
   std::shared_ptr<std::vector<std::uint32_t>> CharCodes;
   bool HasMap = false;
+  // The kind of face (pitch and family bits, FF_ROMAN and the like) a file
+  // names for a face that is not installed: the face shown in its place is
+  // one of that kind. 0 when unknown.
+  std::uint8_t PitchAndFamily = 0;
 };
 
 // The fields of a character format that make a measuring font: font number,

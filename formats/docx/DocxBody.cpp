@@ -763,11 +763,15 @@ void TDocxReader::ReadVmlTextBoxes(const TXML* Shapes, std::int32_t Depth) {
 void TDocxReader::ReadTextBox(const TXML* Content) {
   TPar* holder = c.CurrentPar;
   const TParFormat holderFormat = holder->ParFormat();
+  // A table in a box outside any table stays a table (an invoice's
+  // date and number in a box of the header); inside a table, where
+  // tables do not nest, its cells are paragraphs.
+  const bool keepTables = !doc.Flag(mfTablesExcluded) && TableLevel == 0 && !Table && holderFormat.InTable == 0;
   std::vector<TPar*> pars;
   std::string marks;
   {
     TDocxStory story(*this, holderFormat, true);
-    doc.SetFlag(mfTablesExcluded, true);
+    doc.SetFlag(mfTablesExcluded, !keepTables);
     ReadBody(Content, false);
     story.DropTrailing();
     TList* body = doc.Pars;
@@ -785,7 +789,13 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
   // The box's fill is not kept: its text must show without it.
   for (TPar* p : pars) ShowTextOfDroppedFill(*p);
   // The first paragraph continues the holder, from the default character format.
-  for (TPar* p : pars) p->EditParFormat().InTable = holderFormat.InTable;
+  if (!keepTables) {
+    for (TPar* p : pars) p->EditParFormat().InTable = holderFormat.InTable;
+  } else if (pars.front()->ParFormat().InTable && holder->GetLength() > 0) {
+    // A table starts a paragraph of its own: the holder's text before the box stays out of its first cell.
+    AppendSpecial(scParagraphMark);
+    holder = NewParagraph(holderFormat);
+  }
   for (int f = 0; f < CharFormatFieldCount; ++f)
     if (f != cfCharStyle) AppendRecord(static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
   TPar* first = pars.front();

@@ -474,21 +474,49 @@ void TOdtReader::startMasterPage(const std::u16string& Name) {
 }
 
 void TOdtReader::readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before) {
-  TXML* master =
-      styles->FindChild("office:master-styles")->FindChildByAttr("style:master-page", "style:name", Name);
+  TXML* masters = styles->FindChild("office:master-styles");
+  TXML* master = masters->FindChildByAttr("style:master-page", "style:name", Name);
   if (master == NullXml) return;
   // 1.
   if (!doc.Flag(mfNoSectionStructure)) {
-    TXML* header = master->FindChild("style:header");
-    TXML* headerLeft = master->FindChild("style:header-left");
-    TXML* footer = master->FindChild("style:footer");
-    TXML* footerLeft = master->FindChild("style:footer-left");
+    // The section's first page is a first page of its style unless the
+    // section before went on in the same style (a page break alone).
+    const auto before = Before ? masterNames.find(Before) : masterNames.end();
+    const bool continues = before != masterNames.end() && before->second == Name;
+    // A master page followed by another (a first page style) is the first
+    // page only: its header and footer are the title page's, the pages after
+    // it take those of the next.
+    TXML* running = master;
+    TXML* firstOnly = NullXml;
+    const std::u16string nextName = attrOf(master, "style:next-style-name");
+    if (!continues && !nextName.empty() && nextName != Name) {
+      TXML* next = masters->FindChildByAttr("style:master-page", "style:name", nextName);
+      if (next != NullXml) {
+        running = next;
+        firstOnly = master;
+      }
+    }
+    TXML* header = running->FindChild("style:header");
+    TXML* headerLeft = running->FindChild("style:header-left");
+    TXML* footer = running->FindChild("style:footer");
+    TXML* footerLeft = running->FindChild("style:footer-left");
     readHeaderFooter(header, Section, Before, hfOddHeader);
     readHeaderFooter(headerLeft, Section, Before, hfEvenHeader);
     readHeaderFooter(footer, Section, Before, hfOddFooter);
     readHeaderFooter(footerLeft, Section, Before, hfEvenFooter);
     if (&Section == doc.Sections->Get<TSection>(0))
       Section.PageParams.FacingPages = headerLeft != NullXml || footerLeft != NullXml;
+    // The first page of the style has a header and footer of its own when
+    // either is given and shown; an empty one leaves that page without.
+    auto shown = [](TXML* E) { return E != NullXml && attrOf(E, "style:display") != u"false"; };
+    TXML* headerFirst = firstOnly != NullXml ? firstOnly->FindChild("style:header") : master->FindChild("style:header-first");
+    TXML* footerFirst = firstOnly != NullXml ? firstOnly->FindChild("style:footer") : master->FindChild("style:footer-first");
+    if (!shown(headerFirst)) headerFirst = NullXml;
+    if (!shown(footerFirst)) footerFirst = NullXml;
+    readHeaderFooter(headerFirst, Section, Before, hfFirstHeader);
+    readHeaderFooter(footerFirst, Section, Before, hfFirstFooter);
+    Section.PageParams.TitlePage =
+        firstOnly != NullXml || (!continues && (headerFirst != NullXml || footerFirst != NullXml));
   }
   // 2.
   TXML* layout = styles->FindChild("office:automatic-styles")

@@ -353,6 +353,23 @@ std::u16string TOdtReader::fontFace(const std::u16string& Name) const {
   return Name;
 }
 
+std::uint8_t TOdtReader::fontKind(const std::u16string& Name) const {
+  for (TXML* root : {content, styles}) {
+    TXML* decl = root->FindChild("office:font-face-decls")->FindChildByAttr("style:font-face", "style:name", Name);
+    if (decl == NullXml) continue;
+    static const std::pair<std::u16string_view, std::uint8_t> kinds[] = {
+        {u"roman", FF_ROMAN}, {u"swiss", FF_SWISS}, {u"modern", FF_MODERN}, {u"script", FF_SCRIPT},
+        {u"decorative", FF_DECORATIVE}};
+    const std::u16string generic = attribute(decl, "style:font-family-generic");
+    std::uint8_t kind = 0;
+    for (const auto& [name, bits] : kinds)
+      if (generic == name) kind = bits;
+    if (attribute(decl, "style:font-pitch") == u"fixed") kind |= FIXED_PITCH;
+    return kind;
+  }
+  return 0;
+}
+
 namespace {
 
 std::int32_t underlineKind(std::u16string_view style, bool bold, bool twice, bool skipWhite, std::int32_t current) {
@@ -459,8 +476,12 @@ void TOdtReader::readProperties(TXML* E, TParFormat* P, TCharFormat* F) {
     } else if (name == "style:font-name") {
       const std::string face = WideToAnsi(fontFace(std::u16string(v)), 1252);
       if (!face.empty()) {
-        const std::int32_t font = GetFontManager()->FindOrAddFont(face, TFontManager::DefaultCharset(), false);
+        TFontManager* fm = GetFontManager();
+        const std::int32_t font = fm->FindOrAddFont(face, TFontManager::DefaultCharset(), false);
         if (font >= 0) f.Font = font;
+        // A face that is not installed shows as one of the kind the file declares.
+        if (TRegFont* reg = fm->GetFont(font); reg && !reg->Bound && reg->PitchAndFamily == 0)
+          reg->PitchAndFamily = fontKind(std::u16string(v));
       }
     } else if (name == "style:text-line-through-style") {
       f.Strike = v != u"none";

@@ -127,6 +127,8 @@ class TOdtReader {
   void resolveCommonStyles();
   void resolveAutomaticStyles();
   std::u16string fontFace(const std::u16string& Name) const;
+  // The kind of face a font declaration names (pitch and family bits; 0 when it names none).
+  std::uint8_t fontKind(const std::u16string& Name) const;
   // The style of a name among the automatic ones (with the private prefix in
   // headers and footers), then the common ones; nil when none.
   const TOdtStyle* findTextStyle(const std::u16string& Name) const;

@@ -11,10 +11,12 @@
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/utils/Locale.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
+#include "document/model/TableRow.h"
 #include "files/ImportServices.h"
 #include "files/LoadDriver.h"
 #include "formats/word/WordReaderState.h"
@@ -341,9 +343,19 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   const TParFormat anchorFormat = holder->ParFormat();
   const std::int32_t inTable = holder->ParFormat().InTable;
   for (TPar* p : Box) {
-    p->EditParFormat().InTable = inTable;
+    // Tables do not nest: in a cell, the box's own table is its paragraphs.
+    if (inTable) EndBoxTable(*p);
+    p->EditParFormat().InTable = inTable ? inTable : p->ParFormat().InTable;
     // The box's fill is not kept: its text must show without it.
     ShowTextOfDroppedFill(*p);
+  }
+  if (!inTable && Box.front()->ParFormat().InTable && holder->GetLength() > 0) {
+    // The box's table starts a paragraph of its own: the anchor's text
+    // before the box stays out of its first cell.
+    AppendSpecial(scParagraphMark);
+    NewParagraph();
+    par->SetParFormat(anchorFormat);
+    holder = par;
   }
   for (int f = 0; f < CharFormatFieldCount; ++f) AppendRecord(static_cast<std::uint8_t>(f), c.DefaultCharFormat.Field(f));
   TPar* first = Box.front();
@@ -366,6 +378,25 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   }
   lastWritten = c.DefaultCharFormat;
   WriteCharFormat();
+}
+
+void TWordReader::EndBoxTable(TPar& P) {
+  if (!P.ParFormat().InTable) return;
+  bool changed = false;
+  // Each cell end and row end becomes a paragraph mark (records of one size: the cursor stays valid).
+  for (TContentCursor k(P.Content); !k.AtEnd(); k.Next()) {
+    if (!k.AtRecord() || (k.Code() != ccCellEnd && k.Code() != ccRowEnd)) continue;
+    if (k.Code() == ccRowEnd)
+      if (auto* row = doc.Refs.GetAs<TTableRow>(k.Value())) {
+        if (openTableRow == row) openTableRow = nullptr;
+        doc.TableRows->RemoveItem(row);
+        doc.Refs.Remove(k.Value());
+        delete row;
+      }
+    ReplaceContentRecord(P.Content, k.Pos(), ccSpecialChar, scParagraphMark);
+    changed = true;
+  }
+  if (changed) P.RebuildCharText();
 }
 
 // ---- fields ----------------------------------------------------------------------------------------

@@ -633,8 +633,8 @@ void TWordReader::ReadStories() {
     if (storyContent && s != wsMain && s != wsTextBoxes && s != wsHeaderTextBoxes) continue;
     if (s != wsMain && fib.Ccp[s] <= 0) continue;
     const bool noTablesBefore = doc.Flag(mfTablesExcluded);
-    if (s == wsTextBoxes || s == wsHeaderTextBoxes) doc.SetFlag(mfTablesExcluded, true);
-    else if (s != wsMain) doc.SetFlag(mfTablesExcluded, false);
+    // Text boxes keep their tables: placed outside a table they stay tables.
+    if (s != wsMain && s != wsTextBoxes && s != wsHeaderTextBoxes) doc.SetFlag(mfTablesExcluded, false);
     const std::int32_t first = doc.Pars->Count - 1;
     ReadStory(s);
     doc.SetFlag(mfTablesExcluded, noTablesBefore);

@@ -322,6 +322,8 @@ class TWordReader {
   // At a text-box entry: the paragraphs before the current one become a text box.
   void TakeTextBox(int List, bool Keep);
   void PlaceTextBox(std::vector<TPar*>& Box);
+  // A paragraph of a text box placed in a table cell: its own cell and row ends become paragraph marks.
+  void EndBoxTable(TPar& P);
   void HandleSpecial(char16_t Ch, std::int64_t Cp);
   bool InInstruction() const;
   void CollectInstruction(char16_t Ch);

@@ -433,6 +433,47 @@ TEST_F(DocxReader, HeadersAndSections) {
   EXPECT_EQ(doc.BookmarkNames.Count, 0);       // nor bookmarks
 }
 
+// A table in a text box (an invoice's date and number in a box of its
+// header) stays a table with its borders, apart from the text before the box;
+// in a table's cell, where tables do not nest, its cells are paragraphs.
+TEST_F(DocxReader, TablesInTextBoxesStayTablesOutsideTables) {
+  const std::string boxTable =
+      "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" "
+      "w:sz=\"8\"/><w:insideV w:val=\"single\" w:sz=\"8\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol "
+      "w:w=\"1500\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Date</w:t></w:r></w:p>"
+      "</w:tc><w:tc><w:p><w:r><w:t>May 1</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:txbxContent>"
+      "</v:textbox></v:shape></w:pict></w:r>";
+  const struct {
+    const char* Name;
+    std::string Body;
+    const char* Text;
+    std::int32_t Rows;
+  } cases[] = {
+      {"outside a table", "<w:p><w:r><w:t>Acme</w:t></w:r>" + boxTable + "<w:r><w:t>end</w:t></w:r></w:p>",
+       "Acme\nDate\t\nMay 1\t\n\n\nend\n", 1},
+      {"in a cell",
+       "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Acme</w:t></w:r>" +
+           boxTable + "</w:p></w:tc></w:tr></w:tbl><w:p/>",
+       "AcmeDate\nMay 1\n\n\t\n\n\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(true);
+    ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(c.Body)));
+    EXPECT_EQ(StoryText(doc), c.Text);
+    ASSERT_EQ(doc.TableRows->Count, c.Rows);
+  }
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(cases[0].Body)));
+  EXPECT_EQ(doc.GetPar(0)->ParFormat().InTable, 0);  // "Acme" stays out of the first cell
+  EXPECT_EQ(doc.GetPar(1)->ParFormat().InTable, 1);
+  const TTableRow& row = *doc.TableRows->Get<TTableRow>(0);
+  EXPECT_EQ(GetTableRowCellCount(row), 2);
+  // The table's top and the line between its cells.
+  EXPECT_EQ(TableCellValue(const_cast<TTableRow&>(row), 0, tcBorders + 1 * BorderRecordSize + brStyle), 1);
+  EXPECT_EQ(TableCellValue(const_cast<TTableRow&>(row), 0, tcBorders + 2 * BorderRecordSize + brStyle), 1);
+}
+
 TEST_F(DocxReader, Tables) {
   const std::string s = styles(
       "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders><w:top w:val=\"double\" w:sz=\"8\" "

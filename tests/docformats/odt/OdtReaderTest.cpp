@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/graphics/Picture.h"
+#include "core/text/FontManager.h"
 #include "core/settings/Options.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
@@ -544,6 +545,104 @@ TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
   // 9360 twips of text: widths 1:3, less half the gap between them.
   EXPECT_EQ(columns->SectFormat.Columns[0].Width, 2340 - 360);
   EXPECT_EQ(columns->SectFormat.Columns[1].Width, 7020 - 360);
+}
+
+// A face that is not installed shows as one of the kind its declaration
+// gives (a serif header stays serif); an installed face keeps its own.
+TEST(OdtReader, FacesNotInstalledShowAsTheKindTheyAreDeclared) {
+  TQuietScope quiet;
+  const std::string fonts =
+      "<office:font-face-decls>"
+      "<style:font-face style:name=\"Nowhere Serif\" svg:font-family=\"'Nowhere Serif'\" "
+      "style:font-family-generic=\"roman\" style:font-pitch=\"variable\"/>"
+      "<style:font-face style:name=\"Nowhere Mono\" svg:font-family=\"'Nowhere Mono'\" "
+      "style:font-family-generic=\"modern\" style:font-pitch=\"fixed\"/>"
+      "<style:font-face style:name=\"Nowhere Plain\" svg:font-family=\"'Nowhere Plain'\"/>"
+      "</office:font-face-decls>";
+  std::string stylesXml = Styles(
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Serif\" style:family=\"text\"><style:text-properties style:font-name=\"Nowhere Serif\"/></style:style>"
+      "<style:style style:name=\"Mono\" style:family=\"text\"><style:text-properties style:font-name=\"Nowhere Mono\"/></style:style>"
+      "<style:style style:name=\"Plain\" style:family=\"text\"><style:text-properties style:font-name=\"Nowhere Plain\"/></style:style>");
+  stylesXml.replace(stylesXml.find("<office:styles>"), 0, fonts);
+  bool ok = false;
+  auto doc = loadBody("<text:p><text:span text:style-name=\"Serif\">s</text:span><text:span text:style-name=\"Mono\">m"
+                      "</text:span><text:span text:style-name=\"Plain\">p</text:span></text:p>",
+                      "", stylesXml, &ok);
+  ASSERT_TRUE(ok);
+  const struct {
+    std::int32_t Offset;
+    const char* Face;
+    BYTE Kind;
+  } cases[] = {{0, "Nowhere Serif", FF_ROMAN}, {1, "Nowhere Mono", FF_MODERN | FIXED_PITCH}, {2, "Nowhere Plain", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Face);
+    const TCharFormat f = FormatAt(*doc, 0, c.Offset);
+    TRegFont* reg = GetFontManager()->GetFont(f.Font);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->Name, c.Face);
+    LOGFONTW lf;
+    CharFormatToLogFont(TSharedFontKey::Of(f), lf);
+    EXPECT_EQ(lf.lfPitchAndFamily, c.Kind);
+  }
+}
+
+// A master page's first-page header and footer are the title page's; a page
+// that goes on in the style of the page before (a page break, or the style
+// named again) is no first page; a first header that is not shown is none. A
+// master page followed by another is a first page: its header is the title
+// page's, the next one's runs on.
+TEST(OdtReader, FirstPageHeadersAndFootersMakeATitlePage) {
+  TQuietScope quiet;
+  const std::string common =
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Break\" style:family=\"paragraph\"><style:paragraph-properties "
+      "fo:break-before=\"page\"/></style:style>"
+      "<style:style style:name=\"Restart\" style:family=\"paragraph\" style:master-page-name=\"Standard\"/>"
+      "<style:style style:name=\"Plain\" style:family=\"paragraph\" style:master-page-name=\"Plain\"/>"
+      "<style:style style:name=\"Cover\" style:family=\"paragraph\" style:master-page-name=\"Cover\"/>";
+  const std::string masters =
+      "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+      "<style:header><text:p>running head</text:p></style:header>"
+      "<style:header-first><text:p>title head</text:p></style:header-first>"
+      "<style:footer-first><text:p>title foot</text:p></style:footer-first></style:master-page>"
+      "<style:master-page style:name=\"Plain\" style:page-layout-name=\"pm1\">"
+      "<style:header><text:p>plain head</text:p></style:header>"
+      "<style:header-first style:display=\"false\"><text:p>hidden</text:p></style:header-first></style:master-page>"
+      "<style:master-page style:name=\"Cover\" style:page-layout-name=\"pm1\" style:next-style-name=\"Standard\">"
+      "<style:header><text:p>cover head</text:p></style:header></style:master-page>";
+  const std::string body =
+      "<text:p>one</text:p><text:p text:style-name=\"Break\">two</text:p>"
+      "<text:p text:style-name=\"Restart\">three</text:p><text:p text:style-name=\"Plain\">four</text:p>"
+      "<text:p text:style-name=\"Cover\">five</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", Styles(common, "", masters), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc->Sections->Count, 5);
+  auto slotText = [&](const TSection* S, int Slot) {
+    const TField* f = S->HeadersFooters[static_cast<std::size_t>(Slot)];
+    return f ? ParText(doc->GetPar(f->Range.StartPos.Par)) : std::string("(none)");
+  };
+  const struct {
+    std::uint8_t TitlePage;
+    const char* Head;
+    const char* FirstHead;
+    const char* FirstFoot;
+  } cases[] = {
+      {1, "running head<2>", "title head<2>", "title foot<2>"},
+      {0, "running head<2>", "title head<2>", "title foot<2>"},  // after a page break only
+      {0, "running head<2>", "title head<2>", "title foot<2>"},  // the style named again
+      {0, "plain head<2>", "<2>", "<2>"},                         // emptied: the style before had them
+      {1, "running head<2>", "cover head<2>", "<2>"},             // a first page style and its next
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const TSection* s = doc->Sections->Get<TSection>(static_cast<std::int32_t>(i));
+    EXPECT_EQ(s->PageParams.TitlePage, cases[i].TitlePage);
+    EXPECT_EQ(slotText(s, hfOddHeader), cases[i].Head);
+    EXPECT_EQ(slotText(s, hfFirstHeader), cases[i].FirstHead);
+    EXPECT_EQ(slotText(s, hfFirstFooter), cases[i].FirstFoot);
+  }
 }
 
 // Hostile packages end with the error or a document, never a crash or a hang.

@@ -691,6 +691,61 @@ TEST_F(WordReader, CellsTakeTheTableBordersWhereTheyHaveNoneOfTheirOwn) {
             << "row " << r << " cell " << c << " side " << side;
 }
 
+// A table in a text box stays a table where the box stands outside a table,
+// apart from the anchor's text before it; in a cell, where tables do not
+// nest, the box's cells and row end are paragraphs of the cell; a box never
+// placed leaves no row behind.
+TEST_F(WordReader, TablesInTextBoxesStayTablesOutsideTables) {
+  const std::u16string box = u"a\x07" u"b\x07\x07" u"\r\r";
+  const std::string cell = sprm(0x2416, u8s(1));
+  const std::string none(16, '\0');
+  const std::string rowEnd = cell + sprm(0x2417, u8s(1)) + twoCells(brc80(4, 1) + none.substr(4), none);
+  auto rec = [](std::uint16_t VerInst, std::uint16_t Type, const std::string& Body) {
+    return u16s(VerInst) + u16s(Type) + u32s(static_cast<std::uint32_t>(Body.size())) + Body;
+  };
+  const std::string shape = rec(0x0002, 0xF00A, u32s(1025) + u32s(0)) + rec(0x0013, 0xF00B, u16s(128) + u32s(0x10000));
+  const struct {
+    const char* Name;
+    std::u16string Main;
+    std::uint32_t Anchor;
+    std::vector<TParRun> MainRuns;
+    const char* Text;
+    std::int32_t Rows;
+  } cases[] = {
+      {"outside a table", u"Acme \x08 end\r", 5, {}, "Acme \na\t\nb\t\n\n\n end\n", 1},
+      {"in a cell", u"x\x08\x07\x07" u"after\r", 1, {{0, 3, 0, cell}, {3, 4, 0, rowEnd}}, "xa\nb\n\n\n\t\n\nafter\n", 1},
+      // A box no drawn object places goes, and its table's row with it.
+      {"never placed", u"Acme end\r", 9, {}, "Acme end\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWordFile f;
+    f.Text = c.Main + box;
+    const auto m = static_cast<std::uint32_t>(c.Main.size());
+    f.Ccp = {static_cast<std::int32_t>(m), 0, 0, 0, 0, static_cast<std::int32_t>(box.size()), 0};
+    f.CharRuns = {{0, c.Anchor, ""}, {c.Anchor, c.Anchor + 1, sprm(0x0855, u8s(1))},
+                  {c.Anchor + 1, static_cast<std::uint32_t>(f.Text.size()), ""}};
+    if (c.Anchor >= m) f.CharRuns = {{0, static_cast<std::uint32_t>(f.Text.size()), ""}};
+    f.ParRuns = c.MainRuns;
+    const std::uint32_t mainParsEnd = c.MainRuns.empty() ? 0 : c.MainRuns.back().CpEnd;
+    f.ParRuns.push_back({mainParsEnd, m, 0, ""});
+    f.ParRuns.push_back({m, m + 2, 0, cell});
+    f.ParRuns.push_back({m + 2, m + 4, 0, cell});
+    f.ParRuns.push_back({m + 4, m + 5, 0, rowEnd});
+    f.ParRuns.push_back({m + 5, m + 7, 0, ""});
+    f.Tables[tPlcftxbxTxt] = plc({0, 6, 7}, {std::string(22, '\0'), std::string(22, '\0')});
+    if (c.Anchor < m) {
+      f.Tables[tPlcspaMom] = plc({c.Anchor, m}, {u32s(1025) + std::string(22, '\0')});
+      f.Tables[tDggInfo] = rec(0x000F, 0xF002, rec(0x000F, 0xF004, shape));
+    }
+    bool ok = false;
+    auto doc = load(f, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(text(*doc), c.Text);
+    ASSERT_EQ(doc->TableRows->Count, c.Rows);
+  }
+}
+
 // A table inside a cell: each of its rows is one line of the outer cell, its
 // cells apart by tabs; the outer table keeps its rows.
 TEST_F(WordReader, RowsOfATableInsideACellStayLines) {
