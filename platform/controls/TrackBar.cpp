@@ -221,16 +221,17 @@ void paintTrackBar(HWND W, HDC DC, TTrackState& S) {
     FillRect(DC, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   paintTicks(W, DC, S);
-  if (trackStyle(W) & TBS_NOTHUMB) {
-  } else if (theme) {
-    const RECT thumb = thumbRect(W, S);
-    const int state = !IsWindowEnabled(W) ? TUS_DISABLED
-                      : S.Dragging        ? TUS_PRESSED
-                      : S.Focused         ? TUS_FOCUSED
-                                          : TUS_NORMAL;
-    DrawThemeBackground(theme, DC, vertical ? TKP_THUMBRIGHT : TKP_THUMBBOTTOM, state, &thumb, nullptr);
-  } else {
-    paintThumb(W, DC, S);
+  if (!(trackStyle(W) & TBS_NOTHUMB)) {
+    if (theme) {
+      const RECT thumb = thumbRect(W, S);
+      const int state = !IsWindowEnabled(W) ? TUS_DISABLED
+                        : S.Dragging        ? TUS_PRESSED
+                        : S.Focused         ? TUS_FOCUSED
+                                            : TUS_NORMAL;
+      DrawThemeBackground(theme, DC, vertical ? TKP_THUMBRIGHT : TKP_THUMBBOTTOM, state, &thumb, nullptr);
+    } else {
+      paintThumb(W, DC, S);
+    }
   }
   if (S.Focused && !(SendMessageW(W, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) DrawFocusRect(DC, &r);
 }
