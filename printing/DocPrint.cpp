@@ -11,6 +11,7 @@
 
 #include "core/Exceptions.h"
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
 #include "core/settings/Options.h"
 #include "core/text/Colors.h"
 #include "core/text/FontManager.h"
@@ -54,7 +55,6 @@ namespace {
 
 TPrintJob* current = nullptr;
 
-constexpr std::int32_t ScreenPpi = 96;
 constexpr TCommandId CmdEnvelopes = 1200;
 constexpr std::uint8_t flagCollate = 1, flagTwoSided = 2, flagCutLines = 4;
 // The General option "&Update fields on print".
@@ -249,9 +249,10 @@ void endSheetSide(TPrintJob& J) {
 }
 
 // The zoom for a scale of the page, and what the printer DC still has to
-// scale (the document's zoom stops at MaxZoom; 600 dpi asks for more).
+// scale (the document's zoom stops at MaxZoom; 600 dpi asks for more). The
+// document is laid out at the screen's resolution.
 double setPrintZoom(TPrintJob& J, double Scale) {
-  const double wanted = PrinterDpi * Scale * J.ExtraScale * 100.0 / ScreenPpi;
+  const double wanted = PrinterDpi * Scale * J.ExtraScale * 100.0 / ScreenPixelsPerInch();
   const std::int32_t zoom = std::clamp(RoundEven(wanted), MinZoom, MaxZoom);
   if (J.PrintedDoc->Zoom != zoom) J.PrintedDoc->SetZoom(zoom);
   return wanted / zoom;

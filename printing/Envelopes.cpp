@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
 #include "core/settings/Options.h"
 #include "core/text/Colors.h"
 #include "core/text/FontManager.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr std::int32_t ScreenPixelsPerInch = 96;
 constexpr std::int32_t SizeTolerance = 20;  // twips
 
 std::int32_t envelopeTwipsToTenthsMm(std::int32_t T) { return MulDiv(T, 254, 1440); }
@@ -62,7 +62,7 @@ void printEnvelopePage(TEnvelopeRun& Run, TDoc& Doc, std::int32_t P) {
     SetEnvelopePaper(J, w, h);
     Run.LastWidth = w;
     Run.LastHeight = h;
-    const double wanted = PrinterDpi * 100.0 / ScreenPixelsPerInch;
+    const double wanted = PrinterDpi * 100.0 / ScreenPixelsPerInch();
     const std::int32_t zoom = std::clamp(RoundEven(wanted), MinZoom, MaxZoom);
     if (Doc.Zoom != zoom) Doc.SetZoom(zoom);
     Run.Scale = wanted / zoom;

@@ -18,6 +18,7 @@
 #include "core/settings/Options.h"
 #include "core/text/CharClasses.h"
 #include "core/ui/Scaling.h"
+#include "core/graphics/Graphics.h"
 #include "core/graphics/Picture.h"
 #include "document/model/TextAccess.h"
 #include "platform/nls/CodePages.h"
@@ -501,7 +502,7 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor) {
   if (Zoom < MinZoom) Zoom = MinZoom;
   if (Zoom > MaxZoom) Zoom = MaxZoom;
   Zoom2 = Zoom;
-  LayoutPpi = 96;  // the screen's pixels per inch (the headless display's)
+  LayoutPpi = ScreenPixelsPerInch();
   ZoomedPpiX = ZoomedPpiY = mulDiv(LayoutPpi, Zoom, 100);
   if (LayoutState) InvalidateDraftMetrics(*this);
   // 3. Page metrics; a document without a view stops here.

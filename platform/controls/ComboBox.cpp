@@ -12,6 +12,7 @@
 #include "platform/controls/TextMessages.h"
 #include "platform/controls/ListBoxState.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/themes/VisualStyles.h"
 #include "platform/keyboard/VirtualKeys.h"
 
 namespace {
@@ -252,8 +253,12 @@ void paintCombo(TCombo& C, HDC DC) {
   FillRect(DC, &r, brush);
   if (C.Kind() == CBS_SIMPLE) return;
   RECT button = buttonRect(C);
-  DrawFrameControl(DC, &button, DFC_SCROLL,
-                   DFCS_SCROLLCOMBOBOX | (C.Dropped ? DFCS_PUSHED | DFCS_FLAT : 0) | (enabled ? 0 : DFCS_INACTIVE));
+  if (HTHEME theme = ControlTheme(u"COMBOBOX"))
+    DrawThemeBackground(theme, DC, CP_DROPDOWNBUTTON, !enabled ? CBXS_DISABLED : C.Dropped ? CBXS_PRESSED : CBXS_NORMAL,
+                        &button, nullptr);
+  else
+    DrawFrameControl(DC, &button, DFC_SCROLL,
+                     DFCS_SCROLLCOMBOBOX | (C.Dropped ? DFCS_PUSHED | DFCS_FLAT : 0) | (enabled ? 0 : DFCS_INACTIVE));
   if (C.HasEdit()) return;
   RECT field{r.left + 1, r.top + 1, button.left - 1, std::min<LONG>(r.bottom, C.FieldHeight) - 1};
   const int sel = static_cast<int>(toList(C, LB_GETCURSEL));

@@ -1,11 +1,13 @@
 // The "msctls_progress32" class: a position within a 32-bit range, shown as
 // a row of blocks in the highlight colour inside a thin sunken frame (one
-// bar with PBS_SMOOTH; from the bottom up with PBS_VERTICAL).
+// bar with PBS_SMOOTH; from the bottom up with PBS_VERTICAL), or in the
+// desktop's theme as its progress bar.
 #include <algorithm>
 
 #include "platform/controls/CommonControls.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/themes/VisualStyles.h"
 
 namespace {
 
@@ -21,7 +23,34 @@ int clampProgress(const TProgressState& S, long long V) {
   return static_cast<int>(std::clamp<long long>(V, lo, hi));
 }
 
+// The filled share of Span pixels.
+long long filledPart(const TProgressState& S, long long Span) {
+  return Span * (static_cast<long long>(S.Pos) - S.Min) / (static_cast<long long>(S.Max) - S.Min);
+}
+
+// In the desktop's theme: the theme's trough with its filled part in one
+// piece (the theme has no blocks). False while no theme is active.
+bool paintThemedProgress(HWND W, HDC DC, const TProgressState& S) {
+  HTHEME theme = ControlTheme(u"PROGRESS");
+  if (!theme) return false;
+  RECT r{};
+  GetClientRect(W, &r);
+  const bool vertical = (GetWindowLongPtrW(W, GWL_STYLE) & PBS_VERTICAL) != 0;
+  FillRect(DC, &r, GetSysColorBrush(COLOR_BTNFACE));
+  DrawThemeBackground(theme, DC, vertical ? PP_BARVERT : PP_BAR, 1, &r, nullptr);
+  RECT inside{};
+  GetThemeBackgroundContentRect(theme, DC, vertical ? PP_BARVERT : PP_BAR, 1, &r, &inside);
+  if (S.Max <= S.Min || inside.right <= inside.left || inside.bottom <= inside.top) return true;
+  const long long filled = filledPart(S, vertical ? inside.bottom - inside.top : inside.right - inside.left);
+  if (filled <= 0) return true;
+  RECT f = vertical ? RECT{inside.left, static_cast<int>(inside.bottom - filled), inside.right, inside.bottom}
+                    : RECT{inside.left, inside.top, static_cast<int>(inside.left + filled), inside.bottom};
+  DrawThemeBackground(theme, DC, vertical ? PP_FILLVERT : PP_FILL, 1, &f, nullptr);
+  return true;
+}
+
 void paintProgress(HWND W, HDC DC, const TProgressState& S) {
+  if (paintThemedProgress(W, DC, S)) return;
   RECT r{};
   GetClientRect(W, &r);
   DrawEdge(DC, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
@@ -31,7 +60,7 @@ void paintProgress(HWND W, HDC DC, const TProgressState& S) {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE));
   const bool vertical = (style & PBS_VERTICAL) != 0;
   const long long span = vertical ? r.bottom - r.top : r.right - r.left;
-  const long long filled = span * (static_cast<long long>(S.Pos) - S.Min) / (static_cast<long long>(S.Max) - S.Min);
+  const long long filled = filledPart(S, span);
   HBRUSH bar = GetSysColorBrush(COLOR_HIGHLIGHT);
   auto part = [&](long long From, long long To) {
     // From and To count from the start: the left, or the bottom when vertical.

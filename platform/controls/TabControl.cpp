@@ -5,7 +5,8 @@
 // tab, or an arrow key when the strip has the focus, asks the parent
 // (TCN_SELCHANGING, which may refuse) and then tells it (TCN_SELCHANGE),
 // both through WM_NOTIFY. With TCS_HOTTRACK the tab under the pointer shows
-// its text in the hot-link colour.
+// its text in the hot-link colour. In the desktop's theme the tabs and the
+// frame are the theme's notebook.
 //
 // The items' texts are kept in UTF-16; the ANSI item messages (TCM_*ITEMA)
 // convert their records here, since they are messages of their own rather
@@ -205,24 +206,33 @@ void paintTab(HWND W, HDC DC, const TTabState& S, int Index) {
   // An unselected tab stands two pixels lower than its row.
   const RECT r =
       selected ? raised(item.Rect) : RECT{item.Rect.left, item.Rect.top + 2, item.Rect.right, item.Rect.bottom};
-  RECT face{r.left + 1, r.top + 1, r.right - 2, r.bottom};
-  FillRect(DC, &face, GetSysColorBrush(COLOR_BTNFACE));
-  // Rounded corners: highlight on the left and top, shadows on the right.
-  edgeLine(DC, r.left, r.bottom - 1, r.left, r.top + 1, COLOR_BTNHIGHLIGHT);
-  SetPixel(DC, r.left + 1, r.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-  edgeLine(DC, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
-  SetPixel(DC, r.right - 2, r.top + 1, GetSysColor(COLOR_3DDKSHADOW));
-  edgeLine(DC, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
-  edgeLine(DC, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
+  const bool enabled = IsWindowEnabled(W);
+  const bool hot = Index == S.Hot && (tabsStyle(W) & TCS_HOTTRACK);
+  HTHEME theme = ControlTheme(u"TAB");
+  COLORREF themedText = 0;
+  if (theme) {
+    const int state = !enabled ? TIS_DISABLED : selected ? TIS_SELECTED : hot ? TIS_HOT : TIS_NORMAL;
+    DrawThemeBackground(theme, DC, TABP_TABITEM, state, &r, nullptr);
+    GetThemeColor(theme, TABP_TABITEM, state, TMT_TEXTCOLOR, &themedText);
+  } else {
+    RECT face{r.left + 1, r.top + 1, r.right - 2, r.bottom};
+    FillRect(DC, &face, GetSysColorBrush(COLOR_BTNFACE));
+    // Rounded corners: highlight on the left and top, shadows on the right.
+    edgeLine(DC, r.left, r.bottom - 1, r.left, r.top + 1, COLOR_BTNHIGHLIGHT);
+    SetPixel(DC, r.left + 1, r.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    edgeLine(DC, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
+    SetPixel(DC, r.right - 2, r.top + 1, GetSysColor(COLOR_3DDKSHADOW));
+    edgeLine(DC, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
+    edgeLine(DC, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
+  }
 
   RECT text = r;
   if (!selected) OffsetRect(&text, 0, -1);
   SetBkMode(DC, TRANSPARENT);
-  const bool enabled = IsWindowEnabled(W);
   int color = COLOR_BTNTEXT;
   if (!enabled) color = COLOR_GRAYTEXT;
-  else if (Index == S.Hot && (tabsStyle(W) & TCS_HOTTRACK)) color = COLOR_HOTLIGHT;
-  SetTextColor(DC, GetSysColor(color));
+  else if (hot) color = COLOR_HOTLIGHT;
+  SetTextColor(DC, theme ? themedText : GetSysColor(color));
   UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
   const LRESULT ui = SendMessageW(W, WM_QUERYUISTATE, 0, 0);
   if (ui & UISF_HIDEACCEL) format |= DT_HIDEPREFIX;
@@ -238,7 +248,12 @@ void paintTabs(HWND W, HDC DC, const TTabState& S) {
   GetClientRect(W, &client);
   FillRect(DC, &client, GetSysColorBrush(COLOR_BTNFACE));
   RECT frame{client.left, client.top + stripHeight(S), client.right, client.bottom};
-  if (frame.bottom > frame.top) DrawEdge(DC, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
+  if (frame.bottom > frame.top) {
+    if (HTHEME theme = ControlTheme(u"TAB"))
+      DrawThemeBackground(theme, DC, TABP_PANE, 1, &frame, nullptr);
+    else
+      DrawEdge(DC, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
+  }
   HGDIOBJ old = SelectObject(DC, tabsFont(S));
   // Tabs scrolled past the arrows are cut at them.
   const int saved = SaveDC(DC);

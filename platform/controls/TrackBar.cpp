@@ -5,13 +5,15 @@
 // keys step by the line size, Page Up and Page Down by the page size, Home
 // and End go to the ends. Each move is told to the parent in WM_HSCROLL (or
 // WM_VSCROLL with TBS_VERT) with the bar's handle, and ends with
-// TB_ENDTRACK.
+// TB_ENDTRACK. In the desktop's theme the channel and the thumb are the
+// theme's scale.
 #include <algorithm>
 
 #include "platform/controls/CommonControls.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
+#include "platform/themes/VisualStyles.h"
 
 namespace {
 
@@ -200,8 +202,18 @@ void paintTrackBar(HWND W, HDC DC, TTrackState& S) {
                       : nullptr;
   FillRect(DC, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
   RECT channel = channelRect(W);
-  DrawEdge(DC, &channel, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  FillRect(DC, &channel, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+  HTHEME theme = ControlTheme(u"TRACKBAR");
+  const bool vertical = isVerticalTrack(W);
+  if (theme) {
+    const int part = vertical ? TKP_TRACKVERT : TKP_TRACK;
+    DrawThemeBackground(theme, DC, part, TRS_NORMAL, &channel, nullptr);
+    RECT inside{};
+    GetThemeBackgroundContentRect(theme, DC, part, TRS_NORMAL, &channel, &inside);
+    channel = inside;
+  } else {
+    DrawEdge(DC, &channel, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    FillRect(DC, &channel, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+  }
   if ((trackStyle(W) & TBS_ENABLESELRANGE) && S.SelEnd > S.SelStart) {
     const int from = pixelOf(W, S, std::max(S.SelStart, S.Min)), to = pixelOf(W, S, std::min(S.SelEnd, S.Max));
     RECT sel =
@@ -209,7 +221,18 @@ void paintTrackBar(HWND W, HDC DC, TTrackState& S) {
     FillRect(DC, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   paintTicks(W, DC, S);
-  if (!(trackStyle(W) & TBS_NOTHUMB)) paintThumb(W, DC, S);
+  if (!(trackStyle(W) & TBS_NOTHUMB)) {
+    if (theme) {
+      const RECT thumb = thumbRect(W, S);
+      const int state = !IsWindowEnabled(W) ? TUS_DISABLED
+                        : S.Dragging        ? TUS_PRESSED
+                        : S.Focused         ? TUS_FOCUSED
+                                            : TUS_NORMAL;
+      DrawThemeBackground(theme, DC, vertical ? TKP_THUMBRIGHT : TKP_THUMBBOTTOM, state, &thumb, nullptr);
+    } else {
+      paintThumb(W, DC, S);
+    }
+  }
   if (S.Focused && !(SendMessageW(W, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) DrawFocusRect(DC, &r);
 }
 

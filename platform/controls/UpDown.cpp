@@ -9,6 +9,7 @@
 #include "platform/controls/CommonControls.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/themes/VisualStyles.h"
 
 namespace {
 
@@ -98,6 +99,18 @@ void endPress(HWND W, TUpDownState& S, bool Notify) {
 void paint(HWND W, HDC DC, const TUpDownState& S) {
   const bool enabled = IsWindowEnabled(W);
   const bool horz = horizontal(W);
+  if (HTHEME theme = ControlTheme(u"SPIN")) {
+    RECT client{};
+    GetClientRect(W, &client);
+    FillRect(DC, &client, GetSysColorBrush(COLOR_BTNFACE));
+    for (TArrow a : {arUp, arDown}) {
+      RECT r = arrowRect(W, a);
+      const int part = horz ? (a == arUp ? SPNP_UPHORZ : SPNP_DOWNHORZ) : (a == arUp ? SPNP_UP : SPNP_DOWN);
+      const int state = !enabled ? UPS_DISABLED : S.Pressed == a && S.Over ? UPS_PRESSED : UPS_NORMAL;
+      DrawThemeBackground(theme, DC, part, state, &r, nullptr);
+    }
+    return;
+  }
   for (TArrow a : {arUp, arDown}) {
     RECT r = arrowRect(W, a);
     UINT kind = horz ? (a == arUp ? DFCS_SCROLLRIGHT : DFCS_SCROLLLEFT) : (a == arUp ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);

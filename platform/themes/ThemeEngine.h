@@ -9,7 +9,7 @@
 #include "platform/gdi/GdiTypes.h"
 
 // The classes of controls a theme draws (OpenThemeData's class names).
-enum class TThemeClass { Button, Edit, Status, Toolbar, Window, ScrollBar };
+enum class TThemeClass { Button, Edit, Status, Toolbar, Window, ScrollBar, ComboBox, Tab, TrackBar, Spin, Progress };
 
 // The room a part's frame and padding take on each side.
 struct TThemeMargins {

@@ -49,7 +49,9 @@ bool classNamed(std::u16string_view Name, TThemeClass& Class) {
     const char* Name;
     TThemeClass Class;
   } names[] = {{"button", TThemeClass::Button},   {"edit", TThemeClass::Edit},     {"status", TThemeClass::Status},
-               {"toolbar", TThemeClass::Toolbar}, {"window", TThemeClass::Window}, {"scrollbar", TThemeClass::ScrollBar}};
+               {"toolbar", TThemeClass::Toolbar}, {"window", TThemeClass::Window}, {"scrollbar", TThemeClass::ScrollBar},
+               {"combobox", TThemeClass::ComboBox}, {"tab", TThemeClass::Tab},     {"trackbar", TThemeClass::TrackBar},
+               {"spin", TThemeClass::Spin},         {"progress", TThemeClass::Progress}};
   for (const auto& n : names) {
     const std::size_t len = std::strlen(n.Name);
     if (Name.size() != len) continue;
@@ -73,8 +75,8 @@ std::u16string_view trimmed(std::u16string_view s) {
   return s;
 }
 
-// The text colour of a part. Captions beside a check or a radio and over a
-// group box lie on the parent's background, which keeps the program's
+// The text colour of a part. Captions beside a check or a radio, over a
+// group box and on a tab lie on the parent's background, which keeps the program's
 // colours whatever the desktop's theme: they take the program's text colours
 // so that a dark theme leaves them readable.
 COLORREF textColorOf(TThemeEngine* Engine, HTHEME Theme, int Part, int State) {
@@ -82,6 +84,8 @@ COLORREF textColorOf(TThemeEngine* Engine, HTHEME Theme, int Part, int State) {
     const bool disabled = Part == BP_GROUPBOX ? State == GBS_DISABLED : State % 4 == 0;
     return GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   }
+  if (Theme->Class == TThemeClass::Tab && Part == TABP_TABITEM)
+    return GetSysColor(State == TIS_DISABLED ? COLOR_GRAYTEXT : State == TIS_HOT ? COLOR_HOTLIGHT : COLOR_BTNTEXT);
   return Engine->TextColor(Theme->Class, Part, State);
 }
 
@@ -288,14 +292,7 @@ bool DrawThemedScrollBar(HDC DC, const TScrollBarGeometry& G, bool Enabled) {
 bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge, HWND Window) {
   HTHEME theme = ControlTheme(u"EDIT");
   if (!theme) return false;
-  // A combo box keeps the classic edge that goes with its classic drop-down
-  // button.
-  char16_t name[64] = {};
-  GetClassNameW(Window, name, 64);
-  std::u16string cls(name);
-  for (char16_t& c : cls)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  if (cls.find(u"combobox") != std::u16string::npos) return false;
+  (void)Window;
   const int saved = SaveDC(DC);
   ExcludeClipRect(DC, Outer.left + Edge, Outer.top + Edge, Outer.right - Edge, Outer.bottom - Edge);
   DrawThemeBackground(theme, DC, EP_EDITTEXT, ETS_NORMAL, &Outer, nullptr);

@@ -16,8 +16,9 @@ struct HTHEME__;
 using HTHEME = HTHEME__*;
 
 // Theme classes: "BUTTON", "EDIT", "STATUS", "TOOLBAR", "WINDOW",
-// "SCROLLBAR" (letter case does not matter; a list separated by ';' opens
-// the first class known).
+// "SCROLLBAR", "COMBOBOX", "TAB", "TRACKBAR", "SPIN", "PROGRESS" (letter
+// case does not matter; a list separated by ';' opens the first class
+// known).
 
 // BUTTON parts and states.
 constexpr int BP_PUSHBUTTON = 1, BP_RADIOBUTTON = 2, BP_CHECKBOX = 3, BP_GROUPBOX = 4;
@@ -44,6 +45,22 @@ constexpr int SBP_ARROWBTN = 1, SBP_THUMBBTNHORZ = 2, SBP_THUMBBTNVERT = 3, SBP_
 constexpr int ABS_UPNORMAL = 1, ABS_DOWNNORMAL = 5, ABS_LEFTNORMAL = 9, ABS_RIGHTNORMAL = 13;
 constexpr int SCRBS_NORMAL = 1, SCRBS_HOT = 2, SCRBS_PRESSED = 3, SCRBS_DISABLED = 4;
 // WINDOW (part 0: a dialog's background).
+// COMBOBOX: the drop-down button.
+constexpr int CP_DROPDOWNBUTTON = 1;
+constexpr int CBXS_NORMAL = 1, CBXS_HOT = 2, CBXS_PRESSED = 3, CBXS_DISABLED = 4;
+// TAB: a tab and the pane under the tabs.
+constexpr int TABP_TABITEM = 1, TABP_PANE = 9;
+constexpr int TIS_NORMAL = 1, TIS_HOT = 2, TIS_SELECTED = 3, TIS_DISABLED = 4, TIS_FOCUSED = 5;
+// TRACKBAR: the channel and the thumb (pointing down or right, or plain).
+constexpr int TKP_TRACK = 1, TKP_TRACKVERT = 2, TKP_THUMB = 3, TKP_THUMBBOTTOM = 4, TKP_THUMBVERT = 6,
+              TKP_THUMBRIGHT = 8;
+constexpr int TRS_NORMAL = 1;
+constexpr int TUS_NORMAL = 1, TUS_HOT = 2, TUS_PRESSED = 3, TUS_FOCUSED = 4, TUS_DISABLED = 5;
+// SPIN: the up-down arrows.
+constexpr int SPNP_UP = 1, SPNP_DOWN = 2, SPNP_UPHORZ = 3, SPNP_DOWNHORZ = 4;
+constexpr int UPS_NORMAL = 1, UPS_HOT = 2, UPS_PRESSED = 3, UPS_DISABLED = 4;
+// PROGRESS: the bar and its filled part.
+constexpr int PP_BAR = 1, PP_BARVERT = 2, PP_FILL = 5, PP_FILLVERT = 6;
 
 // GetThemeColor's properties.
 constexpr int TMT_TEXTCOLOR = 3803;
@@ -103,8 +120,7 @@ struct TScrollBarGeometry;
 bool DrawThemedScrollBar(HDC DC, const TScrollBarGeometry& Geometry, bool Enabled);
 // The sunken edge of a child window with WS_EX_CLIENTEDGE, drawn as the
 // theme draws an edit's border in the ring between Outer and Outer deflated
-// by Edge pixels. False, with nothing drawn, for a combo box (its drop-down
-// button stays classic, and so does its edge) and while no theme is active.
+// by Edge pixels. False, with nothing drawn, while no theme is active.
 bool DrawThemedClientEdge(HDC DC, const RECT& Outer, int Edge, HWND Window);
 
 // The back end's engine was told of a new desktop theme: open themes draw in

@@ -1,10 +1,15 @@
 // The document's zoom, print preview and file-name proposals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "core/text/Units.h"
 #include "document/layout/DocLayout.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "platform/gdi/Gdi.h"
 #include "tests/document/TextDocFixture.h"
 
 TEST(DocNames, SuggestedFromTheFirstSentence) {
@@ -157,4 +162,34 @@ TEST(DocZoom, PrintPreviewHasItsOwnZoomAndLayout) {
   doc.SetFlag(mfNoView, true);
   DocObjectServices() = savedObjects;
   DocServices() = TDocServices{};
+}
+
+// On a desktop above 96 pixels an inch the page is laid out at the screen's
+// resolution, so that 100 % is its true size: an inch of the page is an inch
+// of the screen and a 12-point font is 12 points high on it. The screen's
+// resolution is taken once, when drawing starts: the case runs on its own.
+TEST(DocZoomDeathTest, PagesAreLaidOutAtTheScreensResolution) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetDisplayMetrics(0, 0, 144, 144);
+        TTextDoc d;
+        d.Add("text");
+        TDoc& doc = d.doc;
+        std::string wrong;
+        auto expect = [&](const char* What, std::int32_t Got, std::int32_t Want) {
+          if (Got != Want) wrong += std::string(What) + ": " + std::to_string(Got) + " not " + std::to_string(Want) + "\n";
+        };
+        doc.SetZoom(100);
+        expect("layout resolution", doc.LayoutPpi, 144);
+        expect("at 100 %", doc.ZoomedPpiY, 144);
+        expect("an inch", doc.TwipsToLayoutPixels(1440), 144);
+        expect("a 12-point font", doc.FontSizeToLayoutHeight(24), -24);
+        doc.SetZoom(200);
+        expect("at 200 %", doc.ZoomedPpiY, 288);
+        expect("layout resolution at 200 %", doc.LayoutPpi, 144);
+        std::fputs(wrong.c_str(), stderr);
+        std::exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,25 @@ void option(GtkStyleContext* C, cairo_t* Cr, double X, double Y, double W, doubl
   gtk_render_option(C, Cr, X, Y, W, H);
 }
 
+
+// The arrow a button shows, at most 16 pixels, centred in its content box:
+// a combo box's through the arrow node inside its button, pointing down; a
+// spin button's in the button's own colours, pointing up.
+void arrowDown(GtkStyleContext* C, cairo_t* Cr, double X, double Y, double W, double H) {
+  GtkStyleContext* arrow = childNode(C, {"box.horizontal", "arrow"});
+  gtk_style_context_set_state(arrow, gtk_style_context_get_state(C));
+  const double size = std::max(1.0, std::min({W, H, 16.0}));
+  gtk_render_arrow(arrow, Cr, G_PI, X + (W - size) / 2, Y + (H - size) / 2, size);
+}
+void arrowUp(GtkStyleContext* C, cairo_t* Cr, double X, double Y, double W, double H) {
+  const double size = std::max(1.0, std::min({W, H, 16.0}));
+  gtk_render_arrow(C, Cr, 0, X + (W - size) / 2, Y + (H - size) / 2, size);
+}
+
+// A slider fills its box, its margin (which lets it reach past a scale's
+// trough) left out: nothing drawn inside.
+void filling(GtkStyleContext*, cairo_t*, double, double, double, double) {}
+
 void frameControl(HDC DC, RECT R, UINT Type, UINT State) { DrawFrameControl(DC, &R, Type, State); }
 
 class VisualStylesGtk : public ::testing::Test {
@@ -160,6 +180,13 @@ TEST_F(VisualStylesGtk, EachKindOfPartMatchesGtksOwnRendering) {
   };
   GtkWidget* statusbar = in(gtk_statusbar_new());
   GtkWidget* scrollbar = in(gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr));
+  GtkWidget* combo = in(gtk_combo_box_text_new());
+  GtkWidget* notebook = in(gtk_notebook_new());
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), gtk_label_new("page"), gtk_label_new("tab"));
+  GtkWidget* scale = in(gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 10, 1));
+  GtkWidget* spin = in(gtk_spin_button_new_with_range(0, 10, 1));
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(spin), GTK_ORIENTATION_VERTICAL);
+  GtkWidget* progress = in(gtk_progress_bar_new());
   gtk_widget_show_all(window);
   auto ctx = [](GtkWidget* w) { return gtk_widget_get_style_context(w); };
 
@@ -195,6 +222,30 @@ TEST_F(VisualStylesGtk, EachKindOfPartMatchesGtksOwnRendering) {
       {"scroll bar thumb", u"SCROLLBAR", SBP_THUMBBTNHORZ, SCRBS_NORMAL, 60, 16,
        [&] { return childNode(ctx(scrollbar), {"contents", "trough", "slider"}); }, GTK_STATE_FLAG_NORMAL, nullptr,
        [](HDC d, RECT r) { DrawEdge(d, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE); }},
+      {"combo box button", u"COMBOBOX", CP_DROPDOWNBUTTON, CBXS_NORMAL, 28, 28,
+       [&] { return childNode(ctx(combo), {"box.linked", "button.combo"}); }, GTK_STATE_FLAG_NORMAL, arrowDown,
+       [](HDC d, RECT r) { frameControl(d, r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX); }},
+      {"tab selected", u"TAB", TABP_TABITEM, TIS_SELECTED, 60, 24,
+       [&] { return childNode(ctx(notebook), {"header.top", "tabs", "tab"}); }, GTK_STATE_FLAG_CHECKED, nullptr,
+       [](HDC d, RECT r) { DrawEdge(d, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT); }},
+      {"tab pane", u"TAB", TABP_PANE, 1, 120, 60, [&] { return ctx(notebook); }, GTK_STATE_FLAG_NORMAL, nullptr,
+       [](HDC d, RECT r) { DrawEdge(d, &r, EDGE_RAISED, BF_RECT | BF_SOFT); }},
+      {"track bar channel", u"TRACKBAR", TKP_TRACK, TRS_NORMAL, 100, 8,
+       [&] { return childNode(ctx(scale), {"contents", "trough"}); }, GTK_STATE_FLAG_NORMAL, nullptr,
+       [](HDC d, RECT r) {
+         DrawEdge(d, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+         FillRect(d, &r, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+       }},
+      {"track bar thumb", u"TRACKBAR", TKP_THUMBBOTTOM, TUS_NORMAL, 12, 22,
+       [&] { return childNode(ctx(scale), {"contents", "trough", "slider"}); }, GTK_STATE_FLAG_NORMAL, filling,
+       [](HDC d, RECT r) { DrawEdge(d, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE); }},
+      {"spin button up", u"SPIN", SPNP_UP, UPS_NORMAL, 24, 20, [&] { return childNode(ctx(spin), {"button.up"}); },
+       GTK_STATE_FLAG_NORMAL, arrowUp, [](HDC d, RECT r) { frameControl(d, r, DFC_SCROLL, DFCS_SCROLLUP); }},
+      {"progress bar", u"PROGRESS", PP_BAR, 1, 120, 16, [&] { return childNode(ctx(progress), {"trough"}); },
+       GTK_STATE_FLAG_NORMAL, nullptr, [](HDC d, RECT r) { DrawEdge(d, &r, BDR_SUNKENOUTER, BF_RECT); }},
+      {"progress bar filled", u"PROGRESS", PP_FILL, 1, 120, 16,
+       [&] { return childNode(childNode(ctx(progress), {"trough"}), {"progress"}); }, GTK_STATE_FLAG_NORMAL, nullptr,
+       [](HDC d, RECT r) { FillRect(d, &r, GetSysColorBrush(COLOR_HIGHLIGHT)); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -206,7 +257,7 @@ TEST_F(VisualStylesGtk, EachKindOfPartMatchesGtksOwnRendering) {
     GtkStyleContext* node = c.Node();
     // A widget's own node takes its state from the widget.
     GtkWidget* owner = nullptr;
-    for (GtkWidget* w : {statusbar, scrollbar})
+    for (GtkWidget* w : {statusbar, scrollbar, notebook})
       if (gtk_widget_get_style_context(w) == node) owner = w;
     const GtkStateFlags was = gtk_style_context_get_state(node);
     if (owner)

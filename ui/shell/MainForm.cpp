@@ -8,6 +8,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
+#include "core/graphics/Themes.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/text/Colors.h"
 #include "core/text/FontManager.h"
@@ -148,6 +149,22 @@ TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner) {
     App->OnException = [this](TObject* s, std::exception_ptr e) { ApplicationException(s, e); };
     App->OnMessage = [this](MSG& m, bool& h) { ApplicationMessage(m, h); };
   }
+  ThemeServices()->OnThemeChange = [this](TObject*) { ThemeChanged(); };
+  ApplyWindowColor();
+}
+
+void TMainForm::ApplyWindowColor() {
+  TThemeServices* themes = ThemeServices();
+  if (themes->ThemesAvailable)
+    SetColor(static_cast<TColor>(0x80000000 | COLOR_MENUBAR));
+  else
+    SetColor(themes->Comctl6 ? clBtnFace : clAppWorkSpace);
+}
+
+void TMainForm::ThemeChanged() {
+  ApplyWindowColor();
+  PassState().RebuildToolbars = true;
+  InvalidateUI();
 }
 
 TMainForm::~TMainForm() {
@@ -157,6 +174,7 @@ TMainForm::~TMainForm() {
     App->OnMessage = nullptr;
     if (App->MainForm == this) App->MainForm = nullptr;
   }
+  ThemeServices()->OnThemeChange = nullptr;
   if (mainForm == this) mainForm = nullptr;
 }
 

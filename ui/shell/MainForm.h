@@ -86,6 +86,13 @@ class TMainForm : public TCommandForm {
 
   void CreateMenus();
   void InvalidateUI() { UIDirty = true; }
+  // The window's colour for the current look: the menu bar's colour with the
+  // desktop's theme, else the button face (the workspace colour under
+  // common controls older than version 6).
+  void ApplyWindowColor();
+  // The desktop's theme or the program's look changed: the window takes its
+  // colour again, the toolbars are built again and the interface is updated.
+  void ThemeChanged();
   void UpdateUI();
   void UpdateMainCaption();
 

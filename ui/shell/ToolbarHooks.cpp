@@ -233,6 +233,13 @@ void InstallToolbars() {
     dockBand(*band);
     band->MakeToolbars();
   };
+  h.RebuildToolbars = [] {
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band || !band->Toolbars[0]) return;
+    band->CloseOverflowMenus();
+    band->RebuildToolbars();
+    band->Arrange(false);
+  };
   h.BandVisibleSet = [] {
     TCommandBarBand* band = GetCommandBarBand();
     return band ? band->VisibleSet : 0u;

@@ -56,6 +56,8 @@ enum class TDraw {
   Slider,     // a scroll bar's slider on its trough
   Trough,     // a scroll bar's trough
   Arrow,      // a scroll bar's button with its arrow
+  Button,     // a button (a combo box's, a spin button's) with its arrow
+  Knob,       // a slider alone, filling the part (a track bar's thumb)
   Nothing,    // the theme draws nothing for the part
 };
 
@@ -63,7 +65,8 @@ struct TNode {
   std::string Selector;
   GtkStateFlags Flags = GTK_STATE_FLAG_NORMAL;
   TDraw Draw = TDraw::Nothing;
-  double ArrowAngle = 0;  // Arrow: radians, 0 pointing up
+  double ArrowAngle = 0;  // Arrow and Button: radians, 0 pointing up
+  std::string ArrowNode;  // Button: the arrow's own node, when it has one
   bool Vertical = false;  // Slider and Trough
 };
 
@@ -80,6 +83,17 @@ GtkStateFlags fourStates(int Index) {  // normal, hot, pressed, disabled
 
 GtkStateFlags operator|(GtkStateFlags a, GtkStateFlags b) {
   return static_cast<GtkStateFlags>(static_cast<int>(a) | static_cast<int>(b));
+}
+
+// A track bar's thumb: normal, hot, pressed, focused, disabled.
+GtkStateFlags thumbState(int State) {
+  switch (State) {
+    case TUS_HOT: return GTK_STATE_FLAG_PRELIGHT;
+    case TUS_PRESSED: return static_cast<GtkStateFlags>(GTK_STATE_FLAG_ACTIVE | GTK_STATE_FLAG_PRELIGHT);
+    case TUS_FOCUSED: return GTK_STATE_FLAG_FOCUSED;
+    case TUS_DISABLED: return GTK_STATE_FLAG_INSENSITIVE;
+    default: return GTK_STATE_FLAG_NORMAL;
+  }
 }
 
 std::string scrollBar(bool Vertical) {
@@ -184,6 +198,63 @@ TNode nodeOf(TThemeClass Class, int Part, int State) {
       }
       break;
     }
+    case TThemeClass::ComboBox:
+      if (Part != CP_DROPDOWNBUTTON) break;
+      n.Draw = TDraw::Button;
+      n.Selector = root + " combobox box.linked button.combo";
+      n.ArrowNode = n.Selector + " box.horizontal arrow";
+      n.ArrowAngle = G_PI;
+      n.Flags = State >= 1 && State <= 4 ? fourStates(State - 1) : GTK_STATE_FLAG_NORMAL;
+      break;
+    case TThemeClass::Tab:
+      if (Part == TABP_TABITEM) {
+        n.Draw = TDraw::Box;
+        n.Selector = root + " notebook.frame header.top tabs tab";
+        switch (State) {
+          case TIS_HOT: n.Flags = GTK_STATE_FLAG_PRELIGHT; break;
+          case TIS_SELECTED: n.Flags = GTK_STATE_FLAG_CHECKED; break;
+          case TIS_DISABLED: n.Flags = GTK_STATE_FLAG_INSENSITIVE; break;
+          case TIS_FOCUSED: n.Flags = GTK_STATE_FLAG_CHECKED | GTK_STATE_FLAG_FOCUSED; break;
+          default: break;
+        }
+      } else if (Part == TABP_PANE) {
+        // The notebook's border; the page inside keeps the dialog's colours.
+        n.Draw = TDraw::Frame;
+        n.Selector = root + " notebook.frame";
+      }
+      break;
+    case TThemeClass::TrackBar: {
+      const bool vertical = Part == TKP_TRACKVERT || Part == TKP_THUMBVERT || Part == TKP_THUMBRIGHT;
+      const std::string scale = root + (vertical ? " scale.vertical contents trough" : " scale.horizontal contents trough");
+      if (Part == TKP_TRACK || Part == TKP_TRACKVERT) {
+        n.Draw = TDraw::Box;
+        n.Selector = scale;
+      } else if (Part == TKP_THUMB || Part == TKP_THUMBBOTTOM || Part == TKP_THUMBVERT || Part == TKP_THUMBRIGHT) {
+        n.Draw = TDraw::Knob;
+        n.Selector = scale + " slider";
+        n.Flags = thumbState(State);
+      }
+      break;
+    }
+    case TThemeClass::Spin: {
+      if (Part < SPNP_UP || Part > SPNP_DOWNHORZ) break;
+      const bool up = Part == SPNP_UP || Part == SPNP_UPHORZ, horizontal = Part >= SPNP_UPHORZ;
+      n.Draw = TDraw::Button;
+      n.Selector = root + (horizontal ? " spinbutton.horizontal" : " spinbutton.vertical") + (up ? " button.up" : " button.down");
+      n.ArrowAngle = horizontal ? (up ? 0.5 * G_PI : 1.5 * G_PI) : (up ? 0 : G_PI);
+      n.Flags = State >= 1 && State <= 4 ? fourStates(State - 1) : GTK_STATE_FLAG_NORMAL;
+      break;
+    }
+    case TThemeClass::Progress:
+      if (Part == PP_BAR || Part == PP_BARVERT) {
+        n.Draw = TDraw::Box;
+        n.Selector = root + (Part == PP_BAR ? " progressbar.horizontal trough" : " progressbar.vertical trough");
+      } else if (Part == PP_FILL || Part == PP_FILLVERT) {
+        n.Draw = TDraw::Box;
+        n.Selector =
+            root + (Part == PP_FILL ? " progressbar.horizontal trough progress" : " progressbar.vertical trough progress");
+      }
+      break;
   }
   return n;
 }
@@ -290,6 +361,20 @@ bool TGtkThemeEngine::DrawPart(cairo_t* Cr, TThemeClass Class, int Part, int Sta
       gtk_render_arrow(c, Cr, n.ArrowAngle, x + (w - size) / 2, y + (h - size) / 2, size);
       break;
     }
+    case TDraw::Button: {
+      drawBox(c, Cr, 0, 0, Width, Height, true, &x, &y, &w, &h);
+      // The arrow's node, when the widget has one, says how it looks (an
+      // icon of the theme); otherwise the button's own colour draws it.
+      GtkStyleContext* arrow = c;
+      if (!n.ArrowNode.empty()) {
+        arrow = Nodes->get(n.ArrowNode);
+        gtk_style_context_set_state(arrow, n.Flags);
+      }
+      const double size = std::max(1.0, std::min({w, h, 16.0}));
+      gtk_render_arrow(arrow, Cr, n.ArrowAngle, x + (w - size) / 2, y + (h - size) / 2, size);
+      break;
+    }
+    case TDraw::Knob: drawBox(c, Cr, 0, 0, Width, Height, true, nullptr, nullptr, nullptr, nullptr, true); break;
     case TDraw::Nothing: break;
   }
   return true;
@@ -300,7 +385,8 @@ TThemeMargins TGtkThemeEngine::ContentMargins(TThemeClass Class, int Part, int S
   if (n.Draw == TDraw::Nothing) return {};
   GtkStyleContext* c = styled(*Nodes, n);
   GtkBorder margin{}, border{}, padding{};
-  if (n.Draw != TDraw::Check && n.Draw != TDraw::Option) gtk_style_context_get_margin(c, n.Flags, &margin);
+  if (n.Draw != TDraw::Check && n.Draw != TDraw::Option && n.Draw != TDraw::Knob)
+    gtk_style_context_get_margin(c, n.Flags, &margin);
   gtk_style_context_get_border(c, n.Flags, &border);
   gtk_style_context_get_padding(c, n.Flags, &padding);
   const GtkBorder all = sum(sum(margin, border), padding);

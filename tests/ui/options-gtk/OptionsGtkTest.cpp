@@ -12,7 +12,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/ProgramUnderX.h"
@@ -381,13 +383,17 @@ TEST(OptionsGtk, DraggingTheRedBorderWidensTheToolbarBeingCustomized) {
 // edge 40 pixels to the right; "%d pixels" shows under the line meanwhile
 // and the box is wider once the mouse is let go (the toolbars are rebuilt at
 // idle); Cancel takes the width back. The box is found in the screenshot by
-// its border and arrow right of the toolbar's blue left outline.
+// its border and arrow right of the toolbar's blue left outline, in the
+// classic look (chosen in the settings), whose colours do not depend on the
+// desktop's theme.
 TEST(OptionsGtk, DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCustomized) {
   const fs::path dir = testsupport::TempDir("toolbar-combo-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "toolbar-combo-gtk");
   const pid_t counting = Start({"-sd", "-n"});
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
+  std::ofstream(fs::path(std::getenv("XDG_CONFIG_HOME")) / "quillora" / "registry", std::ios::app)
+      << "[Software\\Quillora Word Processor\\Appearance]\n\"VisualStyles\"=d:00000000\n";
 
   const pid_t pid = Start({"-dss"});
   ASSERT_GT(pid, 0);

@@ -404,3 +404,32 @@ TEST_F(ShellTest, TheDocumentWindowsAreaLeavesOutEveryBarShown) {
   EXPECT_EQ(panels.cy, shown.cy + statusHeight - 30);
   status->Show();
 }
+
+// A theme change of the desktop reaches the main window through the
+// application window: its colour is set again for the look in force (no
+// theme on this display: the button face) and the interface is marked for
+// an update, which builds the toolbars again.
+TEST_F(ShellTest, AThemeChangeColoursTheMainWindowAgainAndRebuildsTheToolbars) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TMainForm* m = GetMainForm();
+  m->UpdateUI();
+  Pump();
+  EXPECT_EQ(m->ReadColor(), clBtnFace);
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(band && band->Toolbars[0] && !band->Toolbars[0]->Items.empty());
+  constexpr std::intptr_t marker = 424242;
+  band->Toolbars[0]->Items[0]->Tag = marker;
+  m->SetColor(static_cast<TColor>(0x0000FF));
+  m->UpdateUI();
+  ASSERT_FALSE(m->UIDirty);
+
+  SendMessageW(App->Handle, WM_THEMECHANGED, 0, 0);
+  EXPECT_EQ(m->ReadColor(), clBtnFace);
+  EXPECT_TRUE(m->UIDirty);
+  EXPECT_TRUE(PassState().RebuildToolbars);
+  EXPECT_EQ(band->Toolbars[0]->Items[0]->Tag, marker) << "rebuilt by the update, not at once";
+  m->UpdateUI();
+  EXPECT_FALSE(PassState().RebuildToolbars);
+  ASSERT_FALSE(band->Toolbars[0]->Items.empty());
+  EXPECT_NE(band->Toolbars[0]->Items[0]->Tag, marker) << "the toolbar's controls were made again";
+}

@@ -1,8 +1,9 @@
-// The program's dialogs in the desktop's theme: the Font, Paragraph and
-// Settings dialogs opened from the menus with GTK's Adwaita theme, with its
-// dark variant (GTK_THEME) and with the classic look chosen in the settings
-// ("VisualStyles" off). The themed push buttons, checks, group boxes, edits
-// and scroll bars differ from the classic ones and between light and dark;
+// The program's dialogs in the desktop's theme: the Font, Paragraph,
+// Settings and Backup Options dialogs opened from the menus with GTK's
+// Adwaita theme, with its dark variant (GTK_THEME) and with the classic look
+// chosen in the settings ("VisualStyles" off). The themed push buttons,
+// checks, group boxes, edits, scroll bars, combo boxes, tabs, track bars and
+// up-down arrows differ from the classic ones and between light and dark;
 // checked boxes show the theme's accent only when themed. The dialogs and
 // the main window (toolbar, status bar, scroll bar) are kept as screenshots.
 #include <gtest/gtest.h>
@@ -39,6 +40,8 @@ const TDialog dialogs[] = {
     {"paragraph", "alt+o p"},
     // "S&ettings..." shares its key with "&Envelopes...": the second press reaches it.
     {"settings", "alt+t e e Return"},
+    // File > Backups > Backup Options: a track bar and up-down arrows.
+    {"backups", "alt+f k o"},
 };
 
 // A window's picture, kept as Dir/Name.png.

@@ -36,6 +36,8 @@ struct TPassState {
   bool ListsChanged = false;
   bool BandForcedShow = false;
   bool ToolbarLayoutPending = false;
+  // The toolbars are to be built again (the look changed).
+  bool RebuildToolbars = false;
   bool ProgressShown = false;
   bool MessageQueueBusy = false;
   bool Closing = false;
@@ -132,6 +134,8 @@ struct TPassHooks {
   std::function<std::uint32_t()> BandVisibleSet;
   std::function<void(std::uint32_t Set, bool ScrollToLast)> SetBandVisibleSet;
   std::function<void()> MakeToolbars;
+  // Builds the toolbars that exist again from the current layout.
+  std::function<void()> RebuildToolbars;
   std::function<void()> UpdateToolbars;
   std::function<void()> ArrangeBand;
   std::function<void(std::uint8_t EdgeLines)> SetEdgeLines;

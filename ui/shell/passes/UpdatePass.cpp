@@ -194,6 +194,10 @@ void updateToolbarSet(TDoc* Target) {
   TPassHooks& h = PassHooks();
   // 1.
   run(h.MakeToolbars);
+  if (PassState().RebuildToolbars) {
+    PassState().RebuildToolbars = false;
+    run(h.RebuildToolbars);
+  }
   // 2.
   TToolbarSetInput in;
   in.ClassicStyle = Options.View.ToolbarStyle == 1;
