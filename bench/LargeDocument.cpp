@@ -49,6 +49,11 @@
 // paginate` of it, whole process: 1.147 -> 0.670 billion instructions,
 // 0.50-0.58 -> 0.38-0.45 s of processor time at a load average of 14); the
 // 12,000-page RTF 2.46 -> 2.19 s laying out, peak unchanged at 203.5 MB.
+// With the positions of lines on pages composed one after another fitted
+// only when the page keeps them, and a line's start format found again
+// without hashing when it is the one found last: `qdoc paginate` of the
+// 1,000-page file 670 -> 582 million instructions (wall 0.24-0.25 s both at
+// a load average of 12-20); the 12,000-page RTF peak 203.4 -> 204.3 MB.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -146,6 +146,14 @@ void TBox::DropLinePositions(std::int32_t Keep) {
     for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
 }
 
+void TBox::FitLinePositions() {
+  for (std::int32_t i = 0; i < LineCount(); ++i)
+    if (TLine* line = Line(i); line && !line->HeldPositions().empty())
+      line->HeldPositions().Fit(line->HeldPositions().size());
+  if (Children)
+    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLinePositions();
+}
+
 void TBox::Release() {
   unlinkLines(this);
   if (Lines) Lines->Count = 0;

@@ -124,6 +124,9 @@ class TBox : public TObject {
   // The lines of the box and of its children give up their character
   // positions (TLine::DropPositions); lines of paragraph Keep keep theirs.
   void DropLinePositions(std::int32_t Keep = -1);
+  // The lines of the box and of its children that still hold their
+  // positions as built hold them in their smallest form (TLinePositions::Fit).
+  void FitLinePositions();
 
   TLine* FindFirstLine(TStorySet Stories);
   TLine* FindLastLine(TStorySet Stories);

@@ -95,6 +95,7 @@ std::uint64_t hashRecord(const void* Data) {
 void TFormatRecordIndex::CatchUp(const TMemory& Table) {
   if (Indexed != &Table || Table.Size < IndexedSize) {
     Offsets.clear();
+    LastFound = LastFoundSize = -1;
     Indexed = &Table;
     IndexedSize = 0;
   }
@@ -106,11 +107,18 @@ void TFormatRecordIndex::CatchUp(const TMemory& Table) {
 
 std::int32_t TFormatRecordIndex::Find(const TMemory& Table, const TCharFormat& Format) {
   CatchUp(Table);
+  if (LastFound >= 0 && LastFoundSize == IndexedSize &&
+      std::memcmp(Table.Data + LastFound, &Format, CharFormatRecordSize) == 0)
+    return LastFound;
   std::int32_t best = -1;
   auto range = Offsets.equal_range(hashRecord(&Format));
   for (auto it = range.first; it != range.second; ++it)
     if (it->second > best && std::memcmp(Table.Data + it->second, &Format, CharFormatRecordSize) == 0)
       best = it->second;
+  if (best >= 0) {
+    LastFound = best;
+    LastFoundSize = IndexedSize;
+  }
   return best;
 }
 

@@ -81,6 +81,10 @@ class TFormatRecordIndex {
   const TMemory* Indexed = nullptr;
   std::int32_t IndexedSize = 0;
   std::unordered_multimap<std::uint64_t, std::int32_t> Offsets;
+  // The last record found, while the table has grown by none since: lines
+  // one after another mostly start with the same format.
+  std::int32_t LastFound = -1;
+  std::int32_t LastFoundSize = -1;
 };
 
 constexpr std::int32_t CharFormatRecordSize = CharFormatFieldCount * 4;
@@ -132,6 +136,11 @@ struct TLayoutContext {
   std::int32_t FontAscent = 0;   // of the full-size font
   std::int32_t FontDescent = 0;
   bool KerningActive = false;
+  // Set while pages are composed one after another: new lines keep the
+  // positions they were built with, untrimmed, because most of them give
+  // the positions up as soon as their page is composed; the composer fits
+  // those it keeps (TBox::FitLinePositions).
+  bool LinesLeftUnfitted = false;
 
   std::int32_t TwipsToLayoutPixels(std::int64_t T) const;
   std::int32_t LayoutPixelsToTwips(std::int64_t Px) const;

@@ -1483,7 +1483,12 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
   for (std::int32_t i = Par.Lines->Count - 1; i >= FromLine; --i) {
     TLine* line = Par.GetLine(i);
     line->Finish(Context);
-    line->HeldPositions().Fit(static_cast<std::size_t>(line->CharCount) + 1);
+    TLinePositions& positions = line->HeldPositions();
+    const std::size_t n = static_cast<std::size_t>(line->CharCount) + 1;
+    if (Context.LinesLeftUnfitted)
+      positions.resize(n);
+    else
+      positions.Fit(n);
   }
   return Par.Lines->Count;
 }

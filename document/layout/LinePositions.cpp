@@ -153,6 +153,8 @@ void TLinePositions::Fit(std::size_t N) {
     release();
     return;
   }
+  // Already fitted in one of the narrower forms.
+  if (block_ && N == head()->Count && head()->Form != fmWide) return;
   if (!block_ || N > size() || head()->Form != fmWide) resize(std::max(N, size()));
   const auto* wide = static_cast<const std::int32_t*>(entries());
   // One pass: whether every value fits in 16 bits (eight at a time so that

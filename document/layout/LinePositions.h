@@ -101,7 +101,7 @@ class TLinePositions {
   // in steps that double so that placing characters one by one stays cheap.
   void resize(std::size_t N);
   // Cuts the array to its first N entries, held in the smallest form that
-  // holds every one of them.
+  // holds every one of them (nothing to do for an array fitted before).
   void Fit(std::size_t N);
   // Bytes of the array's entries in their block, the block's 8-byte head
   // left out (for tests and measurements).

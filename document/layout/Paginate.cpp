@@ -721,8 +721,15 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     }
     Doc.Pages->Add(page);
     ++state.PagesComposed;
-    TPageComposer(Doc, page).Compose();
+    {
+      TLayoutContext& context = GetDocLayoutContext(Doc);
+      const bool wasUnfitted = context.LinesLeftUnfitted;
+      context.LinesLeftUnfitted = true;
+      TPageComposer(Doc, page).Compose();
+      context.LinesLeftUnfitted = wasUnfitted;
+    }
     if (!keepsPositions(page->PageIndex)) page->DropLinePositions(Doc.Caret.Par);
+    page->FitLinePositions();
     // A safety net: pages on which nothing at all is placed twice in a row
     // (a blank page before an even or odd section start is one), or on which
     // the same lines are placed again and again (a damaged table row laid out

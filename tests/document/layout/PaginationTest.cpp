@@ -2,6 +2,7 @@
 // advances (PageDocFixture.h): pages of ten 240-twip lines, four words a line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -954,6 +955,14 @@ TEST(Pagination, LinesFarFromTheViewAndTheCaretGiveUpTheirPositions) {
       all = all && !givenUp;
       none = none && givenUp;
       EXPECT_EQ(par->GetLine(i)->HeldPositions().empty(), givenUp) << p << "." << i;
+      // A kept line holds its positions in their smallest form, as fitting
+      // the same values gives.
+      const TLinePositions& held = par->GetLine(i)->HeldPositions();
+      TLinePositions fitted;
+      fitted.resize(std::max<std::size_t>(64, held.size()));
+      for (std::size_t k = 0; k < held.size(); ++k) fitted[k] = held[k];
+      fitted.Fit(held.size());
+      if (!givenUp) EXPECT_EQ(held.RoomBytes(), fitted.RoomBytes()) << p << "." << i;
     }
     ASSERT_TRUE(all || none) << p;
     kept += all ? 'k' : '-';
