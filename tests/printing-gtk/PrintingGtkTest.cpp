@@ -27,37 +27,35 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/sections.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
-  Pause(1500);
+  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  SettledScreen(shots, "started");
   // Ctrl+P: the print dialog.
   Output("xdotool key ctrl+p");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
-  Pause(500);
-  Output("import -window root '" + (shots / "print-dialog.png").string() + "'");
+  const std::string print = WaitForDialog(pid, "Print");
+  ASSERT_FALSE(print.empty()) << "no print dialog";
+  SettledScreen(shots, "print-dialog");
   // The two-sided options of the printer: the wizard, cancelled.
   Output("xdotool key alt+t");
-  const bool wizard = WaitUntil([&] { return !WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
-  Output("import -window root '" + (shots / "two-sided-wizard.png").string() + "'");
+  const bool wizard = !WaitForDialog(pid, "Two-sided Printing Options for .*").empty();
+  SettledScreen(shots, "two-sided-wizard");
   Output("xdotool key Escape");
-  if (wizard) WaitUntil([&] { return WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
-  Pause(500);
+  if (wizard) {
+    EXPECT_TRUE(WaitForWindowGone(pid, "Two-sided Printing Options for .*"));
+  }
+  ASSERT_TRUE(WaitForFocus(print));
   // "2-3" in the page box (the box's mnemonic), then Enter.
   Output("xdotool key alt+g Tab");
-  Pause(300);
   Output("xdotool type '2-3'");
-  Pause(300);
   Output("xdotool key Return");
   // The save chooser: the file's name typed, Enter.
   const fs::path out = dir / "two pages.pdf";
-  // (A busy machine may take a while to show the chooser: typing waits for it.)
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print to File").empty(); }, 60)) << "no Print to File chooser";
-  Pause(1000);
+  ASSERT_FALSE(WaitForDialog(pid, "Print to File").empty()) << "no Print to File chooser";
+  SettledScreen(shots, "print-to-file");
   Output("xdotool key ctrl+a");
   Output("xdotool type '" + out.string() + "'");
-  Pause(300);
   Output("xdotool key Return");
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(out); }, 30));
-  Pause(1000);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(out); }, StateSeconds));
+  EXPECT_TRUE(WaitForWindowGone(pid, "Print"));
   EXPECT_EQ(Output("pdfinfo '" + out.string() + "' | sed -n 's/^Pages: *//p'"), "2");
   const std::string text = Output("pdftotext '" + out.string() + "' -");
   EXPECT_NE(text.find("Beta"), std::string::npos);
@@ -88,22 +86,22 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
-  Pause(1500);
+  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  SettledScreen(shots, "started");
   Output("xdotool key ctrl+p");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
-  Pause(500);
+  const std::string print = WaitForDialog(pid, "Print");
+  ASSERT_FALSE(print.empty()) << "no print dialog";
   // The queue's options: the last list is two-sided printing; its next
   // entry is the long edge.
   Output("xdotool key alt+p");
-  const bool properties = WaitUntil([&] { return !WindowOf(pid, "Properties of Test").empty(); }, 20);
-  Pause(500);
-  Output("import -window root '" + (shots / "printer-properties.png").string() + "'");
+  const bool properties = !WaitForDialog(pid, "Properties of Test").empty();
+  SettledScreen(shots, "printer-properties");
   Output("xdotool key Tab Tab Tab Tab Down");
-  Pause(300);
   Output("xdotool key Return");
-  if (properties) WaitUntil([&] { return WindowOf(pid, "Properties of Test").empty(); }, 20);
-  Pause(500);
+  if (properties) {
+    EXPECT_TRUE(WaitForWindowGone(pid, "Properties of Test"));
+  }
+  ASSERT_TRUE(WaitForFocus(print));
   Output("xdotool key Return");
   const fs::path job = cups.NextJob(60);
   ASSERT_TRUE(properties);
