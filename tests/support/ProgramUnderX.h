@@ -274,6 +274,24 @@ inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = S
   return WaitUntil([&] { return VisibleWindows(Pid) > before; }, Seconds);
 }
 
+// Whether the process Pid has ended (it may still wait for WaitFor to reap it).
+inline bool Ended(pid_t Pid) {
+  std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
+}
+
+// Alt+F4 on the program's Window; a question that comes ("Confirm": whether
+// to save) is answered with Key. The exit status, or -1 when it did not end.
+inline int CloseAnswering(pid_t Pid, const std::string& Window, const std::string& Key = "n") {
+  Output("xdotool windowfocus --sync " + Window + " key alt+F4");
+  WaitUntil([&] { return Ended(Pid) || !WindowOf(Pid, "Confirm").empty(); }, StateSeconds);
+  if (!Ended(Pid) && !WaitForDialog(Pid, "Confirm").empty()) Output("xdotool key " + Key);
+  return WaitFor(Pid, ExitSeconds);
+}
+
 // When File was last written (the epoch's start when it is not there).
 inline std::filesystem::file_time_type WrittenAt(const std::filesystem::path& File) {
   std::error_code error;
