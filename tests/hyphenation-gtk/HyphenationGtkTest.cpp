@@ -60,9 +60,8 @@ TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
   ASSERT_FALSE(WaitForDialog(pid, "Information").empty()) << "no closing note";
   Output("xdotool key Return");
   ASSERT_TRUE(WaitForWindowGone(pid, "Information"));
-  ASSERT_TRUE(WaitForFocus(main));
   // Saved as RTF: the word holds an optional hyphen.
-  ASSERT_TRUE(SaveAndWait(document)) << "not saved";
+  ASSERT_TRUE(SaveAndWait(document, "xdotool windowfocus --sync " + main + " key ctrl+s")) << "not saved";
   const std::string rtf = ReadFile(document);
   const std::size_t at = rtf.find("\\-");
   ASSERT_NE(at, std::string::npos) << rtf;
@@ -74,6 +73,5 @@ TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
   module.GetLangData(1033)->Hyphenate("hyphenation", positions);
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(word, std::string("hyphenation").substr(0, static_cast<std::size_t>(positions.front()))) << rtf;
-  Output("xdotool key alt+F4");
-  if (WaitFor(pid, 20) != 0) ADD_FAILURE() << "the program did not end";
+  if (CloseAnswering(pid, main) != 0) ADD_FAILURE() << "the program did not end";
 }

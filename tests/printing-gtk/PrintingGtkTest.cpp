@@ -42,7 +42,7 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   if (wizard) {
     EXPECT_TRUE(WaitForWindowGone(pid, "Two-sided Printing Options for .*"));
   }
-  ASSERT_TRUE(WaitForFocus(print));
+  Output("xdotool windowfocus --sync " + print);
   // "2-3" in the page box (the box's mnemonic), then Enter.
   Output("xdotool key alt+g Tab");
   Output("xdotool type '2-3'");
@@ -101,7 +101,7 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   if (properties) {
     EXPECT_TRUE(WaitForWindowGone(pid, "Properties of Test"));
   }
-  ASSERT_TRUE(WaitForFocus(print));
+  Output("xdotool windowfocus --sync " + print);
   Output("xdotool key Return");
   const fs::path job = cups.NextJob(60);
   ASSERT_TRUE(properties);

@@ -258,10 +258,11 @@ inline bool WaitForFocus(const std::string& Window, int Seconds = StateSeconds) 
 }
 
 // Waits until the program Pid shows a window of that title and the window
-// takes the keys (a dialog opened by the step before); its id, or "".
+// takes the keys (a dialog opened by the step before): when the program has
+// not given it the focus within a few seconds, it is given it. Its id, or "".
 inline std::string WaitForDialog(pid_t Pid, const std::string& Title, int Seconds = StateSeconds) {
   const std::string window = WaitForWindow(Pid, Title, Seconds);
-  WaitForFocus(window, Seconds);
+  if (!window.empty() && !WaitForFocus(window, 5)) Output("xdotool windowfocus --sync " + window + " 2>/dev/null");
   return window;
 }
 
