@@ -254,7 +254,10 @@ inline std::string FocusedWindow() { return Output("xdotool getwindowfocus 2>/de
 // Waits until Window has the keyboard focus; false when it never gets it.
 // Keys sent before then would reach the window that had it.
 inline bool WaitForFocus(const std::string& Window, int Seconds = StateSeconds) {
-  return !Window.empty() && WaitUntil([&] { return FocusedWindow() == Window; }, Seconds);
+  if (Window.empty()) return false;
+  if (WaitUntil([&] { return FocusedWindow() == Window; }, Seconds)) return true;
+  std::fprintf(stderr, "window %s did not take the focus in %d s\n", Window.c_str(), Seconds);
+  return false;
 }
 
 // Waits until the program Pid shows a window of that title and the window
@@ -272,7 +275,9 @@ inline std::string WaitForDialog(pid_t Pid, const std::string& Title, int Second
 inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = StateSeconds) {
   const int before = VisibleWindows(Pid);
   Output("xdotool key " + Keys);
-  return WaitUntil([&] { return VisibleWindows(Pid) > before; }, Seconds);
+  if (WaitUntil([&] { return VisibleWindows(Pid) > before; }, Seconds)) return true;
+  std::fprintf(stderr, "no pop-up after %s in %d s\n", Keys.c_str(), Seconds);
+  return false;
 }
 
 // Whether the process Pid has ended (it may still wait for WaitFor to reap it).
@@ -367,6 +372,7 @@ inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::strin
     last = std::move(next);
   }
   if (Settled) *Settled = calm >= 2;
+  if (calm < 2) std::fprintf(stderr, "the screen %s did not settle in %d s\n", Name.c_str(), Seconds);
   return last;
 }
 
