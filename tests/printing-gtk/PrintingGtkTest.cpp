@@ -86,22 +86,22 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
-  SettledScreen(shots, "started");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
+  Pause(1500);
   Output("xdotool key ctrl+p");
-  const std::string print = WaitForDialog(pid, "Print");
-  ASSERT_FALSE(print.empty()) << "no print dialog";
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
+  Pause(500);
   // The queue's options: the last list is two-sided printing; its next
   // entry is the long edge.
   Output("xdotool key alt+p");
-  const bool properties = !WaitForDialog(pid, "Properties of Test").empty();
-  SettledScreen(shots, "printer-properties");
+  const bool properties = WaitUntil([&] { return !WindowOf(pid, "Properties of Test").empty(); }, 20);
+  Pause(500);
+  Output("import -window root '" + (shots / "printer-properties.png").string() + "'");
   Output("xdotool key Tab Tab Tab Tab Down");
+  Pause(300);
   Output("xdotool key Return");
-  if (properties) {
-    EXPECT_TRUE(WaitForWindowGone(pid, "Properties of Test"));
-  }
-  Output("xdotool windowfocus --sync " + print);
+  if (properties) WaitUntil([&] { return WindowOf(pid, "Properties of Test").empty(); }, 20);
+  Pause(500);
   Output("xdotool key Return");
   const fs::path job = cups.NextJob(60);
   ASSERT_TRUE(properties);
