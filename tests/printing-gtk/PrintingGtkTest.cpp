@@ -42,7 +42,9 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   if (wizard) {
     EXPECT_TRUE(WaitForWindowGone(pid, "Two-sided Printing Options for .*"));
   }
-  Output("xdotool windowfocus --sync " + print);
+  // The dialog takes keys again a moment after the wizard has gone (nothing
+  // on the screen tells when).
+  Pause(500);
   // "2-3" in the page box (the box's mnemonic), then Enter.
   Output("xdotool key alt+g Tab");
   Output("xdotool type '2-3'");
