@@ -261,6 +261,8 @@ TEST(FindFormGtk, ABoldCriterionFindsOnlyTheBoldWord) {
   keys("Return");
   SettledScreen(shots, "bold-found");
   keys("Escape");
+  // (The window closing gives the focus back to the document: a moment.)
+  testsupport::Pause(700);
   Output("xdotool windowfocus --sync " + main);
   type("X");
   EXPECT_TRUE(testsupport::SaveAndWait(file, "xdotool windowfocus --sync " + main + " key ctrl+s")) << "not saved";
