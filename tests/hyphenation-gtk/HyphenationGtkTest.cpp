@@ -28,21 +28,19 @@ TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
   fs::copy_file(SourceDir() / "tests/fixtures/hyphenation/manual.rtf", document, fs::copy_options::overwrite_existing);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {document.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
-  Pause(1500);
+  const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
+  ASSERT_FALSE(main.empty()) << "no main window";
+  SettledScreen(shots, "started");
   // Tools, Hyphenation...: the settings dialog, then "&Manual...".
-  Output("xdotool key alt+t");
-  Pause(500);
+  ASSERT_TRUE(KeysOpeningPopup(pid, "alt+t")) << "no Tools menu";
   Output("xdotool key h");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Hyphenation: .*").empty(); }, 30));
-  Pause(500);
-  Screen(shots, "hyphenation-dialog");
+  ASSERT_FALSE(WaitForDialog(pid, "Hyphenation: .*").empty()) << "no hyphenation dialog";
+  SettledScreen(shots, "hyphenation-dialog");
   Output("xdotool key alt+m");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Manual Hyphenation: .*").empty(); }, 30));
-  Pause(800);
+  ASSERT_FALSE(WaitForDialog(pid, "Manual Hyphenation: .*").empty()) << "no manual hyphenation dialog";
   // The suggestions are red vertical lines in the word's box: a click on the
   // first one chooses its gap (the dialog opens with the last one chosen).
-  const TPicture screen = Screen(shots, "manual-hyphenation-dialog");
+  const TPicture screen = SettledScreen(shots, "manual-hyphenation-dialog");
   int redX = -1, redY = -1;
   for (int x = 0; x < screen.Width && redX < 0; ++x)
     for (int y = 0; y + 10 < screen.Height; ++y) {
@@ -54,17 +52,16 @@ TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
         break;
       }
     }
-  Output("xdotool mousemove " + std::to_string(redX) + " " + std::to_string(redY + 3) + " click 1");
-  Pause(500);
-  Screen(shots, "manual-hyphenation-gap-chosen");
+  ASSERT_GE(redX, 0) << "no suggestion shown";
+  Output("xdotool mousemove --sync " + std::to_string(redX) + " " + std::to_string(redY + 3) + " click 1");
+  SettledScreen(shots, "manual-hyphenation-gap-chosen");
   Output("xdotool key alt+h");
   // "Hyphenation is complete."
-  Pause(1500);
+  ASSERT_FALSE(WaitForDialog(pid, "Information").empty()) << "no closing note";
   Output("xdotool key Return");
-  Pause(800);
+  ASSERT_TRUE(WaitForWindowGone(pid, "Information"));
   // Saved as RTF: the word holds an optional hyphen.
-  Output("xdotool key ctrl+s");
-  Pause(2000);
+  ASSERT_TRUE(SaveAndWait(document, "xdotool windowfocus --sync " + main + " key ctrl+s")) << "not saved";
   const std::string rtf = ReadFile(document);
   const std::size_t at = rtf.find("\\-");
   ASSERT_NE(at, std::string::npos) << rtf;
@@ -76,6 +73,5 @@ TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
   module.GetLangData(1033)->Hyphenate("hyphenation", positions);
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(word, std::string("hyphenation").substr(0, static_cast<std::size_t>(positions.front()))) << rtf;
-  Output("xdotool key alt+F4");
-  if (WaitFor(pid, 20) != 0) ADD_FAILURE() << "the program did not end";
+  if (CloseAnswering(pid, main) != 0) ADD_FAILURE() << "the program did not end";
 }

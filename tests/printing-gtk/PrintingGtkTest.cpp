@@ -27,37 +27,37 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/sections.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
-  Pause(1500);
+  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  SettledScreen(shots, "started");
   // Ctrl+P: the print dialog.
   Output("xdotool key ctrl+p");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
-  Pause(500);
-  Output("import -window root '" + (shots / "print-dialog.png").string() + "'");
+  const std::string print = WaitForDialog(pid, "Print");
+  ASSERT_FALSE(print.empty()) << "no print dialog";
+  SettledScreen(shots, "print-dialog");
   // The two-sided options of the printer: the wizard, cancelled.
   Output("xdotool key alt+t");
-  const bool wizard = WaitUntil([&] { return !WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
-  Output("import -window root '" + (shots / "two-sided-wizard.png").string() + "'");
+  const bool wizard = !WaitForDialog(pid, "Two-sided Printing Options for .*").empty();
+  SettledScreen(shots, "two-sided-wizard");
   Output("xdotool key Escape");
-  if (wizard) WaitUntil([&] { return WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
+  if (wizard) {
+    EXPECT_TRUE(WaitForWindowGone(pid, "Two-sided Printing Options for .*"));
+  }
+  // The dialog takes keys again a moment after the wizard has gone (nothing
+  // on the screen tells when).
   Pause(500);
   // "2-3" in the page box (the box's mnemonic), then Enter.
   Output("xdotool key alt+g Tab");
-  Pause(300);
   Output("xdotool type '2-3'");
-  Pause(300);
   Output("xdotool key Return");
   // The save chooser: the file's name typed, Enter.
   const fs::path out = dir / "two pages.pdf";
-  // (A busy machine may take a while to show the chooser: typing waits for it.)
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print to File").empty(); }, 60)) << "no Print to File chooser";
-  Pause(1000);
+  ASSERT_FALSE(WaitForDialog(pid, "Print to File").empty()) << "no Print to File chooser";
+  SettledScreen(shots, "print-to-file");
   Output("xdotool key ctrl+a");
   Output("xdotool type '" + out.string() + "'");
-  Pause(300);
   Output("xdotool key Return");
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(out); }, 30));
-  Pause(1000);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(out); }, StateSeconds));
+  EXPECT_TRUE(WaitForWindowGone(pid, "Print"));
   EXPECT_EQ(Output("pdfinfo '" + out.string() + "' | sed -n 's/^Pages: *//p'"), "2");
   const std::string text = Output("pdftotext '" + out.string() + "' -");
   EXPECT_NE(text.find("Beta"), std::string::npos);

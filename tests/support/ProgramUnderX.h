@@ -25,8 +25,10 @@ extern char** environ;
 
 namespace testsupport {
 
-// A home of its own for one run of the program (runtime, configuration and
-// data folders under Dir); returns the folder screenshots go to:
+// A home of its own for one run of the program (runtime, configuration, data
+// and cache folders under Dir: the cache holds the safe copies a program that
+// was killed leaves, which the next start offers to restore); returns the
+// folder screenshots go to:
 // QUILLORA_SCREENSHOT_DIR/Name when that is set, else Dir.
 inline std::filesystem::path PrepareHome(const std::filesystem::path& Dir, const std::string& Name) {
   namespace fs = std::filesystem;
@@ -39,6 +41,7 @@ inline std::filesystem::path PrepareHome(const std::filesystem::path& Dir, const
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   fs::path shots = Dir;
   if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
     shots = fs::path(keep) / Name;
@@ -225,9 +228,11 @@ constexpr int StateSeconds = 60;
 constexpr int ExitSeconds = 90;
 
 // The first visible window of the program Pid whose whole title matches the
-// regular expression Title; "" when there is none.
+// regular expression Title; "" when there is none. (xdotool's search takes a
+// window that meets any one of its conditions unless told --all: without it
+// every window of the program would do.)
 inline std::string WindowOf(pid_t Pid, const std::string& Title) {
-  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
+  return Output("xdotool search --all --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
                 "$' 2>/dev/null | head -1");
 }
 
@@ -241,6 +246,86 @@ inline std::string WaitForWindow(pid_t Pid, const std::string& Title, int Second
 // Waits until the program Pid shows no window of that title; false when one stays.
 inline bool WaitForWindowGone(pid_t Pid, const std::string& Title, int Seconds = StateSeconds) {
   return WaitUntil([&] { return WindowOf(Pid, Title).empty(); }, Seconds);
+}
+
+// The window that has the keyboard focus ("" when none of a client has it).
+inline std::string FocusedWindow() { return Output("xdotool getwindowfocus 2>/dev/null"); }
+
+// Waits until Window has the keyboard focus; false when it never gets it.
+// Keys sent before then would reach the window that had it.
+inline bool WaitForFocus(const std::string& Window, int Seconds = StateSeconds) {
+  if (Window.empty()) return false;
+  if (WaitUntil([&] { return FocusedWindow() == Window; }, Seconds)) return true;
+  std::fprintf(stderr, "window %s did not take the focus in %d s\n", Window.c_str(), Seconds);
+  return false;
+}
+
+// Waits until the program Pid shows a window of that title and the window
+// takes the keys (a dialog opened by the step before): when the program has
+// not given it the focus within a few seconds, it is given it. Its id, or "".
+inline std::string WaitForDialog(pid_t Pid, const std::string& Title, int Seconds = StateSeconds) {
+  const std::string window = WaitForWindow(Pid, Title, Seconds);
+  if (!window.empty() && !WaitForFocus(window, 5)) Output("xdotool windowfocus --sync " + window + " 2>/dev/null");
+  return window;
+}
+
+// Presses Keys (xdotool key names) that open a pop-up of the program Pid (a
+// menu, a drop-down list) and waits until one more window of it shows; false
+// when none did. Keys for the pop-up can follow at once.
+inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = StateSeconds) {
+  const int before = VisibleWindows(Pid);
+  Output("xdotool key " + Keys);
+  if (WaitUntil([&] { return VisibleWindows(Pid) > before; }, Seconds)) return true;
+  std::fprintf(stderr, "no pop-up after %s in %d s\n", Keys.c_str(), Seconds);
+  return false;
+}
+
+// Whether the process Pid has ended (it may still wait for WaitFor to reap it).
+inline bool Ended(pid_t Pid) {
+  std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
+}
+
+// Alt+F4 on the program's Window; a question that comes ("Confirm": whether
+// to save) is answered with Key. The exit status, or -1 when it did not end.
+inline int CloseAnswering(pid_t Pid, const std::string& Window, const std::string& Key = "n") {
+  Output("xdotool windowfocus --sync " + Window + " key alt+F4");
+  WaitUntil([&] { return Ended(Pid) || !WindowOf(Pid, "Confirm").empty(); }, StateSeconds);
+  if (!Ended(Pid) && !WaitForDialog(Pid, "Confirm").empty()) Output("xdotool key " + Key);
+  return WaitFor(Pid, ExitSeconds);
+}
+
+// When File was last written (the epoch's start when it is not there).
+inline std::filesystem::file_time_type WrittenAt(const std::filesystem::path& File) {
+  std::error_code error;
+  const auto at = std::filesystem::last_write_time(File, error);
+  return error ? std::filesystem::file_time_type{} : at;
+}
+
+// Runs Command (by default Ctrl+S to the focused window) and waits until File
+// is written anew and its bytes stay the same for a moment; false when it
+// was not written.
+inline bool SaveAndWait(const std::filesystem::path& File, const std::string& Command = "xdotool key ctrl+s",
+                        int Seconds = StateSeconds) {
+  const auto before = WrittenAt(File);
+  Output(Command);
+  if (!WaitUntil([&] { return WrittenAt(File) != before; }, Seconds)) return false;
+  auto at = WrittenAt(File);
+  std::string bytes = ReadFile(File);
+  return WaitUntil(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const auto nowAt = WrittenAt(File);
+        std::string now = ReadFile(File);
+        const bool calm = nowAt == at && now == bytes;
+        at = nowAt;
+        bytes = std::move(now);
+        return calm;
+      },
+      Seconds);
 }
 
 // The pixels that differ between two pictures of one size, and where.
@@ -287,6 +372,7 @@ inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::strin
     last = std::move(next);
   }
   if (Settled) *Settled = calm >= 2;
+  if (calm < 2) std::fprintf(stderr, "the screen %s did not settle in %d s\n", Name.c_str(), Seconds);
   return last;
 }
 

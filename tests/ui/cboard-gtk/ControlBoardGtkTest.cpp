@@ -63,6 +63,12 @@ std::string ReadFile(const fs::path& File) {
   return text.str();
 }
 
+// Waits until Ready holds; false when it never did.
+template <class TReady>
+bool WaitUntil(TReady Ready) {
+  return testsupport::WaitUntil(Ready, testsupport::StateSeconds);
+}
+
 }  // namespace
 
 TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
@@ -91,12 +97,11 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   const int indexX = first.CentreX() + 2 * pitch, indexY = first.CentreY();
 
   // F6 (the board's command) hides it and shows it again.
+  // (Each step waits for the screen to show what it did.)
   Output("xdotool key F6");
-  Pause(1000);
-  EXPECT_FALSE(PressedPage(screen("hidden")).Found()) << "F6 hides the board";
+  EXPECT_TRUE(WaitUntil([&] { return !PressedPage(screen("hidden")).Found(); })) << "F6 hides the board";
   Output("xdotool key F6");
-  Pause(1000);
-  ASSERT_TRUE(PressedPage(screen("again")).Found()) << "F6 shows it again";
+  ASSERT_TRUE(WaitUntil([&] { return PressedPage(screen("again")).Found(); })) << "F6 shows it again";
 
   // First row: Headings, Bookmarks, Index, Sections, Styles; second row:
   // Lists, Reveal formatting, Selection, Format Palette, Clip Library.
@@ -113,15 +118,18 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
     mouseTo(b.X, b.Y);
     Output("xdotool click 1");
     mouseTo(640, 600);
-    Pause(1200);
-    const TBox now = PressedPage(screen(b.Name));
+    TBox now;
+    WaitUntil([&] {
+      now = PressedPage(screen(b.Name));
+      return now.Found() && std::abs(now.CentreX() - b.X) <= 3 && std::abs(now.CentreY() - b.Y) <= 3;
+    });
     ASSERT_TRUE(now.Found()) << b.Name;
     EXPECT_NEAR(now.CentreX(), b.X, 3) << b.Name;
     EXPECT_NEAR(now.CentreY(), b.Y, 3) << b.Name;
     last = now;
   }
   const TBox styles = last;
-  const TPicture stylesShot = screen("styles-list");
+  const TPicture stylesShot = testsupport::SettledScreen(shots, "styles-list");
 
   // The wheel over the list scrolls it (up: the caret's style, the last
   // row, is in view).
@@ -129,11 +137,11 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   const auto before = Area(stylesShot, 5, styles.Bottom + 80, 180, styles.Bottom + 400);
   mouseTo(listX, listY);
   Output("xdotool click 4 click 4 click 4");
-  Pause(1000);
-  const TPicture scrolled = screen("styles-wheel");
-  EXPECT_NE(Area(scrolled, 5, styles.Bottom + 80, 180, styles.Bottom + 400), before) << "the wheel scrolled the list";
+  EXPECT_TRUE(WaitUntil([&] {
+    return Area(screen("styles-wheel"), 5, styles.Bottom + 80, 180, styles.Bottom + 400) != before;
+  })) << "the wheel scrolled the list";
   for (int i = 0; i < 4; ++i) Output("xdotool click 4 click 4 click 4 click 4 click 4");
-  Pause(800);
+  testsupport::SettledScreen(shots, "styles-top");
 
   // A double click on the first row ("Alpha 01") applies it to the caret's
   // paragraph.
@@ -141,8 +149,7 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   Output("xdotool click 1");
   Pause(600);
   Output("xdotool click --repeat 2 --delay 80 1");
-  Pause(1200);
-  screen("applied");
+  testsupport::SettledScreen(shots, "applied");
 
   // The inner edge widens the board.
   const int edgeX = [&] {
@@ -172,14 +179,12 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   EXPECT_NE(wider.CentreX(), styles.CentreX()) << "the page buttons are laid out for the wider board";
 
   // Save (keeping RTF) and leave.
+  const auto written = testsupport::WrittenAt(doc);
   Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  Pause(1500);
-  Output("xdotool key Return");
-  Pause(800);
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(800);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  WaitUntil([&] { return testsupport::WrittenAt(doc) != written || testsupport::FocusedWindow() != window; });
+  if (testsupport::WrittenAt(doc) == written) Output("xdotool key Return");
+  EXPECT_TRUE(WaitUntil([&] { return testsupport::WrittenAt(doc) != written; })) << "not saved";
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 
   // The style was applied: the first paragraph carries the number of "Alpha 01".
   const std::string saved = ReadFile(doc);
@@ -211,8 +216,5 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   }, 20);
   ASSERT_TRUE(restarted.Found());
   EXPECT_NEAR(restarted.CentreX(), wider.CentreX(), 4) << "as wide as it was left";
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(800);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }

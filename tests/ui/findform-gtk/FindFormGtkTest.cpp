@@ -19,17 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::Output;
-using testsupport::Pause;
 using testsupport::Screen;
+using testsupport::SettledScreen;
 using testsupport::WaitFor;
+using testsupport::WaitForDialog;
+using testsupport::WaitForFocus;
+using testsupport::WaitForWindowGone;
 using testsupport::WaitUntil;
 
 pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
 
-// The newest visible window of the program whose name is Name ("" when none).
-std::string WindowNamed(pid_t Pid, const std::string& Name) {
-  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Name +
-                "$' 2>/dev/null | tail -1");
+// The program's main window once it is shown, focused and done painting; "" when none showed.
+std::string MainWindow(const fs::path& Shots) {
+  const std::string main = Output("timeout 60 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  if (main.empty()) return main;
+  Output("xdotool windowfocus --sync " + main);
+  SettledScreen(Shots, "started");
+  return main;
 }
 
 }  // namespace
@@ -48,31 +54,24 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
   }
   const pid_t pid = Start({"-dss", file.string()});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string main = MainWindow(shots);
   ASSERT_FALSE(main.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + main);
-  Pause(1500);
-  auto keys = [&](const std::string& Keys) {
-    Output("xdotool key --delay 80 " + Keys);
-    Pause(700);
-  };
-  auto type = [&](const std::string& Text) {
-    Output("xdotool type --delay 80 '" + Text + "'");
-    Pause(500);
-  };
+  // (Keys and clicks reach the program in the order they are sent: a step
+  // waits only where a window comes or goes or a file is written.)
+  auto keys = [&](const std::string& Keys) { Output("xdotool key --delay 80 " + Keys); };
+  auto type = [&](const std::string& Text) { Output("xdotool type --delay 80 '" + Text + "'"); };
   auto savedText = [&] {
-    Output("xdotool windowfocus --sync " + main + " key ctrl+s");
-    Pause(1500);
+    EXPECT_TRUE(testsupport::SaveAndWait(file, "xdotool windowfocus --sync " + main + " key ctrl+s")) << "not saved";
     return Output(std::string(QDOC_PROGRAM) + " text " + file.string());
   };
 
   // Find: the window opens on the hot key; "lazy" and Enter select the word.
   keys("ctrl+f");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Find / Replace").empty(); }, 20)) << "no find window";
-  Screen(shots, "find-open");
+  ASSERT_FALSE(WaitForDialog(pid, "Find / Replace").empty()) << "no find window";
+  SettledScreen(shots, "find-open");
   type("lazy");
   keys("Return");
-  Screen(shots, "find-found");
+  SettledScreen(shots, "find-found");
   // Escape closes the window (a hidden window still counts as mapped here, so
   // the document shows it); what is typed then takes the selection's place.
   keys("Escape");
@@ -83,8 +82,7 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
   // Replace All from the Replace page: the question at the document's end,
   // then the report; every "The" once.
   keys("ctrl+h");
-  Pause(1000);
-  const std::string find = WindowNamed(pid, "Find / Replace");
+  const std::string find = WaitForDialog(pid, "Find / Replace");
   ASSERT_FALSE(find.empty());
   // Places in the window, as its form lays it out: the Replace box and the
   // Replace All button.
@@ -94,20 +92,20 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
             2);
   auto click = [&](int Dx, int Dy) {
     Output("xdotool mousemove --sync " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " click 1");
-    Pause(500);
   };
   keys("ctrl+a");
   type("The");
   click(140, 109);
   type("One");
-  Screen(shots, "replace-filled");
+  SettledScreen(shots, "replace-filled");
   click(539, 95);
-  Pause(1000);
+  ASSERT_FALSE(WaitForDialog(pid, "Confirm").empty()) << "no question at the document's end";
   Screen(shots, "replace-question");
   keys("Return");
-  Pause(1000);
-  Screen(shots, "replace-report");
+  ASSERT_FALSE(WaitForDialog(pid, "Information").empty()) << "no report";
+  SettledScreen(shots, "replace-report");
   keys("Return");
+  ASSERT_TRUE(WaitForWindowGone(pid, "Information"));
   keys("Escape");
   const std::string replaced = savedText();
   EXPECT_NE(replaced.find("One quick brown fox."), std::string::npos) << replaced;
@@ -117,10 +115,10 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
   // Go To: "3" and Enter put the caret on page 3.
   Output("xdotool windowfocus --sync " + main);
   keys("ctrl+g");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Go To").empty(); }, 20)) << "no Go To window";
+  ASSERT_FALSE(WaitForDialog(pid, "Go To").empty()) << "no Go To window";
   type("3");
   keys("Return");
-  Screen(shots, "goto-page3");
+  SettledScreen(shots, "goto-page3");
   keys("Escape");
   Output("xdotool windowfocus --sync " + main);
   type("X");
@@ -169,20 +167,18 @@ TEST(FindFormGtk, GoToLeavesTheCaretsPlaceVisibleWhileItKeepsTheFocus) {
          "\\page Page four.\\par}";
   const pid_t pid = Start({"-dss", file.string()});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string main = MainWindow(shots);
   ASSERT_FALSE(main.empty());
-  Output("xdotool windowfocus --sync " + main);
-  Pause(1500);
   Output("xdotool key ctrl+g");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Go To").empty(); }, 20)) << "no Go To window";
-  const std::string goTo = WindowNamed(pid, "Go To");
+  const std::string goTo = WaitForDialog(pid, "Go To");
+  ASSERT_FALSE(goTo.empty()) << "no Go To window";
   // Away from the bottom of the page, where the caret will stand.
   Output("xdotool windowmove --sync " + goTo + " 820 140");
-  Pause(700);
   Output("xdotool windowfocus --sync " + goTo);
+  const testsupport::TPicture before = SettledScreen(shots, "goto-moved");
   Output("xdotool type --delay 80 3");
   Output("xdotool key Return");
-  Pause(1500);
+  const testsupport::TPicture shot = testsupport::ScreenAfterChange(shots, "goto-page3-inactive-caret", before);
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + goTo + " | grep Position").c_str(), "  Position: %d,%d",
                         &x, &y),
@@ -190,7 +186,6 @@ TEST(FindFormGtk, GoToLeavesTheCaretsPlaceVisibleWhileItKeepsTheFocus) {
   ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + goTo + " | grep Geometry").c_str(),
                         "  Geometry: %dx%d", &w, &h),
             2);
-  const testsupport::TPicture shot = Screen(shots, "goto-page3-inactive-caret");
   EXPECT_GE(InactiveCaretTop(shot, x, y, x + w, y + h), 0) << "no caret drawn where the caret went";
   Output("xdotool key Escape");
   Output("xdotool windowfocus --sync " + main + " key alt+F4");
@@ -213,56 +208,64 @@ TEST(FindFormGtk, ABoldCriterionFindsOnlyTheBoldWord) {
   }
   const pid_t pid = Start({"-dss", file.string()});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string main = MainWindow(shots);
   ASSERT_FALSE(main.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + main);
-  Pause(1500);
-  auto keys = [&](const std::string& Keys) {
-    Output("xdotool key --delay 80 " + Keys);
-    Pause(700);
-  };
-  auto type = [&](const std::string& Text) {
-    Output("xdotool type --delay 80 '" + Text + "'");
-    Pause(500);
-  };
+  auto keys = [&](const std::string& Keys) { Output("xdotool key --delay 80 " + Keys); };
+  auto type = [&](const std::string& Text) { Output("xdotool type --delay 80 '" + Text + "'"); };
   keys("ctrl+f");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Find / Replace").empty(); }, 20)) << "no find window";
-  const std::string find = WindowNamed(pid, "Find / Replace");
+  const std::string find = WaitForDialog(pid, "Find / Replace");
+  ASSERT_FALSE(find.empty()) << "no find window";
   int x = 0, y = 0;
   auto locate = [&] {
     ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Position").c_str(),
                           "  Position: %d,%d", &x, &y),
               2);
   };
+  auto height = [&] {
+    int w = 0, h = 0;
+    std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Geometry").c_str(), "  Geometry: %dx%d", &w, &h);
+    return h;
+  };
   auto click = [&](int Dx, int Dy) {
     Output("xdotool mousemove --sync " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " click 1");
-    Pause(700);
   };
   locate();
-  // "More", then the Format box under the Find box.
-  click(510, 125);
+  // "More" (the window grows, and may move up), then the Format box under
+  // the Find box, which shows the format bar.
+  // (A busy machine may still be placing the window when the click comes: a
+  // click that changed nothing in a while is made again.)
+  const int small = height();
+  bool grown = false;
+  for (int attempt = 0; attempt < 3 && !grown; ++attempt) {
+    locate();
+    click(510, 125);
+    grown = WaitUntil([&] { return height() > small; }, 8);
+  }
+  ASSERT_TRUE(grown) << "More did not grow the window";
   locate();
+  const testsupport::TPicture more = SettledScreen(shots, "more");
   click(40, 86);
-  Screen(shots, "format-bar");
+  testsupport::ScreenAfterChange(shots, "format-bar", more);
   // The font button opens the Font Format dialog; Bold, then OK.
   click(135, 87);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Font Format").empty(); }, 20)) << "no font dialog";
+  ASSERT_FALSE(WaitForDialog(pid, "Font Format").empty()) << "no font dialog";
   keys("alt+b");
   Screen(shots, "font-bold");
   keys("Return");
-  Pause(500);
+  ASSERT_TRUE(WaitForWindowGone(pid, "Font Format"));
   // The word, then Enter: the bold one is selected; typing replaces it.
   Output("xdotool windowactivate --sync " + find);
   click(140, 63);
   keys("ctrl+a");
   type("word");
   keys("Return");
-  Screen(shots, "bold-found");
+  SettledScreen(shots, "bold-found");
   keys("Escape");
+  // (The window closing gives the focus back to the document: a moment.)
+  testsupport::Pause(700);
   Output("xdotool windowfocus --sync " + main);
   type("X");
-  Output("xdotool windowfocus --sync " + main + " key ctrl+s");
-  Pause(1500);
+  EXPECT_TRUE(testsupport::SaveAndWait(file, "xdotool windowfocus --sync " + main + " key ctrl+s")) << "not saved";
   const std::string text = Output(std::string(QDOC_PROGRAM) + " text " + file.string());
   EXPECT_NE(text.find("One word, X and word."), std::string::npos) << text;
   Output("xdotool windowfocus --sync " + main + " key alt+F4");
@@ -284,14 +287,11 @@ TEST(FindFormGtk, MoreGrowsTheWindowByTheOptionsAndLessShrinksIt) {
   }
   const pid_t pid = Start({"-dss", file.string()});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string main = MainWindow(shots);
   ASSERT_FALSE(main.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + main);
-  Pause(1500);
   Output("xdotool key --delay 80 ctrl+f");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Find / Replace").empty(); }, 20)) << "no find window";
-  Pause(700);
-  const std::string find = WindowNamed(pid, "Find / Replace");
+  const std::string find = WaitForDialog(pid, "Find / Replace");
+  ASSERT_FALSE(find.empty()) << "no find window";
   int x = 0, y = 0;
   auto locate = [&] {
     ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Position").c_str(),
@@ -319,11 +319,11 @@ TEST(FindFormGtk, MoreGrowsTheWindowByTheOptionsAndLessShrinksIt) {
   ASSERT_GT(small, 0);
   Screen(shots, "find-less");
   EXPECT_TRUE(clickMoreLessUntil(small + 80)) << small << " -> " << height();
-  Pause(500);
+  testsupport::Pause(500);
   EXPECT_EQ(height(), small + 80) << "the window keeps its new height";
   Screen(shots, "find-more");
   EXPECT_TRUE(clickMoreLessUntil(small)) << small << " -> " << height();
-  Pause(500);
+  testsupport::Pause(500);
   EXPECT_EQ(height(), small);
   Screen(shots, "find-less-again");
   Output("xdotool key Escape");
@@ -349,44 +349,41 @@ TEST(FindFormGtk, BatchConversionConvertsAFolderChosenInTheFolderChooser) {
   }
   const pid_t pid = Start({"-dss", "-n"});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string main = MainWindow(shots);
   ASSERT_FALSE(main.empty()) << "no window with the application title";
-  Output("xdotool windowfocus --sync " + main);
-  Pause(1500);
-  auto keys = [&](const std::string& Keys) {
-    Output("xdotool key --delay 80 " + Keys);
-    Pause(700);
-  };
-  auto type = [&](const std::string& Text) {
-    Output("xdotool type --delay 60 '" + Text + "'");
-    Pause(500);
-  };
-  keys("alt+f");
+  auto keys = [&](const std::string& Keys) { Output("xdotool key --delay 80 " + Keys); };
+  auto type = [&](const std::string& Text) { Output("xdotool type --delay 60 '" + Text + "'"); };
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+f")) << "no File menu";
   keys("r");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Batch Conversion").empty(); }, 20)) << "no dialog";
-  const std::string dialog = WindowNamed(pid, "Batch Conversion");
+  const std::string dialog = WaitForDialog(pid, "Batch Conversion");
+  ASSERT_FALSE(dialog.empty()) << "no dialog";
   int x = 0, y = 0;
   ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + dialog + " | grep Position").c_str(),
                         "  Position: %d,%d", &x, &y),
             2);
   auto click = [&](int Dx, int Dy) {
     Output("xdotool mousemove --sync " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " click 1");
-    Pause(700);
   };
+  // The folder chooser: a window more while it is open, the path typed once
+  // it is done painting.
   auto chooseFolder = [&](int Dx, int Dy, const fs::path& Folder) {
+    const int windows = testsupport::VisibleWindows(pid);
     click(Dx, Dy);
-    Pause(1500);
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::VisibleWindows(pid) > windows; }, testsupport::StateSeconds))
+        << "no folder chooser";
+    SettledScreen(shots, "folder-chooser");
     keys("ctrl+l");
     type(Folder.string() + "/");
     keys("Return");
-    Pause(1000);
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::VisibleWindows(pid) <= windows; }, testsupport::StateSeconds))
+        << "the folder chooser stayed";
   };
   click(30, 34);  // RTF
   chooseFolder(312, 78, src);
   chooseFolder(312, 176, dest);
-  Screen(shots, "batch-dialog");
+  SettledScreen(shots, "batch-dialog");
   click(240, 230);  // OK
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dest / "two.rtf"); }, 30)) << "nothing converted";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dest / "two.rtf"); }, testsupport::StateSeconds)) << "nothing converted";
   Screen(shots, "batch-done");
   EXPECT_NE(Output(std::string(QDOC_PROGRAM) + " text " + (dest / "one.rtf").string()).find("Document one."),
             std::string::npos);

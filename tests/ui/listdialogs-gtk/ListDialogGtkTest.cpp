@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,22 +24,38 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::Output;
-using testsupport::Pause;
+using testsupport::ReadFile;
 using testsupport::Screen;
+using testsupport::SettledScreen;
 using testsupport::TPicture;
 using testsupport::WaitFor;
+using testsupport::WaitForDialog;
+using testsupport::WaitForWindowGone;
 
-std::string ReadFile(const fs::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A click at a point of a window's client area.
+// A click at a point of a window's client area. (Clicks and keys reach the
+// program in the order they are sent: a step waits only where a window comes
+// or goes, the window changes what it shows, or a file is written.)
 void ClickIn(const std::string& Window, int X, int Y) {
   Output("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) + " click 1");
-  Pause(500);
+}
+
+// A click that changes what the window shows (a tab, a drop-down list): the
+// screen once it shows the change and is done painting, kept as Shots/Name.png.
+TPicture ClickInAndWait(const std::string& Window, int X, int Y, const fs::path& Shots, const std::string& Name) {
+  const TPicture before = Screen(Shots, Name);
+  ClickIn(Window, X, Y);
+  return testsupport::ScreenAfterChange(Shots, Name, before);
+}
+
+// Ctrl+A, then Format, "List...": the list dialog once it is shown and done
+// painting (kept as Shots/Name.png); "" when it did not show.
+std::string OpenListDialog(pid_t Pid, const fs::path& Shots, const std::string& Name) {
+  Output("xdotool key ctrl+a");
+  if (!testsupport::KeysOpeningPopup(Pid, "alt+o")) return "";
+  Output("xdotool key l");
+  const std::string dialog = WaitForDialog(Pid, "List");
+  if (!dialog.empty()) SettledScreen(Shots, Name);
+  return dialog;
 }
 
 TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
@@ -56,31 +71,22 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   ASSERT_FALSE(window.empty()) << "no window with the application title";
 
   // The whole text.
-  Output("xdotool key ctrl+a");
-  Pause(500);
-  Output("xdotool key alt+o");
-  Pause(800);
-  Output("xdotool key l");
-  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^List$' | head -1");
+  const std::string dialog = OpenListDialog(pid, shots, "list-dialog-no-list");
   ASSERT_FALSE(dialog.empty()) << "no list dialog";
-  Pause(1500);
-  Screen(shots, "list-dialog-no-list");
 
   // The "Simple numbered" tab, then the level text's end.
-  ClickIn(dialog, 136 + 200, 16);
-  Pause(800);
+  ClickInAndWait(dialog, 136 + 200, 16, shots, "list-dialog-simple-numbered");
   ClickIn(dialog, 136 + 10 + 90 + 140, 30 + 52 + 6 + 10);
   Output("xdotool key End");
   Output("xdotool type --delay 100 'Ж'");
-  Pause(500);
-  Output("printf 'ab\\ncd\\n' | xclip -selection clipboard >/dev/null 2>&1; sleep 0.5");
+  Output("printf 'ab\\ncd\\n' | xclip -selection clipboard >/dev/null 2>&1");
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [] { return Output("timeout 5 xclip -o -selection clipboard 2>/dev/null") == "ab\ncd"; }, 20));
   Output("xdotool key ctrl+v");
-  Pause(1000);
-  Screen(shots, "list-dialog-numbered");
+  SettledScreen(shots, "list-dialog-numbered");
   Output("xdotool key Return");
-  Pause(1000);
-  Output("xdotool key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(WaitForWindowGone(pid, "List"));
+  ASSERT_TRUE(testsupport::SaveAndWait(doc)) << "not saved";
 
   const std::string saved = ReadFile(doc);
   EXPECT_NE(saved.find("\\listtable"), std::string::npos) << saved;
@@ -97,10 +103,7 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   EXPECT_NE(saved.find("\\u49?\\u46?\\u1046?\\u97?\\u98?\\tab}"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\\u51?\\u46?\\u1046?\\u97?\\u98?\\tab}three"), std::string::npos) << saved;
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The text of level Level (0-based) of the first list of a saved document's
@@ -128,43 +131,25 @@ TEST(ListDialogGtk, ALevelNumberGoesWithOneBackspaceAndTheGalleryLoadsAnEntry) {
   const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss", doc.string()});
   ASSERT_GT(pid, 0);
   ASSERT_FALSE(window.empty()) << "no window with the application title";
-  auto openDialog = [&] {
-    Output("xdotool key ctrl+a");
-    Pause(500);
-    Output("xdotool key alt+o");
-    Pause(800);
-    Output("xdotool key l");
-    const std::string dialog = Output("timeout 20 xdotool search --sync --name '^List$' | head -1");
-    Pause(1500);
-    return dialog;
-  };
-
-  std::string dialog = openDialog();
+  std::string dialog = OpenListDialog(pid, shots, "list-dialog");
   ASSERT_FALSE(dialog.empty()) << "no list dialog";
   // The "Outline" tab, its level 2, the level text's end.
-  ClickIn(dialog, 136 + 330, 16);
-  Pause(800);
-  ClickIn(dialog, 136 + 6 + 22, 6 + 28 + 18 + 17 + 8);
-  Screen(shots, "list-dialog-outline-level2");
+  ClickInAndWait(dialog, 136 + 330, 16, shots, "list-dialog-outline");
+  ClickInAndWait(dialog, 136 + 6 + 22, 6 + 28 + 18 + 17 + 8, shots, "list-dialog-outline-level2");
   Output("xdotool key alt+t");
-  Pause(500);
   Output("xdotool key End");
   Output("xdotool type --delay 100 'Ж'");
-  Pause(500);
   // "Level 1" from the combo box (its arrow, then its first item) goes in at
   // the caret.
-  ClickIn(dialog, 136 + 62 + 250 + 90, 6 + 52 + 52 + 10);
+  ClickInAndWait(dialog, 136 + 62 + 250 + 90, 6 + 52 + 52 + 10, shots, "list-dialog-level-numbers");
   ClickIn(dialog, 136 + 62 + 250 + 30, 6 + 52 + 52 + 21 + 8);
-  Screen(shots, "list-dialog-level-number-inserted");
+  SettledScreen(shots, "list-dialog-level-number-inserted");
   Output("xdotool key alt+t");
-  Pause(500);
   Output("xdotool key End BackSpace");
-  Pause(800);
-  Screen(shots, "list-dialog-level-number-removed");
+  SettledScreen(shots, "list-dialog-level-number-removed");
   Output("xdotool key Return");
-  Pause(1000);
-  Output("xdotool key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(WaitForWindowGone(pid, "List"));
+  ASSERT_TRUE(testsupport::SaveAndWait(doc)) << "not saved";
   std::string saved = ReadFile(doc);
   const std::string level2 = SavedLevelText(saved, 1);
   ASSERT_FALSE(level2.empty()) << saved;
@@ -173,26 +158,21 @@ TEST(ListDialogGtk, ALevelNumberGoesWithOneBackspaceAndTheGalleryLoadsAnEntry) {
 
   // The gallery's second outline list ("1.", "1.1.", ...), loaded, replaces
   // the edited list.
-  dialog = openDialog();
+  dialog = OpenListDialog(pid, shots, "list-dialog-gallery");
   ASSERT_FALSE(dialog.empty()) << "no list dialog";
-  Screen(shots, "list-dialog-gallery");
   ClickIn(dialog, 8 + 6 + 240 + 60, 240 + 26 + 85);
   ClickIn(dialog, 8 + 494 + 33, 240 + 45 + 9);
-  Screen(shots, "list-dialog-gallery-loaded");
+  SettledScreen(shots, "list-dialog-gallery-loaded");
   // OK.
   ClickIn(dialog, 458, 467);
-  Pause(1000);
-  Output("xdotool key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(WaitForWindowGone(pid, "List"));
+  ASSERT_TRUE(testsupport::SaveAndWait(doc)) << "not saved";
   saved = ReadFile(doc);
   EXPECT_EQ(saved.find("\\u1046"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
   EXPECT_NE(SavedLevelText(saved, 1).find("\\'00.\\'01."), std::string::npos) << saved;
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The Lists page: its button on the Control Board, the two lists of the
@@ -215,17 +195,12 @@ TEST(ListDialogGtk, TheListsPageSelectsTheParagraphsOfAList) {
   ASSERT_GT(pid, 0);
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   // The Lists page's button: the first of the board's second row.
-  ClickIn(window, 43, 174);
-  Pause(1500);
-  Screen(shots, "lists-page");
+  const TPicture page = ClickInAndWait(window, 43, 174, shots, "lists-page");
   // The first item, then a double click on it.
   Output("xdotool mousemove --window " + window + " 90 300 click --repeat 2 --delay 80 1");
-  Pause(1000);
-  Screen(shots, "lists-page-selected");
+  testsupport::ScreenAfterChange(shots, "lists-page-selected", page);
   Output("xdotool key Delete");
-  Pause(500);
-  Output("xdotool key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::SaveAndWait(doc)) << "not saved";
 
   const std::string saved = ReadFile(doc);
   EXPECT_EQ(saved.find("alpha"), std::string::npos) << saved;
@@ -233,10 +208,7 @@ TEST(ListDialogGtk, TheListsPageSelectsTheParagraphsOfAList) {
   EXPECT_NE(saved.find("gamma"), std::string::npos) << saved;
   EXPECT_NE(saved.find("start"), std::string::npos) << saved;
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The outline tab's preview cannot show the nine levels: the mouse resting
@@ -253,27 +225,21 @@ TEST(ListDialogGtk, TheOutlinePreviewOpensAtFullSize) {
   const auto [pid, window] = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss", doc.string()});
   ASSERT_GT(pid, 0);
   ASSERT_FALSE(window.empty()) << "no window with the application title";
-  Output("xdotool key ctrl+a");
-  Pause(500);
-  Output("xdotool key alt+o");
-  Pause(800);
-  Output("xdotool key l");
-  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^List$' | head -1");
+  const std::string dialog = OpenListDialog(pid, shots, "list-dialog");
   ASSERT_FALSE(dialog.empty()) << "no list dialog";
-  Pause(1500);
-  ClickIn(dialog, 136 + 282, 16);  // "Outline"
-  Pause(800);
+  ClickInAndWait(dialog, 136 + 282, 16, shots, "list-dialog-outline");  // "Outline"
   // The mouse on the preview box (120 x 170 at 8, 10), away first.
-  Output("xdotool mousemove --window " + dialog + " 300 300");
-  Pause(500);
-  Output("xdotool mousemove --window " + dialog + " 60 100");
-  Pause(1500);
-  const TPicture hovered = Screen(shots, "outline-preview-button");
+  Output("xdotool mousemove --sync --window " + dialog + " 300 300");
+  const TPicture away = SettledScreen(shots, "outline-preview-away");
+  Output("xdotool mousemove --sync --window " + dialog + " 60 100");
+  bool shown = false;
+  const TPicture hovered = testsupport::ScreenAfterChange(shots, "outline-preview-button", away,
+                                                          testsupport::StateSeconds, &shown);
+  EXPECT_TRUE(shown) << "no button on the preview";
   // The button lies 32 pixels in from the preview's bottom-right corner.
   const int bx = 8 + 120 - 32 + 8, by = 10 + 170 - 32 + 8;
   Output("xdotool mousemove --window " + dialog + " " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
-  Pause(1500);
-  const TPicture opened = Screen(shots, "outline-full-preview");
+  const TPicture opened = testsupport::ScreenAfterChange(shots, "outline-full-preview", hovered);
   // The preview window opens at the button and runs right and down, over the dialog.
   const std::string geometry = Output("xdotool getwindowgeometry --shell " + dialog);
   const auto field = [&](const std::string& Name) {
@@ -287,15 +253,11 @@ TEST(ListDialogGtk, TheOutlinePreviewOpensAtFullSize) {
       if (hovered.Has(x, y) && opened.Has(x, y)) changed += hovered.At(x, y) != opened.At(x, y);
   EXPECT_GT(changed, 2000) << "no full-size preview window";
   Output("xdotool key Escape");
-  Pause(800);
-  Screen(shots, "outline-full-preview-closed");
+  testsupport::ScreenAfterChange(shots, "outline-full-preview-closed", opened);
 
   Output("xdotool key Escape");
-  Pause(500);
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_TRUE(WaitForWindowGone(pid, "List"));
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 }  // namespace
