@@ -21,9 +21,19 @@ namespace {
 
 DWORD appProperties = STAP_ALLOW_NONCLIENT | STAP_ALLOW_CONTROLS | STAP_ALLOW_WEBCONTENT;
 
+// Every theme handed out and not yet closed. The set owns them: themes still
+// open when the program ends (the controls' shared ones among them) are freed
+// with it.
+struct TLiveThemes {
+  std::unordered_set<HTHEME> Themes;
+  ~TLiveThemes() {
+    for (HTHEME t : Themes) delete t;
+  }
+};
+
 std::unordered_set<HTHEME>& liveThemes() {
-  static std::unordered_set<HTHEME> themes;
-  return themes;
+  static TLiveThemes live;
+  return live.Themes;
 }
 
 TThemeEngine* backendEngine() { return HasBackend() ? CurrentBackend().ThemeEngine() : nullptr; }
