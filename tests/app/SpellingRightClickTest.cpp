@@ -12,6 +12,7 @@
 #include "core/settings/Options.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "files/DocFormats.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -23,6 +24,7 @@
 #include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/forms/App.h"
 #include "document/layout/DocLayout.h"
+#include "platform/system/SystemTime.h"
 #include "platform/window/WindowExtras.h"
 #include "ui/commands/ToolCommands.h"
 #include "core/ui/MessageBox.h"
@@ -31,6 +33,14 @@
 #include "ui/shell/MainForm.h"
 
 namespace {
+
+// Runs while the menu loop owned by the pop-up list waits for input.
+std::function<void()> gWhileMenuWaits;
+WNDPROC gListProc = nullptr;
+LRESULT spyOnPopupList(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (Msg == WM_ENTERIDLE && gWhileMenuWaits) gWhileMenuWaits();
+  return CallWindowProcW(gListProc, Wnd, Msg, W, L);
+}
 
 class SpellingRightClickTest : public ShellTest {
  protected:
@@ -156,4 +166,41 @@ TEST_F(SpellingRightClickTest, AWordJustTypedOffersItsSuggestionsFromItsFirstLet
   RightClick(At(doc, 0, 6, 1));
   EXPECT_NE(SpellingCaptions().find("beta"), std::string::npos) << SpellingCaptions();
   EXPECT_EQ(doc->Caret.Offset, 6);
+}
+
+TEST_F(SpellingRightClickTest, TheFirstSuggestionIsHighlightedOnceTheUserRests) {
+  TDoc* doc = Open("alpha betta gamma");
+  ASSERT_NE(doc, nullptr);
+  const auto s = SurfaceOfWindow(GetMainForm()->Handle);
+  // While the pop-up is open the clock moves on; after a while Enter is
+  // pressed, which chooses the highlighted item (Escape closes the menu if
+  // Enter did not).
+  int waits = 0;
+  gWhileMenuWaits = [&] {
+    ++waits;
+    AdvanceFakeClock(40);
+    if (waits == 12) {
+      Headless->PostKey(s, XKB_KEY_Return, true, 0);
+      Headless->PostKey(s, XKB_KEY_Return, false, 0);
+    } else if (waits == 30) {
+      Headless->PostKey(s, XKB_KEY_Escape, true, 0);
+      Headless->PostKey(s, XKB_KEY_Escape, false, 0);
+    }
+  };
+  gListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(PopupList().Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&spyOnPopupList)));
+  StartFakeClock(1700000000000, 1000000);
+  Headless->AdvanceClock(1000);
+  const POINT p = At(doc, 0, 6, 2);
+  Headless->PostMouse(s, p.x, p.y, TPointerButton::Right, true, 0);
+  Headless->PostMouse(s, p.x, p.y, TPointerButton::Right, false, 0);
+  Run();
+  SetWindowLongPtrW(PopupList().Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gListProc));
+  gWhileMenuWaits = nullptr;
+  StopFakeClock();
+  EXPECT_GE(waits, 12);
+  std::string text;
+  for (char16_t c : doc->GetPar(0)->GetWideText())
+    if (c >= 32 && c < 128) text += static_cast<char>(c);
+  EXPECT_EQ(text, "alpha beta gamma");
 }
