@@ -431,7 +431,9 @@ class TDocForm : public TCommandForm {
   void PanTo(POINT Client);
   void EndPan();
   // The magnifying glass: one zoom step (Ctrl 10 %, Shift 100 %, else 25 %)
-  // keeping the document point under Client in place.
+  // keeping the document point under Client in place; Client.x ==
+  // ZoomAtViewCentre stands for the centre of the view.
+  static constexpr LONG ZoomAtViewCentre = static_cast<LONG>(0x80000000u);
   void ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys);
   // Records the mouse for the auto-scroll timer and starts or stops it: a
   // ruler's drag scrolls past the ruler's ends, anything else outside the

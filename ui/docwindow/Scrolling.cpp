@@ -475,6 +475,11 @@ void TDocForm::EndPan() {
 }
 
 void TDocForm::ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys) {
+  if (Client.x == ZoomAtViewCentre) {
+    RECT view;
+    GetViewRect(view);
+    Client = POINT{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+  }
   POINT at;
   ClientToDoc(Client, at);
   TCommandParam param;
