@@ -461,8 +461,12 @@ class TDocForm : public TCommandForm {
 };
 
 // The text of the page hint for a vertical scroll position: "Page N" and the
-// outline of headings in force there; Page receives the page (-1 none).
-std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page);
+// outline of headings in force there; Page receives the page (-1 none). With
+// Width (a line's width in the hint's font), a line wider than MaxWidth less
+// 6 pixels is cut to fit and ends in "...".
+std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page,
+                            const std::function<std::int32_t(const std::u16string&)>& Width = {},
+                            std::int32_t MaxWidth = 0);
 // What the view scrolls by per auto-scroll tick for an overshoot in pixels.
 std::int32_t AutoScrollSpeed(std::int32_t Overshoot);
 
