@@ -495,6 +495,13 @@ std::int32_t TPage::GetLineNumber(const TLine* Line) {
   return count;
 }
 
+TBox* TBox::FindBoxWithin(std::int32_t X, std::int32_t Y, bool AnyBox, TStorySet Stories) {
+  TBox* best = nullptr;
+  std::int32_t bestLevel = -1;
+  visitForHit(this, X, Y, 0, AnyBox, Stories, -1, best, bestLevel);
+  return best;
+}
+
 TBox* TPage::FindBoxAt(std::int32_t X, std::int32_t Y, bool AnyBox, TStorySet Stories) {
   TBox* best = nullptr;
   std::int32_t bestLevel = -1;

@@ -140,6 +140,9 @@ class TBox : public TObject {
                    std::int32_t& Y) const;
   void GetAbsolutePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& X, std::int32_t& Y) const;
   void GetPagePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& X, std::int32_t& Y) const;
+  // The box of this subtree at (X, Y), relative to this box's top-left, as
+  // TPage::FindBoxAt searches a page.
+  TBox* FindBoxWithin(std::int32_t X, std::int32_t Y, bool AnyBox, TStorySet Stories);
   void UpdatePixelCoords();
 
   // Vertical stacking of the children.

@@ -39,6 +39,9 @@ class TCommandManager;
 struct TParamCommandHooks {
   // The document window arranges its controls and view area again.
   std::function<void(TDoc&)> ArrangeDocWindow;
+  // The document window zooms one step in or out (Ctrl: 10 %) keeping the
+  // centre of its view in place, as the magnifying glass does at a point.
+  std::function<void(TDoc&, bool ZoomIn)> ZoomAtViewCentre;
   // The other document of side-by-side viewing with synchronized scrolling
   // that zooms along with Doc (nil when none).
   std::function<TDoc*(TDoc&)> ZoomPartner;

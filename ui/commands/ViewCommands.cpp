@@ -413,6 +413,10 @@ void plugZoom(TCommandManager& M) {
       [](TCommandManager& m, TCommandId id) {
         // The centre of the view keeps its place.
         TDoc* doc = m.GetTargetDoc();
+        if (doc->Form && ParamCommandHooks().ZoomAtViewCentre) {
+          ParamCommandHooks().ZoomAtViewCentre(*doc, id == 6196);
+          return;
+        }
         TCommandParam p;
         p.ZoomIn = id == 6196;
         p.Value = 10;

@@ -431,7 +431,9 @@ class TDocForm : public TCommandForm {
   void PanTo(POINT Client);
   void EndPan();
   // The magnifying glass: one zoom step (Ctrl 10 %, Shift 100 %, else 25 %)
-  // keeping the document point under Client in place.
+  // keeping the document point under Client in place; Client.x ==
+  // ZoomAtViewCentre stands for the centre of the view.
+  static constexpr LONG ZoomAtViewCentre = static_cast<LONG>(0x80000000u);
   void ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys);
   // Records the mouse for the auto-scroll timer and starts or stops it: a
   // ruler's drag scrolls past the ruler's ends, anything else outside the
@@ -459,8 +461,12 @@ class TDocForm : public TCommandForm {
 };
 
 // The text of the page hint for a vertical scroll position: "Page N" and the
-// outline of headings in force there; Page receives the page (-1 none).
-std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page);
+// outline of headings in force there; Page receives the page (-1 none). With
+// Width (a line's width in the hint's font), a line wider than MaxWidth less
+// 6 pixels is cut to fit and ends in "...".
+std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page,
+                            const std::function<std::int32_t(const std::u16string&)>& Width = {},
+                            std::int32_t MaxWidth = 0);
 // What the view scrolls by per auto-scroll tick for an overshoot in pixels.
 std::int32_t AutoScrollSpeed(std::int32_t Overshoot);
 

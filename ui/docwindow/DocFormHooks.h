@@ -47,6 +47,9 @@ struct TDocFormHooks {
   std::function<void()> CloseOverflowMenus;
   // The word-completion and clip-name pop-ups hide.
   std::function<void()> HideTransientPopups;
+  // The spelling pop-up opens with suggestions: the main window presses Down
+  // once the user rests, so that the first suggestion is highlighted.
+  std::function<void()> SuggestionMenuOpening;
   // The wheel turned over a side pane (the Control Board) scrolls that pane's
   // current page: true when the pane took the message (a screen point).
   std::function<bool(POINT Screen, WPARAM WParam, LPARAM LParam)> PanelWheel;

@@ -317,9 +317,20 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     // 4.
     TPage* page = pageAt(Doc, Hit.Pos.Page);
     const std::int32_t px = P.x - page->PixelBounds.Left, py = P.y - page->PixelBounds.Top;
+    // A text box found outside the box under the point (the nearest lines of
+    // a neighbour) gives way to one inside that box when it has any.
+    const auto repair = [&](TStorySet Stories) {
+      if (!Hit.TextBox || !Hit.Box || Hit.TextBox == Hit.Box) return;
+      for (const TBox* b = Hit.TextBox->Parent; b; b = b->Parent)
+        if (b == Hit.Box) return;
+      std::int32_t bx = 0, by = 0;
+      Hit.Box->GetPagePos(0, 0, bx, by);
+      if (TBox* inside = Hit.Box->FindBoxWithin(px - bx, py - by, false, Stories)) Hit.TextBox = inside;
+    };
     if (StoryKinds != 0) {
       Hit.Box = page->FindBoxAt(px, py, true, StoryKinds);
       Hit.TextBox = page->FindBoxAt(px, py, false, StoryKinds);
+      repair(StoryKinds);
     } else {
       Hit.Box = page->FindBoxAt(px, py, true, 0);
       TBox* area = Hit.Box ? headerFooterArea(Hit.Box) : nullptr;
@@ -329,6 +340,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
           Hit.TextBox = page->FindBoxAt(px, py, false, static_cast<std::uint8_t>(1u << StoryHeadersFooters));
       } else if (!area) {
         Hit.TextBox = page->FindBoxAt(px, py, false, StoriesBody);
+        repair(StoriesBody);
       }
     }
     if (!Hit.TextBox || !Hit.TextBox->LineCount()) {

@@ -76,7 +76,8 @@ std::int32_t scrollSpeed(std::int32_t D) { return static_cast<std::int32_t>(std:
 
 std::int32_t AutoScrollSpeed(std::int32_t Overshoot) { return scrollSpeed(Overshoot); }
 
-std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page) {
+std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page,
+                            const std::function<std::int32_t(const std::u16string&)>& Width, std::int32_t MaxWidth) {
   Page = -1;
   const std::int32_t count = Doc.Pages->Count;
   if (count <= 1) return {};
@@ -98,13 +99,23 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
   Page = best;
   TPage* page = Doc.Pages->Get<TPage>(best);
   TList* lines = page->CollectLines(1u << StoryMain);
-  // The heading in force: the first on the page, else the nearest before its last line.
+  // The heading in force: in print layout the first on the page; in the
+  // draft views the last one whose line begins above the view's centre;
+  // else the nearest before the page's last line.
+  const bool draft = Doc.ViewMode != vmPrintLayout;
   std::int32_t heading = -1, lastPar = -1;
   for (std::int32_t i = 0; lines && i < lines->Count; ++i) {
     TLine* l = lines->Get<TLine>(i);
     if (!l || !l->Par) continue;
     lastPar = l->Par->Index;
-    if (heading < 0 && headingLevel(Doc, lastPar) >= 0) heading = lastPar;
+    if (headingLevel(Doc, lastPar) < 0) continue;
+    if (!draft) {
+      if (heading < 0) heading = lastPar;
+      continue;
+    }
+    std::int32_t bx = 0, by = 0;
+    if (l->Box) l->Box->GetAbsolutePos(l->Box->PixelMargins.Left, l->Box->PixelMargins.Top, bx, by);
+    if (by + Doc.TwipsToPixelsX(l->Top) < centre) heading = lastPar;
   }
   if (heading < 0)
     for (std::int32_t p = lastPar; p >= 0; --p)
@@ -152,8 +163,14 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
   std::int32_t filled = 0;
   for (const std::u16string& o : outline) {
     if (o.empty()) continue;
+    std::u16string line = std::u16string(static_cast<std::size_t>(7 * filled), u' ') + o;
+    // Too wide a line loses characters from its end until it fits with "...".
+    if (Width && MaxWidth > 0 && Width(line) + 6 > MaxWidth) {
+      while (!line.empty() && Width(line + u"\u2026") + 6 > MaxWidth) line.pop_back();
+      line += u"\u2026";
+    }
     text += u'\r';
-    text += std::u16string(static_cast<std::size_t>(7 * filled), u' ') + o;
+    text += line;
     ++filled;
   }
   if (!text.empty() && text[0] == u'\r') text.erase(0, 1);
@@ -176,6 +193,7 @@ void TDocForm::ScrollBarChange(TObject* Sender) {
     Doc->ScrollTo(TDocPoint{HScrollBar->Position, Doc->ViewOrigin.Y});
   }
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  RecordUserActivity();
   UpdateCaret();
 }
 
@@ -188,20 +206,37 @@ void TDocForm::ScrollBarButtonClick(std::uint8_t Part) {
 void TDocForm::ShowPageHint() {
   if (!CanUpdate()) return;
   std::int32_t page = -1;
-  const std::u16string text = PageHintText(*Doc, VScrollBar->Position, ViewHeight, page);
-  if (text.empty()) {
+  if (Doc->Pages->Count <= 1) {
     HidePageHint();
     return;
   }
   if (!PageHint) {
+    // The hint's look: bold text in the colours of tool tips.
     State |= dwsPageHintShown;
     PageHint = new THintWindow(this);
+    PageHint->Color = clInfoBk;
+    PageHint->Canvas->Font->WriteColor(clInfoText);
+    PageHint->Canvas->Font->WriteStyle(static_cast<TFontStyles>(PageHint->Canvas->Font->ReadStyle() | fsBold));
     PageHintTextShown.clear();
+  }
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  HDC dc = PageHint->Canvas->DeviceContext();
+  const auto width = [dc](const std::u16string& Line) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, Line.c_str(), static_cast<int>(Line.size()), &size);
+    return static_cast<std::int32_t>(size.cx);
+  };
+  const std::u16string text =
+      PageHintText(*Doc, VScrollBar->Position, ViewHeight, page, width, (work.right - work.left) * 2 / 5);
+  if (text.empty()) {
+    HidePageHint();
+    return;
   }
   if (text == PageHintTextShown) return;
   PageHintTextShown = text;
   std::u16string t = text;
-  RECT r = PageHint->CalcHintRect(GetSystemMetrics(SM_CXSCREEN) / 2, t);
+  RECT r = PageHint->CalcHintRect((work.right - work.left) / 2, t);
   const std::int32_t w = std::max<std::int32_t>(r.right - r.left + 2, PageHintWidth);
   PageHintWidth = w;
   const std::int32_t h = r.bottom - r.top + 2;
@@ -475,6 +510,11 @@ void TDocForm::EndPan() {
 }
 
 void TDocForm::ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys) {
+  if (Client.x == ZoomAtViewCentre) {
+    RECT view;
+    GetViewRect(view);
+    Client = POINT{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+  }
   POINT at;
   ClientToDoc(Client, at);
   TCommandParam param;

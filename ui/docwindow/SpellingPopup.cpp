@@ -23,6 +23,7 @@
 #include "ui/commands/MenuBinding.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -336,6 +337,7 @@ void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click, co
   PrepareMenu(CommandManager(), popup->Items);
   if (!HasSelection(doc)) Form.ShowCaret();
   UpdateMenu(CommandManager(), popup->Items, true);
+  if (!Word.Suggestions.empty() && DocFormHooks().SuggestionMenuOpening) DocFormHooks().SuggestionMenuOpening();
   RecordUserActivity();
   TrackPopupMenuEx(popup->GetHandle(), TPM_VERTICAL, at.x, at.y, PopupList().Window, exclusion);
 }

@@ -19,6 +19,7 @@
 #include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/widgets/Menus.h"
+#include "ui/framework/forms/App.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
 #include "ui/shell/HighlightFrame.h"
@@ -1015,14 +1016,20 @@ void TCommandBar::CloseOverflow() {
 
 TOverflowView TCommandBar::lookAtMouse() {
   TOverflowView v;
-  v.Usable = Visible && Handle && IsWindowVisible(Handle);
+  // A modal dialog disables the main window; another program's window takes the activation.
+  const TMainForm* main = GetMainForm();
+  const bool mainEnabled = !main || !main->HandleAllocated() || IsWindowEnabled(main->Handle);
+  v.Usable = Visible && Handle && IsWindowVisible(Handle) && mainEnabled && (!App || App->Active);
   v.Customizing = customizing();
   POINT mouse{};
   GetCursorPos(&mouse);
   const POINT local = ScreenToClientPoint(mouse);
   const std::int32_t s = ToolbarMetrics().Spacing;
-  v.OverToolbar = local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height;
-  v.OverToolbarInside = local.x >= s && local.y >= s && local.x < Width - s && local.y < Height - s;
+  // A window over the toolbar (an open menu, a dialog) takes the mouse from it.
+  const HWND under = WindowFromPoint(mouse);
+  const bool covered = under && Handle && GetAncestor(under, GA_ROOT) != GetAncestor(Handle, GA_ROOT);
+  v.OverToolbar = !covered && local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height;
+  v.OverToolbarInside = v.OverToolbar && local.x >= s && local.y >= s && local.x < Width - s && local.y < Height - s;
   if (OverflowForm && OverflowOpen) {
     const POINT p = OverflowForm->ScreenToClientPoint(mouse);
     v.OverPopup = p.x >= 0 && p.y >= 0 && p.x < OverflowForm->Width && p.y < OverflowForm->Height;

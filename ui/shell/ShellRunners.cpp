@@ -99,6 +99,10 @@ void InstallShellRunners() {
   ParamCommandHooks().ArrangeDocWindow = [](TDoc& Doc) {
     if (Doc.Form) Doc.Form->RelayoutView();
   };
+  // Zoom in and out by 10 % at the centre of the window's view.
+  ParamCommandHooks().ZoomAtViewCentre = [](TDoc& Doc, bool ZoomIn) {
+    if (Doc.Form) Doc.Form->ZoomAtPoint(POINT{TDocForm::ZoomAtViewCentre, 0}, ZoomIn, MK_CONTROL);
+  };
   // The selection of the document bar changed.
   DocumentSetHooks().RefreshDocBar = [] {
     TDocBar* bar = GetDocBar();

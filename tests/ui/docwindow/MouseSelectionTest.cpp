@@ -14,6 +14,9 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/controls/HintWindow.h"
+#include "platform/system/SystemTime.h"
+#include "core/utils/Utils.h"
 #include "ui/commands/ParamCommands.h"
 
 namespace {
@@ -323,6 +326,93 @@ TEST_F(PageHintTest, ThePageUnderTheViewCentreWithItsHeadings) {
   one.InitNewDocument();
   PaginateIfNeeded(one);
   EXPECT_EQ(PageHintText(one, 0, 600, page), u"");
+}
+
+// In print layout the first heading on the page is in force; in the draft
+// views the last one whose line begins above the centre of the view.
+TEST_F(PageHintTest, TheDraftViewsTakeTheLastHeadingAboveTheViewCentre) {
+  std::vector<std::string> pars;
+  for (int page = 1; page <= 3; ++page) {
+    pars.push_back(page == 1 ? "\\s1 Chapter One" : "\\sect\\sectd\\s1 Chapter " + std::to_string(page));
+    for (int i = 0; i < 8; ++i) pars.push_back("\\s0 Text");
+    if (page == 2) pars.push_back("\\s1 Chapter Later");
+    for (int i = 0; i < 8; ++i) pars.push_back("\\s0 More text");
+  }
+  TDoc* d = OpenText(pars, "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}");
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 3);
+  // The view position that puts the start of paragraph Par at the view's centre, moved by Dy.
+  auto centredOn = [&](std::int32_t Par, std::int32_t Dy) {
+    MoveCaretTo(*d, Par, 0, 0, 0);
+    const TDocLayout& s = GetDocLayout(*d);
+    return s.CaretY + Dy - d->Form->ViewHeight / 2;
+  };
+  std::int32_t later = -1;
+  for (std::int32_t i = 0; i < d->GetParCount() && later < 0; ++i)
+    if (WideToUtf8(d->GetPar(i)->GetWideText()).rfind("Chapter Later", 0) == 0) later = i;
+  ASSERT_GE(later, 0);
+  struct TCase {
+    std::uint8_t Mode;
+    std::int32_t Dy;
+    const char* Hint;
+  } cases[] = {
+      {vmPrintLayout, 30, "Page 2\rChapter 2"},
+      {vmPrintLayout, -30, "Page 2\rChapter 2"},
+      {vmDraft, 30, "Chapter Later"},
+      {vmDraft, -30, "Chapter 2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Mode) + " " + std::to_string(c.Dy));
+    d->SetViewMode(c.Mode);
+    PaginateIfNeeded(*d);
+    std::int32_t page = -1;
+    EXPECT_EQ(WideToUtf8(PageHintText(*d, centredOn(later, c.Dy), d->Form->ViewHeight, page)), c.Hint);
+  }
+  d->SetViewMode(vmPrintLayout);
+}
+
+// A heading line wider than the limit loses its end to "...".
+TEST_F(PageHintTest, AHeadingTooWideIsCutToFit) {
+  std::vector<std::string> pars = {"\\s1 A rather long chapter title", "Text", "\\page Text", "More"};
+  TDoc* d = OpenText(pars, "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}");
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 2);
+  TPageRect r;
+  GetPageRect(*d, 0, r);
+  const auto tenEach = [](const std::u16string& Line) { return static_cast<std::int32_t>(Line.size()) * 10; };
+  struct TCase {
+    std::int32_t MaxWidth;
+    const char* Hint;
+  } cases[] = {{0, "Page 1\rA rather long chapter title"},
+               {400, "Page 1\rA rather long chapter title"},
+               {150, "Page 1\rA rather long\u2026"}, {100, "Page 1\rA rather\u2026"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.MaxWidth);
+    std::int32_t page = -1;
+    EXPECT_EQ(WideToUtf8(PageHintText(*d, (r.Top + r.Bottom) / 2 - d->Form->ViewHeight / 2, d->Form->ViewHeight, page,
+                                      tenEach, c.MaxWidth)),
+              c.Hint);
+  }
+}
+
+// Dragging the thumb shows the hint in bold; moving the view is the user's activity.
+TEST_F(PageHintTest, TheHintIsBoldAndScrollingCountsAsActivity) {
+  std::vector<std::string> pars(200, "Line of text");
+  TDoc* d = OpenText(pars);
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 2);
+  TScrollBarEx* bar = d->Form->VScrollBar;
+  StartFakeClock(1700000000000, 1000000);
+  AdvanceFakeClock(2000);
+  ASSERT_TRUE(IsIdleFor(1000));
+  bar->Position = bar->Max / 2;
+  bar->OnChange(bar);
+  EXPECT_FALSE(IsIdleFor(1000)) << "the scroll bar's change records user activity";
+  StopFakeClock();
+  d->Form->ShowPageHint();
+  ASSERT_NE(d->Form->PageHint, nullptr);
+  EXPECT_TRUE(d->Form->PageHint->Canvas->Font->ReadStyle() & fsBold);
+  d->Form->HidePageHint();
 }
 
 }  // namespace

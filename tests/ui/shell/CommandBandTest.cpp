@@ -12,6 +12,8 @@
 #include "platform/controls/ListBoxes.h"
 #include "tests/support/TestSupport.h"
 #include "core/settings/Options.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -196,6 +198,53 @@ TEST_F(ShellTest, WhileToolbarsAreCustomizedOnlyTheChosenOneShowsItsPopup) {
   CommandBarHooks() = saved;
   ToolbarCustomizeSession() = savedSession;
   file->CloseOverflow();
+}
+
+// A toolbar's pop-up opens when the mouse rests on the toolbar, and only
+// while the main window takes input: a dialog that disables it closes the
+// pop-up and keeps it closed however long the mouse rests there.
+TEST_F(ShellTest, AToolbarsPopupOpensOnARestAndClosesForADialog) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  TCommandBar* edit = band->Toolbars[1];
+  ASSERT_TRUE(edit->Visible && edit->Handle && edit->HasOverflow);
+  // The mouse rests in the middle of the Edit toolbar.
+  const POINT screen = edit->ClientToScreenPoint(POINT{edit->Width / 2, edit->Height / 2});
+  RECT frame;
+  GetWindowRect(GetMainForm()->Handle, &frame);
+  THeadlessBackend* headless = HeadlessBackend();
+  headless->PostMouse(SurfaceOfWindow(GetMainForm()->Handle), screen.x - frame.left, screen.y - frame.top);
+  Pump();
+  // The toolbar's 50 ms timer, the mouse resting for Ms.
+  auto rest = [&](int Ms) {
+    for (int t = 0; t <= Ms; t += 50) {
+      SendMessageW(edit->Handle, WM_TIMER, 1, 0);
+      headless->AdvanceClock(50);
+    }
+  };
+  struct TStep {
+    const char* What;
+    bool MainEnabled;
+    int Ms;
+    bool Open;
+  } steps[] = {
+      {"a short rest", true, 300, false},
+      {"a rest of half a second", true, 300, true},
+      {"a dialog opens", false, 0, false},
+      {"resting while the dialog is open", false, 1000, false},
+      {"the dialog closed", true, 600, true},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    EnableWindow(GetMainForm()->Handle, step.MainEnabled);
+    rest(step.Ms);
+    EXPECT_EQ(edit->OverflowOpen, step.Open);
+  }
+  EnableWindow(GetMainForm()->Handle, TRUE);
+  edit->CloseOverflow();
 }
 
 TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) {

@@ -93,6 +93,7 @@ void InstallDeferredStepHooks() {
   h.ShowClippyBankWindow = showClippyBankWindow;
   h.RefreshMouseHover = refreshMouseHover;
   h.PressDownKey = pressDownKey;
+  DocFormHooks().SuggestionMenuOpening = [] { PassState().PressDownPending = true; };
   // Timer 100 offers spellcheckers only while no pop-up menu is open; an
   // installer to run closes the main window.
   h.PopupMenuOpen = [] { return MenuLoopRunning(); };
