@@ -1,6 +1,7 @@
 // The word at the caret: is it misspelt or a doubled word, has its language
 // no checker, and which suggestions the checker makes.
 #include "core/text/CharClasses.h"
+#include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/TextAccess.h"
@@ -9,6 +10,11 @@
 #include "proofing/Spellchecker.h"
 
 void TSpellcheckManager::CheckWordAtCaret(TDoc& Doc) {
+  // Asking about the word at the caret is the user's doing, whichever way the
+  // check ends: idle-time work waits for the user to rest again.
+  struct TActivityRecorder {
+    ~TActivityRecorder() { RecordUserActivity(); }
+  } activity;
   TMisspeltWordAtCaretPos& w = WordAtCaret;
   w.IsMisspelt = w.IsDoubled = w.NoChecker = false;
   w.Checker = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/model/DocServices.h"
@@ -14,6 +15,7 @@
 #include "document/model/Selection.h"
 #include "operations/Deletion.h"
 #include "operations/Insertion.h"
+#include "platform/system/SystemTime.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
@@ -510,6 +512,23 @@ TEST_F(BackgroundSpellcheck, TheWordAtTheCaret) {
   manager.CheckWordAtCaret(german.doc);
   EXPECT_TRUE(manager.WordAtCaret.NoChecker);
   EXPECT_FALSE(manager.WordAtCaret.IsMisspelt);
+}
+
+TEST_F(BackgroundSpellcheck, AskingAboutTheWordAtTheCaretIsUserActivity) {
+  // A rested user asks about a word with no checker and about no word at all:
+  // either way idle-time work starts its wait again.
+  StartFakeClock(0, 100000);
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  for (const char* text : {"ein Wort", "  "}) {
+    TTextDoc d;
+    d.Add(text, TParEnd::Mark, StoryMain, 1031);
+    d.doc.Caret = TTextPos{0, 1, 0, 0};
+    AdvanceFakeClock(10000);
+    ASSERT_TRUE(IsIdleFor(5000)) << text;
+    manager.CheckWordAtCaret(d.doc);
+    EXPECT_FALSE(IsIdleFor(5000)) << text;
+  }
+  StopFakeClock();
 }
 
 }  // namespace
