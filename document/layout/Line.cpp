@@ -83,6 +83,21 @@ bool isBreakOpportunity(std::uint8_t C) {
 bool isHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool isLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
+// The line's ascent, descent and text ascent after one more character: the
+// first character (or the first with any height) sets them, later ones can
+// only raise them.
+void growLineMetrics(TLine& L, std::int32_t A, std::int32_t D, std::int32_t T) {
+  if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
+    L.Ascent = A;
+    L.Descent = D;
+    L.TextAscent = T;
+  } else {
+    L.Ascent = std::max(L.Ascent, A);
+    L.Descent = std::max(L.Descent, D);
+    L.TextAscent = std::max(L.TextAscent, T);
+  }
+}
+
 bool isSpaceLike(std::uint8_t C) { return C == 32 || C == 9 || C == 12 || (C >= 19 && C <= 21); }
 
 // Case of the 8-bit characters under a language: each byte read in the
@@ -404,15 +419,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     A = std::max(0, A + o);
     D = std::max(0, D - o);
   }
-  if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
-    L.Ascent = A;
-    L.Descent = D;
-    L.TextAscent = T;
-  } else {
-    L.Ascent = std::max(L.Ascent, A);
-    L.Descent = std::max(L.Descent, D);
-    L.TextAscent = std::max(L.TextAscent, T);
-  }
+  growLineMetrics(L, A, D, T);
   ++L.CharCount;
   L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
   Chars.push_back(Ch);
@@ -492,15 +499,7 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
     if (w < 0) w = 0;
     growPositions(positions, L.CharCount + 2);
     last += w;
-    if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
-      L.Ascent = a;
-      L.Descent = d;
-      L.TextAscent = t;
-    } else {
-      L.Ascent = std::max(L.Ascent, a);
-      L.Descent = std::max(L.Descent, d);
-      L.TextAscent = std::max(L.TextAscent, t);
-    }
+    growLineMetrics(L, a, d, t);
     ++L.CharCount;
     positions[static_cast<size_t>(L.CharCount)] = last;
     Chars.push_back(ch);
