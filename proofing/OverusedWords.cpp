@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -419,8 +422,10 @@ std::unique_ptr<TStringList> LoadWordForms(TStringList& Index, const std::string
       std::vector<std::uint8_t> packed(size);
       if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) == Z_OK) {
         packed.resize(size);
-        // Written aside and moved into place, so that a reader never meets half a file.
-        const std::string temp = path + ".new";
+        // Written aside and moved into place, so that a reader never meets half a
+        // file; the name aside is this process's own, as two running copies may
+        // write the cache at once.
+        const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
         out.close();

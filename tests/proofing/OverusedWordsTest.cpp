@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -47,16 +50,28 @@ std::string CachePath() {
   return folder + "infl9.tmp";
 }
 
+// Each test keeps its cache file in a data folder of its own: the tests run as
+// parallel processes, and one that removes or damages the shared cache would
+// change what another reads back.
 class OverusedWordsData : public ::testing::Test {
  protected:
   void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    DataFolder = std::filesystem::path(::testing::TempDir()) /
+                 ("overused-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::create_directories(DataFolder);
+    SetPortableInstallation(true, DataFolder.string() + "/");
     FreeOverusedWordsData();
     Options.OverusedWords = TOverusedWordsOptions{};
   }
   void TearDown() override {
     FreeOverusedWordsData();
     Options.OverusedWords = TOverusedWordsOptions{};
+    SetPortableInstallation(false, "");
+    std::error_code ec;
+    std::filesystem::remove_all(DataFolder, ec);
   }
+  std::filesystem::path DataFolder;
 };
 
 }  // namespace
