@@ -113,6 +113,23 @@ TEST_F(ShippedSpelling, GeneratedLexiconsAcceptTheirLists) {
   }
 }
 
+// The Spanish word list holds only stems: the plurals and verb forms an
+// everyday sentence is made of come from the language's hunspell dictionary.
+TEST_F(ShippedSpelling, SpanishAcceptsPluralsAndVerbForms) {
+  const auto shipped = ShippedFolder();
+  if (!std::filesystem::exists(shipped / "spanish.asc")) GTEST_SKIP() << "no Spanish lexicon made (wspanish)";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  TSpellchecker c((shipped / "spanish.asc").string());
+  ASSERT_TRUE(c.LoadLexicons());
+  bool ok = false;
+  for (const char* word : {"casas", "hablamos", "tengo", "comiendo", "libros", "bonitas", "canciones", "niños",
+                           "dijeron", "Tenemos"})
+    EXPECT_EQ(c.CheckWord(ToAnsi(word, c.Language, ok), nullptr, false, nullptr, c.Language), wcCorrect) << word;
+  for (const char* word : {"casass", "hablamoss", "libross"})
+    EXPECT_EQ(c.CheckWord(word, nullptr, false, nullptr, c.Language), wcMisspelt) << word;
+}
+
 // The shipped priority words, which rank suggestions, are found by the
 // checker's ordered search: each lies in the list's order and is found.
 TEST_F(ShippedSpelling, PriorityWordsAreInTheirListsOrder) {
