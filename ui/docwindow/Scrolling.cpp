@@ -181,6 +181,8 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
 
 void TDocForm::ScrollBarChange(TObject* Sender) {
   if ((State & dwsScrollBarsLocked) || !CanUpdate()) return;
+  // The user's scrolling wins over the caret a loaded document asked to show.
+  Doc->CaretIntoViewRequested = false;
   if (Sender == VScrollBar) {
     // Near the end of what is laid out the pages ahead are laid out.
     const std::int32_t pos = VScrollBar->Position;
