@@ -376,11 +376,8 @@ void TDocForm::InvertBorderMark() {
     RECT r{corner.x, corner.y, mark.x, mark.y};
     InflateRect(&r, 2, 2);
     DrawFocusRect(dc, &r);
-    ReleaseDC(Handle, dc);
-    return;
-  }
-  // A dotted line across the view: every second pixel inverted.
-  if (BorderDrag.RowBorder) {
+  } else if (BorderDrag.RowBorder) {
+    // A dotted line across the view: every second pixel inverted.
     for (std::int32_t x = ViewRect.left; x < ViewRect.right; x += 2) PatBlt(dc, x, mark.y, 1, 1, DSTINVERT);
   } else {
     for (std::int32_t y = ViewRect.top; y < ViewRect.bottom; y += 2) PatBlt(dc, mark.x, y, 1, 1, DSTINVERT);

@@ -2,11 +2,14 @@
 // through as one undoable "format table" step.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/TableRows.h"
+#include "platform/window/WindowExtras.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/docwindow/TableBorderDrag.h"
 
@@ -424,6 +427,24 @@ TEST_F(TableBorderDragTest, ADragPastTheViewScrollsWithTheDocumentUpToTheDragsLi
   };
   const std::int32_t right = f->ViewRect.left + f->ViewWidth, bottom = f->ViewRect.top + f->ViewHeight;
   const auto original = Edges(d);
+  // The inverted (black) pixels of the window's column at client x in the view.
+  const auto blackInColumn = [&](std::int32_t X) {
+    cairo_surface_t* pixels = GetWindowPixels(Frame->Handle);
+    if (!pixels) return 0;
+    cairo_surface_flush(pixels);
+    const auto* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    RECT frame;
+    GetWindowRect(Frame->Handle, &frame);
+    const POINT origin = f->ClientToScreenPoint(POINT{0, 0});
+    int black = 0;
+    for (std::int32_t y = f->ViewRect.top; y < bottom; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(origin.y + y - frame.top) * stride);
+      if ((row[origin.x + X - frame.left] & 0xFFFFFF) == 0) ++black;
+    }
+    return black;
+  };
 
   // A plain drag past the view's right side: the view follows as far as
   // shows the border's farthest place with 20 pixels to spare and no
@@ -447,6 +468,11 @@ TEST_F(TableBorderDragTest, ADragPastTheViewScrollsWithTheDocumentUpToTheDragsLi
     POINT limitOnScreen;
     f->DocToClient(POINT{limit, 0}, limitOnScreen);
     EXPECT_EQ(mark.x, limitOnScreen.x);
+    // Painted again beneath it, as when the window is uncovered, the view
+    // keeps the mark on top.
+    InvalidateRect(f->Handle, nullptr, FALSE);
+    UpdateWindow(f->Handle);
+    EXPECT_GT(blackInColumn(mark.x), f->ViewHeight / 4);
     release(outside);
     EXPECT_FALSE(f->State & dwsAutoScrollTimer) << "the release ends the scrolling";
     const TDocPoint released = d->ViewOrigin;
