@@ -359,6 +359,7 @@ void FinishLoadedContent(TLoadContext& c) {
     if (atStart) doc.PushFlag(mfNoScrollToCaret);
     PlaceCaret(doc, caret, PlaceCaretCollapse);
     if (atStart) doc.PopFlag();
+    doc.CaretIntoViewRequested = !atStart;
   } else {
     doc.Caret = caret;
   }

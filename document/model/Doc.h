@@ -187,6 +187,10 @@ class TDoc : public TObject {
   THyphenationSettings Hyphenation;
   TDocPoint Extent;
   TDocPoint ViewOrigin;
+  // Set by loading a document whose caret is not at its start: the caret is
+  // brought into view once the program is idle (the pages it lies on may not
+  // be laid out yet), unless the user scrolls the view first.
+  bool CaretIntoViewRequested = false;
   std::int32_t SyncOffset = 0;
   std::uint8_t ZoomMode = zmFixed;
   std::int32_t PageExtent[8] = {};

@@ -165,7 +165,6 @@ const std::map<std::string, std::string> DeliberatelyEmpty = {
     {"PassHooks().Now", clock},
     {"PassHooks().SortSharedFonts", "the timer sorts the font manager's cache itself"},
     {"PassHooks().StepSpotlightRequest", atOnce},
-    {"PassHooks().TakeCaretIntoViewRequest", atOnce},
     {"PassHooks().TakeRelayoutRequest", atOnce},
     {"PassHooks().TakeRepaintRequest", atOnce},
     {"PassHooks().SyncCustomizeToolbars", session},

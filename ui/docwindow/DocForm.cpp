@@ -816,7 +816,18 @@ void TDocForm::PaintWindow(HDC DC) {
   }
   // A print job has the document's layout: show the screen as it was.
   if (PaintFromPrintSnapshot(Handle, DC, GetClientWidth(), GetClientHeight())) return;
+  // Painting takes the drag marks away first; they come back on top.
+  const bool borderMark = (State & dwsBorderDrag) && BorderDrag.MarkShown;
+  const bool resizeFrame = (State & dwsObjectResize) && ObjectResize.FrameShown;
   PaintDocument(*Doc, DC, nullptr);
+  if (borderMark && (State & dwsBorderDrag) && !BorderDrag.MarkShown) {
+    InvertBorderMark();
+    BorderDrag.MarkShown = true;
+  }
+  if (resizeFrame && (State & dwsObjectResize) && !ObjectResize.FrameShown) {
+    InvertResizeFrame();
+    ObjectResize.FrameShown = true;
+  }
   if (inactiveCaret) {
     if (Handle && GetFocus() != Handle) {
       inactiveCaretRect = caretRect();

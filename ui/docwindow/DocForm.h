@@ -347,19 +347,20 @@ class TDocForm : public TCommandForm {
 
  public:
   // Dragging a table cell's side border (TableBorderMouse.cpp): the table
-  // paragraph, the border (twips) and where the press and the mark are
-  // (client x), and how far a plain drag may go.
+  // paragraph, the border (twips) and where the press and the mark are, and
+  // how far a plain drag may go. Positions are document view pixels, so the
+  // drag follows the document when the view scrolls under it.
   struct TBorderDragState {
     std::int32_t Par = 0, Border = 0;
     std::int32_t StartX = 0, MarkX = 0;
-    // A row's bottom border: the row's top and the press and mark (client y).
+    // A row's bottom border: the row's top and the press and mark (y).
     bool RowBorder = false;
     std::int32_t RowTop = 0, StartY = 0, MarkY = 0;
     // The table's move handle: the whole table moves sideways.
     bool TableMove = false;
     // The table's size handle: the table's top-left corner and the range of
-    // the dragged corner (client pixels), the rows' laid-out heights and the
-    // tallest a row may become (twips).
+    // the dragged corner, the rows' laid-out heights and the tallest a row
+    // may become (twips).
     bool TableSize = false;
     POINT Corner{};
     RECT Range{};
@@ -372,7 +373,7 @@ class TDocForm : public TCommandForm {
   // The table paragraph and the border (twips) of the cell side at a client
   // point; false when the point is on none.
   bool FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border);
-  // The paragraph and top (client y) of the row whose bottom border is at a client point.
+  // The paragraph and top (document view y) of the row whose bottom border is at a client point.
   bool FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Top);
   // The table under the mouse shows its handles; true when the point is on its move handle.
   bool TrackCurrentTable(const TDocHitInfo& Hit, POINT Client);
@@ -385,6 +386,9 @@ class TDocForm : public TCommandForm {
   // A press on a cell's side border starts its drag; false when the point is on none.
   bool StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys);
   void BorderDragMove(POINT Client);
+  // Where the dragged point may go (document view pixels); an open side
+  // reaches far beyond the document.
+  RECT BorderDragLimits() const;
   // Applies the drag with the keys held at release.
   void BorderDragRelease(std::uint32_t Keys);
   void EraseBorderMark();

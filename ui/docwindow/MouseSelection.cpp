@@ -936,6 +936,7 @@ void TDocForm::WMMouseMove(TMessage& M) {
     UpdateAutoScroll(p);
     ObjectResizeMove(p);
   } else if (State & dwsBorderDrag) {
+    UpdateAutoScroll(p);
     BorderDragMove(p);
   } else if (State & dwsDragPending) {
     DragMove(p);

@@ -115,6 +115,8 @@ void TDocForm::ObjectResizeRelease() {
   if (!(State & dwsObjectResize)) return;
   EraseResizeFrame();
   State &= ~dwsObjectResize;
+  // A release outside the view ends the scrolling the drag started.
+  StopAutoScroll();
   if (GetCapture() == Handle) ReleaseCapture();
   showStatus(std::string());
   TDocObject* object = ObjectResize.Object;

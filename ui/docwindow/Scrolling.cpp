@@ -181,6 +181,8 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
 
 void TDocForm::ScrollBarChange(TObject* Sender) {
   if ((State & dwsScrollBarsLocked) || !CanUpdate()) return;
+  // The user's scrolling wins over the caret a loaded document asked to show.
+  Doc->CaretIntoViewRequested = false;
   if (Sender == VScrollBar) {
     // Near the end of what is laid out the pages ahead are laid out.
     const std::int32_t pos = VScrollBar->Position;
@@ -300,8 +302,17 @@ void TDocForm::StopAutoScroll() {
 
 void TDocForm::ClampToDragLimits(TDocPoint& Origin) const {
   if (!(State & dwsBorderDrag)) return;
+  // The view goes no farther than shows where the drag may go, with 20
+  // pixels to spare sideways and 50 up and down; it never pulls back a
+  // view that already lies beyond.
+  const RECT limits = BorderDragLimits();
+  const TDocPoint old = Doc->ViewOrigin;
+  Origin.X = std::clamp(Origin.X, std::min(old.X, limits.left - 20),
+                        std::max(old.X, limits.right - ViewWidth + 20));
+  Origin.Y = std::clamp(Origin.Y, std::min(old.Y, limits.top - 50),
+                        std::max(old.Y, limits.bottom - ViewHeight + 50));
   // Moving a table or one cell's side goes only sideways: the view keeps its height.
-  if (BorderDrag.TableMove || (!BorderDrag.RowBorder && !BorderDrag.TableSize)) Origin.Y = Doc->ViewOrigin.Y;
+  if (BorderDrag.TableMove || (!BorderDrag.RowBorder && !BorderDrag.TableSize)) Origin.Y = old.Y;
 }
 
 bool TDocForm::AutoScrollStep() {

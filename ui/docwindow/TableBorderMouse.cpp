@@ -150,26 +150,27 @@ bool TDocForm::StartTableSize(POINT Client) {
   const TBoxRect& cells = static_cast<TTableBox*>(firstPiece)->PixelCellsRect;
   std::int32_t x = 0, y = 0;
   firstPiece->GetAbsolutePos(cells.Left, cells.Top, x, y);
-  POINT corner;
-  DocToClient(POINT{x, y}, corner);
+  const POINT corner{x, y};
+  POINT start;
+  ClientToDoc(Client, start);
   const std::int32_t ppiX = std::max<std::int32_t>(1, Doc->ZoomedPpiX), ppiY = std::max<std::int32_t>(1, Doc->ZoomedPpiY);
   const TSection* section = Doc->GetSectionOfPar(first);
   const std::int32_t pageHeight = section ? section->PageParams.PageHeight : 15840;
   // Up and left until every cell of the widest row is 180 twips and the
   // table 180 twips high; right to the text frame's right side, down by a page.
-  const TSizeLimits limits = TableSizeLimits(Client.x, Client.y, right - left, height, most, ppiX, ppiY);
+  const TSizeLimits limits = TableSizeLimits(start.x, start.y, right - left, height, most, ppiX, ppiY);
   const std::int32_t room = std::max(0, TableMoveRange(*Doc, first).Max);
   HideCaret();
   BorderDrag = TBorderDragState{};
   BorderDrag.TableSize = true;
   BorderDrag.Par = first;
   BorderDrag.Corner = corner;
-  BorderDrag.Range = RECT{limits.XFrom, limits.YFrom, Client.x + MulDiv(room, ppiX, 1440),
+  BorderDrag.Range = RECT{limits.XFrom, limits.YFrom, start.x + MulDiv(room, ppiX, 1440),
                           limits.YFrom + MulDiv(pageHeight, ppiY, 1440)};
   BorderDrag.Heights = std::move(heights);
   BorderDrag.MaxRowHeight = pageHeight;
-  BorderDrag.StartX = BorderDrag.MarkX = Client.x;
-  BorderDrag.StartY = BorderDrag.MarkY = Client.y;
+  BorderDrag.StartX = BorderDrag.MarkX = start.x;
+  BorderDrag.StartY = BorderDrag.MarkY = start.y;
   State |= dwsBorderDrag;
   SetCapture(Handle);
   BorderDragMove(Client);
@@ -220,9 +221,7 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
     cell->GetAbsolutePos(0, 0, x, y);
   }
   Par = cell->CellRange.StartPos.Par;
-  POINT top;
-  DocToClient(POINT{x, y}, top);
-  Top = top.y;
+  Top = y;
   // The bottom of a vertical merge is the bottom of the merge's last row.
   TTableRow* row = cell->Row;
   if (cell->CellDef >= 0 && cell->CellDef < GetTableRowCellCount(*cell->Row) &&
@@ -256,8 +255,7 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
   if (reference == cell) return true;
   std::int32_t rx = 0, ry = 0;
   reference->GetAbsolutePos(0, 0, rx, ry);
-  DocToClient(POINT{rx, ry}, top);
-  Top = top.y;
+  Top = ry;
   Par = reference->CellRange.StartPos.Par;
   return true;
 }
@@ -307,6 +305,8 @@ bool TDocForm::BorderCursor(POINT Client) {
 
 bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys) {
   std::int32_t par = 0, border = 0;
+  POINT start;
+  ClientToDoc(Client, start);
   const bool onMoveHandle = TrackCurrentTable(Hit, Client);
   if (!onMoveHandle && OnTableSizeHandle(Client)) return StartTableSize(Client);
   if (onMoveHandle) {
@@ -316,7 +316,8 @@ bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32
     BorderDrag = TBorderDragState{};
     BorderDrag.TableMove = true;
     BorderDrag.Par = first;
-    BorderDrag.StartX = BorderDrag.MarkX = Client.x;
+    BorderDrag.StartX = BorderDrag.MarkX = start.x;
+    BorderDrag.StartY = BorderDrag.MarkY = start.y;
     BorderDrag.Plain = TableMoveRange(*Doc, first);
     BorderDrag.Keys = 0;
     State |= dwsBorderDrag;
@@ -333,7 +334,8 @@ bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32
     BorderDrag.RowBorder = true;
     BorderDrag.Par = par;
     BorderDrag.RowTop = top;
-    BorderDrag.StartY = BorderDrag.MarkY = Client.y;
+    BorderDrag.StartX = BorderDrag.MarkX = start.x;
+    BorderDrag.StartY = BorderDrag.MarkY = start.y;
     BorderDrag.Keys = Keys;
     State |= dwsBorderDrag;
     SetCapture(Handle);
@@ -346,7 +348,8 @@ bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32
   BorderDrag = TBorderDragState{};
   BorderDrag.Par = par;
   BorderDrag.Border = border;
-  BorderDrag.StartX = BorderDrag.MarkX = Client.x;
+  BorderDrag.StartX = BorderDrag.MarkX = start.x;
+  BorderDrag.StartY = BorderDrag.MarkY = start.y;
   BorderDrag.Plain = plain;
   BorderDrag.Keys = Keys;
   State |= dwsBorderDrag;
@@ -364,29 +367,55 @@ void TDocForm::EraseBorderMark() {
 void TDocForm::InvertBorderMark() {
   HDC dc = GetDC(Handle);
   if (!dc) return;
+  POINT mark;
+  DocToClient(POINT{BorderDrag.MarkX, BorderDrag.MarkY}, mark);
   if (BorderDrag.TableSize) {
     // The table's frame with the dragged corner, a little outside the table.
-    RECT r{BorderDrag.Corner.x, BorderDrag.Corner.y, BorderDrag.MarkX, BorderDrag.MarkY};
+    POINT corner;
+    DocToClient(BorderDrag.Corner, corner);
+    RECT r{corner.x, corner.y, mark.x, mark.y};
     InflateRect(&r, 2, 2);
     DrawFocusRect(dc, &r);
-    ReleaseDC(Handle, dc);
-    return;
-  }
-  // A dotted line across the view: every second pixel inverted.
-  if (BorderDrag.RowBorder) {
-    for (std::int32_t x = ViewRect.left; x < ViewRect.right; x += 2) PatBlt(dc, x, BorderDrag.MarkY, 1, 1, DSTINVERT);
+  } else if (BorderDrag.RowBorder) {
+    // A dotted line across the view: every second pixel inverted.
+    for (std::int32_t x = ViewRect.left; x < ViewRect.right; x += 2) PatBlt(dc, x, mark.y, 1, 1, DSTINVERT);
   } else {
-    for (std::int32_t y = ViewRect.top; y < ViewRect.bottom; y += 2) PatBlt(dc, BorderDrag.MarkX, y, 1, 1, DSTINVERT);
+    for (std::int32_t y = ViewRect.top; y < ViewRect.bottom; y += 2) PatBlt(dc, mark.x, y, 1, 1, DSTINVERT);
   }
   ReleaseDC(Handle, dc);
 }
 
+RECT TDocForm::BorderDragLimits() const {
+  // Far beyond any document, yet safe to add a view's size to.
+  constexpr std::int32_t Far = 0x3FFFFFFF;
+  const TBorderDragState& d = BorderDrag;
+  if (d.TableSize) return d.Range;
+  if (d.RowBorder) {
+    // From where the row would vanish down to a page's height below it.
+    TPageParams page{};
+    Doc->GetCaretPageParams(page);
+    const std::int32_t most = MulDiv(page.PageHeight, std::max<std::int32_t>(1, Doc->ZoomedPpiY), 1440);
+    return RECT{d.StartX, d.RowTop, d.StartX, d.RowTop + most};
+  }
+  // Sideways by the range of the keys held at the press: plain, Shift only
+  // limited on the left, Ctrl open; a table moved by its handle as plain.
+  const std::int32_t ppi = std::max<std::int32_t>(1, Doc->ZoomedPpiX);
+  const std::int32_t variant = d.TableMove ? bvPlain : variantOf(d.Keys);
+  RECT r{-Far, d.StartY, Far, d.StartY};
+  if (variant != bvShared && !d.Plain.MinOpen) r.left = d.StartX + MulDiv(d.Plain.Min, ppi, 1440);
+  if (variant == bvPlain && !d.Plain.MaxOpen) r.right = d.StartX + MulDiv(d.Plain.Max, ppi, 1440);
+  return r;
+}
+
 void TDocForm::BorderDragMove(POINT Client) {
   if (!(State & dwsBorderDrag) || !Doc) return;
-  if (BorderDrag.TableSize) {
-    const RECT& range = BorderDrag.Range;
-    const std::int32_t x = std::clamp(Client.x, range.left, std::max(range.left, range.right));
-    const std::int32_t y = std::clamp(Client.y, range.top, std::max(range.top, range.bottom));
+  POINT at;
+  ClientToDoc(Client, at);
+  if (BorderDrag.TableSize || BorderDrag.RowBorder) {
+    const RECT range = BorderDragLimits();
+    const std::int32_t x = BorderDrag.TableSize ? std::clamp(at.x, range.left, std::max(range.left, range.right))
+                                                 : BorderDrag.MarkX;
+    const std::int32_t y = std::clamp(at.y, range.top, std::max(range.top, range.bottom));
     if (BorderDrag.MarkShown && x == BorderDrag.MarkX && y == BorderDrag.MarkY) return;
     EraseBorderMark();
     BorderDrag.MarkX = x;
@@ -396,23 +425,9 @@ void TDocForm::BorderDragMove(POINT Client) {
     BorderDrag.MarkShown = true;
     return;
   }
-  if (BorderDrag.RowBorder) {
-    // From where the row would vanish down to a page's height below it.
-    TPageParams page{};
-    Doc->GetCaretPageParams(page);
-    const std::int32_t most = MulDiv(page.PageHeight, std::max<std::int32_t>(1, Doc->ZoomedPpiY), 1440);
-    const std::int32_t y = std::clamp(Client.y, BorderDrag.RowTop, BorderDrag.RowTop + most);
-    if (BorderDrag.MarkShown && y == BorderDrag.MarkY) return;
-    EraseBorderMark();
-    BorderDrag.MarkY = y;
-    if (!Handle) return;
-    InvertBorderMark();
-    BorderDrag.MarkShown = true;
-    return;
-  }
   // The range of the keys held at the press: plain, Shift only limited on the left, Ctrl open.
   const std::int32_t ppi = std::max<std::int32_t>(1, Doc->ZoomedPpiX);
-  std::int32_t delta = MulDiv(Client.x - BorderDrag.StartX, 1440, ppi);
+  std::int32_t delta = MulDiv(at.x - BorderDrag.StartX, 1440, ppi);
   const std::int32_t variant = variantOf(BorderDrag.Keys);
   if (variant == bvPlain) delta = BorderDrag.Plain.Clamp(delta);
   else if (variant == bvFollowing && !BorderDrag.Plain.MinOpen) delta = std::max(delta, BorderDrag.Plain.Min);
@@ -429,6 +444,8 @@ void TDocForm::BorderDragRelease(std::uint32_t Keys) {
   if (!(State & dwsBorderDrag) || !Doc) return;
   EraseBorderMark();
   State &= ~dwsBorderDrag;
+  // A release outside the view ends the scrolling the drag started.
+  StopAutoScroll();
   if (GetCapture() == Handle) ReleaseCapture();
   if (BorderDrag.TableSize) {
     if (BorderDrag.MarkX == BorderDrag.StartX && BorderDrag.MarkY == BorderDrag.StartY) return;

@@ -906,3 +906,33 @@ TEST_F(MouseToolTest, TheHighlighterMarksWhatTheMouseSelectsAndLetsGo) {
 }
 
 }  // namespace
+
+TEST_F(MouseSelectionTest, AClickInTheTopMarginBesideATableGoesIntoTheTable) {
+  // The table opens the document. In the page's top margin, left or right of
+  // it, no box holds the point: the text found is the table's nearest (its
+  // first cell, its row's end), not the paragraph after the table.
+  TDoc* d = OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+                    "\\trowd\\trgaph100\\cellx1001\\cellx2003\\cellx3005\\cellx4007\n"
+                    "\\pard\\intbl\\f0 a\\cell b\\cell c\\cell d\\cell\\row\n\\pard After\\par}\n");
+  PaginateIfNeeded(*d);
+  ASSERT_EQ(Text(5), "After");
+  TPageRect page;
+  GetPageRect(*d, 0, page);
+  struct Case {
+    const char* Name;
+    std::int32_t X;  // from the page's left edge
+    std::int32_t Par;
+  } cases[] = {{"left of the table", 40, 0}, {"right of the table", 600, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Caret(5, 0);
+    POINT client;
+    d->Form->DocToClient(POINT{page.Left + c.X, page.Top + 40}, client);
+    TDocHitInfo hit;
+    d->Form->HitTest(client.x, client.y, hit, 0);
+    EXPECT_EQ(hit.Pos.Par, c.Par);
+    Headless->AdvanceClock(1000);
+    Click(client);
+    EXPECT_EQ(d->Caret.Par, c.Par);
+  }
+}

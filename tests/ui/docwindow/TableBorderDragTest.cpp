@@ -2,11 +2,14 @@
 // through as one undoable "format table" step.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/TableRows.h"
+#include "platform/window/WindowExtras.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/docwindow/TableBorderDrag.h"
 
@@ -379,4 +382,170 @@ TEST_F(TableBorderDragTest, ARowWhoseCellsAllContinueMergesGivesTheDragToTheRowA
   EXPECT_GT(merged->Values[trHeight], 600);
   d->UndoStep(true);
   EXPECT_EQ(GetTableRow(*d, left)->Values[trHeight], 0);
+}
+
+TEST_F(TableBorderDragTest, ADragPastTheViewScrollsWithTheDocumentUpToTheDragsLimits) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n";
+  for (int row = 0; row < 2; ++row)
+    rtf += "\\trowd\\trleft0\\cellx1000\\cellx2000\\cellx3000\\cellx4000"
+           "\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row\n";
+  for (int i = 0; i < 200; ++i) rtf += "\\pard After the table\\par\n";
+  rtf += "}\n";
+  TDoc* d = OpenRtf(rtf);
+  TDocForm* f = d->Form;
+  d->SetZoom(400);
+  PaginateIfNeeded(*d);
+  const std::int32_t ppiX = d->ZoomedPpiX, ppiY = d->ZoomedPpiY;
+  // The mouse held outside the view while the view scrolls; a move sent as
+  // the system sends it, since the scrolling timer runs until the release.
+  const auto moveTo = [f](POINT P) {
+    f->PerformMessage(WM_MOUSEMOVE, MK_LBUTTON,
+                      static_cast<LPARAM>((static_cast<std::uint16_t>(P.y) << 16) | static_cast<std::uint16_t>(P.x)));
+  };
+  const auto scrollAll = [f] {
+    int ticks = 0;
+    while (ticks < 5000 && f->AutoScrollStep()) ++ticks;
+    return ticks;
+  };
+  const auto release = [f](POINT P, std::uint32_t Keys = 0) {
+    f->PerformMessage(WM_LBUTTONUP, Keys,
+                      static_cast<LPARAM>((static_cast<std::uint16_t>(P.y) << 16) | static_cast<std::uint16_t>(P.x)));
+  };
+  // The side border between b and c, in view, pressed at a client point.
+  const auto sideBorder = [&] {
+    Caret(3, 0);
+    const POINT inC = PointOf(3, 0);
+    TDocHitInfo hit;
+    f->HitTest(inC.x, inC.y, hit, 0);
+    EXPECT_NE(hit.Cell, nullptr);
+    std::int32_t x = 0, y = 0;
+    if (hit.Cell) hit.Cell->GetAbsolutePos(0, 0, x, y);
+    POINT border;
+    f->DocToClient(POINT{x, 0}, border);
+    border.y = inC.y;
+    return border;
+  };
+  const std::int32_t right = f->ViewRect.left + f->ViewWidth, bottom = f->ViewRect.top + f->ViewHeight;
+  const auto original = Edges(d);
+  // The inverted (black) pixels of the window's column at client x in the view.
+  const auto blackInColumn = [&](std::int32_t X) {
+    cairo_surface_t* pixels = GetWindowPixels(Frame->Handle);
+    if (!pixels) return 0;
+    cairo_surface_flush(pixels);
+    const auto* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    RECT frame;
+    GetWindowRect(Frame->Handle, &frame);
+    const POINT origin = f->ClientToScreenPoint(POINT{0, 0});
+    int black = 0;
+    for (std::int32_t y = f->ViewRect.top; y < bottom; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(origin.y + y - frame.top) * stride);
+      if ((row[origin.x + X - frame.left] & 0xFFFFFF) == 0) ++black;
+    }
+    return black;
+  };
+
+  // A plain drag past the view's right side: the view follows as far as
+  // shows the border's farthest place with 20 pixels to spare and no
+  // farther; the mark stays over the document where the border will land.
+  {
+    const POINT press = sideBorder();
+    POINT start;
+    f->ClientToDoc(press, start);
+    const TDocPoint before = d->ViewOrigin;
+    Mouse(press, TPointerButton::Left, true);
+    ASSERT_TRUE(f->State & dwsBorderDrag);
+    const POINT outside{right + 30, press.y + 200};
+    moveTo(outside);
+    EXPECT_TRUE(f->State & dwsAutoScrollTimer);
+    EXPECT_GT(scrollAll(), 0);
+    const std::int32_t limit = start.x + MulDiv(820, ppiX, 1440);
+    EXPECT_EQ(d->ViewOrigin.X, limit - f->ViewWidth + 20);
+    EXPECT_EQ(d->ViewOrigin.Y, before.Y) << "a side border keeps the view's height";
+    POINT mark;
+    f->DocToClient(POINT{f->BorderDrag.MarkX, 0}, mark);
+    POINT limitOnScreen;
+    f->DocToClient(POINT{limit, 0}, limitOnScreen);
+    EXPECT_EQ(mark.x, limitOnScreen.x);
+    // Painted again beneath it, as when the window is uncovered, the view
+    // keeps the mark on top.
+    InvalidateRect(f->Handle, nullptr, FALSE);
+    UpdateWindow(f->Handle);
+    EXPECT_GT(blackInColumn(mark.x), f->ViewHeight / 4);
+    release(outside);
+    EXPECT_FALSE(f->State & dwsAutoScrollTimer) << "the release ends the scrolling";
+    const TDocPoint released = d->ViewOrigin;
+    f->PerformMessage(WM_TIMER, 3, 0);
+    EXPECT_EQ(d->ViewOrigin.X, released.X);
+    EXPECT_EQ(d->ViewOrigin.Y, released.Y);
+    // As far as a plain drag goes: 180 twips short of the next border.
+    for (const auto& row : Edges(d)) {
+      EXPECT_NEAR(row[2], 2820, 40);
+      EXPECT_EQ(row[3], 3000);
+    }
+    d->UndoStep(true);
+    ASSERT_EQ(Edges(d), original);
+  }
+
+  // With Shift the border may go on to the right: the view scrolls on and
+  // the border lands under the mouse in the scrolled document.
+  {
+    d->ScrollTo(TDocPoint{0, d->ViewOrigin.Y});
+    Headless->AdvanceClock(1000);
+    const POINT press = sideBorder();
+    POINT start;
+    f->ClientToDoc(press, start);
+    Mouse(press, TPointerButton::Left, true, MOD_SHIFT_DOWN);
+    ASSERT_TRUE(f->State & dwsBorderDrag);
+    const POINT outside{right + 30, press.y};
+    moveTo(outside);
+    const std::int32_t x0 = d->ViewOrigin.X;
+    for (int tick = 0; tick < 6; ++tick) EXPECT_TRUE(f->AutoScrollStep());
+    ASSERT_GT(d->ViewOrigin.X, x0 + 100);
+    POINT end;
+    f->ClientToDoc(outside, end);
+    release(outside, MK_SHIFT);
+    const std::int32_t expected = 2000 + MulDiv(end.x - start.x, 1440, ppiX);
+    for (const auto& row : Edges(d)) {
+      EXPECT_NEAR(row[2], expected, 100);
+      EXPECT_EQ(row[3] - row[2], 1000) << "the cells to the right move along";
+    }
+    d->UndoStep(true);
+    ASSERT_EQ(Edges(d), original);
+  }
+
+  // A row's bottom border dragged below the view: the view goes down as far
+  // as shows a page's height below the row's top with 50 pixels to spare.
+  {
+    d->ScrollTo(TDocPoint{0, 0});
+    Headless->AdvanceClock(1000);
+    Caret(1, 0);
+    const POINT inA = PointOf(1, 0);
+    TDocHitInfo hit;
+    f->HitTest(inA.x, inA.y, hit, 0);
+    ASSERT_NE(hit.Cell, nullptr);
+    std::int32_t x = 0, y = 0;
+    hit.Cell->GetAbsolutePos(0, 0, x, y);
+    POINT press;
+    f->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, press);
+    Mouse(press, TPointerButton::Left, true);
+    ASSERT_TRUE(f->State & dwsBorderDrag);
+    ASSERT_TRUE(f->BorderDrag.RowBorder);
+    const POINT outside{press.x, bottom + 40};
+    moveTo(outside);
+    EXPECT_GT(scrollAll(), 0);
+    TPageParams page{};
+    d->GetCaretPageParams(page);
+    const std::int32_t lowest = y + MulDiv(page.PageHeight, ppiY, 1440);
+    EXPECT_EQ(d->ViewOrigin.Y, lowest - f->ViewHeight + 50);
+    POINT mark;
+    f->DocToClient(POINT{0, f->BorderDrag.MarkY}, mark);
+    POINT lowestOnScreen;
+    f->DocToClient(POINT{0, lowest}, lowestOnScreen);
+    EXPECT_EQ(mark.y, lowestOnScreen.y);
+    Key(XKB_KEY_Escape);
+    EXPECT_FALSE(f->State & (dwsBorderDrag | dwsAutoScrollTimer));
+    EXPECT_EQ(Edges(d), original);
+  }
 }

@@ -9,6 +9,7 @@
 #include "files/SaveCommands.h"
 #include "ui/commands/FileCommands.h"
 
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/history/Operation.h"
@@ -299,6 +300,14 @@ void InstallDocumentWindows() {
     if (D && D->Form) D->Form->RelayoutView();
   };
   h.TakeScrollBarRequest = [](TDoc* D) { return D && D->Form && D->Form->ScrollBarsStale(); };
+  h.TakeCaretIntoViewRequest = [](TDoc* D) {
+    if (!D || !D->Form || !D->CaretIntoViewRequested) return false;
+    D->CaretIntoViewRequested = false;
+    // The pages up to the caret are laid out, and the caret found on them.
+    PaginateThroughPar(*D, D->Caret.Par);
+    UpdateCaretPoint(*D);
+    return true;
+  };
   h.RefreshScrollBars = [](TDoc* D) {
     if (D && D->Form) D->Form->RefreshScrollBars();
   };
