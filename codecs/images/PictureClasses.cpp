@@ -2,40 +2,34 @@
 
 #include <sstream>
 
-#include "core/Exceptions.h"
-#include "core/graphics/Picture.h"
 #include "codecs/images/Pcx.h"
 #include "codecs/images/PhotoCd.h"
 #include "codecs/images/Png.h"
 #include "codecs/images/Targa.h"
 #include "codecs/images/Tiff.h"
+#include "core/Exceptions.h"
+#include "core/graphics/Picture.h"
 
-namespace {
-
-const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
-
-// Decodes the rest of the stream with a codec and, on success only, takes the picture.
-template <typename Decode>
-void LoadWith(TBitmap& bitmap, std::istream& stream, Decode decode) {
-  const std::string data = ReadStreamRest(stream, PictureMemoryLimit());
-  TRaster raster;
-  if (decode(Bytes(data), data.size(), raster)) bitmap.AssignRaster(raster);
-}
-
-}  // namespace
-
-TGraphicClass TPNGImage::StaticClass() { return GraphicClassOf<TPNGImage>("TPNGImage"); }
-TGraphicClass TTiffImage::StaticClass() { return GraphicClassOf<TTiffImage>("TTiffImage"); }
-TGraphicClass TPCXImage::StaticClass() { return GraphicClassOf<TPCXImage>("TPCXImage"); }
-TGraphicClass TTargaImage::StaticClass() { return GraphicClassOf<TTargaImage>("TTargaImage"); }
-TGraphicClass TPCDImage::StaticClass() { return GraphicClassOf<TPCDImage>("TPCDImage"); }
 TGraphicClass TGIFImage::StaticClass() { return GraphicClassOf<TGIFImage>("TGIFImage"); }
 
-void TPNGImage::LoadFromStream(std::istream& Stream) {
-  LoadWith(*this, Stream, [](const std::uint8_t* d, std::size_t n, TRaster& r) {
-    ReadPng(d, n, r, PictureMemoryLimit());
-    return true;
-  });
+bool TPNGImage::Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster) {
+  ReadPng(Data, Size, Raster, PictureMemoryLimit());
+  return true;
+}
+bool TTiffImage::Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster) {
+  return ReadTiff(Data, Size, Raster, PictureMemoryLimit());  // false: the file names no image
+}
+bool TPCXImage::Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster) {
+  ReadPcx(Data, Size, Raster, PictureMemoryLimit());
+  return true;
+}
+bool TTargaImage::Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster) {
+  ReadTarga(Data, Size, Raster, PictureMemoryLimit());
+  return true;
+}
+bool TPCDImage::Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster) {
+  ReadPhotoCd(Data, Size, Raster, PictureMemoryLimit());
+  return true;
 }
 
 void TPNGImage::SaveToStream(std::ostream& Stream) {
@@ -45,37 +39,10 @@ void TPNGImage::SaveToStream(std::ostream& Stream) {
   Stream.write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
-void TTiffImage::LoadFromStream(std::istream& Stream) {
-  LoadWith(*this, Stream, [](const std::uint8_t* d, std::size_t n, TRaster& r) {
-    return ReadTiff(d, n, r, PictureMemoryLimit());  // false: the file names no image
-  });
-}
-
 void TTiffImage::SaveToStream(std::ostream& Stream) {
   SetPixelFormat(pf24bit);
   const std::string file = WriteTiff(ToRaster(), ScreenPixelsPerInch());
   Stream.write(file.data(), static_cast<std::streamsize>(file.size()));
-}
-
-void TPCXImage::LoadFromStream(std::istream& Stream) {
-  LoadWith(*this, Stream, [](const std::uint8_t* d, std::size_t n, TRaster& r) {
-    ReadPcx(d, n, r, PictureMemoryLimit());
-    return true;
-  });
-}
-
-void TTargaImage::LoadFromStream(std::istream& Stream) {
-  LoadWith(*this, Stream, [](const std::uint8_t* d, std::size_t n, TRaster& r) {
-    ReadTarga(d, n, r, PictureMemoryLimit());
-    return true;
-  });
-}
-
-void TPCDImage::LoadFromStream(std::istream& Stream) {
-  LoadWith(*this, Stream, [](const std::uint8_t* d, std::size_t n, TRaster& r) {
-    ReadPhotoCd(d, n, r, PictureMemoryLimit());
-    return true;
-  });
 }
 
 // ---- TGIFImage
@@ -190,7 +157,7 @@ HPALETTE TGIFImage::GetPalette() { return file_.Frames.empty() ? nullptr : GetCu
 void TGIFImage::LoadFromStream(std::istream& Stream) {
   const std::string data = ReadStreamRest(Stream, PictureMemoryLimit());
   TGIFFile loaded;
-  loaded.LoadFromStream(Bytes(data), data.size(), PictureMemoryLimit());
+  loaded.LoadFromStream(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), PictureMemoryLimit());
   file_ = std::move(loaded);
   bitmaps_.clear();
   bitmaps_.resize(file_.Frames.size());

@@ -1,50 +1,67 @@
 #pragma once
 // The picture classes of the codecs: bitmaps that read and write their own
 // file formats, registered in the picture-format registry by extension.
+#include <cstddef>
+#include <cstdint>
+#include <istream>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "core/graphics/Bitmap.h"
 #include "codecs/images/Gif.h"
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
+#include "core/pictures/Raster.h"
+
+// A bitmap read from a file format of its own: TSelf names its class
+// (ClassName) and decodes its files (Decode: false when the file holds no
+// image). The picture takes a decoded image only; a broken file fails with
+// EAbort and the picture keeps its previous image. Saved as BMP unless TSelf
+// writes its own format.
+template <typename TSelf>
+class TCodecBitmap : public TBitmap {
+ public:
+  static TGraphicClass StaticClass() { return GraphicClassOf<TSelf>(TSelf::ClassName); }
+  TGraphicClass ClassType() const override { return StaticClass(); }
+  void LoadFromStream(std::istream& Stream) override {
+    const std::string data = ReadStreamRest(Stream, PictureMemoryLimit());
+    TRaster raster;
+    if (TSelf::Decode(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), raster)) AssignRaster(raster);
+  }
+};
 
 // PNG: palette pictures of 1, 4 and 8 bits are saved as they are; any other
 // pixel format is first converted to 24 bits, and the conversion stays.
-class TPNGImage : public TBitmap {
+class TPNGImage : public TCodecBitmap<TPNGImage> {
  public:
-  static TGraphicClass StaticClass();
-  TGraphicClass ClassType() const override { return StaticClass(); }
-  // A broken file fails with EAbort; the picture keeps its previous image.
-  void LoadFromStream(std::istream& Stream) override;
+  static constexpr const char* ClassName = "TPNGImage";
+  static bool Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster);
   void SaveToStream(std::ostream& Stream) override;
 };
 
 // TIFF: the last image of a file; saved as 24-bit LZW RGB (the conversion stays).
-class TTiffImage : public TBitmap {
+class TTiffImage : public TCodecBitmap<TTiffImage> {
  public:
-  static TGraphicClass StaticClass();
-  TGraphicClass ClassType() const override { return StaticClass(); }
-  void LoadFromStream(std::istream& Stream) override;
+  static constexpr const char* ClassName = "TTiffImage";
+  static bool Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster);
   void SaveToStream(std::ostream& Stream) override;
 };
 
-// Pictures that are only read (PCX, Targa, Photo CD); saved as BMP.
-class TPCXImage : public TBitmap {
+// Pictures that are only read (PCX, Targa, Photo CD).
+class TPCXImage : public TCodecBitmap<TPCXImage> {
  public:
-  static TGraphicClass StaticClass();
-  TGraphicClass ClassType() const override { return StaticClass(); }
-  void LoadFromStream(std::istream& Stream) override;
+  static constexpr const char* ClassName = "TPCXImage";
+  static bool Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster);
 };
-class TTargaImage : public TBitmap {
+class TTargaImage : public TCodecBitmap<TTargaImage> {
  public:
-  static TGraphicClass StaticClass();
-  TGraphicClass ClassType() const override { return StaticClass(); }
-  void LoadFromStream(std::istream& Stream) override;
+  static constexpr const char* ClassName = "TTargaImage";
+  static bool Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster);
 };
-class TPCDImage : public TBitmap {
+class TPCDImage : public TCodecBitmap<TPCDImage> {
  public:
-  static TGraphicClass StaticClass();
-  TGraphicClass ClassType() const override { return StaticClass(); }
-  void LoadFromStream(std::istream& Stream) override;
+  static constexpr const char* ClassName = "TPCDImage";
+  static bool Decode(const std::uint8_t* Data, std::size_t Size, TRaster& Raster);
 };
 
 // GIF: a list of frames, each drawn by itself; the current frame (the first

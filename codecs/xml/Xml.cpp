@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/common/FileHelpers.h"
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
-#include "codecs/common/FileHelpers.h"
 #include "platform/nls/CodePages.h"
 
 // ---- Interned names ----
@@ -186,16 +186,6 @@ void TrimBlanks(std::u16string& s, std::size_t From) {
   while (last > first && s[last - 1] == u' ') --last;
   s.resize(last);
   s.erase(From, first - From);
-}
-
-void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  }
 }
 
 // Whether a text run of the element loses its blanks at both ends.
@@ -627,7 +617,7 @@ class TXmlScanner {
       }
       p_ += need + 1;
       if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) continue;
-      AppendCodePoint(out, cp);
+      AppendUtf16(out, cp);
     }
   }
 
@@ -665,7 +655,7 @@ class TXmlScanner {
       }
       if (digits > 0 && q < end_ && *q == ';') {
         p_ = q + 1;
-        if (value >= 32 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) AppendCodePoint(out, value);
+        if (value >= 32 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) AppendUtf16(out, value);
         return;
       }
     }
@@ -717,19 +707,7 @@ void EscapeInto(std::string& out, std::u16string_view s, TEscape kind) {
     } else if (c == 0xFFFE || c == 0xFFFF) {
       continue;
     }
-    if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(out, c);
   }
 }
 

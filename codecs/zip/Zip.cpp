@@ -11,9 +11,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "codecs/common/FileHelpers.h"
 #include "codecs/inflate/Inflater.h"
 #include "core/Exceptions.h"
-#include "codecs/common/FileHelpers.h"
 #include "platform/nls/CodePages.h"
 
 bool ZipProgress = true;
@@ -47,6 +47,43 @@ void Put16(std::uint8_t* p, std::uint32_t v) {
 }
 void Put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// What an entry's local header and its central record both say of it.
+struct TEntryFields {
+  std::uint16_t Flags = 0, Time = 0, Date = 0;
+  bool Deflated = false;
+  std::uint32_t Crc = 0, PackedSize = 0, Size = 0, NameLength = 0;
+};
+
+void PutLocalHeader(std::uint8_t (&Local)[30], const TEntryFields& E) {
+  Put32(Local + 0, LocalSignature);
+  Put16(Local + 4, 20);
+  Put16(Local + 6, E.Flags);
+  Put16(Local + 8, E.Deflated ? 8 : 0);
+  Put16(Local + 10, E.Time);
+  Put16(Local + 12, E.Date);
+  Put32(Local + 14, E.Crc);
+  Put32(Local + 18, E.PackedSize);
+  Put32(Local + 22, E.Size);
+  Put16(Local + 26, E.NameLength);
+}
+
+void PutCentralRecord(std::uint8_t (&Record)[46], const TEntryFields& E, std::uint32_t Attributes,
+                      std::uint32_t LocalOffset) {
+  Put32(Record + 0, CentralSignature);
+  Put16(Record + 4, 20);
+  Put16(Record + 6, 20);
+  Put16(Record + 8, E.Flags);
+  Put16(Record + 10, E.Deflated ? 8 : 0);
+  Put16(Record + 12, E.Time);
+  Put16(Record + 14, E.Date);
+  Put32(Record + 16, E.Crc);
+  Put32(Record + 20, E.PackedSize);
+  Put32(Record + 24, E.Size);
+  Put16(Record + 28, E.NameLength);
+  Put32(Record + 38, Attributes);
+  Put32(Record + 42, LocalOffset);
 }
 
 bool IsAscii(std::string_view s) {
@@ -242,38 +279,23 @@ bool TZipFile::AddFile(const std::string& SourceFileName, const std::string& Nam
 bool TZipFile::AddOpenFile(int Source, const std::string& SourceFileName, const std::string& UniqueName) {
   struct stat st {};
   if (::fstat(Source, &st) != 0) return false;
-  std::uint16_t date, time;
-  DosDateTime(st.st_mtime, date, time);
+  TEntryFields fields;
+  DosDateTime(st.st_mtime, fields.Date, fields.Time);
   // The archive format counts entries in 16 bits and offsets in 32.
   if (count_ >= 0xFFFF || position_ > 0xFFFFFFFFu) return false;
 
   const bool deflated = Store == 0;
-  std::uint16_t flags = deflated ? 2 : 0;
-  const std::string name = EncodeName(UniqueName, flags);
+  fields.Deflated = deflated;
+  fields.Flags = deflated ? 2 : 0;
+  const std::string name = EncodeName(UniqueName, fields.Flags);
   if (name.size() > 0xFFFF) return false;
+  fields.NameLength = static_cast<std::uint32_t>(name.size());
   const std::uint32_t localOffset = static_cast<std::uint32_t>(position_);
 
+  // The sizes and the checksum are written into the local header once known.
   std::uint8_t local[30] = {};
-  Put32(local + 0, LocalSignature);
-  Put16(local + 4, 20);
-  Put16(local + 6, flags);
-  Put16(local + 8, deflated ? 8 : 0);
-  Put16(local + 10, time);
-  Put16(local + 12, date);
-  Put16(local + 26, static_cast<std::uint32_t>(name.size()));
+  PutLocalHeader(local, fields);
   if (!WriteBytes(local, sizeof local) || !WriteBytes(name.data(), name.size())) return false;
-
-  std::uint8_t record[46] = {};
-  Put32(record + 0, CentralSignature);
-  Put16(record + 4, 20);
-  Put16(record + 6, 20);
-  Put16(record + 8, flags);
-  Put16(record + 10, deflated ? 8 : 0);
-  Put16(record + 12, time);
-  Put16(record + 14, date);
-  Put16(record + 28, static_cast<std::uint32_t>(name.size()));
-  Put32(record + 38, AttrArchive | ((st.st_mode & S_IWUSR) ? 0 : AttrReadOnly));
-  Put32(record + 42, localOffset);
 
   z_stream zs{};
   if (deflated && deflateInit2(&zs, ZlibCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
@@ -331,9 +353,11 @@ bool TZipFile::AddOpenFile(int Source, const std::string& SourceFileName, const 
   if (bytesOut > 0xFFFFFFFFu || position_ > 0xFFFFFFFFu) return false;
   (void)SourceFileName;
 
-  Put32(record + 16, crc);
-  Put32(record + 20, static_cast<std::uint32_t>(bytesOut));
-  Put32(record + 24, static_cast<std::uint32_t>(bytesIn));
+  fields.Crc = crc;
+  fields.PackedSize = static_cast<std::uint32_t>(bytesOut);
+  fields.Size = static_cast<std::uint32_t>(bytesIn);
+  std::uint8_t record[46] = {};
+  PutCentralRecord(record, fields, AttrArchive | ((st.st_mode & S_IWUSR) ? 0 : AttrReadOnly), localOffset);
   std::uint8_t sizes[12];
   Put32(sizes + 0, crc);
   Put32(sizes + 4, static_cast<std::uint32_t>(bytesOut));
@@ -445,47 +469,29 @@ bool TZipFile::writeEntry(const std::string& NameInArchive, bool Deflated, std::
   // The archive format counts entries in 16 bits and sizes and offsets in 32.
   if (count_ >= 0xFFFF || position_ > 0xFFFFFFFFu || Count > 0xFFFFFFFFu) return fail();
   const std::string unique = MakeUniqueName(NameInArchive);
-  const bool deflated = Deflated;
-  std::uint16_t flags = deflated ? 2 : 0;
-  const std::string name = EncodeName(unique, flags);
+  TEntryFields fields;
+  fields.Deflated = Deflated;
+  fields.Flags = Deflated ? 2 : 0;
+  const std::string name = EncodeName(unique, fields.Flags);
   if (name.size() > 0xFFFF) return fail();
-  const std::uint32_t crc = Crc;
+  fields.NameLength = static_cast<std::uint32_t>(name.size());
   const auto* body = reinterpret_cast<const std::uint8_t*>(Body.data());
   const std::size_t bodySize = Body.size();
   if (bodySize > 0xFFFFFFFFu) return fail();
+  fields.Crc = Crc;
+  fields.PackedSize = static_cast<std::uint32_t>(bodySize);
+  fields.Size = static_cast<std::uint32_t>(Count);
 
-  std::uint16_t date, time;
-  DosDateTime(std::time(nullptr), date, time);
+  DosDateTime(std::time(nullptr), fields.Date, fields.Time);
   const std::uint32_t localOffset = static_cast<std::uint32_t>(position_);
   std::uint8_t local[30] = {};
-  Put32(local + 0, LocalSignature);
-  Put16(local + 4, 20);
-  Put16(local + 6, flags);
-  Put16(local + 8, deflated ? 8 : 0);
-  Put16(local + 10, time);
-  Put16(local + 12, date);
-  Put32(local + 14, crc);
-  Put32(local + 18, static_cast<std::uint32_t>(bodySize));
-  Put32(local + 22, static_cast<std::uint32_t>(Count));
-  Put16(local + 26, static_cast<std::uint32_t>(name.size()));
+  PutLocalHeader(local, fields);
   if (!WriteBytes(local, sizeof local) || !WriteBytes(name.data(), name.size()) ||
       (bodySize > 0 && !WriteBytes(body, bodySize)))
     return fail();
 
   std::uint8_t record[46] = {};
-  Put32(record + 0, CentralSignature);
-  Put16(record + 4, 20);
-  Put16(record + 6, 20);
-  Put16(record + 8, flags);
-  Put16(record + 10, deflated ? 8 : 0);
-  Put16(record + 12, time);
-  Put16(record + 14, date);
-  Put32(record + 16, crc);
-  Put32(record + 20, static_cast<std::uint32_t>(bodySize));
-  Put32(record + 24, static_cast<std::uint32_t>(Count));
-  Put16(record + 28, static_cast<std::uint32_t>(name.size()));
-  Put32(record + 38, AttrArchive);
-  Put32(record + 42, localOffset);
+  PutCentralRecord(record, fields, AttrArchive, localOffset);
   central_.Append(record, sizeof record);
   central_.AppendString(name);
   names_.Add(unique);
@@ -494,8 +500,9 @@ bool TZipFile::writeEntry(const std::string& NameInArchive, bool Deflated, std::
 }
 
 bool TZipFile::Close() {
-  if (sink_) {
-    bool ok = position_ <= 0xFFFFFFFFu && !Failed;
+  // The central directory after the entries, then the end record.
+  auto writeDirectory = [this] {
+    bool ok = position_ <= 0xFFFFFFFFu;
     const auto centralOffset = static_cast<std::uint32_t>(position_);
     if (ok && central_.Size > 0) ok = WriteBytes(central_.Data, static_cast<std::size_t>(central_.Size));
     std::uint8_t end[22] = {};
@@ -504,22 +511,16 @@ bool TZipFile::Close() {
     Put16(end + 10, static_cast<std::uint32_t>(count_));
     Put32(end + 12, static_cast<std::uint32_t>(central_.Size));
     Put32(end + 16, centralOffset);
-    if (ok) ok = WriteBytes(end, sizeof end);
+    return ok && WriteBytes(end, sizeof end);
+  };
+  if (sink_) {
+    const bool ok = !Failed && writeDirectory();
     sink_ = nullptr;
     central_.Clear();
     return ok;
   }
   if (fd_ < 0) return false;
-  bool ok = position_ <= 0xFFFFFFFFu;
-  const auto centralOffset = static_cast<std::uint32_t>(position_);
-  if (ok && central_.Size > 0) ok = WriteBytes(central_.Data, static_cast<std::size_t>(central_.Size));
-  std::uint8_t end[22] = {};
-  Put32(end + 0, EndSignature);
-  Put16(end + 8, static_cast<std::uint32_t>(count_));
-  Put16(end + 10, static_cast<std::uint32_t>(count_));
-  Put32(end + 12, static_cast<std::uint32_t>(central_.Size));
-  Put32(end + 16, centralOffset);
-  if (ok) ok = WriteBytes(end, sizeof end);
+  bool ok = writeDirectory();
   if (ok && ::fsync(fd_) != 0) ok = false;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;

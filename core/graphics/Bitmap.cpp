@@ -6,9 +6,11 @@
 #include <ostream>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "core/graphics/Palettes.h"
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Resample.h"
+#include "platform/window/WindowExtras.h"
 
 namespace {
 
@@ -644,6 +646,14 @@ void TBitmap::ReadDibData(const std::uint8_t* data, std::size_t size) {
   TRaster r;
   ::ReadDibData(data, size, r, PictureMemoryLimit());
   AssignRaster(r);
+}
+
+void TBitmap::LoadFromResourceName(HINSTANCE, const std::string& Name) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  FindProgramResource(Name, "BITMAP", data, size);
+  if (!data) throw EFileError(FormatMessage("The picture \"%s\" is not in the program.", Name));
+  ReadDibData(static_cast<const std::uint8_t*>(data), size);
 }
 
 void TBitmap::ReadBmp(std::istream& s, std::int64_t size) {

@@ -118,9 +118,9 @@ class TBitmap : public TGraphic {
   // A device-independent bitmap without the file header (resources, clipboard).
   void ReadDibData(const std::uint8_t* Data, std::size_t Size);
   // The program's bitmap resource Name (type "BITMAP": a DIB without the file
-  // header); the program is the one module, so Instance is not used. A
-  // missing resource fails with EFileError. Defined beside the program's
-  // resources (codecs/images/BitmapResources.cpp).
+  // header), found through the program's resource lookup
+  // (FindProgramResource); the program is the one module, so Instance is not
+  // used. A missing resource fails with EFileError.
   void LoadFromResourceName(HINSTANCE Instance, const std::string& Name);
   void WriteBmp(std::ostream& Stream, bool WithSize);
   // The image as a decoded raster and back; a raster becomes a DIB section of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/containers/PooledList.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
@@ -12,8 +13,8 @@
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
-#include "document/model/TableRow.h"
 #include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 
 namespace {
@@ -372,12 +373,11 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
       if (!breakHere) {
         TFragment row;
         GetRowRange(doc, p, row);
-        TList* lines = page->CollectLines(1u << StoryMain);
+        const TPooledList lines(page->CollectLines(1u << StoryMain));
         for (std::int32_t i = 0; i < lines->Count && !breakHere; ++i) {
           const TLine* l = lines->Get<TLine>(i);
           if (!l->Par || l->Par->Index < row.StartPos.Par || l->Par->Index > row.EndPos.Par) breakHere = true;
         }
-        lines->Release();
       }
       if (breakHere) {
         flags |= frPageBreak;

@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/containers/PooledList.h"
+#include "core/settings/Options.h"
 #include "document/layout/Box.h"
 #include "document/layout/BoxFormat.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
-#include "core/settings/Options.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -482,7 +483,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
                 BlockSection->SectFormat.BreakKind == bkContinuous && !notesPending(Page) && !Block->IsEmpty();
   BlockSection->FootnotesMovedBreak = 0;
   if (result && Doc.StoryParCounts[StoryFootnotes] > 0 && BlockSection->FootnoteSettings.Position == npBottomOfPage) {
-    TList* lines = Page->CollectLines(1u << StoryFootnotes);
+    const TPooledList lines(Page->CollectLines(1u << StoryFootnotes));
     bool shown = false;
     for (std::int32_t i = 0; i < lines->Count && !shown; ++i) {
       const TLine* l = lines->Get<TLine>(i);
@@ -499,7 +500,6 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
           shown = true;
       }
     }
-    lines->Release();
     if (shown) {
       result = false;
       BlockSection->FootnotesMovedBreak = 1;

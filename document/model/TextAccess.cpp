@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/containers/List.h"
+#include "core/containers/PooledList.h"
 #include "core/shell/URL.h"
 #include "core/text/CharClasses.h"
 #include "core/text/FontManager.h"
@@ -51,12 +52,11 @@ bool linkRecognitionOn() {
 // The symbol characters of one paragraph, by offset (1: a symbol character).
 std::vector<std::uint8_t> symbolChars(TPar* p, std::int32_t length) {
   std::vector<std::uint8_t> sym(static_cast<std::size_t>(length > 0 ? length : 0), 0);
-  TList* offsets = p->GetSymbolCharOffsets();
+  const TPooledList offsets(p->GetSymbolCharOffsets());
   for (std::int32_t i = 0; i < offsets->Count; ++i) {
     const std::int32_t o = offsets->GetInt(i);
     if (o >= 0 && o < length) sym[static_cast<std::size_t>(o)] = 1;
   }
-  offsets->Release();
   return sym;
 }
 

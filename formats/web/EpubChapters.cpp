@@ -35,24 +35,6 @@ bool isSet(std::int32_t V) { return V != FormatUnset; }
 
 constexpr char16_t RawMark = 0x0001;
 
-void appendUtf8(std::string& Out, std::uint32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
 // Text of a chapter as UTF-8: XML's own five characters as their entities,
 // the other characters that have HTML names as numeric references (reading
 // systems that skip the DTD do not know the names), beyond U+FFFF one
@@ -80,7 +62,7 @@ std::string escapeXhtml(std::u16string_view Text) {
       out += "&#" + std::to_string(c) + ";";
       continue;
     }
-    appendUtf8(out, c);
+    AppendUtf8(out, c);
   }
   return out;
 }

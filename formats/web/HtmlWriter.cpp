@@ -56,24 +56,6 @@ std::int32_t linkUnderline() { return Options.Edit.HLinkULine; }
 
 bool isSpecified(std::int32_t V) { return V != FormatUnset; }
 
-void putUtf8(std::string& Out, std::uint32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
 // Each code point of UTF-16 text, a surrogate pair as one, a lone half as U+FFFD.
 template <typename F>
 void forEachCodePoint(std::u16string_view Text, F&& Fn) {
@@ -145,7 +127,7 @@ std::string EscapeHtmlText(std::u16string_view Text) {
         out += entity;
         return;
       }
-    putUtf8(out, c);
+    AppendUtf8(out, c);
   });
   return out;
 }
@@ -167,7 +149,7 @@ std::string EscapeHtmlAttribute(std::string_view Utf8) {
 
 std::string EscapeHtmlAttribute(std::u16string_view Text) {
   std::string utf8;
-  forEachCodePoint(Text, [&](std::uint32_t c) { putUtf8(utf8, c); });
+  forEachCodePoint(Text, [&](std::uint32_t c) { AppendUtf8(utf8, c); });
   return EscapeHtmlAttribute(std::string_view(utf8));
 }
 

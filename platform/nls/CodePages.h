@@ -54,3 +54,7 @@ std::string WideToUtf8(std::u16string_view Text);
 // text without a replacement character: no stray, cut or overlong sequence,
 // no surrogate and nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view Text);
+// One code point (below U+110000, not a surrogate) appended as UTF-8, or as
+// UTF-16 (a surrogate pair above U+FFFF).
+void AppendUtf8(std::string& Out, char32_t C);
+void AppendUtf16(std::u16string& Out, char32_t C);

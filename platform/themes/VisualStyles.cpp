@@ -99,6 +99,20 @@ COLORREF textColorOf(TThemeEngine* Engine, HTHEME Theme, int Part, int State) {
   return Engine->TextColor(Theme->Class, Part, State);
 }
 
+// A 32-bit picture of W x H pixels, top row first, for drawing off screen;
+// Bits is where its pixels are.
+HBITMAP topDownPicture(HDC DC, int W, int H, void*& Bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = W;
+  info.bmiHeader.biHeight = -H;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  Bits = nullptr;
+  return CreateDIBSection(DC, &info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+}
+
 }  // namespace
 
 // The back end that will run is made here when none is yet, so that the
@@ -151,15 +165,8 @@ HRESULT DrawThemeBackground(HTHEME Theme, HDC DC, int Part, int State, const REC
   if (w <= 0 || h <= 0) return S_OK;
   // The part is drawn into a premultiplied ARGB picture of its own and
   // blended over what the DC holds.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP picture = CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP picture = topDownPicture(DC, w, h, bits);
   if (!picture || !bits) {
     if (picture) DeleteObject(picture);
     return E_FAIL;
@@ -229,15 +236,8 @@ HRESULT DrawThemeIcon(HTHEME Theme, HDC DC, int Part, int State, const RECT* Rec
   }
   // A disabled image: drawn off screen and blended at a third of its strength.
   HDC source = CreateCompatibleDC(DC);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP picture = CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP picture = topDownPicture(DC, w, h, bits);
   if (picture && bits && w > 0 && h > 0) {
     HGDIOBJ old = SelectObject(source, picture);
     BitBlt(source, 0, 0, w, h, DC, Rect->left, Rect->top, SRCCOPY);

@@ -129,6 +129,13 @@ bool ParseCursorPixmap(const std::string& Text, TCursorImage& Image) {
 
 void SetResourceLookup(TResourceLookup Lookup) { resourceLookup = Lookup; }
 
+void FindProgramResource(const std::string& Name, const std::string& Type, const void*& Data, std::size_t& Size) {
+  Data = nullptr;
+  Size = 0;
+  if (resourceLookup) resourceLookup(Name, Type, Data, Size);
+  if (!Data) Size = 0;
+}
+
 HCURSOR LoadProgramCursor(const std::u16string& Name) {
   std::string key;
   for (char16_t c : Name) {

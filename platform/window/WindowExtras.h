@@ -38,6 +38,9 @@ TCaretInfo GetCaretInfo();
 using TResourceLookup = void (*)(const std::string& Name, const std::string& Type, const void*& Data,
                                  std::size_t& Size);
 void SetResourceLookup(TResourceLookup Lookup);
+// The bytes of the program's resource Name of type Type through that lookup:
+// Data nullptr and Size 0 when there is none, or while no lookup is set.
+void FindProgramResource(const std::string& Name, const std::string& Type, const void*& Data, std::size_t& Size);
 // A cursor resource: an X pixmap (XPM 3) whose values line gives the hot
 // spot ("w h colours chars-per-pixel x y"), colours "#RRGGBB" or "None",
 // at most 256 x 256. False when the text is not such a picture.

@@ -70,7 +70,7 @@ class HeaderFooterSpellcheckTest : public ShellTest {
 TEST_F(HeaderFooterSpellcheckTest, FromTheBodyEveryHeaderThenEveryFooter) {
   TDoc* doc = OpenTwoSections();
   ASSERT_NE(doc, nullptr);
-  Host.Answers = {true};  // the headers and footers too
+  Host.Answers = {mrYes};  // the headers and footers too
   RunSpellcheckSession(*doc, false);
   EXPECT_EQ(Asked, (std::vector<std::string>{"hdrone", "hdrtwo", "ftrone", "ftrtwo"}));
   EXPECT_EQ(doc->EditedHeaderFooter, nullptr) << "header and footer editing is off again";
@@ -83,7 +83,7 @@ TEST_F(HeaderFooterSpellcheckTest, FromALaterHeaderTheEarlierOnesAreCheckedToo) 
   CommandManager().Execute(7200);
   ASSERT_NE(doc->EditedHeaderFooter, nullptr);
   CommandManager().Execute(7401);
-  Host.Answers = {true};  // the other headers and footers
+  Host.Answers = {mrYes};  // the other headers and footers
   RunSpellcheckSession(*doc, false);
   EXPECT_EQ(Asked, (std::vector<std::string>{"hdrtwo", "hdrone", "ftrone", "ftrtwo"}));
 }

@@ -134,7 +134,7 @@ TEST_F(MainWindowStateTest, TheWindowStaysOpenWhileTheToolbarsAreCustomized) {
   CommandManager().ToolbarCustomizationMode = false;
   EXPECT_FALSE(canClose);
   EXPECT_FALSE(main.CloseAccepted);
-  EXPECT_TRUE(Host.Messages.empty()) << "refused without a word";
+  EXPECT_TRUE(Host.Shown.empty()) << "refused without a word";
 }
 
 TEST_F(MainWindowStateTest, TheCaretsPlaceShowsWhileGoToHasTheFocus) {

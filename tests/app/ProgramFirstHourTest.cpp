@@ -207,13 +207,13 @@ TEST_F(FirstHour, HeadingOneFromTheStyleBoxIsTheBuiltInHeadingAndTheContentsList
   ASSERT_NE(doc, nullptr);
   ASSERT_LT(doc->Styles->IndexOfBuiltIn(1), 0);
   const std::int32_t stylesBefore = doc->Styles->Count();
-  Host.Messages.clear();
+  Host.Shown.clear();
   for (std::int32_t par : {0, 2}) {
     caretTo(*doc, par, 1);
     applyStyleByName("heading 1");
   }
   // No question, no user style: the built-in heading, at outline level 1.
-  EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  EXPECT_TRUE(Host.Shown.empty()) << Host.Shown.front();
   const std::int32_t heading = doc->Styles->IndexOfBuiltIn(1);
   ASSERT_GE(heading, 0);
   EXPECT_EQ(doc->Styles->Count(), stylesBefore + 1);

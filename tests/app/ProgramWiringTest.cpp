@@ -107,10 +107,10 @@ TEST_F(ProgramTest, OpenHyperlinkSwitchesToAnOpenDocumentOrOpensOneInTheProgram)
   };
   onLink(0);
   ASSERT_TRUE(m.IsEnabled(4545)) << m.GetDisabledReasonText();
-  Host.Messages.clear();
+  Host.Shown.clear();
   m.Execute(4545);
   EXPECT_EQ(GetActiveDoc(), targetDoc);
-  EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  EXPECT_TRUE(Host.Shown.empty()) << Host.Shown.front();
   EXPECT_EQ(Dispatcher().Count(), 2);
   // A document the program reads opens in it while the load-and-save option says so ...
   Options.LoadSave.Flags |= 0x0100;
@@ -125,10 +125,10 @@ TEST_F(ProgramTest, OpenHyperlinkSwitchesToAnOpenDocumentOrOpensOneInTheProgram)
   Options.LoadSave.Flags &= ~0x0100;
   Dispatcher().ActivateDocument(sourceDoc);
   onLink(1);
-  Host.Messages.clear();
+  Host.Shown.clear();
   m.Execute(4545);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_NE(Host.Messages[0].find("Would you like to open this file?"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Would you like to open this file?"), std::string::npos);
   EXPECT_EQ(Dispatcher().FindDocument(other, true), nullptr);
 }
 
@@ -226,13 +226,13 @@ TEST_F(ProgramTest, ImportingAStyleOfTheSameNameAsksBeforeReplacingIt) {
     info.ToImport.AddInt(1);
     return dest.ImportStyles(info, true);
   };
-  Host.Answers = {false};
-  Host.Messages.clear();
+  Host.Answers = {mrNo};
+  Host.Shown.clear();
   importQuote();
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_NE(Host.Messages[0].find("Replace style \"Quote\""), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Replace style \"Quote\""), std::string::npos);
   EXPECT_EQ(dest.GetStyle(1)->CharFormat.Italic, 0);
-  Host.Answers = {true};
+  Host.Answers = {mrYes};
   importQuote();
   EXPECT_EQ(dest.GetStyle(1)->CharFormat.Italic, 1);
 }
@@ -266,12 +266,12 @@ TEST_F(ProgramTest, WordFrequenciesShowTheirProgressAndEscapeCancelsThem) {
 
 TEST_F(ProgramTest, TheApplicationsMessageBoxAsksWithItsButtonsAndAMessageMarksTheOperation) {
   ASSERT_TRUE(Start({"-dss"}));
-  Host.Answers = {false};
-  Host.Messages.clear();
+  Host.Answers = {mrNo};
+  Host.Shown.clear();
   EXPECT_EQ(App->MessageBox("Go on?", "Question", MB_YESNO | MB_ICONQUESTION), IDNO);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0], "Go on?");
-  Host.Answers = {true};
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Go on?");
+  Host.Answers = {mrYes};
   EXPECT_EQ(App->MessageBox("Go on?", "Question", MB_YESNO | MB_ICONQUESTION), IDYES);
   EXPECT_EQ(App->MessageBox("Done.", "Note", MB_OK), IDOK);
   // A message shown during an operation of the active document is noted for it.

@@ -80,32 +80,32 @@ TEST_F(SpellcheckerDownloadTest, EachMissingLanguageIsOfferedOnceAndAnAcceptedOn
   ASSERT_EQ(manager.MissingLanguages, (std::vector<std::int32_t>{1031, 1049}));
 
   // Yes to German, No to Russian.
-  Host.Answers = {true, false};
+  Host.Answers = {mrYes, mrNo};
   const auto offer = PassHooks().OfferSpellcheckerDownloads;
   ASSERT_TRUE(offer);
   EXPECT_FALSE(offer()) << "the program never closes for a download";
-  ASSERT_EQ(Host.Messages.size(), 3u);
-  EXPECT_NE(Host.Messages[0].find("No spellchecker is installed for language German"), std::string::npos)
-      << Host.Messages[0];
-  EXPECT_NE(Host.Messages[0].find("Would you like to download and install it now?"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 3u);
+  EXPECT_NE(Host.Shown[0].find("No spellchecker is installed for language German"), std::string::npos)
+      << Host.Shown[0];
+  EXPECT_NE(Host.Shown[0].find("Would you like to download and install it now?"), std::string::npos);
   const fs::path saved = Downloads / "quillora_spellcheck_de_new.exe";
-  EXPECT_NE(Host.Messages[1].find(saved.string()), std::string::npos) << Host.Messages[1];
-  EXPECT_NE(Host.Messages[2].find("language Russian"), std::string::npos) << Host.Messages[2];
+  EXPECT_NE(Host.Shown[1].find(saved.string()), std::string::npos) << Host.Shown[1];
+  EXPECT_NE(Host.Shown[2].find("language Russian"), std::string::npos) << Host.Shown[2];
   EXPECT_EQ(read(saved), german.Body);
   EXPECT_TRUE(PendingProgramPath.empty()) << "nothing downloaded is run";
   ASSERT_EQ(Server.Seen().size(), 1u);
   EXPECT_EQ(Server.Seen()[0].Path, "/download/spellcheck/quillora_spellcheck_de_new.exe");
 
   // Offered languages are not asked about again; a new one is.
-  Host.Messages.clear();
+  Host.Shown.clear();
   EXPECT_FALSE(offer());
-  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   EXPECT_EQ(manager.GetChecker(1036, false), nullptr);
-  Host.Answers = {true};  // Yes to French, which the site does not have
+  Host.Answers = {mrYes};  // Yes to French, which the site does not have
   EXPECT_FALSE(offer());
-  ASSERT_GE(Host.Messages.size(), 2u);
-  EXPECT_NE(Host.Messages[0].find("language French"), std::string::npos) << Host.Messages[0];
-  EXPECT_NE(Host.Messages[1].find("could not be downloaded"), std::string::npos) << Host.Messages[1];
+  ASSERT_GE(Host.Shown.size(), 2u);
+  EXPECT_NE(Host.Shown[0].find("language French"), std::string::npos) << Host.Shown[0];
+  EXPECT_NE(Host.Shown[1].find("could not be downloaded"), std::string::npos) << Host.Shown[1];
   EXPECT_FALSE(fs::exists(Downloads / "quillora_spellcheck_fr.exe"));
 }
 
@@ -120,18 +120,18 @@ TEST_F(SpellcheckerDownloadTest, TheSpellcheckCommandOffersTheDownloadThenWarns)
   ASSERT_TRUE(d.OpenDocument(file, dfDetect, 0));
   TDoc* doc = d.FindDocument(file, true);
   ASSERT_NE(doc, nullptr);
-  Host.Messages.clear();
-  Host.Answers = {false};  // not now
+  Host.Shown.clear();
+  Host.Answers = {mrNo};  // not now
   RunSpellcheckSession(*doc, false);
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_NE(Host.Messages[0].find("Would you like to download and install it now?"), std::string::npos)
-      << Host.Messages[0];
-  for (const std::string& m : Host.Messages)
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_NE(Host.Shown[0].find("Would you like to download and install it now?"), std::string::npos)
+      << Host.Shown[0];
+  for (const std::string& m : Host.Shown)
     EXPECT_NE(m, "No spellchecker is installed for language German (Germany).") << "the offer, not the warning";
-  Host.Messages.clear();
+  Host.Shown.clear();
   RunSpellcheckSession(*doc, false);
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_EQ(Host.Messages[0], "No spellchecker is installed for language German (Germany).");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown[0], "No spellchecker is installed for language German (Germany).");
 }
 
 #endif

@@ -92,7 +92,7 @@ TEST_F(TableProgramTest, EditInDefaultPropertiesOpensTheTemplateOfNewTables) {
   TDoc* before = GetActiveDoc();
   ASSERT_NE(before, nullptr);
   TModalDriver<TInsTableForm> driver([](TForm& Form) { dynamic_cast<TInsTableForm&>(Form).EditMenuItem->Click(); });
-  Host.Messages.clear();
+  Host.Shown.clear();
   CommandManager().Execute(cmInsertTable);
   TDoc* opened = GetActiveDoc();
   ASSERT_NE(opened, nullptr);
@@ -101,8 +101,8 @@ TEST_F(TableProgramTest, EditInDefaultPropertiesOpensTheTemplateOfNewTables) {
   EXPECT_TRUE(IsParInTable(*opened, 0));
   EXPECT_FALSE(IsParInTable(*before, 0)) << "nothing inserted where the command ran";
   // The note on how to go on comes last (a first run's greetings may come before).
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_EQ(Host.Messages.back().rfind("Use the \"Table | Table Properties...\" menu command", 0), 0u);
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back().rfind("Use the \"Table | Table Properties...\" menu command", 0), 0u);
   opened->SetModified(false);
 }
 

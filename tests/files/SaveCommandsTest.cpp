@@ -432,25 +432,16 @@ TEST_F(SaveCommands, AReadOnlyFolderChangesNothing) {
 
 TEST_F(SaveCommands, AFileThatCannotBeCreatedMayBeTriedAgain) {
   // The folder is missing until the user, asked, makes it (Retry), or gives up.
-  class TFolderMakingHost : public testsupport::TRecordingHost {
-   public:
-    fs::path Folder;
-    bool Make = false;
-    TModalResult RunMessageDialog() override {
-      Shown.push_back(MessageRequest.Text);
-      if (!Make) return mrCancel;
-      fs::create_directories(Folder);
-      return mrRetry;
-    }
-  };
   for (const bool retry : {false, true}) {
-    TFolderMakingHost asking;
-    asking.Folder = dir / (retry ? "made" : "never");
-    asking.Make = retry;
+    testsupport::TRecordingHost asking(retry ? mrRetry : mrCancel);
+    const fs::path folder = dir / (retry ? "made" : "never");
+    asking.OnAsk = [&] {
+      if (retry) fs::create_directories(folder);
+    };
     SetMessageBoxHost(&asking);
     TDoc doc(true);
     open(doc, write("src.rtf", plainRtf));
-    const std::string target = (asking.Folder / "out.rtf").string();
+    const std::string target = (folder / "out.rtf").string();
     EXPECT_EQ(WriteToFile(doc, target, 0), retry ? srSaved : srNotCreated) << retry;
     ASSERT_EQ(asking.Shown.size(), 1u) << retry;
     EXPECT_EQ(asking.Shown[0], "Cannot create file \"" + target + "\".");

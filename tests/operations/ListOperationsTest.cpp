@@ -21,6 +21,7 @@
 #include "operations/ListOperations.h"
 #include "operations/TableCreation.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 
 using edittest::Fill;
 using edittest::Text;
@@ -374,10 +375,7 @@ std::vector<TAutoList*> randomListDocument(TDoc& d, std::mt19937& rng) {
   for (int i = 0; i < 12; ++i) pars.push_back(rng() % 4 ? "item " + std::to_string(i) : "");
   pars.push_back("");
   Fill(d, pars);
-  d.Caret = TTextPos{12, 0, 0, 0};
-  std::int32_t rows = 2, cols = 2;
-  std::uint8_t join = 0;
-  d.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  testsupport::InsertTableAt(d, 12, 2, 2);
   std::vector<TAutoList*> lists;
   for (int k = 0; k < 3; ++k) {
     auto* list = new TAutoList();

@@ -19,6 +19,7 @@
 #include "platform/nls/Nls.h"
 #include "tests/document/layout/PageDocFixture.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 
@@ -69,11 +70,6 @@ class Paragraphs : public ::testing::Test {
   static void Move(TDoc& doc, std::int32_t direction) { doc.PerformOperation(okMovePars, {&direction}); }
   static void Sort(TDoc& doc, std::int32_t first, std::int32_t last, std::uint8_t order = 0) {
     doc.PerformOperation(okSortPars, {&first, &last, &order});
-  }
-  void InsertTable(TDoc& doc, std::int32_t par, std::int32_t rows, std::int32_t cols) {
-    doc.Caret = TTextPos{par, 0, 0, 0};
-    std::uint8_t join = 0;
-    doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
   }
   // Types Text into the empty cell paragraph Par.
   static void PutText(TDoc& doc, std::int32_t par, const std::string& text) {
@@ -199,7 +195,7 @@ TEST_F(Paragraphs, SortingSortsTheTextAroundATableAndEachCellByItself) {
   TDoc doc(false);
   Fill(doc, {"b", "a", "c", "", "z", "y"});
   // A 1 x 2 table between "c" and "z" (paragraphs 3-5).
-  InsertTable(doc, 3, 1, 2);
+  testsupport::InsertTableAt(doc, 3, 1, 2);
   ASSERT_TRUE(IsRowEndPar(doc, 5));
   PutText(doc, 3, "q");
   PutText(doc, 4, "p");
@@ -212,7 +208,7 @@ TEST_F(Paragraphs, SortingSortsTheTextAroundATableAndEachCellByItself) {
 TEST_F(Paragraphs, SortingACellKeepsTheCellMarkLast) {
   TDoc doc(false);
   Fill(doc, {"x", "y"});
-  InsertTable(doc, 1, 1, 1);  // paragraphs 1 (cell), 2 (row end)
+  testsupport::InsertTableAt(doc, 1, 1, 1);  // paragraphs 1 (cell), 2 (row end)
   PutText(doc, 1, "m\rk\rb");
   ASSERT_TRUE(IsCellEndPar(doc, 3));
   ASSERT_TRUE(RunExact(doc, [&] { Sort(doc, 1, 3); }));
@@ -244,7 +240,7 @@ TEST_F(Paragraphs, MovingUpStopsAtTheStoryStartAndDownPassesAWholeRow) {
   doc.Caret = TTextPos{0, 2, 0, 0};
   EXPECT_FALSE(RunExact(doc, [&] { Move(doc, -1); }));
   // A 1 x 2 table at paragraph 2 (2-4), "after" at 5 behind its empty paragraph.
-  InsertTable(doc, 2, 1, 2);
+  testsupport::InsertTableAt(doc, 2, 1, 2);
   ASSERT_TRUE(IsRowEndPar(doc, 4));
   doc.Caret = TTextPos{1, 3, 0, 0};
   doc.Selection->Clear();

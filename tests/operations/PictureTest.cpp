@@ -5,38 +5,34 @@
 
 #include <fstream>
 
+#include "codecs/images/PictureClasses.h"
+#include "codecs/images/Png.h"
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Jpeg.h"
 #include "core/pictures/Raster.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "codecs/images/PictureClasses.h"
-#include "codecs/images/Png.h"
 #include "operations/Pictures.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-std::vector<std::string> shown;
-
-// Records the error boxes shown; any other kind of message is a fault.
-struct TErrorBoxes : TMessageBoxHost {
-  TModalResult RunMessageDialog() override {
-    shown.push_back(MessageRequest.Kind == mkError ? MessageRequest.Text : "not an error box: " + MessageRequest.Text);
-    return mrOk;
-  }
-};
 
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterCodecPictureFormats();
-    shown.clear();
     previous = SetMessageBoxHost(&host);
   }
   void TearDown() override { SetMessageBoxHost(previous); }
-  TErrorBoxes host;
+  // The messages shown; any kind but an error box is a fault.
+  std::vector<std::string> shown() const {
+    std::vector<std::string> r;
+    for (const auto& a : host.Asked) r.push_back(a.Kind == mkError ? a.Text : "not an error box: " + a.Text);
+    return r;
+  }
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = nullptr;
 };
 
@@ -83,19 +79,19 @@ TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
   };
   for (const TCase& c : cases) {
     TDoc doc(true);
-    shown.clear();
+    host.Asked.clear();
     const std::string file = writeFile(c.Name, c.Bytes);
     TDocObject* picture = LoadPictureFile(doc, file, pkDetect, 0);
     if (c.ImageKind == 255) {
       EXPECT_EQ(picture, nullptr) << c.Name;
-      EXPECT_EQ(shown, std::vector<std::string>{"Error opening picture \"" + file + "\"."}) << c.Name;
+      EXPECT_EQ(shown(), std::vector<std::string>{"Error opening picture \"" + file + "\"."}) << c.Name;
       continue;
     }
     ASSERT_NE(picture, nullptr) << c.Name;
     EXPECT_EQ(picture->Image->ImageKind, c.ImageKind) << c.Name;
     EXPECT_EQ(picture->Params->Width, 8 * 15) << c.Name;
     EXPECT_EQ(picture->Params->Height, 6 * 15) << c.Name;
-    EXPECT_TRUE(shown.empty()) << c.Name;
+    EXPECT_TRUE(shown().empty()) << c.Name;
   }
 }
 
@@ -134,9 +130,9 @@ TEST_F(PictureTest, AConvertedPictureOfFewColoursIsAPalettePng) {
 TEST_F(PictureTest, AMissingFileIsReportedUnlessQuiet) {
   TDoc doc(true);
   EXPECT_EQ(LoadPictureFile(doc, "/nonexistent/p.png", pkDetect, lpQuiet), nullptr);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(shown().empty());
   EXPECT_EQ(LoadPictureFile(doc, "/nonexistent/p.png", pkDetect, 0), nullptr);
-  EXPECT_EQ(shown, std::vector<std::string>{"Cannot open file \"/nonexistent/p.png\"."});
+  EXPECT_EQ(shown(), std::vector<std::string>{"Cannot open file \"/nonexistent/p.png\"."});
 }
 
 TEST_F(PictureTest, ALargePictureIsScaledDownUniformly) {

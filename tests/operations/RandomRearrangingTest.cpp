@@ -7,6 +7,8 @@
 #include <random>
 
 #include "EditTestSupport.h"
+#include "codecs/images/PictureClasses.h"
+#include "codecs/images/Png.h"
 #include "core/containers/List.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/DocObjects.h"
@@ -14,8 +16,6 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
-#include "codecs/images/PictureClasses.h"
-#include "codecs/images/Png.h"
 #include "operations/Formatting.h"
 #include "operations/Paragraphs.h"
 #include "operations/Paste.h"
@@ -27,6 +27,7 @@
 #include "operations/TableRows.h"
 #include "operations/TextConversion.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 
@@ -76,20 +77,9 @@ void build(TDoc& doc, std::mt19937& rng) {
   pars.push_back("");
   Fill(doc, pars);
   // A table of 2 x 2 after the sixth paragraph.
-  doc.Caret = TTextPos{6, 0, 0, 0};
-  std::int32_t rows = 2, cols = 2;
-  std::uint8_t join = 0;
-  doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
-  // Cells of fixed width: layout refits rows of a preferred width to the
-  // page outside the history, which is not what is checked here.
-  TFragment table;
-  TList tableRows;
-  GetTableRows(doc, 7, tableRows, table);
-  for (std::int32_t r = 0; r < tableRows.Count; ++r) {
-    TTableRow& row = *tableRows.Get<TTableRow>(r);
-    row.Values[trPreferredWidth] = 0;
-    for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
-  }
+  testsupport::InsertTableAt(doc, 6, 2, 2);
+  // Cells of fixed width: what layout does to other rows is not checked here.
+  testsupport::FixCellWidths(doc, 7);
   // French on the third paragraph, two pictures in the first.
   TCharFormat french = UnsetCharFormat;
   french.Language = 0x040C;

@@ -20,6 +20,7 @@
 #include "operations/TableRows.h"
 #include "tests/document/layout/PageDocFixture.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 using namespace edittest;
@@ -39,11 +40,6 @@ class TablePaste : public ::testing::Test {
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   }
 
-  static void InsertTable(TDoc& doc, std::int32_t par, std::int32_t rows, std::int32_t cols) {
-    doc.Caret = TTextPos{par, 0, 0, 0};
-    std::uint8_t join = 0;
-    doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
-  }
   static void PutText(TDoc& doc, std::int32_t par, const std::string& text) {
     TMemory m;
     m.AppendString(text);
@@ -65,18 +61,6 @@ class TablePaste : public ::testing::Test {
     doc.RedoStep();
     EXPECT_EQ(DumpDocument(doc, true), after);
   }
-  // Cells of fixed width (layout leaves the edges of such rows alone).
-  static void FixCellWidths(TDoc& doc, std::int32_t par) {
-    TFragment table;
-    TList rows;
-    GetTableRows(doc, par, rows, table);
-    for (std::int32_t r = 0; r < rows.Count; ++r) {
-      TTableRow& row = *rows.Get<TTableRow>(r);
-      row.Values[trPreferredWidth] = 0;
-      for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
-    }
-  }
-
   testsupport::TRecordingHost host;
   TMessageBoxHost* previousHost = nullptr;
   static std::vector<std::string> Texts(TDoc& doc) {
@@ -85,25 +69,6 @@ class TablePaste : public ::testing::Test {
     return out;
   }
 };
-
-std::string rowsRtf(const std::vector<std::pair<std::string, std::string>>& rows) {
-  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
-  for (const auto& [a, b] : rows)
-    rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl " + a + "\\cell " + b + "\\cell\\row";
-  return rtf + "\\pard\\par}";
-}
-
-std::string cellsRtf(const std::vector<std::vector<std::string>>& rows) {
-  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
-  for (const auto& row : rows) {
-    rtf += "\\trowd";
-    for (std::size_t c = 0; c < row.size(); ++c) rtf += "\\cellx" + std::to_string(500 * (c + 1));
-    rtf += "\\pard\\intbl ";
-    for (const std::string& cell : row) rtf += cell + "\\cell ";
-    rtf += "\\row";
-  }
-  return rtf + "\\pard\\par}";
-}
 
 // The texts of the cells of each row of the table at Par.
 std::vector<std::vector<std::string>> cellTexts(TDoc& doc, std::int32_t par) {
@@ -125,12 +90,12 @@ std::vector<std::vector<std::string>> cellTexts(TDoc& doc, std::int32_t par) {
 TEST_F(TablePaste, CopiedRowsGoAboveTheCaretsRow) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 2, 2);  // rows at 1-3 and 4-6
+  testsupport::InsertTableAt(doc, 1, 2, 2);  // rows at 1-3 and 4-6
   PutText(doc, 1, "t1");
   PutText(doc, 4, "t2");
   doc.Caret = TTextPos{4, 0, 0, 0};
   doc.Selection->Clear();
-  Paste(doc, rowsRtf({{"a", "b"}, {"c", "d"}, {"e", "f"}}), pmPasteNewRows);
+  Paste(doc, testsupport::RtfTableDocument({{"a", "b"}, {"c", "d"}, {"e", "f"}}, 1000, "\\pard\\par"), pmPasteNewRows);
   const std::vector<std::string> expected = {"x", "t1", "", "", "a", "b", "", "c", "d", "", "e", "f", "", "t2", "", "", ""};
   EXPECT_EQ(Texts(doc), expected);
   for (std::int32_t p : {6, 9, 12, 15}) EXPECT_TRUE(IsRowEndPar(doc, p)) << p;
@@ -141,7 +106,7 @@ TEST_F(TablePaste, TabSeparatedTextFillsTheSelectedCellsAndRepeats) {
   for (const std::int32_t cells : {3, 5}) {
     TDoc doc(false);
     Fill(doc, {"x", ""});
-    InsertTable(doc, 1, 1, cells);  // cells at 1..cells, row end after them
+    testsupport::InsertTableAt(doc, 1, 1, cells);  // cells at 1..cells, row end after them
     PutText(doc, 2, "old");
     doc.Selection->SetFragment(1, 0, cells, 1);
     Paste(doc, "{\\rtf1\\ansi a\\tab b\\tab c}", pmPasteIntoSelectedCells);
@@ -157,9 +122,9 @@ TEST_F(TablePaste, TabSeparatedTextFillsTheSelectedCellsAndRepeats) {
 TEST_F(TablePaste, TwoCopiedCellsOverFourCellsFillThemTwice) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
+  testsupport::InsertTableAt(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
   doc.Selection->SetFragment(1, 0, 5, 1);
-  Paste(doc, rowsRtf({{"p", "q"}}), pmPasteIntoSelectedCells);
+  Paste(doc, testsupport::RtfTableDocument({{"p", "q"}}, 1000, "\\pard\\par"), pmPasteIntoSelectedCells);
   EXPECT_EQ(Text(doc, 1), "p");
   EXPECT_EQ(Text(doc, 2), "q");
   EXPECT_EQ(Text(doc, 4), "p");
@@ -169,12 +134,12 @@ TEST_F(TablePaste, TwoCopiedCellsOverFourCellsFillThemTwice) {
 TEST_F(TablePaste, CopiedCellsOverwriteFromTheCaretAndAddCellsAndRows) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 2, 3);  // cells 1-3, row end 4; cells 5-7, row end 8
+  testsupport::InsertTableAt(doc, 1, 2, 3);  // cells 1-3, row end 4; cells 5-7, row end 8
   for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
-  FixCellWidths(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   doc.Caret = TTextPos{2, 0, 0, 0};
   doc.Selection->Clear();
-  Paste(doc, cellsRtf({{"a", "b", "c"}, {"d"}, {"e"}}), pmPasteCells);
+  Paste(doc, testsupport::RtfTableDocument({{"a", "b", "c"}, {"d"}, {"e"}}, 500, "\\pard\\par"), pmPasteCells);
   using TRows = std::vector<std::vector<std::string>>;
   EXPECT_EQ(cellTexts(doc, 1), (TRows{{"t1", "a", "b", "c"}, {"t5", "d", "t7"}, {"", "e", ""}}));
   EXPECT_EQ(GetTableRowCellCount(*GetTableRow(doc, 1)), 4);
@@ -184,14 +149,14 @@ TEST_F(TablePaste, CopiedCellsOverwriteFromTheCaretAndAddCellsAndRows) {
 TEST_F(TablePaste, CellsBeyondTheColumnLimitAreRefusedAndNothingChanges) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 1, 30);
+  testsupport::InsertTableAt(doc, 1, 1, 30);
   doc.Caret = TTextPos{30, 0, 0, 0};  // the last of the 30 cells
   doc.Selection->Clear();
   const std::string before = DumpDocument(doc, true);
   TPasteData data;
   data.Kind = pkRtf;
   data.Mode = pmPasteCells;
-  data.Data.AppendString(cellsRtf({std::vector<std::string>(40, "z")}));
+  data.Data.AppendString(testsupport::RtfTableDocument({std::vector<std::string>(40, "z")}, 500, "\\pard\\par"));
   doc.PerformOperation(okPaste, {&data});
   EXPECT_EQ(DumpDocument(doc, true), before);
   EXPECT_EQ(host.Shown.size(), 1u);
@@ -200,12 +165,12 @@ TEST_F(TablePaste, CellsBeyondTheColumnLimitAreRefusedAndNothingChanges) {
 TEST_F(TablePaste, CopiedRowsAsColumnsGoBeforeTheCaretsColumnAndAddRows) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 2, 2);  // cells 1, 2 (row end 3); 4, 5 (row end 6)
+  testsupport::InsertTableAt(doc, 1, 2, 2);  // cells 1, 2 (row end 3); 4, 5 (row end 6)
   for (std::int32_t p : {1, 2, 4, 5}) PutText(doc, p, "t" + std::to_string(p));
-  FixCellWidths(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   doc.Caret = TTextPos{2, 0, 0, 0};
   doc.Selection->Clear();
-  Paste(doc, cellsRtf({{"a"}, {"b"}, {"c"}}), pmPasteNewColumns);
+  Paste(doc, testsupport::RtfTableDocument({{"a"}, {"b"}, {"c"}}, 500, "\\pard\\par"), pmPasteNewColumns);
   using TRows = std::vector<std::vector<std::string>>;
   EXPECT_EQ(cellTexts(doc, 1), (TRows{{"t1", "a", "t2"}, {"t4", "b", "t5"}, {"", "c", ""}}));
   const TTableRow& first = *GetTableRow(doc, 1);
@@ -217,14 +182,14 @@ TEST_F(TablePaste, CopiedRowsAsColumnsGoBeforeTheCaretsColumnAndAddRows) {
 TEST_F(TablePaste, FortyCellsAsColumnsIntoThirtyAreRefused) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 1, 30);
+  testsupport::InsertTableAt(doc, 1, 1, 30);
   doc.Caret = TTextPos{1, 0, 0, 0};
   doc.Selection->Clear();
   const std::string before = DumpDocument(doc, true);
   TPasteData data;
   data.Kind = pkRtf;
   data.Mode = pmPasteNewColumns;
-  data.Data.AppendString(cellsRtf({std::vector<std::string>(40, "z")}));
+  data.Data.AppendString(testsupport::RtfTableDocument({std::vector<std::string>(40, "z")}, 500, "\\pard\\par"));
   doc.PerformOperation(okPaste, {&data});
   EXPECT_EQ(DumpDocument(doc, true), before);
   ASSERT_EQ(host.Shown.size(), 1u);
@@ -234,10 +199,10 @@ TEST_F(TablePaste, FortyCellsAsColumnsIntoThirtyAreRefused) {
 TEST_F(TablePaste, CopiedCellsOverSelectedCellsRepeatAndKeepTheTargetWidths) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
-  FixCellWidths(doc, 1);
+  testsupport::InsertTableAt(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
+  testsupport::FixCellWidths(doc, 1);
   doc.Selection->SetFragment(1, 0, 5, 1);
-  Paste(doc, cellsRtf({{"p", "q"}}), pmPasteIntoSelectedRows);
+  Paste(doc, testsupport::RtfTableDocument({{"p", "q"}}, 500, "\\pard\\par"), pmPasteIntoSelectedRows);
   using TRows = std::vector<std::vector<std::string>>;
   EXPECT_EQ(cellTexts(doc, 1), (TRows{{"p", "q"}, {"p", "q"}}));
   EXPECT_EQ(TableCellValue(*GetTableRow(doc, 1), 1, tcRight), 2000);
@@ -246,7 +211,7 @@ TEST_F(TablePaste, CopiedCellsOverSelectedCellsRepeatAndKeepTheTargetWidths) {
 TEST_F(TablePaste, TextAsCellContentsBecomesParagraphsOfTheCell) {
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+  testsupport::InsertTableAt(doc, 1, 1, 2);  // cells 1, 2, row end 3
   PutText(doc, 2, "old");
   doc.Caret = TTextPos{2, 0, 0, 0};
   doc.Selection->Clear();
@@ -262,7 +227,7 @@ TEST_F(TablePaste, TextAsCellContentsBecomesParagraphsOfTheCell) {
 TEST_F(TablePaste, EachFragmentAndEachSelectedCellGetsTheCopy) {
   TDoc doc(false);
   Fill(doc, {"one two three", ""});
-  InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+  testsupport::InsertTableAt(doc, 1, 1, 2);  // cells 1, 2, row end 3
   PutText(doc, 1, "c1");
   PutText(doc, 2, "c2");
   doc.Selection->SetFragment(0, 0, 0, 3);
@@ -313,8 +278,8 @@ TEST_F(TablePaste, CopiedCellsKeepTheirPicturesFieldsAndFormats) {
   for (const TCase& c : {TCase{"cells from the caret", pmPasteCells}, TCase{"over selected cells", pmPasteIntoSelectedRows}}) {
     TDoc doc(false);
     Fill(doc, {"x", ""});
-    InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
-    FixCellWidths(doc, 1);
+    testsupport::InsertTableAt(doc, 1, 1, 2);  // cells 1, 2, row end 3
+    testsupport::FixCellWidths(doc, 1);
     doc.Caret = TTextPos{1, 0, 0, 0};
     doc.Selection->Clear();
     if (c.Mode == pmPasteIntoSelectedRows) doc.Selection->SetFragment(1, 0, 2, 1);
@@ -360,12 +325,12 @@ TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
   const TCase cases[] = {
       {"text at a caret in a cell goes into the cell", "{\\rtf1\\ansi one\\par two}", caretAt(2),
        TRows{{"t1", "one", "twot2", "t3"}, {"t5", "t6", "t7"}}},
-      {"a whole table goes in as rows", rowsRtf({{"a", "b"}}), caretAt(6),
+      {"a whole table goes in as rows", testsupport::RtfTableDocument({{"a", "b"}}, 1000, "\\pard\\par"), caretAt(6),
        TRows{{"t1", "t2", "t3"}, {"a", "b"}, {"t5", "t6", "t7"}}},
-      {"copied cells overwrite from the caret", "{\\rtf1\\ansi{\\info\\tblseltype0}" + cellsRtf({{"a", "b"}}).substr(11),
+      {"copied cells overwrite from the caret", "{\\rtf1\\ansi{\\info\\tblseltype0}" + testsupport::RtfTableDocument({{"a", "b"}}, 500, "\\pard\\par").substr(11),
        caretAt(6), TRows{{"t1", "t2", "t3"}, {"t5", "a", "b"}}},
       {"copied rows over selected whole rows replace them",
-       "{\\rtf1\\ansi{\\info\\tblseltype2}" + cellsRtf({{"a", "b", "c"}}).substr(11),
+       "{\\rtf1\\ansi{\\info\\tblseltype2}" + testsupport::RtfTableDocument({{"a", "b", "c"}}, 500, "\\pard\\par").substr(11),
        [](TDoc& doc) {
          doc.Selection->SetFragment(5, 0, 8, doc.GetPar(8)->GetLength());
          doc.Caret = TTextPos{8, 0, 0, 0};
@@ -381,9 +346,9 @@ TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
   for (const TCase& c : cases) {
     TDoc doc(false);
     Fill(doc, {"x", ""});
-    InsertTable(doc, 1, 2, 3);
+    testsupport::InsertTableAt(doc, 1, 2, 3);
     for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
-    FixCellWidths(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     c.Place(doc);
     Paste(doc, c.Rtf, pmPaste);
     // cellTexts shows each paragraph: the text case gives its cell two.
@@ -404,7 +369,7 @@ TEST_F(TablePaste, PlainTextFromAFileFillsTheSelectedCells) {
   std::ofstream(file) << "a\tb\tc";
   TDoc doc(false);
   Fill(doc, {"x", ""});
-  InsertTable(doc, 1, 1, 3);  // cells 1-3, row end 4
+  testsupport::InsertTableAt(doc, 1, 1, 3);  // cells 1-3, row end 4
   doc.Selection->SetFragment(1, 0, 3, 1);
   const std::string before = DumpDocument(doc, true);
   TPasteData data;

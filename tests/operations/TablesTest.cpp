@@ -9,25 +9,26 @@
 #include "core/containers/List.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
-#include "document/layout/Box.h"
-#include "document/layout/DocLayout.h"
-#include "document/layout/Line.h"
-#include "document/layout/Layout.h"
+#include "document/model/Tabs.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableColumns.h"
 #include "operations/TableConversion.h"
-#include "document/model/Tabs.h"
 #include "operations/TableCreation.h"
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 
@@ -70,19 +71,6 @@ class Tables : public ::testing::Test {
 
   void Insert(TDoc& doc, std::int32_t rows, std::int32_t cols, std::uint8_t join = 0) {
     doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
-  }
-
-  // Rows of equal cells 1000 twips wide from 0, of no preferred width (so
-  // that layout leaves the edges alone).
-  static void PlaceCells(TDoc& doc, std::int32_t par) {
-    TFragment table;
-    TList rows;
-    GetTableRows(doc, par, rows, table);
-    for (std::int32_t r = 0; r < rows.Count; ++r) {
-      TTableRow& row = *rows.Get<TTableRow>(r);
-      row.Values[trPreferredWidth] = 0;
-      for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
-    }
   }
 
   static TTableRow& Row(TDoc& doc, std::int32_t par) { return *GetTableRow(doc, par); }
@@ -162,7 +150,7 @@ TEST_F(Tables, FormatRowsSnapsEdgesAndSkipsEqualData) {
   Fill(doc, {"Before", "After"});
   doc.Caret = TTextPos{1, 0, 0, 0};
   Insert(doc, 2, 2);  // 1-6
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   doc.ClearUndoHistory();
   TFormatRowsRequest same;
   same.Rows = {&Row(doc, 1)};
@@ -204,7 +192,7 @@ TEST_F(Tables, NormalizeMakesMergesConsistent) {
   Fill(doc, {"Before", "After"});
   doc.Caret = TTextPos{1, 0, 0, 0};
   Insert(doc, 4, 2);  // rows at 1-3, 4-6, 7-9, 10-12
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   // Row 1 holds nothing but continuations; row 2's second cell continues a
   // merge but has text; row 3 is marked a header row below a plain row.
   TableCellValue(Row(doc, 1), 1, tcMerge) = cmMergedFirst;
@@ -256,7 +244,7 @@ TEST_F(Tables, NormalizeKeepsMergesAndExtendsHeaderRows) {
   Fill(doc, {"Before", "After"});
   doc.Caret = TTextPos{1, 0, 0, 0};
   Insert(doc, 3, 2);  // rows at 1-3, 4-6, 7-9
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   Row(doc, 1).Values[trHeaderRow] = 1;
   TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
   TableCellValue(Row(doc, 4), 0, tcMerge) = cmMergedContinue;
@@ -296,7 +284,7 @@ TEST_F(Tables, NewRowsAlignToTheRowAbove) {
     doc.Caret = TTextPos{4, 0, 0, 0};
     std::uint8_t join = 1;
     Insert(doc, 1, static_cast<std::int32_t>(c.NewRights.size()), join);  // from 4
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     TTableRow& row = Row(doc, 4);
     for (std::size_t i = 0; i < c.NewRights.size(); ++i)
       TableCellValue(row, static_cast<std::int32_t>(i), tcRight) = c.NewRights[i];
@@ -314,9 +302,7 @@ namespace {
 // "Before", a table of rows x cols cells named "rRcC" from paragraph 1, "After".
 void MakeTable(TDoc& doc, std::int32_t rows, std::int32_t cols) {
   Fill(doc, {"Before", "After"});
-  doc.Caret = TTextPos{1, 0, 0, 0};
-  std::uint8_t join = 0;
-  doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  testsupport::InsertTableAt(doc, 1, rows, cols);
   doc.BeginOperation(nullptr);
   for (std::int32_t r = rows - 1; r >= 0; --r)
     for (std::int32_t c = cols - 1; c >= 0; --c) {
@@ -398,7 +384,7 @@ TEST_F(Tables, TabWalksTheCellsAndAddsARowAtTheEnd) {
 TEST_F(Tables, TabJumpsOverMergedCellsAndComesBack) {
   TDoc doc(false);
   MakeTable(doc, 2, 3);  // 1 2 3 | 5 6 7 |
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   TableCellValue(Row(doc, 1), 2, tcMerge) = cmMergedFirst;
   TableCellValue(Row(doc, 5), 2, tcMerge) = cmMergedContinue;
   doc.ClearTableCache();
@@ -473,7 +459,7 @@ TEST_F(Tables, DeletingCellsRowsAndTables) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
     std::uint8_t mode = c.Mode;
     EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDeleteCells, {&mode}); })) << c.Name;
@@ -497,7 +483,7 @@ TEST_F(Tables, SplitTableStartsMergesAgainBelow) {
   Fill(doc, {"Before", "After"});
   doc.Caret = TTextPos{1, 0, 0, 0};
   Insert(doc, 3, 2);  // rows at 1-3, 4-6, 7-9
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
   TableCellValue(Row(doc, 1), 0, tcBackground) = 0x00FF00;
   TableCellValue(Row(doc, 4), 0, tcMerge) = cmMergedContinue;
@@ -538,7 +524,7 @@ TEST_F(Tables, MergeCheckGivesTheReasonOfARefusal) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, 3, 3);
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     SelectPars(doc, c.Runs);
     TMergeCheck check;
     CheckMergeCells(doc, check);
@@ -569,7 +555,7 @@ TEST_F(Tables, MergingCellsKeepsTheirText) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, c.Rows, 3);
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     doc.BeginOperation(nullptr);
     for (auto it = c.Empty.rbegin(); it != c.Empty.rend(); ++it) {
       TFragment f;
@@ -625,7 +611,7 @@ TEST_F(Tables, AMergeKeepsTheHeightOfARowWhoseCellsAllBecomeMerged) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, 2, c.Cols);
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     if (c.MergeLastColumnFirst) {
       const std::int32_t top = parOf(doc, "r0c2"), lower = parOf(doc, "r1c2");
       SelectPars(doc, {{top, top}, {lower, lower}});
@@ -664,7 +650,7 @@ TEST_F(Tables, SplitShareGivesTheRemainderToTheFirstParts) {
 TEST_F(Tables, SplittingACellIntoColumnsSharesItsParagraphs) {
   TDoc doc(false);
   MakeTable(doc, 1, 2);  // 1 2 |
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   TMemory text;
   text.AppendString("a\rb\rc\rd\r");
   doc.BeginOperation(nullptr);
@@ -693,7 +679,7 @@ TEST_F(Tables, SplittingACellIntoColumnsSharesItsParagraphs) {
 TEST_F(Tables, ASplitSelectsTheCellsItMade) {
   TDoc doc(false);
   MakeTable(doc, 1, 2);  // 1 2 |
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   doc.Caret = TTextPos{1, 0, 0, 0};
   UpdateCurrentFormat(doc);
   EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 2, 2); }));
@@ -711,7 +697,7 @@ TEST_F(Tables, SplittingACellIntoRowsUsesOrAddsRows) {
   {
     TDoc doc(false);
     MakeTable(doc, 1, 2);  // 1 2 |
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     doc.Caret = TTextPos{1, 0, 0, 0};
     UpdateCurrentFormat(doc);
     EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 1, 3); }));
@@ -726,7 +712,7 @@ TEST_F(Tables, SplittingACellIntoRowsUsesOrAddsRows) {
   {
     TDoc doc(false);
     MakeTable(doc, 4, 2);  // 1 2 | 4 5 | 7 8 | 10 11 |
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
     doc.BeginOperation(nullptr);
     for (std::int32_t par : {10, 7, 4}) {
@@ -913,7 +899,7 @@ TEST_F(Tables, ColumnsGoBesideTheSelectedCells) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, 2, 3);  // 1 2 3 | 5 6 7 |
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     if (c.Runs.empty()) {
       doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
     } else {
@@ -938,7 +924,7 @@ TEST_F(Tables, AColumnInALongTableUndoesAndRedoesExactly) {
   for (const std::uint8_t kind : {okColumnsRight, okColumnsLeft}) {
     TDoc doc(false);
     MakeTable(doc, 200, 3);
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     doc.Caret = TTextPos{2, 0, 0, 0};
     const std::int32_t before = doc.GetParCount();
     EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(kind, {}); }));
@@ -957,7 +943,7 @@ TEST_F(Tables, AColumnInALongTableUndoesAndRedoesExactly) {
 TEST_F(Tables, AColumnAtAnEdgeSomeRowsLackWidensTheirCell) {
   TDoc doc(false);
   MakeTable(doc, 2, 3);
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   TableCellValue(Row(doc, 5), 0, tcRight) = 1500;  // the second row has no edge at 1000
   TTableRow* row0 = &Row(doc, 1);
   doc.ClearTableCache();
@@ -980,7 +966,7 @@ TEST_F(Tables, AColumnAtAnEdgeSomeRowsLackWidensTheirCell) {
 TEST_F(Tables, AColumnInAColumnSelectionTakesRoomFromTheSelectedCells) {
   TDoc doc(false);
   MakeTable(doc, 2, 3);
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   // The middle column (r0c1 and r1c1), a column selection.
   SelectPars(doc, {{2, 2}, {6, 6}});
   ASSERT_EQ(GetTableSelectionKind(doc), tskColumns);
@@ -997,7 +983,7 @@ TEST_F(Tables, AColumnInAColumnSelectionTakesRoomFromTheSelectedCells) {
 TEST_F(Tables, AFullRowRefusesEveryCellInsertion) {
   TDoc doc(false);
   MakeTable(doc, 1, 63);
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   doc.Caret = TTextPos{1, 0, 0, 0};
   EXPECT_FALSE(CheckColumnLimit(doc));
   EXPECT_EQ(host.Shown.size(), 1u);
@@ -1035,7 +1021,7 @@ TEST_F(Tables, InsertedCellsPushTheOthersRightOrDown) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
     std::uint8_t down = c.Down;
     EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertCells, {&down}); })) << c.Name;
@@ -1132,7 +1118,7 @@ TEST_F(Tables, RowsBecomeText) {
   for (const auto& c : cases) {
     TDoc doc(false);
     MakeTable(doc, 1, 3);
-    PlaceCells(doc, 1);
+    testsupport::FixCellWidths(doc, 1);
     doc.Caret = TTextPos{2, 0, 0, 0};
     Options.Internal.TableToText_CellSep = c.Separator;
     EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableToText, {}); })) << c.Name;
@@ -1152,7 +1138,7 @@ TEST_F(Tables, RowsBecomeText) {
   // Only the selected row: the rows above and below stay tables.
   TDoc doc(false);
   MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   SelectPars(doc, {{4, 6}});
   ASSERT_EQ(GetTableSelectionKind(doc), tskRows);
   Options.Internal.TableToText_CellSep = '\t';
@@ -1165,7 +1151,7 @@ TEST_F(Tables, RowsBecomeText) {
   // start that nothing continues.
   TDoc merged(false);
   MakeTable(merged, 3, 2);
-  PlaceCells(merged, 1);
+  testsupport::FixCellWidths(merged, 1);
   TableCellValue(Row(merged, 1), 0, tcMerge) = cmMergedFirst;
   TableCellValue(Row(merged, 4), 0, tcMerge) = cmMergedContinue;
   merged.ClearTableCache();
@@ -1184,7 +1170,7 @@ TEST_F(Tables, UndoingTablePropertiesShowsTheTable) {
   Fill(doc, pars);
   doc.Caret = TTextPos{1, 0, 0, 0};
   Insert(doc, 2, 2);  // 1-6
-  PlaceCells(doc, 1);
+  testsupport::FixCellWidths(doc, 1);
   doc.ClearUndoHistory();
   const std::int32_t last = doc.GetStoryLastPar(StoryMain);
   doc.Caret = TTextPos{last, 0, 0, 0};

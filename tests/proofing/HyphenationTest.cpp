@@ -36,7 +36,7 @@ std::vector<std::int32_t> HyphenateWith(TLangHyphData& Data, const std::string& 
 class HyphenationFiles : public ::testing::Test {
  protected:
   std::filesystem::path Root;
-  TScriptedMessages Messages;
+  testsupport::TInstalledHost Messages;
   std::uint8_t savedFlags = OptionsHolder().Flags;
 
   void SetUp() override {
@@ -72,10 +72,10 @@ class HyphenationFiles : public ::testing::Test {
   }
   // The texts of the queued messages, shown one after another.
   std::vector<std::string> QueuedTexts() {
-    Messages.Texts.clear();
+    Messages.Shown.clear();
     while (ShowNextQueuedMessage()) {
     }
-    return Messages.Texts;
+    return Messages.Shown;
   }
 };
 
@@ -237,12 +237,12 @@ TEST_F(HyphenationFiles, MissingWrongAndDamagedModules) {
     std::string module = WriteHyphModule({{PrimaryEnglish, {{"p2p"}, {}}}});
     module[0] ^= 1;
     const std::string path = Write("wrong.dat", module);
-    Messages.Texts.clear();
+    Messages.Shown.clear();
     THyphManager manager(path);
     EXPECT_FALSE(manager.Loaded);
-    ASSERT_EQ(Messages.Texts.size(), 1u);
-    EXPECT_NE(Messages.Texts[0].find("of a wrong version"), std::string::npos);
-    EXPECT_NE(Messages.Texts[0].find(path), std::string::npos);
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_NE(Messages.Shown[0].find("of a wrong version"), std::string::npos);
+    EXPECT_NE(Messages.Shown[0].find(path), std::string::npos);
     EXPECT_FALSE(manager.GetLangData(PrimaryEnglish)->HasModuleData);
   }
   {
@@ -267,10 +267,10 @@ TEST_F(HyphenationFiles, MissingWrongAndDamagedModules) {
     EXPECT_EQ(dir[0].Size, -1);
     module[module.size() - 1] = 0x7F;
     EXPECT_FALSE(ReadHyphModuleDirectory(module, dir));
-    Messages.Texts.clear();
+    Messages.Shown.clear();
     THyphManager manager(Write("oversized.dat", module));
     EXPECT_FALSE(manager.Loaded);
-    EXPECT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_EQ(Messages.Shown.size(), 1u);
   }
 }
 

@@ -93,12 +93,12 @@ class LanguageCheck : public ::testing::Test {
 
 TEST_F(LanguageCheck, GermanMarkedAsEnglishIsOfferedOnceAndRemarkedInOneStep) {
   Fill(GermanText(), UsEnglish, NoLanguage);
-  TScriptedMessages messages;
+  testsupport::TInstalledHost messages;
   messages.Answers = {mrYes};
   Run();
   EXPECT_EQ(doc->SpellState, 4);
-  ASSERT_EQ(messages.Texts.size(), 1u);
-  EXPECT_NE(messages.Texts[0].find("exclusively to the following language/dialect:\r\r" +
+  ASSERT_EQ(messages.Shown.size(), 1u);
+  EXPECT_NE(messages.Shown[0].find("exclusively to the following language/dialect:\r\r" +
                                    GetLangManager()->GetLanguageName(StandardGerman)),
             std::string::npos);
   EXPECT_TRUE(doc->LanguageCheckAsked);
@@ -114,7 +114,7 @@ TEST_F(LanguageCheck, GermanMarkedAsEnglishIsOfferedOnceAndRemarkedInOneStep) {
   EXPECT_NE(doc->DocCharFormat.Language, StandardGerman);
   // Asked once per document.
   Run();
-  EXPECT_EQ(messages.Texts.size(), 1u);
+  EXPECT_EQ(messages.Shown.size(), 1u);
 }
 
 TEST_F(LanguageCheck, WhenItIsNotAsked) {
@@ -133,17 +133,17 @@ TEST_F(LanguageCheck, WhenItIsNotAsked) {
   for (const Case& c : cases) {
     Fill(c.Pars, c.Lang);
     SetOptionalMessageState(50, c.Message50);
-    TScriptedMessages messages;
+    testsupport::TInstalledHost messages;
     messages.Answers = {mrYes};
     Run();
-    EXPECT_TRUE(messages.Texts.empty()) << c.Name;
+    EXPECT_TRUE(messages.Shown.empty()) << c.Name;
     EXPECT_EQ(GetLanguageAt(*doc, 0, 1), c.Lang) << c.Name;
   }
 }
 
 TEST_F(LanguageCheck, WaitsForTheUserAndStopsWhenTheTextChanges) {
   Fill(GermanText(), UsEnglish);
-  TScriptedMessages messages;
+  testsupport::TInstalledHost messages;
   messages.Answers = {mrYes};
   idle = false;
   Run(500);
@@ -153,10 +153,10 @@ TEST_F(LanguageCheck, WaitsForTheUserAndStopsWhenTheTextChanges) {
   RestartBackgroundSpellcheck(*doc);
   fakeClockMs += 10;
   BackgroundSpellStep(*doc);
-  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_TRUE(messages.Shown.empty());
   idle = true;
   Run();
-  EXPECT_EQ(messages.Texts.size(), 1u);
+  EXPECT_EQ(messages.Shown.size(), 1u);
   EXPECT_EQ(GetLanguageAt(*doc, 1, 1), StandardGerman);
 }
 

@@ -52,7 +52,7 @@ class SpellcheckSession : public ::testing::Test {
   TSpellcheckFolder folder;
   std::uint16_t savedFlags = Options.Spellcheck.Flags2;
   TScriptedDialog dialog;
-  TScriptedMessages messages;
+  testsupport::TInstalledHost messages;
   std::unique_ptr<TDoc> owned;
   TDoc& D() { return *owned; }
 
@@ -92,8 +92,8 @@ TEST_F(SpellcheckSession, ChangesAreOneUndoStepAndReported) {
   EXPECT_EQ(dialog.Seen[2].rfind("wrd>", 0), 0u);
   EXPECT_EQ(Text(0), "This cat is wrong");
   EXPECT_EQ(Text(1), "a wrd");
-  ASSERT_FALSE(messages.Texts.empty());
-  EXPECT_EQ(messages.Texts.back(), "Spellchecking complete.\r2 change(s) made.");
+  ASSERT_FALSE(messages.Shown.empty());
+  EXPECT_EQ(messages.Shown.back(), "Spellchecking complete.\r2 change(s) made.");
   // Both changes undo together, under one name.
   EXPECT_EQ(std::string(OperationNames[D().GetOperation(D().HistoryIndex)->UndoName]), "spellcheck");
   D().UndoStep(true);
@@ -145,7 +145,7 @@ TEST_F(SpellcheckSession, TheDialogIsAskedWordByWordFromTheCaret) {
   // From the caret on, then the part before it.
   EXPECT_EQ(dialog.Seen[0].substr(0, 5), "Thsi>");
   EXPECT_EQ(dialog.Seen[1].substr(0, 4), "wrd>");
-  EXPECT_EQ(messages.Texts.back(), "Spellchecking complete.\r0 change(s) made.");
+  EXPECT_EQ(messages.Shown.back(), "Spellchecking complete.\r0 change(s) made.");
 }
 
 TEST_F(SpellcheckSession, CancelStopsWithoutReport) {
@@ -153,7 +153,7 @@ TEST_F(SpellcheckSession, CancelStopsWithoutReport) {
   dialog.Script = {"cancel"};
   RunSpellcheckSession(D(), false);
   EXPECT_EQ(dialog.Asked, 1);
-  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_TRUE(messages.Shown.empty());
 }
 
 TEST_F(SpellcheckSession, ChangeAllHoldsForOneSession) {
@@ -194,18 +194,18 @@ TEST_F(SpellcheckSession, ASelectionThenTheRemainderPrompt) {
   messages.Answers = {mrNo};
   RunSpellcheckSession(D(), false);
   EXPECT_EQ(dialog.Asked, 1);
-  ASSERT_EQ(messages.Texts.size(), 2u);
-  EXPECT_EQ(messages.Texts[0],
+  ASSERT_EQ(messages.Shown.size(), 2u);
+  EXPECT_EQ(messages.Shown[0],
             "Quillora has finished checking the current selection. Would you like to spellcheck the remainder of "
             "this document?");
-  EXPECT_EQ(messages.Texts[1], "Spellchecking complete.\r1 change(s) made.");
+  EXPECT_EQ(messages.Shown[1], "Spellchecking complete.\r1 change(s) made.");
   EXPECT_EQ(Text(0), "word cat wrng");
   // Yes goes on behind the selection.
   Fill({"wrd cat wrng"});
   SetSelection(D(), 0, 0, 0, 3, 0);
   dialog = {};
   dialog.Script = {"change:word", "change:wrong"};
-  messages.Texts.clear();
+  messages.Shown.clear();
   messages.Answers = {mrYes};
   RunSpellcheckSession(D(), false);
   EXPECT_EQ(Text(0), "word cat wrong");
@@ -217,15 +217,15 @@ TEST_F(SpellcheckSession, OneWordModeHasNoPromptsAndChangeAllAsksForTheDocument)
   dialog.Script = {"change:word"};
   RunSpellcheckSession(D(), true);
   EXPECT_EQ(Text(0), "word cat wrng");
-  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_TRUE(messages.Shown.empty());
   // Change All asks to check the whole document.
   SetSelection(D(), 0, 9, 0, 13, 0);
   dialog = {};
   dialog.Script = {"all:wrong"};
   messages.Answers = {mrYes};
   RunSpellcheckSession(D(), true);
-  ASSERT_EQ(messages.Texts.size(), 1u);
-  EXPECT_NE(messages.Texts[0].find("requires spellchecking of the entire document"), std::string::npos);
+  ASSERT_EQ(messages.Shown.size(), 1u);
+  EXPECT_NE(messages.Shown[0].find("requires spellchecking of the entire document"), std::string::npos);
   EXPECT_TRUE(GetSpellcheckManager().Flags & smWholeDocumentRequested);
   EXPECT_EQ(Text(0), "word cat wrng");
 }
@@ -246,11 +246,11 @@ TEST_F(SpellcheckSession, WithoutAnyLanguageTheChooserIsAskedAndTheSessionRestar
   dialog.Script = {"leave"};
   RunSpellcheckSession(D(), false);
   EXPECT_EQ(chooser, 1);
-  ASSERT_GE(messages.Texts.size(), 2u);
-  EXPECT_EQ(messages.Texts[0].rfind("No specific language coding could be found", 0), 0u);
+  ASSERT_GE(messages.Shown.size(), 2u);
+  EXPECT_EQ(messages.Shown[0].rfind("No specific language coding could be found", 0), 0u);
   ASSERT_EQ(dialog.Seen.size(), 1u);
   EXPECT_EQ(dialog.Seen[0].rfind("wrd>", 0), 0u);
-  EXPECT_EQ(messages.Texts.back(), "Spellchecking complete.\r0 change(s) made.");
+  EXPECT_EQ(messages.Shown.back(), "Spellchecking complete.\r0 change(s) made.");
 }
 
 TEST_F(SpellcheckSession, ShowNextMisspellingWraps) {

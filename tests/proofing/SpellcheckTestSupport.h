@@ -1,7 +1,7 @@
 #pragma once
-// A private Spellcheck folder with small lexicons and definitions, a
-// message box whose answers a test scripts, and the proofing hook records
-// kept across a test that installs them.
+// A private Spellcheck folder with small lexicons and definitions, and the
+// proofing hook records kept across a test that installs them. (Messages are
+// answered by testsupport::TInstalledHost.)
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +15,7 @@
 #include "proofing/LexiconConverter.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
+#include "tests/support/RecordingHost.h"
 
 // The build's program data: app/Quillora/Spellcheck/ beside the tests.
 inline std::filesystem::path ShippedSpellcheckFolder() {
@@ -40,24 +41,6 @@ class TProofingHooksKept {
   TProofingHooks proofing_ = ProofingHooks();
   TSpellcheckHooks spellcheck_ = SpellcheckHooks();
   TWordListServices wordLists_ = WordListServices();
-};
-
-class TScriptedMessages : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  std::vector<TModalResult> Answers;               // given in order; then mrCancel
-  std::function<void()> OnMessage;                 // runs before the answer
-  TScriptedMessages() { previous_ = SetMessageBoxHost(this); }
-  ~TScriptedMessages() override { SetMessageBoxHost(previous_); }
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    if (OnMessage) OnMessage();
-    if (Texts.size() <= Answers.size()) return Answers[Texts.size() - 1];
-    return mrCancel;
-  }
-
- private:
-  TMessageBoxHost* previous_ = nullptr;
 };
 
 class TSpellcheckFolder {

@@ -186,11 +186,11 @@ TEST(Spellchecker, UserDictionaryWrites) {
     const auto moved = folder.Root / "moved";
     std::filesystem::rename(folder.User, moved);
     TSpellcheckFolder::Write(folder.Root, "user", "a file where the folder was");
-    TScriptedMessages messages;
+    testsupport::TInstalledHost messages;
     messages.Answers = {mrRetry, mrCancel};
     c.UnloadLexicons();
-    ASSERT_EQ(messages.Texts.size(), 2u);
-    EXPECT_EQ(messages.Texts[0], "Error writing file \"" + inUser + "\".");
+    ASSERT_EQ(messages.Shown.size(), 2u);
+    EXPECT_EQ(messages.Shown[0], "Error writing file \"" + inUser + "\".");
     std::filesystem::remove(folder.User);
     std::filesystem::rename(moved, folder.User);
     EXPECT_EQ(TSpellcheckFolder::Read(inUser), "# mine\r\npear\r\n");
@@ -203,14 +203,14 @@ TEST(Spellchecker, UserDictionaryWrites) {
     const auto moved = folder.Root / "moved";
     std::filesystem::rename(folder.User, moved);
     TSpellcheckFolder::Write(folder.Root, "user", "x");
-    TScriptedMessages messages;
+    testsupport::TInstalledHost messages;
     messages.Answers = {mrRetry};
-    messages.OnMessage = [&] {
+    messages.OnAsk = [&] {
       std::filesystem::remove(folder.User);
       std::filesystem::rename(moved, folder.User);
     };
     c.UnloadLexicons();
-    EXPECT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(messages.Shown.size(), 1u);
     EXPECT_EQ(TSpellcheckFolder::Read(inUser), "pear\r\nplum\r\n");
   }
 }
@@ -224,12 +224,12 @@ TEST(Spellchecker, FailedLexiconLoads) {
   TSpellcheckFolder::Write(folder.User, "short.zlx", "pear\nplum\n");  // too short for a header: text
   const std::string def = folder.Definition("a.asc", "Language=1033", {"words.zlx", "broken.zlx", "short.zlx"});
   {
-    TScriptedMessages messages;
+    testsupport::TInstalledHost messages;
     messages.Answers = {mrNo};
     TSpellchecker c(def);
     ASSERT_TRUE(c.LoadLexicons());
-    ASSERT_EQ(messages.Texts.size(), 1u);
-    EXPECT_NE(messages.Texts[0].find("Error loading spellcheck dictionary \"" + folder.User.string() + "/broken.zlx\"."),
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_NE(messages.Shown[0].find("Error loading spellcheck dictionary \"" + folder.User.string() + "/broken.zlx\"."),
               std::string::npos);
     EXPECT_EQ(NamesOf(c.FixedLexicons), (std::vector<std::string>{"words.zlx", "short.zlx"}));
     EXPECT_TRUE(c.DefinitionModified);
@@ -238,7 +238,7 @@ TEST(Spellchecker, FailedLexiconLoads) {
     c.DefinitionModified = false;
   }
   {
-    TScriptedMessages messages;
+    testsupport::TInstalledHost messages;
     messages.Answers = {mrYes};
     TSpellchecker c(def);
     ASSERT_TRUE(c.LoadLexicons());

@@ -207,10 +207,10 @@ TEST_F(CheckerChoice, AnotherEnglishStandsInAndTheLanguageIsStillQueued) {
 
 TEST_F(CheckerChoice, ACheckerThatFailsToLoadIsDropped) {
   folder.Definition("broken.asc", "Language=1033\r\nEngine=hunspell", {"absent.dic"}, {}, true);
-  TScriptedMessages messages;
+  testsupport::TInstalledHost messages;
   EXPECT_EQ(Pick(1033), 0);
-  ASSERT_EQ(messages.Texts.size(), 1u);
-  EXPECT_NE(messages.Texts[0].find("Error initializing the"), std::string::npos);
+  ASSERT_EQ(messages.Shown.size(), 1u);
+  EXPECT_NE(messages.Shown[0].find("Error initializing the"), std::string::npos);
   EXPECT_TRUE(GetSpellcheckManager().Checkers.empty());
   EXPECT_TRUE(std::filesystem::exists(folder.Shipped / "broken.asc"));
 }

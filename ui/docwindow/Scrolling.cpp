@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/PooledList.h"
 #include "core/utils/Utils.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
@@ -14,6 +15,8 @@
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
 #include "document/model/TextAccess.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WindowManager.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
@@ -22,8 +25,6 @@
 #include "ui/docwindow/Ruler.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/window/WindowManager.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
   while (best > 0 && Doc.Pages->Get<TPage>(best)->CountLines(1u << StoryMain) == 0) --best;
   Page = best;
   TPage* page = Doc.Pages->Get<TPage>(best);
-  TList* lines = page->CollectLines(1u << StoryMain);
+  const TPooledList lines(page->CollectLines(1u << StoryMain));
   // The heading in force: in print layout the first on the page; in the
   // draft views the last one whose line begins above the view's centre;
   // else the nearest before the page's last line.
@@ -154,7 +155,6 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
       expected = hl + 1;
     }
   }
-  if (lines) delete lines;
   std::u16string text;
   if (Doc.ViewMode == vmPrintLayout) {
     const std::string n = "Page " + std::to_string(best + 1);

@@ -2,9 +2,10 @@
 // into metafiles.
 #include <gtest/gtest.h>
 
+#include "codecs/images/MetafileBitmaps.h"
 #include "core/Exceptions.h"
 #include "core/graphics/Metafile.h"
-#include "codecs/images/MetafileBitmaps.h"
+#include "platform/window/WindowExtras.h"
 
 namespace {
 
@@ -106,4 +107,27 @@ TEST(BitmapResources, MissingBitmapIsAFileError) {
   TBitmap b;
   EXPECT_THROW(b.LoadFromResourceName(nullptr, "NO SUCH BITMAP"), EFileError);
   EXPECT_TRUE(b.GetEmpty());
+}
+
+// A bitmap resource comes through the program's resource lookup: a DIB of
+// two pixels, red then blue, by the name and type asked for.
+TEST(BitmapResources, ABitmapComesThroughTheProgramsResourceLookup) {
+  SetResourceLookup([](const std::string& Name, const std::string& Type, const void*& Data, std::size_t& Size) {
+    static const std::uint8_t dib[48] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,  // header: 2 x 1, 24 bits
+                                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,
+                                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0};
+    if (Name != "TWO PIXELS" || Type != "BITMAP") return;
+    Data = dib;
+    Size = sizeof dib;
+  });
+  TBitmap b;
+  b.LoadFromResourceName(nullptr, "TWO PIXELS");
+  EXPECT_EQ(b.GetWidth(), 2);
+  EXPECT_EQ(b.GetHeight(), 1);
+  const TRaster r = b.ToRaster();
+  EXPECT_EQ(RasterPixelColor(r, 0, 0), 0x0000FFu);  // COLORREF red
+  EXPECT_EQ(RasterPixelColor(r, 1, 0), 0xFF0000u);  // COLORREF blue
+  TBitmap other;
+  EXPECT_THROW(other.LoadFromResourceName(nullptr, "OTHER"), EFileError);
+  SetResourceLookup(nullptr);
 }

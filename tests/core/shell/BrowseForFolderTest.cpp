@@ -7,6 +7,7 @@
 #include "core/shell/URL.h"
 #include "core/ui/MessageBox.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/RecordingHost.h"
 
 // The chooser opens on the folder part of the given path; a confirmed choice
 // replaces the path, Cancel leaves it.
@@ -41,10 +42,7 @@ TEST(BrowseForFolder, OpensOnTheFolderPartAndReturnsTheChoice) {
 TEST(BrowseForFolder, IsModalOverTheMainWindow) {
   SetBackend(std::make_unique<THeadlessBackend>());
   THeadlessBackend& desk = *HeadlessBackend();
-  struct TMainHost : TMessageBoxHost {
-    HWND Main = nullptr;
-    HWND MainWindow() override { return Main; }
-  } host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;

@@ -6,6 +6,7 @@
 #include "core/shell/URL.h"
 #include "core/ui/MessageBox.h"
 #include "platform/shell/Shell.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 TEST(ParseURL, SplitsIntoComponents) {
@@ -133,25 +134,12 @@ TEST(URLHelpers, SchemePrefixAndShortcuts) {
 // shown and no program runs; the test sees what would have happened.
 class OpenHyperlinkTest : public ::testing::Test {
  protected:
-  struct Host : TMessageBoxHost, THyperlinkHost {
-    std::vector<std::string> questions;  // optional message 15 shown
-    std::vector<std::string> errors;
+  struct Host : THyperlinkHost {
     std::vector<std::string> clipboard;
     std::vector<std::string> openedInProgram;
-    TModalResult answer = mrNo;
-    std::uint8_t defaultButtonSeen = 255;
     bool openLinkedInProgram = false;
     std::string openDocument;
 
-    TModalResult RunMessageDialog() override {
-      if (MessageRequest.OptionalIndex == OptMsgOpenFile) {
-        questions.push_back(MessageRequest.Text);
-        defaultButtonSeen = MessageRequest.DefaultButton;
-        return answer;
-      }
-      errors.push_back(MessageRequest.Text);
-      return mrOk;
-    }
     bool ActivateOpenDocument(const std::string& f) override { return !openDocument.empty() && f == openDocument; }
     bool OpenLinkedDocumentsInProgram() override { return openLinkedInProgram; }
     void OpenDocumentInProgram(const std::string& f) override { openedInProgram.push_back(f); }
@@ -165,7 +153,9 @@ class OpenHyperlinkTest : public ::testing::Test {
 
   void SetUp() override {
     ClearOptionalMessageStates();
-    previousMessageHost = SetMessageBoxHost(&host);
+    // Only the open-file question takes an answer (No unless a test says).
+    messages.IsQuestion = [](const TMessageDlgInfo& M) { return M.OptionalIndex == OptMsgOpenFile; };
+    previousMessageHost = SetMessageBoxHost(&messages);
     previousLinkHost = SetHyperlinkHost(&host);
     previousSpawner = SetShellSpawner([this](const std::vector<std::string>& argv, const std::string&) {
       launched.push_back(argv);
@@ -187,6 +177,26 @@ class OpenHyperlinkTest : public ::testing::Test {
     return path;
   }
 
+  // The open-file questions asked, and the other messages (errors) shown.
+  std::vector<testsupport::TRecordingHost::TAsked> questionsAsked() const {
+    std::vector<testsupport::TRecordingHost::TAsked> r;
+    for (const auto& a : messages.Asked)
+      if (a.OptionalIndex == OptMsgOpenFile) r.push_back(a);
+    return r;
+  }
+  std::vector<std::string> questions() const {
+    std::vector<std::string> r;
+    for (const auto& a : questionsAsked()) r.push_back(a.Text);
+    return r;
+  }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> r;
+    for (const auto& a : messages.Asked)
+      if (a.OptionalIndex != OptMsgOpenFile) r.push_back(a.Text);
+    return r;
+  }
+
+  testsupport::TRecordingHost messages{mrNo};
   Host host;
   std::vector<std::vector<std::string>> launched;
   int spawnError = 0;
@@ -216,7 +226,7 @@ TEST_F(OpenHyperlinkTest, WebAndMailAddressesOpenWithoutQuestion) {
     ASSERT_EQ(launched.size(), 1u) << c.target;
     EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", c.launchedAs})) << c.target;
   }
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(questions().empty());
 }
 
 TEST_F(OpenHyperlinkTest, EveryOtherLinkAsksFirstWithNoAsDefault) {
@@ -234,20 +244,20 @@ TEST_F(OpenHyperlinkTest, EveryOtherLinkAsksFirstWithNoAsDefault) {
       "news:comp.example.com",
   };
   for (const std::string& t : targets) {
-    host.questions.clear();
+    messages.Asked.clear();
     launched.clear();
     OpenHyperlink(t);
-    ASSERT_EQ(host.questions.size(), 1u) << t;
-    EXPECT_EQ(host.defaultButtonSeen, mbNo) << t;
-    EXPECT_NE(host.questions[0].find("Would you like to open this file?"), std::string::npos);
+    ASSERT_EQ(questions().size(), 1u) << t;
+    EXPECT_EQ(questionsAsked().back().DefaultButton, mbNo) << t;
+    EXPECT_NE(questions()[0].find("Would you like to open this file?"), std::string::npos);
     EXPECT_TRUE(launched.empty()) << t << " was opened after No";
   }
   // Yes opens it, as an argument of its own.
-  host.answer = mrYes;
-  host.questions.clear();
+  messages.Answer = mrYes;
+  messages.Asked.clear();
   OpenHyperlink(program);
-  ASSERT_EQ(host.questions.size(), 1u);
-  EXPECT_EQ(host.questions[0].substr(0, 8 + program.size()), "Opening " + program);
+  ASSERT_EQ(questions().size(), 1u);
+  EXPECT_EQ(questions()[0].substr(0, 8 + program.size()), "Opening " + program);
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", program}));
 }
@@ -256,11 +266,11 @@ TEST_F(OpenHyperlinkTest, RememberedAnswerOfTheQuestionDecides) {
   std::string file = makeFile("tool.exe");
   SetOptionalMessageState(OptMsgOpenFile, OptMsgSwitchedOff | mbNo);
   OpenHyperlink(file);
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(questions().empty());
   EXPECT_TRUE(launched.empty());
   SetOptionalMessageState(OptMsgOpenFile, OptMsgSwitchedOff | mbYes);
   OpenHyperlink(file);
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(questions().empty());
   EXPECT_EQ(launched.size(), 1u);
   // The default button asked for the skipped question does not leak into the next message.
   EXPECT_EQ(MessageRequest.DefaultButton, 255);
@@ -270,7 +280,7 @@ TEST_F(OpenHyperlinkTest, DocumentsOpenInTheProgramWhenAskedTo) {
   std::string doc = makeFile("letter.docx");
   host.openDocument = doc;
   OpenHyperlink(doc);
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(questions().empty());
   EXPECT_TRUE(launched.empty());
 
   host.openDocument.clear();
@@ -279,34 +289,34 @@ TEST_F(OpenHyperlinkTest, DocumentsOpenInTheProgramWhenAskedTo) {
   OpenHyperlink(doc);
   OpenHyperlink(pic);
   EXPECT_EQ(host.openedInProgram, (std::vector<std::string>{doc, pic}));
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(questions().empty());
   EXPECT_TRUE(launched.empty());
 }
 
 TEST_F(OpenHyperlinkTest, LaunchFailuresAreReported) {
   // A missing file, after Yes.
-  host.answer = mrYes;
+  messages.Answer = mrYes;
   std::string missing = (dir / "gone.odt").string();
   OpenHyperlink(missing);
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0], "Unable to open \"" + missing + "\".\rHyperlink might be associated with an obsolete file.");
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0], "Unable to open \"" + missing + "\".\rHyperlink might be associated with an obsolete file.");
   EXPECT_TRUE(launched.empty());
 
   // No launcher: the address goes to the clipboard.
-  host.errors.clear();
+  messages.Asked.clear();
   spawnError = ENOENT;
   OpenHyperlink("https://example.com/");
   EXPECT_EQ(host.clipboard, (std::vector<std::string>{"https://example.com/"}));
   const std::string manually = "Error launching Web browser.\rYou might wish to visit this URL manually:\r\rhttps://example.com/";
-  EXPECT_EQ(host.errors, (std::vector<std::string>{manually + "\r\rQuillora has placed this URL onto the clipboard."}));
+  EXPECT_EQ(errors(), (std::vector<std::string>{manually + "\r\rQuillora has placed this URL onto the clipboard."}));
   // A clipboard that cannot be had: the message does not say it holds the address.
-  host.errors.clear();
+  messages.Asked.clear();
   host.clipboardWorks = false;
   OpenHyperlink("https://example.com/");
-  EXPECT_EQ(host.errors, (std::vector<std::string>{manually}));
+  EXPECT_EQ(errors(), (std::vector<std::string>{manually}));
   host.clipboardWorks = true;
 
-  host.errors.clear();
+  messages.Asked.clear();
   OpenHyperlink("someone@example.com");
-  EXPECT_EQ(host.errors, (std::vector<std::string>{"Error launching mail client."}));
+  EXPECT_EQ(errors(), (std::vector<std::string>{"Error launching mail client."}));
 }

@@ -14,6 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/sound/Sound.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -338,10 +339,7 @@ TEST(SystemRoutines, WorkAreaOfTheMainWindowsMonitor) {
   SetBackend(std::make_unique<THeadlessBackend>());
   HeadlessBackend()->MonitorList = {TMonitor{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984}, 96},
                                     TMonitor{RECT{1280, 0, 2560, 1024}, RECT{1280, 30, 2560, 1024}, 96}};
-  struct TMainHost : TMessageBoxHost {
-    HWND Main = nullptr;
-    HWND MainWindow() override { return Main; }
-  } host;
+  testsupport::TRecordingHost host;
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   RECT r{};
   GetWorkArea(r);  // no main window yet: the primary monitor's

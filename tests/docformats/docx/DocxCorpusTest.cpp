@@ -15,6 +15,7 @@
 #include "files/FileServices.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -82,9 +83,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 class DocxCorpus : public ::testing::Test {
  protected:
-  struct TQuietHost : TMessageBoxHost {
-    TModalResult RunMessageDialog() override { return mrCancel; }
-  } host;
+  testsupport::TRecordingHost host{mrCancel};
   TMessageBoxHost* previous = nullptr;
   void SetUp() override {
     previous = SetMessageBoxHost(&host);

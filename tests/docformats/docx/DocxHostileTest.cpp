@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codecs/zip/Zip.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
@@ -13,8 +14,8 @@
 #include "files/FileServices.h"
 #include "formats/docx/DocxPackage.h"
 #include "formats/docx/DocxReaderState.h"
-#include "codecs/zip/Zip.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
+#include "tests/support/RecordingHost.h"
 
 using namespace docxtest;
 
@@ -22,9 +23,7 @@ namespace {
 
 class DocxHostile : public ::testing::Test {
  protected:
-  struct TQuietHost : TMessageBoxHost {
-    TModalResult RunMessageDialog() override { return mrCancel; }
-  } host;
+  testsupport::TRecordingHost host{mrCancel};
   TMessageBoxHost* previous = nullptr;
   void SetUp() override {
     previous = SetMessageBoxHost(&host);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "codecs/images/Png.h"
+#include "codecs/xml/Xml.h"
 #include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
@@ -18,15 +20,14 @@
 #include "document/model/TableRow.h"
 #include "document/model/Tabs.h"
 #include "files/FileServices.h"
-#include "files/rtf/RtfPictureConversions.h"
-#include "codecs/images/Png.h"
 #include "files/LoadDriver.h"
+#include "files/rtf/RtfPictureConversions.h"
 #include "formats/docx/DocxPackage.h"
 #include "formats/docx/DocxReaderState.h"
-#include "codecs/xml/Xml.h"
 #include "platform/nls/CodePages.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 using namespace docxtest;
@@ -64,9 +65,7 @@ std::string tinyPng() {
 class DocxReader : public ::testing::Test {
  protected:
   TMessageBoxHost* previous = nullptr;
-  struct TQuietHost : TMessageBoxHost {
-    TModalResult RunMessageDialog() override { return mrCancel; }
-  } host;
+  testsupport::TRecordingHost host{mrCancel};
   void SetUp() override {
     previous = SetMessageBoxHost(&host);
     FileServices() = TFileServices{};

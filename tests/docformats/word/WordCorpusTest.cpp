@@ -19,6 +19,7 @@
 #include "formats/documents/DocumentFormats.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -81,13 +82,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 class WordCorpus : public ::testing::Test {
  protected:
-  struct TQuietHost : TMessageBoxHost {
-    std::vector<std::string> Shown;
-    TModalResult RunMessageDialog() override {
-      Shown.push_back(MessageRequest.Text);
-      return mrCancel;
-    }
-  } host;
+  testsupport::TRecordingHost host{mrCancel};
   TMessageBoxHost* previous = nullptr;
   void SetUp() override {
     previous = SetMessageBoxHost(&host);

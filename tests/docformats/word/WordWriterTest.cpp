@@ -2,17 +2,21 @@
 // text, the file information block, the story lengths, the style sheet, the
 // property lists of the edge cases, large paragraph lists, index entries,
 // bookmarks of every story, tables that end the text,
-// row selections, property pages, and a save that fails half way.
+// row selections, property pages, and saves that fail half way.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <vector>
 
+#include "core/containers/List.h"
 #include "core/text/Units.h"
 #include "document/history/StructSteps.h"
 #include "document/model/AutoList.h"
-#include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
@@ -313,6 +317,35 @@ TEST_F(WordWriter, AFailedWriteLeavesTheFileAndTheDocumentAsTheyWere) {
   const TWrittenDoc w(testsupport::ReadFile(file));
   EXPECT_TRUE(w.Ok);
   CloseDocumentFile(*doc);
+}
+
+// A save that fails inside the header story (here the progress display throws
+// at the first header paragraph) fails as a whole and gives back every list it
+// took from the pool.
+TEST_F(WordWriter, AWriteThatFailsInAHeaderGivesBackTheListsItTook) {
+  const auto dir = testsupport::TempDir("WordWriterHeaderFailure");
+  auto doc = rtf("{\\header Head.\\par}One\\par Two\\par");
+  ASSERT_EQ(doc->StoryParCounts[StoryHeadersFooters], 1);
+  doc->FileName = (dir / "header.doc").string();
+  static std::int64_t mainPars = 0;
+  mainPars = doc->GetStoryLastPar(StoryMain) + 1;
+  FileServices().Quiet = false;
+  FileServices().SetProgress = [](std::int64_t Written) {
+    if (Written > mainPars) throw std::runtime_error("the header's paragraph");
+  };
+  // Spare lists in the pool, so each list the save takes comes from it.
+  std::vector<TList*> lists;
+  for (int i = 0; i < 8; ++i) lists.push_back(AcquireList());
+  for (TList* l : lists) l->Release();
+  const std::int32_t spare = SpareListCount();
+  TDocSavingOptions o;
+  o.Format = dfDoc;
+  o.Range = wordwritertest::MainText(*doc);
+  EXPECT_NE(SaveDocument(*doc, o), 0);
+  EXPECT_EQ(SpareListCount(), spare);
+  EXPECT_FALSE(std::filesystem::exists(doc->FileName));
+  FileServices().SetProgress = nullptr;
+  FileServices().Quiet = true;
 }
 
 // A safe copy and a backup, both written to a temporary file, keep the caret

@@ -11,41 +11,41 @@
 #include <string>
 #include <vector>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
+#include "core/ui/Scaling.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/model/Styles.h"
 #include "files/DocFormats.h"
 #include "platform/window/WinUser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardFixture.h"
 #include "tests/ui/cboard/BoardGolden.h"
-#include "core/ui/Scaling.h"
-#include "ui/framework/forms/Form.h"
-#include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
-#include "ui/framework/forms/App.h"
 #include "ui/framework/controls/UnicodeEdits.h"
+#include "ui/framework/forms/App.h"
 #include "ui/framework/forms/DlgButtons.h"
+#include "ui/framework/forms/Form.h"
 #include "ui/panels/BookmarkFrm.h"
 #include "ui/panels/BookmarkPanel.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/IndexPanel.h"
-#include "ui/panels/SelPanel.h"
-#include "document/model/Field.h"
-#include "ui/panels/StylePanel.h"
-#include "ui/framework/boxes/TreeView.h"
-#include "document/layout/Layout.h"
-#include "document/model/Par.h"
-#include "document/layout/Line.h"
-#include "ui/framework/controls/Messages.h"
 #include "ui/panels/PanelCommon.h"
-#include "core/graphics/ServiceBitmap.h"
-#include "document/model/Styles.h"
-#include "document/history/Dispatcher.h"
-#include "document/history/FormatSteps.h"
+#include "ui/panels/SelPanel.h"
+#include "ui/panels/StylePanel.h"
 #include "ui/shell/ClipLibPanel.h"
 #include "ui/shell/ClipLibrary.h"
 #include "ui/shell/CommandBar.h"
@@ -131,10 +131,10 @@ TEST(SelectionRows, LongTextsAreCutWithAnEllipsis) {
 
 // ---- the board in the program ----------------------------------------------------
 
-class ControlBoardTest : public ShellTest {
+class ControlBoardTest : public TBoardTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    TBoardTest::SetUp();
     InstallControlBoard();
     ASSERT_TRUE(Start({"-dss"}));
     Options.View.ControlBoard = 1;
@@ -146,23 +146,7 @@ class ControlBoardTest : public ShellTest {
     Open("{\\rtf1\\ansi First paragraph\\par Second\\tab paragraph\\par Third\\par}");
   }
 
-  TDoc* Open(const std::string& Rtf) {
-    const auto file = testsupport::TempDir("cboard") / ("doc" + std::to_string(++opened) + ".rtf");
-    std::ofstream(file, std::ios::binary) << Rtf << "\n";
-    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
-    Run();
-    return GetActiveDoc();
-  }
-
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
+  TDoc* Open(const std::string& Rtf) { return OpenIn("cboard", Rtf); }
 
   TControlBoard* Board() { return GetControlBoard(); }
   static std::int32_t FirstAvailable() {
@@ -173,7 +157,6 @@ class ControlBoardTest : public ShellTest {
 
   std::vector<TControl*> SelectorButtons() { return Board()->Selector->Items; }
 
-  std::int32_t opened = 0;
 };
 
 TEST_F(ControlBoardTest, ShowsWithTenPagesInTwoCentredRowsOfFive) {
@@ -1162,10 +1145,10 @@ TEST_F(BookmarkPageTest, RenameChecksTheName) {
       {"", false, "Please specify a name for the bookmark."},
   };
   for (const Case& c : cases) {
-    Host.Messages.clear();
+    Host.Shown.clear();
     const bool accepted = Page->ValidateName(c.Typed);
     EXPECT_EQ(accepted, c.Accepted) << c.Typed;
-    EXPECT_EQ(Host.Messages.empty() ? std::string() : Host.Messages.back(), c.Message) << c.Typed;
+    EXPECT_EQ(Host.Shown.empty() ? std::string() : Host.Shown.back(), c.Message) << c.Typed;
   }
 }
 
@@ -1178,7 +1161,7 @@ TEST_F(BookmarkPageTest, RenameStoresUnderscoresAndTakesTheLinksAlongInTheirOwnS
     Text = "my name";
     return Check(Text);
   };
-  Host.Answers = {true};  // update the links
+  Host.Answers = {mrYes};  // update the links
   ASSERT_TRUE(CommandManager().IsEnabled(4532));
   CommandManager().Execute(4532);
   Run();
@@ -1260,8 +1243,8 @@ TEST_F(BookmarkPageTest, TheChooserFollowsTheTypedNameAndRefusesOneTheDocumentLa
   form->NameEdt->SetTextW(u"nowhere");
   ok->Click();
   EXPECT_EQ(form->ModalResult, 0);
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_EQ(Host.Messages.back(), "The \"nowhere\" bookmark could not be found in this document.");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back(), "The \"nowhere\" bookmark could not be found in this document.");
   form->NameEdt->SetTextW(u"beta");
   ok->Click();
   EXPECT_NE(form->ModalResult, 0);

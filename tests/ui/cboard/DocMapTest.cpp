@@ -22,7 +22,7 @@
 #include "platform/window/WinUser.h"
 #include "tests/platform/controls/GoldenImages.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/shell/ShellFixture.h"
+#include "tests/ui/cboard/BoardFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
@@ -58,10 +58,10 @@ const char* const outlineRtf =
     "\\pard body b\\par\\pard\\outlinelevel1 Gamma\\par\\pard\\outlinelevel2 Delta\\par"
     "\\pard\\outlinelevel1\\par\\pard\\outlinelevel0 Epsilon\\par\\pard body e\\par}";
 
-class DocMapTest : public ShellTest {
+class DocMapTest : public TBoardTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    TBoardTest::SetUp();
     InstallControlBoard();
     ASSERT_TRUE(Start({"-dss"}));
     Options.View.ControlBoard = 1;
@@ -78,23 +78,7 @@ class DocMapTest : public ShellTest {
     ASSERT_NE(Map(), nullptr);
   }
 
-  TDoc* Open(const std::string& Rtf) {
-    const auto file = testsupport::TempDir("docmap") / ("doc" + std::to_string(++opened) + ".rtf");
-    std::ofstream(file, std::ios::binary) << Rtf << "\n";
-    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
-    Run();
-    return GetActiveDoc();
-  }
-
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
+  TDoc* Open(const std::string& Rtf) { return OpenIn("docmap", Rtf); }
 
   TDocMap* Map() { return DocMapPage(); }
   TDocMapItems& Items() { return *GetDocMapItems(*Doc); }
@@ -171,7 +155,6 @@ class DocMapTest : public ShellTest {
 
   static constexpr TCommandId cmUndo = 3840, cmRedo = 3860;
   TDoc* Doc = nullptr;
-  std::int32_t opened = 0;
 };
 
 TEST_F(DocMapTest, HeadingsAreListedAndAnUnchangedListIsKept) {

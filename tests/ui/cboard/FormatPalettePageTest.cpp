@@ -7,31 +7,31 @@
 
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
-#include "core/ui/Scaling.h"
 #include "core/text/FontManager.h"
+#include "core/ui/Scaling.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
+#include "platform/nls/CodePages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/cboard/BoardFixture.h"
 #include "tests/ui/cboard/BoardGolden.h"
-#include "tests/ui/shell/ShellFixture.h"
-#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/HotKeyEditor.h"
 #include "ui/commands/HotKeys.h"
-#include "document/model/Section.h"
-#include "platform/nls/CodePages.h"
 #include "ui/dialogs/format/FntFormat.h"
 #include "ui/dialogs/format/FormatDialogs.h"
+#include "ui/dialogs/format/FormatPalManager.h"
+#include "ui/dialogs/format/FormatPalette.h"
 #include "ui/dialogs/format/ParFormat.h"
 #include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
-#include "ui/dialogs/format/FormatPalManager.h"
-#include "ui/dialogs/format/FormatPalette.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 #include "ui/framework/widgets/Menus.h"
@@ -42,10 +42,10 @@
 
 namespace {
 
-class FormatPalettePageTest : public ShellTest {
+class FormatPalettePageTest : public TBoardTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    TBoardTest::SetUp();
     // As the program's panel set-up does.
     TBoardPageEntry& palette = ControlBoardPages()[FormatPaletteBoardPage];
     palette.Make = MakeFormatPalettePage;
@@ -69,17 +69,8 @@ class FormatPalettePageTest : public ShellTest {
   }
   void TearDown() override {
     ControlBoardPages()[FormatPaletteBoardPage] = TBoardPageEntry{};
-    ShellTest::TearDown();
+    TBoardTest::TearDown();
     FreeFormatPalette();
-  }
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
   }
   static std::string Name(std::int32_t I) {
     const TStyle* s = GetFormatPalette().Item(I);
@@ -115,11 +106,11 @@ TEST_F(FormatPalettePageTest, ListsTheBuiltInItemsAndMovesTheHighlightedOne) {
 TEST_F(FormatPalettePageTest, DeletingTheLastRowHighlightsTheNewLastAndNoKeepsIt) {
   Page->List->WriteItemIndex(21);
   ASSERT_TRUE(CommandManager().IsEnabled(15820)) << CommandManager().GetDisabledReasonText();
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   CommandManager().Execute(15820);
   Run();
   EXPECT_EQ(GetFormatPalette().Count(), 22);
-  Host.Answers = {true};
+  Host.Answers = {mrYes};
   CommandManager().Execute(15820);
   Run();
   EXPECT_EQ(GetFormatPalette().Count(), 21);
@@ -131,7 +122,7 @@ TEST_F(FormatPalettePageTest, DeletingTheLastRowHighlightsTheNewLastAndNoKeepsIt
   EXPECT_EQ(Name(21), "Format 1");
   EXPECT_EQ(Page->Highlighted(), 21);
   // Restoring the default palette asks first.
-  Host.Answers = {true};
+  Host.Answers = {mrYes};
   CommandManager().Execute(15825);
   Run();
   EXPECT_EQ(GetFormatPalette().Count(), 22);

@@ -8,28 +8,28 @@
 #include <vector>
 
 #include "core/settings/Options.h"
-#include "document/model/CompoundFragment.h"
+#include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
+#include "document/layout/Layout.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
-#include "document/model/Par.h"
-#include "document/layout/Layout.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
-#include "ui/framework/forms/Form.h"
-#include "core/ui/Scaling.h"
+#include "tests/ui/cboard/BoardFixture.h"
 #include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/cboard/GoldenMarkup.h"
-#include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/ObjectCommands.h"
 #include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/forms/Form.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/Reveal.h"
 #include "ui/shell/DocDispatcher.h"
@@ -77,10 +77,10 @@ std::vector<TLink> linksWithId(const std::string& T, std::int32_t Id) {
 
 using goldenmarkup::has;
 
-class RevealPageTest : public ShellTest {
+class RevealPageTest : public TBoardTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    TBoardTest::SetUp();
     InstallControlBoard();
     ASSERT_TRUE(Start({"-dss"}));
     savedInternal = Options.Internal.Flags;
@@ -95,28 +95,10 @@ class RevealPageTest : public ShellTest {
   void TearDown() override {
     Options.Internal.Flags = savedInternal;
     Options.Internal.RevealCategories = savedCategories;
-    ShellTest::TearDown();
+    TBoardTest::TearDown();
   }
 
-  TDoc* Open(const std::string& Rtf) {
-    const auto file = testsupport::TempDir("reveal") / ("doc" + std::to_string(++opened) + ".rtf");
-    std::ofstream(file, std::ios::binary) << Rtf << "\n";
-    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
-    Run();
-    GetControlBoard()->ShowPage(6);
-    Run();
-    return GetActiveDoc();
-  }
-
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
+  TDoc* Open(const std::string& Rtf) { return OpenIn("reveal", Rtf, 6); }
 
   TRevealPanel& Page() { return *RevealPage(); }
   const std::string& Text() { return Page().Shown.Text; }
@@ -133,7 +115,6 @@ class RevealPageTest : public ShellTest {
 
   std::int32_t savedInternal = 0;
   std::uint8_t savedCategories = 255;
-  int opened = 0;
 };
 
 const char* const twoFontsRtf =
@@ -445,11 +426,11 @@ TEST_F(RevealPageTest, CompareRecordsTwoFragmentsAndAppliesOneToTheOtherInOneSte
   // The same selection again is refused with a message.
   SetSelection(*doc, 0, 0, 0, 3, 0);
   Run();
-  const std::size_t messages = Host.Messages.size();
+  const std::size_t messages = Host.Shown.size();
   Click(linksWithId(Text(), 20000)[0]);
   EXPECT_EQ(GetCompareFormatting(*doc).State, 2);
-  ASSERT_EQ(Host.Messages.size(), messages + 1);
-  EXPECT_EQ(Host.Messages.back(), "Please make a selection different from the first recorded selection.");
+  ASSERT_EQ(Host.Shown.size(), messages + 1);
+  EXPECT_EQ(Host.Shown.back(), "Please make a selection different from the first recorded selection.");
   SetSelection(*doc, 1, 0, 1, 5, 0);
   Run();
   Click(linksWithId(Text(), 20000)[0]);

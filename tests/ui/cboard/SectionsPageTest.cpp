@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "core/ui/Scaling.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
-#include "document/model/Section.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/Section.h"
 #include "document/model/TextAccess.h"
-#include "document/layout/Layout.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
-#include "ui/framework/forms/Form.h"
-#include "core/ui/Scaling.h"
+#include "tests/ui/cboard/BoardFixture.h"
 #include "tests/ui/cboard/BoardGolden.h"
 #include "tests/ui/cboard/GoldenMarkup.h"
-#include "tests/ui/shell/ShellFixture.h"
 #include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/forms/Form.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/Sections.h"
 #include "ui/shell/DocDispatcher.h"
@@ -43,10 +43,10 @@ bool hasId(const std::string& T, int Id) {
 }
 using goldenmarkup::has;
 
-class SectionsPageTest : public ShellTest {
+class SectionsPageTest : public TBoardTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    TBoardTest::SetUp();
     InstallControlBoard();
     ASSERT_TRUE(Start({"-dss"}));
     savedCategories = Options.Internal.SectMan_PropCategories;
@@ -57,28 +57,10 @@ class SectionsPageTest : public ShellTest {
   }
   void TearDown() override {
     Options.Internal.SectMan_PropCategories = savedCategories;
-    ShellTest::TearDown();
+    TBoardTest::TearDown();
   }
-  TDoc* Open(const std::string& Rtf) {
-    const auto file = testsupport::TempDir("sections") / ("doc" + std::to_string(++opened) + ".rtf");
-    std::ofstream(file, std::ios::binary) << Rtf << "\n";
-    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
-    Run();
-    GetControlBoard()->ShowPage(3);
-    Run();
-    return GetActiveDoc();
-  }
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
+  TDoc* Open(const std::string& Rtf) { return OpenIn("sections", Rtf, 3); }
   std::uint8_t savedCategories = 255;
-  int opened = 0;
 };
 
 const char* const twoSectionsRtf =
@@ -159,11 +141,11 @@ TEST_F(SectionsPageTest, AnEvenHeaderAsksForOddAndEvenPagesAndNoChangesNothing) 
   TDoc* doc = Open(twoSectionsRtf);
   SectionLinkAction(*doc, 44 + 0);
   const std::string before = DumpDocument(*doc);
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   HeaderFooterAction(*doc, hfEvenHeader, 0);
   Run();
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_NE(Host.Messages.back().find("different headers/footers on odd and even pages"), std::string::npos);
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_NE(Host.Shown.back().find("different headers/footers on odd and even pages"), std::string::npos);
   EXPECT_EQ(DumpDocument(*doc), before);
 }
 
@@ -249,12 +231,12 @@ TEST_F(SectionsPageTest, AHeaderNoPageShows) {
   ASSERT_NE(even, nullptr);
   SectionLinkAction(*doc, 44 + 1);
   const std::string before = DumpDocument(*doc);
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   HeaderFooterAction(*doc, hfEvenHeader, 1);
   Run();
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_NE(Host.Messages.back().find("Currently, none of the document pages use this header."), std::string::npos);
-  EXPECT_NE(Host.Messages.back().find("Would you like to preview the contents of this header in a separate window?"),
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_NE(Host.Shown.back().find("Currently, none of the document pages use this header."), std::string::npos);
+  EXPECT_NE(Host.Shown.back().find("Would you like to preview the contents of this header in a separate window?"),
             std::string::npos);
   EXPECT_EQ(DumpDocument(*doc), before);
   EXPECT_EQ(HighlightedSectionOf(*doc), 1);
@@ -284,9 +266,9 @@ TEST_F(SectionsPageTest, ABlankHeaderNoPageCouldShowIsUndoneWithItsRedoEntry) {
   // Section 2 has one page, the document's second: an odd header shows nowhere.
   HeaderFooterAction(*doc, hfOddHeader, 0);
   Run();
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_EQ(Host.Messages.back().rfind("This header cannot be created because currently no page", 0), 0u)
-      << Host.Messages.back();
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back().rfind("This header cannot be created because currently no page", 0), 0u)
+      << Host.Shown.back();
   EXPECT_EQ(DumpDocument(*doc), before);
   EXPECT_FALSE(doc->CanRedo());
 }

@@ -9,6 +9,7 @@
 #include "document/history/Operation.h"
 #include "document/model/TableStructure.h"
 #include "platform/window/Clipboard.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/TypingCommands.h"
 
@@ -181,19 +182,6 @@ void PutRtfOnClipboard(const std::string& Rtf) {
   CloseClipboard();
 }
 
-// RTF of copied table rows, one string per cell.
-std::string TableRtf(const std::vector<std::vector<std::string>>& Rows) {
-  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
-  for (const auto& row : Rows) {
-    rtf += "\\trowd";
-    for (std::size_t c = 0; c < row.size(); ++c) rtf += "\\cellx" + std::to_string(1000 * (c + 1));
-    rtf += "\\pard\\intbl ";
-    for (const std::string& cell : row) rtf += cell + "\\cell ";
-    rtf += "\\row";
-  }
-  return rtf + "}";
-}
-
 using TCellTexts = std::vector<std::vector<std::string>>;
 
 }  // namespace
@@ -220,7 +208,7 @@ TEST_F(TClipboardCommandsTest, CopiedTableContentIsPastedAsRowsColumnsCellsOrCel
     SCOPED_TRACE(c.Id);
     Open(table);
     PutCaret(c.CaretPar, 0);
-    PutRtfOnClipboard(TableRtf(c.Copied));
+    PutRtfOnClipboard(testsupport::RtfTableDocument(c.Copied, 1000));
     clipboardTableKind = c.Kind;
     ClipboardChanged();
     ASSERT_TRUE(Enabled(c.Id));

@@ -7,21 +7,15 @@
 
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/NameChecks.h"
 
 namespace {
 
-// Catches the messages instead of showing them.
-struct TCatchingHost : TMessageBoxHost {
-  std::string Last;
-  TModalResult RunMessageDialog() override {
-    Last = MessageRequest.Text;
-    return mrOk;
-  }
-};
-
 struct TNameChecksTest : ::testing::Test {
-  TCatchingHost host;
+  testsupport::TRecordingHost host;
+  // The last message shown; "" when none was.
+  std::string lastMessage() const { return host.Shown.empty() ? "" : host.Shown.back(); }
   TMessageBoxHost* previous = nullptr;
   void SetUp() override { previous = SetMessageBoxHost(&host); }
   void TearDown() override {
@@ -58,12 +52,12 @@ TEST_F(TNameChecksTest, BookmarkNames) {
       {"price\u20ac", "price\u20ac", "Sorry but bookmark names cannot contain the following character:\r\r\u20ac"},
   };
   for (const TCase& c : cases) {
-    host.Last.clear();
+    host.Shown.clear();
     std::string name = c.Typed;
     EXPECT_EQ(ValidateBookmarkName(&doc, name), std::string(c.Message).empty()) << c.Typed;
     EXPECT_EQ(name, c.Result);
     // Messages double ampersands for the dialog; compare the plain text.
-    EXPECT_EQ(host.Last, c.Message) << c.Typed;
+    EXPECT_EQ(lastMessage(), c.Message) << c.Typed;
   }
   EXPECT_EQ(selected, "Existing");
 }
@@ -101,9 +95,9 @@ TEST_F(TNameChecksTest, ClipNames) {
       {"\u201cquoted\u201d", false, "The clip name contains invalid character: \"\u201c\""},
   };
   for (const TCase& c : cases) {
-    host.Last.clear();
+    host.Shown.clear();
     EXPECT_EQ(ValidateClipName(c.Name, own, dir.string()), c.Accepted) << c.Name;
-    EXPECT_EQ(host.Last, c.Message) << c.Name;
+    EXPECT_EQ(lastMessage(), c.Message) << c.Name;
   }
   fs::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/TableRows.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/ui/commands/ObjectCommandTestSupport.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/commands/TableCommands.h"
@@ -15,14 +16,11 @@ using namespace cmdtest;
 
 namespace {
 
-// A row of three cells; Header makes it a header row.
-std::string row(const std::string& a, const std::string& b, const std::string& c, bool header = false) {
-  return std::string("\\trowd") + (header ? "\\trhdr" : "") + "\\cellx1000\\cellx2000\\cellx3000 " + a + "\\cell " + b +
-         "\\cell " + c + "\\cell\\row ";
-}
 // Three rows of three cells, then "after": cell (r, c) is paragraph 4r + c,
 // the row ends are paragraphs 3, 7 and 11, "after" is 12.
-const std::string table = "\\pard " + row("a", "b", "c") + row("d", "e", "f") + row("g", "h", "i") + "\\pard after\\par ";
+const std::string table = "\\pard " + testsupport::RtfTableRow({"a", "b", "c"}, 1000) +
+                          testsupport::RtfTableRow({"d", "e", "f"}, 1000) +
+                          testsupport::RtfTableRow({"g", "h", "i"}, 1000) + "\\pard after\\par ";
 std::int32_t cell(std::int32_t r, std::int32_t c) { return 4 * r + c; }
 
 class TTableCommands : public TObjectCommandTest {
@@ -316,7 +314,7 @@ TEST_F(TTableCommands, DistributingRowsNeedsAdjacentWholeRows) {
   Range(cell(0, 0), 0, 3, 1);
   AddRange(cell(2, 0), 0, 11, 1);
   EXPECT_EQ(Answer(16155), "51");
-  Open("\\pard " + row("a", "b", "c") + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"a", "b", "c"}, 1000) + "\\pard after\\par ");
   At(0, 0);
   EXPECT_EQ(Answer(16155), "53");
 }

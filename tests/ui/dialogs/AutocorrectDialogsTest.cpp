@@ -15,10 +15,11 @@
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/keyboard/VirtualKeys.h"
-#include "proofing/SpellcheckManager.h"
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
+#include "proofing/SpellcheckManager.h"
 #include "tests/operations/EditTestSupport.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
@@ -142,9 +143,7 @@ TEST_F(AutocorrectDialogs, TheSwitchesHoldTheirCaptionsOnOneLine) {
 // an added pair, the user's own pair that Restore Default (answered Yes)
 // dropped, and a sign that its rules dialog gave a space before it.
 TEST_F(AutocorrectDialogs, CancelPutsBackEverythingTheDialogChanged) {
-  struct TAnswerYes : TMessageBoxHost {
-    TModalResult RunMessageDialog() override { return mrYes; }
-  } yes;
+  testsupport::TRecordingHost yes{mrYes};
   TMessageBoxHost* previousHost = SetMessageBoxHost(&yes);
   TAutocorrectLangOptions& lang = AutocorrectLangOptions(1033);
   SetPair(lang, "qqq", u"Quillora");

@@ -1,25 +1,41 @@
 // Mouse scripts on the document window: clicks, drags, Shift, Ctrl and the
 // selection bar, double and triple clicks; hit tests of view points.
-#include "tests/ui/docwindow/EditingFixture.h"
 #include "tests/ui/docwindow/AnsweringHost.h"
+#include "tests/ui/docwindow/EditingFixture.h"
 
-#include "document/layout/Box.h"
-#include "document/layout/Line.h"
-#include "document/layout/DocLayout.h"
 #include "core/settings/Options.h"
+#include "core/utils/Utils.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Line.h"
 #include "document/model/TableStructure.h"
 #include "operations/Hyperlinks.h"
+#include "platform/system/SystemTime.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/ParamCommands.h"
+#include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
-#include "ui/framework/controls/HintWindow.h"
-#include "platform/system/SystemTime.h"
-#include "core/utils/Utils.h"
-#include "ui/commands/ParamCommands.h"
 
 namespace {
+
+// The first footnote paragraph of Doc, and in At a point DX pixels into its
+// first laid-out line (client coordinates); -1 when it has none laid out.
+std::int32_t firstNoteLine(TDoc& Doc, int DX, POINT& At) {
+  std::int32_t notePar = -1;
+  for (std::int32_t i = 0; i < Doc.GetParCount() && notePar < 0; ++i)
+    if (Doc.GetStoryOfPar(i) == StoryFootnotes) notePar = i;
+  if (notePar < 0) return -1;
+  PaginateIfNeeded(Doc);
+  const TLine* line = Doc.GetPar(notePar)->GetLine(0);
+  if (!line || !line->Box) return -1;
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  Doc.Form->DocToClient(POINT{bx + DX, by + Doc.TwipsToPixelsX(line->Top) + 3}, At);
+  return notePar;
+}
 
 class MouseSelectionTest : public EditingWindowTest {};
 
@@ -56,18 +72,10 @@ TEST_F(MouseSelectionTest, AShiftClickDoesNotReachIntoAnotherStory) {
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\pard\\f0\\fs24 Words"
       "{\\super\\chftn{\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} The note text.\\par}} after\\par"
       "\\pard Second paragraph\\par}");
-  std::int32_t notePar = -1;
-  for (std::int32_t i = 0; i < d->GetParCount() && notePar < 0; ++i)
-    if (d->GetStoryOfPar(i) == StoryFootnotes) notePar = i;
-  ASSERT_GE(notePar, 0);
   // A point inside the note's first line, from its laid-out box.
-  PaginateIfNeeded(*d);
-  TLine* line = d->GetPar(notePar)->GetLine(0);
-  ASSERT_NE(line->Box, nullptr);
-  std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
   POINT inNote;
-  d->Form->DocToClient(POINT{bx + 30, by + d->TwipsToPixelsX(line->Top) + 3}, inNote);
+  const std::int32_t notePar = firstNoteLine(*d, 30, inNote);
+  ASSERT_GE(notePar, 0);
   TDocHitInfo hit;
   d->Form->HitTest(inNote.x, inNote.y, hit, 0);
   ASSERT_EQ(hit.Pos.Par, notePar);
@@ -528,17 +536,9 @@ TEST_F(SelectionDragTest, ANoteRefusesANoteReferenceDroppedIntoIt) {
       "\\paperw6000\\paperh3000\\margl600\\margr600\\margt400\\margb400\\pard\\f0\\fs24 Words"
       "{\\super\\chftn{\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} The note text.\\par}} after\\par"
       "\\pard Second paragraph\\par}");
-  std::int32_t notePar = -1;
-  for (std::int32_t i = 0; i < d->GetParCount() && notePar < 0; ++i)
-    if (d->GetStoryOfPar(i) == StoryFootnotes) notePar = i;
-  ASSERT_GE(notePar, 0);
-  PaginateIfNeeded(*d);
-  TLine* line = d->GetPar(notePar)->GetLine(0);
-  ASSERT_NE(line->Box, nullptr);
-  std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
   POINT inNote;
-  d->Form->DocToClient(POINT{bx + 40, by + d->TwipsToPixelsX(line->Top) + 3}, inNote);
+  const std::int32_t notePar = firstNoteLine(*d, 40, inNote);
+  ASSERT_GE(notePar, 0);
   ASSERT_LT(inNote.y, d->Form->ViewRect.top + d->Form->ViewHeight - 20) << "the note lies in the view";
   // "Words" and its note reference, dragged into the note's own text.
   SelectBeta(0, 7);

@@ -29,6 +29,19 @@ class TableBorderDragTest : public EditingWindowTest {
     rtf += "\\pard After\\par}\n";
     return OpenRtf(rtf);
   }
+  // The cell box under the client point At, and its top-left corner in
+  // document pixels (X, Y); nullptr when no cell is there.
+  static TBox* CellUnder(TDoc* D, POINT At, std::int32_t& X, std::int32_t& Y) {
+    TDocHitInfo hit;
+    D->Form->HitTest(At.x, At.y, hit, 0);
+    if (hit.Cell) hit.Cell->GetAbsolutePos(0, 0, X, Y);
+    return hit.Cell;
+  }
+  // Moves the pressed mouse to At and lets go there.
+  void DropAt(POINT At) {
+    Mouse(At, TPointerButton::None, false);
+    Mouse(At, TPointerButton::Left, false);
+  }
   // Each row's left edge and cell edges.
   std::vector<std::vector<std::int32_t>> Edges(TDoc* D) {
     TList list;
@@ -85,11 +98,9 @@ TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
   const auto original = Edges(d);
   // The border between the first row's cells "a" and "b": the left side of b's cell.
   const POINT inB = PointOf(2, 0);
-  TDocHitInfo hit;
-  d->Form->HitTest(inB.x, inB.y, hit, 0);
-  ASSERT_NE(hit.Cell, nullptr);
   std::int32_t x = 0, y = 0;
-  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  const TBox* cell = CellUnder(d, inB, x, y);
+  ASSERT_NE(cell, nullptr);
   POINT border;
   d->Form->DocToClient(POINT{x, 0}, border);
   border.y = inB.y;
@@ -115,8 +126,7 @@ TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
   border.y = PointOf(7, 0).y;
   Mouse(border, TPointerButton::Left, true);
   EXPECT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{border.x + 20, border.y}, TPointerButton::None, false);
-  Mouse(POINT{border.x + 20, border.y}, TPointerButton::Left, false);
+  DropAt(POINT{border.x + 20, border.y});
   EXPECT_FALSE(d->Form->State & dwsBorderDrag);
   for (const auto& row : Edges(d)) {
     EXPECT_GT(row[1], 1200);
@@ -135,11 +145,9 @@ TEST_F(TableBorderDragTest, ADroppedSideBorderSnapsToAnotherRowsColumnEdge) {
                     "\\trowd\\trleft0\\cellx1300\\cellx2000\\pard\\intbl c\\cell d\\cell\\row\n"
                     "\\pard After\\par}\n");
   const POINT inB = PointOf(2, 0);
-  TDocHitInfo hit;
-  d->Form->HitTest(inB.x, inB.y, hit, 0);
-  ASSERT_NE(hit.Cell, nullptr);
   std::int32_t x = 0, y = 0;
-  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  const TBox* cell = CellUnder(d, inB, x, y);
+  ASSERT_NE(cell, nullptr);
   POINT border;
   d->Form->DocToClient(POINT{x, 0}, border);
   border.y = inB.y;
@@ -147,8 +155,7 @@ TEST_F(TableBorderDragTest, ADroppedSideBorderSnapsToAnotherRowsColumnEdge) {
   const POINT to{border.x + MulDiv(300, d->ZoomedPpiX, 1440), border.y};
   Mouse(border, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(to, TPointerButton::None, false);
-  Mouse(to, TPointerButton::Left, false);
+  DropAt(to);
   const auto edges = Edges(d);
   ASSERT_EQ(edges.size(), 2u);
   EXPECT_EQ(edges[0][1], 1300) << "the first row's border lands on the column edge below it";
@@ -167,19 +174,16 @@ TEST_F(TableBorderDragTest, RowBottomBorders) {
 
   // Dragged down with the mouse it becomes at least as high as the drag left it.
   const POINT inA = PointOf(1, 0);
-  TDocHitInfo hit;
-  d->Form->HitTest(inA.x, inA.y, hit, 0);
-  ASSERT_NE(hit.Cell, nullptr);
   std::int32_t x = 0, y = 0;
-  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  const TBox* cell = CellUnder(d, inA, x, y);
+  ASSERT_NE(cell, nullptr);
   POINT bottom;
-  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, bottom);
+  d->Form->DocToClient(POINT{x + 20, y + cell->PixelBounds.Height() - 1}, bottom);
   Mouse(bottom, TPointerButton::None, false);
   EXPECT_EQ(d->Form->ReadCursor(), 54) << "the row border's split cursor";
   Mouse(bottom, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
-  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  DropAt(POINT{bottom.x, bottom.y + 40});
   first = GetTableRow(*d, 1);
   EXPECT_GT(first->Values[trHeight], 600);
   d->UndoStep(true);
@@ -187,14 +191,13 @@ TEST_F(TableBorderDragTest, RowBottomBorders) {
 
   // Grabbed just below, in the next row's cell, it is the same border.
   POINT below;
-  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() + 1}, below);
+  d->Form->DocToClient(POINT{x + 20, y + cell->PixelBounds.Height() + 1}, below);
   Headless->AdvanceClock(1000);
   Mouse(below, TPointerButton::None, false);
   EXPECT_EQ(d->Form->ReadCursor(), 54) << "the row border's split cursor from below";
   Mouse(below, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{below.x, below.y + 40}, TPointerButton::None, false);
-  Mouse(POINT{below.x, below.y + 40}, TPointerButton::Left, false);
+  DropAt(POINT{below.x, below.y + 40});
   EXPECT_GT(GetTableRow(*d, 1)->Values[trHeight], 600) << "the upper row takes the drag";
   std::int32_t second = -1;
   for (std::int32_t p = 2; p < d->GetParCount() && second < 0; ++p)
@@ -222,8 +225,7 @@ TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
   // To the right every edge of every row moves by the same amount.
   Mouse(handle, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{handle.x + 30, handle.y}, TPointerButton::None, false);
-  Mouse(POINT{handle.x + 30, handle.y}, TPointerButton::Left, false);
+  DropAt(POINT{handle.x + 30, handle.y});
   const auto moved = Edges(d);
   const std::int32_t shift = moved[0][0] - original[0][0];
   EXPECT_GT(shift, 300);
@@ -236,8 +238,7 @@ TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
   Mouse(there, TPointerButton::None, false);
   Mouse(there, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{there.x - 90, there.y}, TPointerButton::None, false);
-  Mouse(POINT{there.x - 90, there.y}, TPointerButton::Left, false);
+  DropAt(POINT{there.x - 90, there.y});
   EXPECT_EQ(Edges(d), original);
   d->UndoStep(true);
   EXPECT_EQ(Edges(d), moved);
@@ -284,8 +285,7 @@ TEST_F(TableBorderDragTest, TheSizeHandleScalesTheTableWithinItsLimits) {
   const std::int32_t history = d->HistoryIndex;
   Mouse(handle, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{handle.x + 60, handle.y + 30}, TPointerButton::None, false);
-  Mouse(POINT{handle.x + 60, handle.y + 30}, TPointerButton::Left, false);
+  DropAt(POINT{handle.x + 60, handle.y + 30});
   EXPECT_EQ(d->HistoryIndex, history + 1) << "one undo step";
   const auto wider = Edges(d);
   for (std::size_t r = 0; r < wider.size(); ++r) {
@@ -307,8 +307,7 @@ TEST_F(TableBorderDragTest, TheSizeHandleScalesTheTableWithinItsLimits) {
   const POINT again = sizeHandleOf(d);
   Mouse(again, TPointerButton::None, false);
   Mouse(again, TPointerButton::Left, true);
-  Mouse(POINT{again.x - 600, again.y - 400}, TPointerButton::None, false);
-  Mouse(POINT{again.x - 600, again.y - 400}, TPointerButton::Left, false);
+  DropAt(POINT{again.x - 600, again.y - 400});
   const auto narrow = Edges(d);
   for (const auto& row : narrow)
     for (std::size_t e = 1; e < row.size(); ++e) {
@@ -330,25 +329,20 @@ TEST_F(TableBorderDragTest, TheBottomOfAVerticalMergeDragsTheMergesLastRow) {
   ASSERT_GT(low, 1);
   // The bottom of the merged cell's box, where the mouse finds its border.
   const POINT inMerged = PointOf(1, 1);
-  TDocHitInfo hit;
-  d->Form->HitTest(inMerged.x, inMerged.y, hit, 0);
-  ASSERT_NE(hit.Cell, nullptr);
   std::int32_t x = 0, y = 0;
-  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  const TBox* cell = CellUnder(d, inMerged, x, y);
+  ASSERT_NE(cell, nullptr);
   // The bottom of the "Low" row: the merge ends there.
   const POINT inLow = PointOf(low, 1);
-  TDocHitInfo lowHit;
-  d->Form->HitTest(inLow.x, inLow.y, lowHit, 0);
-  ASSERT_NE(lowHit.Cell, nullptr);
   std::int32_t lx = 0, ly = 0;
-  lowHit.Cell->GetAbsolutePos(0, 0, lx, ly);
+  const TBox* lowCell = CellUnder(d, inLow, lx, ly);
+  ASSERT_NE(lowCell, nullptr);
   POINT bottom;
-  d->Form->DocToClient(POINT{x + 20, ly + lowHit.Cell->PixelBounds.Height() - 1}, bottom);
+  d->Form->DocToClient(POINT{x + 20, ly + lowCell->PixelBounds.Height() - 1}, bottom);
   Mouse(bottom, TPointerButton::None, false);
   Mouse(bottom, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
-  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  DropAt(POINT{bottom.x, bottom.y + 40});
   EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0) << "the merge's first row keeps its height";
   EXPECT_GT(GetTableRow(*d, low)->Values[trHeight], 600) << "its last row takes the drag";
 }
@@ -366,18 +360,15 @@ TEST_F(TableBorderDragTest, ARowWhoseCellsAllContinueMergesGivesTheDragToTheRowA
   ASSERT_GT(left, 1);
   const TTableRow* merged = GetTableRow(*d, left);
   const POINT inLeft = PointOf(left, 1);
-  TDocHitInfo hit;
-  d->Form->HitTest(inLeft.x, inLeft.y, hit, 0);
-  ASSERT_NE(hit.Cell, nullptr);
   std::int32_t x = 0, y = 0;
-  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  const TBox* cell = CellUnder(d, inLeft, x, y);
+  ASSERT_NE(cell, nullptr);
   POINT bottom;
-  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, bottom);
+  d->Form->DocToClient(POINT{x + 20, y + cell->PixelBounds.Height() - 1}, bottom);
   Mouse(bottom, TPointerButton::None, false);
   Mouse(bottom, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
-  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
-  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  DropAt(POINT{bottom.x, bottom.y + 40});
   // The row of the merges' first cells takes the drag, in one undo step.
   EXPECT_GT(merged->Values[trHeight], 600);
   d->UndoStep(true);

@@ -14,7 +14,7 @@
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/downloads/LocalHttpsServer.h"
-#include "tests/ui/downloads/ScriptedAnswers.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/dialogs/update/CheckUpdate.h"
 #include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/Control.h"
@@ -97,11 +97,11 @@ class CheckUpdateFormTest : public ::testing::Test {
 
 TEST_F(CheckUpdateFormTest, NothingNewerGivesTheLatestVersionNote) {
   Information("[General]\r\nUpdate_Count=0\r\n");
-  TScriptedAnswers answers({mrOk});
+  testsupport::TInstalledHost answers({mrOk});
   TCheckUpdateForm* form = Open();
   form->ContinueBtnClick(nullptr);
-  ASSERT_EQ(answers.Asked.size(), 1u);
-  EXPECT_NE(answers.Asked[0].find("You are using the latest version of Quillora."), std::string::npos);
+  ASSERT_EQ(answers.Shown.size(), 1u);
+  EXPECT_NE(answers.Shown[0].find("You are using the latest version of Quillora."), std::string::npos);
   EXPECT_EQ(form->ModalResult, mrCancel);
   EXPECT_EQ(Server.Seen().at(0).Path, "/update_quillora_en.txt");
 }
@@ -123,11 +123,11 @@ TEST_F(CheckUpdateFormTest, ABetaIsOfferedButOnlyAnHttpsPageOpens) {
     TServedFile info;
     info.Body = std::string("[General]\r\nUpdate_Count=0\r\nBeta_Version=") + c.Beta + "\r\nBeta_URL=" + c.Url + "\r\n";
     server.Serve("/update_quillora_en.txt", info);
-    TScriptedAnswers answers({mrYes});
+    testsupport::TInstalledHost answers({mrYes});
     TCheckUpdateForm* form = Open();
     form->ContinueBtnClick(nullptr);
-    ASSERT_EQ(answers.Asked.size(), 1u);
-    EXPECT_EQ(answers.Asked[0].find("beta version of Quillora - 3.2.14.1 -") != std::string::npos, c.Asked);
+    ASSERT_EQ(answers.Shown.size(), 1u);
+    EXPECT_EQ(answers.Shown[0].find("beta version of Quillora - 3.2.14.1 -") != std::string::npos, c.Asked);
     EXPECT_EQ(Spawned.size(), c.Opened ? 1u : 0u);
     if (c.Opened) {
       EXPECT_EQ(Spawned[0].back(), c.Url);
@@ -141,7 +141,7 @@ TEST_F(CheckUpdateFormTest, UpdateSavesThePackageAndRunsNothing) {
   TServedFile package;
   package.Body = std::string(70000, 'p');
   Server.Serve("/files/setup.tar.gz", package);
-  TScriptedAnswers answers({mrOk});
+  testsupport::TInstalledHost answers({mrOk});
   TCheckUpdateForm* form = Open();
   form->ContinueBtnClick(nullptr);
   EXPECT_EQ(form->ModalResult, 0);
@@ -157,8 +157,8 @@ TEST_F(CheckUpdateFormTest, UpdateSavesThePackageAndRunsNothing) {
   EXPECT_EQ(form->ModalResult, mrOk);
   EXPECT_EQ(DownloadFolderFiles(), std::vector<std::string>{"setup.tar.gz"});
   EXPECT_EQ(testsupport::ReadFile(Downloads / "setup.tar.gz"), package.Body);
-  ASSERT_EQ(answers.Asked.size(), 1u);
-  EXPECT_NE(answers.Asked[0].find((Downloads / "setup.tar.gz").string()), std::string::npos);
+  ASSERT_EQ(answers.Shown.size(), 1u);
+  EXPECT_NE(answers.Shown[0].find((Downloads / "setup.tar.gz").string()), std::string::npos);
   EXPECT_TRUE(Spawned.empty());
 }
 
@@ -169,16 +169,16 @@ TEST_F(CheckUpdateFormTest, AShortPackageIsDeletedAndReported) {
   package.ShortBy = 500;
   Server.Serve("/files/setup.tar.gz", package);
   // "The connection ... has been closed": Abort; then the cancel note.
-  TScriptedAnswers answers({mrAbort, mrOk});
+  testsupport::TInstalledHost answers({mrAbort, mrOk});
   TCheckUpdateForm* form = Open();
   form->ContinueBtnClick(nullptr);
   form->UpdtBtnClick(nullptr);
   WatchUntilClosed(form);
   EXPECT_EQ(form->ModalResult, mrCancel);
   EXPECT_TRUE(DownloadFolderFiles().empty());
-  ASSERT_EQ(answers.Asked.size(), 2u);
-  EXPECT_NE(answers.Asked[0].find("has been closed"), std::string::npos);
-  EXPECT_NE(answers.Asked[1].find("You just canceled updating"), std::string::npos);
+  ASSERT_EQ(answers.Shown.size(), 2u);
+  EXPECT_NE(answers.Shown[0].find("has been closed"), std::string::npos);
+  EXPECT_NE(answers.Shown[1].find("You just canceled updating"), std::string::npos);
   EXPECT_TRUE(Spawned.empty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(CheckUpdateFormTest, ClosingDuringTheDownloadAsksAndStopsIt) {
   Server.Serve("/files/setup.tar.gz", package);
   TCheckUpdateForm* form = Open();
   {
-    TScriptedAnswers answers;
+    testsupport::TInstalledHost answers;
     form->ContinueBtnClick(nullptr);
   }
   form->UpdtBtnClick(nullptr);
@@ -199,18 +199,18 @@ TEST_F(CheckUpdateFormTest, ClosingDuringTheDownloadAsksAndStopsIt) {
   std::vector<std::uint8_t> statesWhileAsked;
   {
     // No: the worker waited during the question and goes on after it.
-    TScriptedAnswers answers({mrNo});
+    testsupport::TInstalledHost answers({mrNo});
     answers.OnAsk = [&] { statesWhileAsked.push_back(GetDownloadState()); };
     bool canClose = true;
     form->FormCloseQuery(form, canClose);
     EXPECT_FALSE(canClose);
-    ASSERT_EQ(answers.Asked.size(), 1u);
-    EXPECT_NE(answers.Asked[0].find("Do you really want to abort updating Quillora?"), std::string::npos);
+    ASSERT_EQ(answers.Shown.size(), 1u);
+    EXPECT_NE(answers.Shown[0].find("Do you really want to abort updating Quillora?"), std::string::npos);
     EXPECT_EQ(GetDownloadState(), dsDownloading);
     EXPECT_TRUE(form->Downloading());
   }
   {
-    TScriptedAnswers answers({mrYes});
+    testsupport::TInstalledHost answers({mrYes});
     answers.OnAsk = [&] { statesWhileAsked.push_back(GetDownloadState()); };
     bool canClose = false;
     form->FormCloseQuery(form, canClose);

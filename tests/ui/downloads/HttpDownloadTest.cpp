@@ -13,7 +13,7 @@
 #include "files/FileServices.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/downloads/LocalHttpsServer.h"
-#include "tests/ui/downloads/ScriptedAnswers.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/shell/HttpDownload.h"
 
 namespace {
@@ -83,11 +83,11 @@ TEST_F(HttpDownloadTest, RetryAfterBrokenConnectionResumesWithRange) {
   f.ETag = "\"v1\"";
   f.CutAfter = 10240;
   Server.Serve("/file", f);
-  TScriptedAnswers answers({mrRetry});
+  testsupport::TInstalledHost answers({mrRetry});
   ASSERT_TRUE(Download("file", 0));
   EXPECT_EQ(testsupport::ReadFile(Target), f.Body);
-  ASSERT_EQ(answers.Asked.size(), 1u);
-  EXPECT_NE(answers.Asked[0].find("has been closed"), std::string::npos);
+  ASSERT_EQ(answers.Shown.size(), 1u);
+  EXPECT_NE(answers.Shown[0].find("has been closed"), std::string::npos);
   const auto seen = Server.Seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].Range, "");
@@ -114,7 +114,7 @@ TEST_F(HttpDownloadTest, WholeAnswerToAResumeRestartsInAnEmptiedFile) {
       f.LaterETag = "\"v2\"";
     }
     server.Serve("/file", f);
-    TScriptedAnswers answers({mrRetry});
+    testsupport::TInstalledHost answers({mrRetry});
     std::int32_t flags = 0;
     ASSERT_TRUE(HttpDownload(server.Host(), "file", Target, flags, 0, nullptr, DownloadCapDefault));
     EXPECT_EQ(testsupport::ReadFile(Target), c.Changes ? f.LaterBody : f.Body);
@@ -176,19 +176,19 @@ TEST_F(HttpDownloadTest, UntrustedCertificateAndRedirectToHttpFailClearly) {
   Server.Redirect("/to-https", Server.Url("/file"));
 
   {
-    TScriptedAnswers answers;
+    testsupport::TInstalledHost answers;
     std::int32_t flags = 0;
     EXPECT_FALSE(HttpDownload(untrusted.Host(), "file", Target, flags, 0, nullptr, DownloadCapDefault));
     EXPECT_TRUE(untrusted.Seen().empty());
-    ASSERT_EQ(answers.Asked.size(), 1u);
-    EXPECT_NE(answers.Asked[0].find("could not be downloaded from " + untrusted.Host()), std::string::npos);
-    EXPECT_NE(answers.Asked[0].find("certificate"), std::string::npos) << answers.Asked[0];
+    ASSERT_EQ(answers.Shown.size(), 1u);
+    EXPECT_NE(answers.Shown[0].find("could not be downloaded from " + untrusted.Host()), std::string::npos);
+    EXPECT_NE(answers.Shown[0].find("certificate"), std::string::npos) << answers.Shown[0];
   }
   {
-    TScriptedAnswers answers;
+    testsupport::TInstalledHost answers;
     EXPECT_FALSE(Download("to-http", 0));
-    ASSERT_EQ(answers.Asked.size(), 1u);
-    EXPECT_NE(answers.Asked[0].find("could not be downloaded"), std::string::npos);
+    ASSERT_EQ(answers.Shown.size(), 1u);
+    EXPECT_NE(answers.Shown[0].find("could not be downloaded"), std::string::npos);
   }
   EXPECT_FALSE(TargetExists());
   ASSERT_TRUE(Download("to-https"));
@@ -265,7 +265,7 @@ TEST_F(HttpDownloadTest, WorkerQuestionsAreAnsweredInOrder) {
   f.CutAfter = 10240;
   Server.Serve("/file", f);
   // Broken once: Retry.
-  TScriptedAnswers answers({mrRetry});
+  testsupport::TInstalledHost answers({mrRetry});
   SetDownloadState(dsDownloading);
   bool ok = false;
   std::thread worker([&] {
@@ -275,12 +275,12 @@ TEST_F(HttpDownloadTest, WorkerQuestionsAreAnsweredInOrder) {
   EXPECT_EQ(watch(worker), dsFinished);
   EXPECT_TRUE(ok);
   EXPECT_EQ(testsupport::ReadFile(Target), f.Body);
-  ASSERT_EQ(answers.Asked.size(), 1u);
+  ASSERT_EQ(answers.Shown.size(), 1u);
 
   // Abort at the broken connection: the cancel note follows, then failure.
   TLocalHttpsServer second;
   second.Serve("/file", f);
-  TScriptedAnswers aborting({mrAbort, mrOk});
+  testsupport::TInstalledHost aborting({mrAbort, mrOk});
   SetDownloadState(dsDownloading);
   std::thread worker2([&] {
     std::int32_t flags = 0;
@@ -288,9 +288,9 @@ TEST_F(HttpDownloadTest, WorkerQuestionsAreAnsweredInOrder) {
   });
   EXPECT_EQ(watch(worker2), dsFailed);
   EXPECT_FALSE(ok);
-  ASSERT_EQ(aborting.Asked.size(), 2u);
-  EXPECT_NE(aborting.Asked[0].find("has been closed"), std::string::npos);
-  EXPECT_NE(aborting.Asked[1].find("You just canceled updating"), std::string::npos);
+  ASSERT_EQ(aborting.Shown.size(), 2u);
+  EXPECT_NE(aborting.Shown[0].find("has been closed"), std::string::npos);
+  EXPECT_NE(aborting.Shown[1].find("You just canceled updating"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Target + "2"));
 }
 

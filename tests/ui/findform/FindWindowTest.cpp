@@ -131,11 +131,11 @@ TEST_F(FindWindow, ALargeSelectionIsTheScopeThenTheRemainderIsOffered) {
   Open({"gamma at the start", text, "gamma at the end"});
   Select(1, 0, 1, 200);
   SetFind(u"gamma");
-  host.Answers = {true};
+  host.Answers = {mrYes};
   form->FindNext();
   // Not in the selection: the question of message 37, then the rest.
-  ASSERT_EQ(host.Optional.size(), 1u);
-  EXPECT_EQ(host.Optional[0], 37);
+  ASSERT_EQ(Optional().size(), 1u);
+  EXPECT_EQ(Optional()[0], 37);
   EXPECT_EQ(host.Shown[0],
             "Quillora has finished searching the selection.\rWould you like to search the remainder of this "
             "document?");
@@ -216,16 +216,16 @@ TEST_F(FindWindow, ReplaceAllRestartsOnceAndStopsWhereItBegan) {
     SCOPED_TRACE(back ? "backward" : "forward");
     Open({"cat one", "cat two", "cat three"});
     host.Shown.clear();
-    host.Optional.clear();
-    host.Answers = {true};
+    host.Asked.clear();
+    host.Answers = {mrYes};
     FindWindowState.FindTextFlags = back ? ftfBackward : 0;
     SetFind(u"cat");
     SetReplace(u"cats");
     Caret(1, 0);
     form->FindAll(true);
     EXPECT_EQ(All(), "cats one|cats two|cats three");
-    ASSERT_EQ(host.Optional.size(), 2u);
-    EXPECT_EQ(host.Optional[0], 19);
+    ASSERT_EQ(Optional().size(), 2u);
+    EXPECT_EQ(Optional()[0], 19);
     EXPECT_EQ(host.Shown[1], "Search complete. Replaced 3 occurrence(s).");
     EXPECT_EQ(form->LastCommand, flcReplaceAll);
     doc->UndoStep(true);
@@ -442,7 +442,7 @@ TEST_F(FindWindow, TheQuestionIsSkippedInAOneParagraphDocumentAndAfterSixteenRes
   EXPECT_FALSE(form->AskWrap(*doc));
   EXPECT_TRUE(host.Shown.empty());
   form->WrapCount = 0;
-  host.Answers = {true};
+  host.Answers = {mrYes};
   EXPECT_TRUE(form->AskWrap(*doc));
   EXPECT_EQ(host.Shown.size(), 1u);
   EXPECT_EQ(form->WrapCount, 1);
@@ -483,7 +483,7 @@ TEST_F(FindWindow, TheSearchStartOutlivesAWrapAndGoesWithTheWindow) {
   Open({"x cat", "y", "z"});
   SetFind(u"cat");
   Caret(1, 0);
-  host.Answers = {true};
+  host.Answers = {mrYes};
   form->FindNext();
   EXPECT_EQ(Selected(), "0:2-0:5");
   ASSERT_TRUE(doc->IsSearchStartSet());

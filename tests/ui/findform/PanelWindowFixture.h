@@ -23,6 +23,7 @@
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/RecordingHost.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandRunners.h"
@@ -31,23 +32,6 @@
 #include "ui/framework/forms/Form.h"
 
 namespace paneltest {
-
-// Records every message; answers questions from a script (Yes when true; No
-// when the script is used up) and notes the optional message index.
-struct TScriptedHost : TMessageBoxHost {
-  std::vector<std::string> Shown;
-  std::vector<int> Optional;
-  std::vector<bool> Answers;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    Optional.push_back(MessageRequest.OptionalIndex);
-    if (MessageRequest.Kind != mkConfirmation) return mrOk;
-    if (Answers.empty()) return mrNo;
-    const bool yes = Answers.front();
-    Answers.erase(Answers.begin());
-    return yes ? mrYes : mrNo;
-  }
-};
 
 class TPanelWindowTest : public ::testing::Test {
  protected:
@@ -60,6 +44,9 @@ class TPanelWindowTest : public ::testing::Test {
     InitCharClasses(1033);
     RegisterEditingWorkers();
     RegisterFormattingWorkers();
+    // Confirmations take the answers a test sets (No once they are used up);
+    // every other message is a notice.
+    host.IsQuestion = [](const TMessageDlgInfo& M) { return M.Kind == mkConfirmation; };
     previousHost = SetMessageBoxHost(&host);
     savedHooks = CommandHooks();
     savedRunners = CommandRunners();
@@ -131,9 +118,15 @@ class TPanelWindowTest : public ::testing::Test {
            std::to_string(f.EndPos.Par) + ":" + std::to_string(f.EndPos.Offset);
   }
   std::string LastMessage() const { return host.Shown.empty() ? "" : host.Shown.back(); }
+  // The optional message index of each message shown (255: not optional).
+  std::vector<int> Optional() const {
+    std::vector<int> r;
+    for (const auto& a : host.Asked) r.push_back(a.OptionalIndex);
+    return r;
+  }
 
   std::unique_ptr<TDoc> doc;
-  TScriptedHost host;
+  testsupport::TRecordingHost host{mrNo};
 
  private:
   TMessageBoxHost* previousHost = nullptr;

@@ -21,6 +21,7 @@
 #include "core/utils/Utils.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/shell/Shell.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/update/DriveControls.h"
 #include "ui/dialogs/update/InstallToForm.h"
@@ -34,16 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TAnsweringHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Texts;
-  std::function<TModalResult(const TMessageDlgInfo&)> Answer;
-  TModalResult RunMessageDialog() override {
-    Texts.push_back(MessageRequest.Text);
-    return Answer ? Answer(MessageRequest) : mrOk;
-  }
-};
-
 void writeFile(const fs::path& Path, const std::string& Bytes = "x") {
   fs::create_directories(Path.parent_path());
   std::ofstream(Path, std::ios::binary) << Bytes;
@@ -54,7 +45,7 @@ class InstallToDialog : public ::testing::Test {
   fs::path Root = testsupport::TempDir("install-dialog");
   std::string Fixed, Stick;
   bool StickPlugged = true;
-  TAnsweringHost Host;
+  testsupport::TRecordingHost Host;
   TMessageBoxHost* Previous = nullptr;
   TDriveSource SavedSource;
   std::vector<std::pair<std::string, std::string>> SavedEnv;
@@ -185,7 +176,7 @@ TEST_F(InstallToDialog, APortableCopyInstallsItselfOnTheComputer) {
   TInstallToForm* f = Open(true);
   const std::string dest = Fixed + "/home/.local/share/Quillora";
   f->DestDirEdt->SetText(dest);
-  Host.Texts.clear();
+  Host.Shown.clear();
   f->DlgButtonClick(Install(f));
   ASSERT_NE(f->Worker, nullptr);
   RunToEnd(f);
@@ -207,8 +198,8 @@ TEST_F(InstallToDialog, APortableCopyInstallsItselfOnTheComputer) {
   ASSERT_EQ(Spawned.size(), 1u);
   ASSERT_EQ(Spawned[0].size(), 6u);
   EXPECT_EQ(Spawned[0], SettingsHandOverArgs(dest + "/quillora", Spawned[0][3]));
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_EQ(Host.Texts.back().rfind("A non-portable copy of Quillora has been successfully installed", 0), 0u);
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back().rfind("A non-portable copy of Quillora has been successfully installed", 0), 0u);
 }
 
 // A file that cannot be written is asked about; Ignore goes on to the end.
@@ -223,12 +214,13 @@ TEST_F(InstallToDialog, IgnoreOnAFileThatCannotBeWrittenGoesOn) {
   SetPortableInstallation(true, data.string() + "/");
   TInstallToForm* f = Open(true);
   std::vector<std::string> questions;
-  Host.Answer = [&](const TMessageDlgInfo& M) {
-    if (M.Text.rfind("Error writing file", 0) != 0) return mrOk;
-    questions.push_back(M.Text);
+  Host.IsQuestion = [](const TMessageDlgInfo& M) { return M.Text.rfind("Error writing file", 0) == 0; };
+  Host.Answer = mrIgnore;
+  Host.OnAsk = [&] {
+    if (!Host.IsQuestion(MessageRequest)) return;
+    questions.push_back(MessageRequest.Text);
     // The timer ticks on while the question is up: it is not asked twice.
     f->InstallWatchTick();
-    return mrIgnore;
   };
   f->DestDirEdt->SetText(Fixed + "/apps/Q");
   f->DlgButtonClick(Install(f));
@@ -246,10 +238,10 @@ TEST_F(InstallToDialog, ClosingWhileCopyingAsksAndAbortStops) {
   for (TModalResult answer : {mrNo, mrAbort}) {
     f->Status.State = isCopying;
     TInstallState seen = isIdle;
-    Host.Answer = [&](const TMessageDlgInfo& M) {
-      EXPECT_EQ(M.Text, "Are you sure that you want to abort the installation?");
+    Host.Answer = answer;
+    Host.OnAsk = [&] {
+      EXPECT_EQ(MessageRequest.Text, "Are you sure that you want to abort the installation?");
       seen = f->Status.State;  // paused while the question is up
-      return answer;
     };
     bool canClose = true;
     f->FormCloseQuery(nullptr, canClose);
@@ -266,8 +258,8 @@ TEST_F(InstallToDialog, AFolderThatCannotBeMadeKeepsTheDialogOnItsPage) {
   f->DlgButtonClick(Install(f));
   EXPECT_EQ(f->Worker, nullptr);
   EXPECT_EQ(f->ModalResult, 0);
-  ASSERT_FALSE(Host.Texts.empty());
-  EXPECT_EQ(Host.Texts.back(), "Cannot create folder \"" + Stick + "/file/sub\".");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back(), "Cannot create folder \"" + Stick + "/file/sub\".");
 }
 
 }  // namespace

@@ -488,11 +488,11 @@ TEST_F(CustomizeToolbarsWindowTest, OkKeepsTheChangesAndRestoreDefaultAsksFirst)
   form->BannersChkBx->WriteChecked(false);
   form->ControlChange(form->BannersChkBx);
   // "Restore Default" answered No changes nothing.
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   form->RestoreDefaultClick();
   EXPECT_TRUE(ToolbarLayouts().Bands.IsDisabled(5));
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_EQ(Host.Messages.back(), "Do you want to restore the original toolbar settings of Quillora?");
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back(), "Do you want to restore the original toolbar settings of Quillora?");
   press(dbOK);
   EXPECT_TRUE(ToolbarLayouts().Bands.IsDisabled(5));
   EXPECT_FALSE(ToolbarLayouts().Bands.Banners);

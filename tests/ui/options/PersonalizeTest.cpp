@@ -190,11 +190,11 @@ TEST_F(PersonalizeWizard, OkKeepsTheChoicesButNotTheDocumentCounter) {
   EXPECT_FALSE(symbols->Visible);
   // Cancel (or the title bar's close) asks first; No keeps the wizard open.
   form->FirstRun = true;
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   form->ModalResult = 2;
   EXPECT_FALSE(form->QueryClose());
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_EQ(Host.Messages.back(),
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_EQ(Host.Shown.back(),
             "Are you sure that you want to cancel the personalization of Quillora? In this case, the default settings "
             "of Quillora will be used.");
   form->ModalResult = 0;

@@ -45,11 +45,11 @@ TEST_F(ShellTest, ClosingWithAnEncryptedCopyOnTheClipboardAsksFirst) {
   doc->Format = dfEncrypted;
   ASSERT_TRUE(CopySelectionToClipboard(*doc)) << "an empty selection copies nothing but still takes the clipboard";
   GetClipboardManager()->SourceFormat = dfEncrypted;
-  Host.Messages.clear();
+  Host.Shown.clear();
   bool canClose = true;
   GetMainForm()->FormCloseQuery(nullptr, canClose);
   bool asked = false;
-  for (const std::string& m : Host.Messages) asked = asked || m.find("encrypted document") != std::string::npos;
+  for (const std::string& m : Host.Shown) asked = asked || m.find("encrypted document") != std::string::npos;
   EXPECT_TRUE(asked);
   Stop();
 }

@@ -201,11 +201,11 @@ TEST_F(DocBarTest, DraggingAButtonReordersTheDocumentsOrFarAwayClosesOne) {
   Run();
 
   // Released far above the bar: the document closes (unchanged, so without a question).
-  const std::size_t messages = Host.Messages.size();
+  const std::size_t messages = Host.Shown.size();
   TDocBarButton* last = bar->FindButton(c);
   Drag(Middle(last), On(last, last->Width / 2, -200));
   EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf"}));
-  EXPECT_EQ(Host.Messages.size(), messages);
+  EXPECT_EQ(Host.Shown.size(), messages);
 }
 
 TEST_F(DocBarTest, TheStripAlongTheEdgeSetsOneToFiveRows) {
@@ -271,16 +271,16 @@ TEST_F(DocBarTest, AnItemHeldOverAButtonActivatesItsDocumentAndATextDropOnlyExpl
   EXPECT_EQ(GetActiveDoc(), a);
 
   // Dropped there, the text goes nowhere; a message explains, once.
-  const std::size_t messages = Host.Messages.size();
+  const std::size_t messages = Host.Shown.size();
   Headless->PostForeignDrop(s, p.x, p.y);
   Run();
   Run();
   EXPECT_EQ(Headless->LastDropEffect, DROPEFFECT_NONE);
-  EXPECT_EQ(Host.Messages.size(), messages) << "not inside the drop";
+  EXPECT_EQ(Host.Shown.size(), messages) << "not inside the drop";
   MainWindowIdle(*GetMainForm());
   MainWindowIdle(*GetMainForm());
-  ASSERT_EQ(Host.Messages.size(), messages + 1);
-  EXPECT_NE(Host.Messages.back().find("Sorry, but you cannot drop an item onto a document button."), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), messages + 1);
+  EXPECT_NE(Host.Shown.back().find("Sorry, but you cannot drop an item onto a document button."), std::string::npos);
   EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf", "c.rtf"}));
 }
 

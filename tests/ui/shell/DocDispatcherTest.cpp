@@ -45,13 +45,13 @@ TEST_F(ShellTest, AtTheLimitNewAndOpenRefuseWithTheMessageAndChangeNothing) {
   for (int i = 0; i < TDocDispatcher::MaxOpenDocuments; ++i) ASSERT_TRUE(d.NewDocument(nullptr, -1, false)) << i;
   ASSERT_EQ(d.Count(), 100);
   const std::string file = WriteRtf(testsupport::TempDir("shell-limit") / "more.rtf", "more");
-  Host.Messages.clear();
+  Host.Shown.clear();
   EXPECT_FALSE(d.NewDocument(nullptr, -1, false));
   EXPECT_FALSE(d.OpenDocument(file, dfDetect, 0));
   EXPECT_FALSE(d.OpenFile(file));
   EXPECT_EQ(d.Count(), 100);
-  ASSERT_FALSE(Host.Messages.empty());
-  EXPECT_NE(Host.Messages[0].find("no more than 100 documents can be opened together"), std::string::npos);
+  ASSERT_FALSE(Host.Shown.empty());
+  EXPECT_NE(Host.Shown[0].find("no more than 100 documents can be opened together"), std::string::npos);
   // A restored safe copy is not limited.
   EXPECT_TRUE(d.OpenDocument(file, dfDetect, odRestoredSafeCopy));
   EXPECT_EQ(d.Count(), 101);
@@ -67,21 +67,21 @@ TEST_F(ShellTest, AnOpenFileOnlyComesToTheFrontUnlessModifiedThenYesReadsItAgain
   TDoc* docA = d.Get(0);
   EXPECT_EQ(GetActiveDoc(), d.Get(1));
 
-  Host.Messages.clear();
+  Host.Shown.clear();
   EXPECT_FALSE(d.OpenDocument(a, dfDetect, 0));
   EXPECT_EQ(d.Count(), 2);
   EXPECT_EQ(GetActiveDoc(), docA);
-  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 
   Type(*docA, "changed ");
   ASSERT_TRUE(docA->Modified);
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   EXPECT_FALSE(d.OpenDocument(a, dfDetect, 0));
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_NE(Host.Messages[0].find("This document is already being edited in Quillora."), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("This document is already being edited in Quillora."), std::string::npos);
   EXPECT_EQ(d.Get(0), docA);
 
-  Host.Answers = {true};
+  Host.Answers = {mrYes};
   EXPECT_TRUE(d.OpenDocument(a, dfDetect, 0));
   ASSERT_EQ(d.Count(), 2);
   TDoc* again = d.FindDocument(a, true);

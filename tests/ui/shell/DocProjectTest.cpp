@@ -112,7 +112,7 @@ TEST_F(DocProjectTest, OpeningAProjectReplacesTheDocumentsAndShowsItsName) {
   fs::last_write_time(file, earlier);
   EXPECT_TRUE(d->WriteProject());
   EXPECT_EQ(fs::last_write_time(file), earlier);
-  EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  EXPECT_TRUE(Host.Shown.empty()) << Host.Shown.front();
 }
 
 TEST_F(DocProjectTest, AFileWithControlCharactersIsNoProjectAndADocumentThatStaysKeepsTheOldOnes) {
@@ -122,7 +122,7 @@ TEST_F(DocProjectTest, AFileWithControlCharactersIsNoProjectAndADocumentThatStay
   ASSERT_TRUE(d->OpenFile(a));
   EXPECT_FALSE(d->OpenFile(project("Bin.qdpr", a + "\x01")));
   EXPECT_EQ(d->Project, nullptr);
-  EXPECT_TRUE(Host.Messages.empty()) << "nothing is said";
+  EXPECT_TRUE(Host.Shown.empty()) << "nothing is said";
   // A document that refuses to close (its close query cancelled) keeps everything.
   FileCommandHooks().QueryClose = [](TDoc*) { return false; };
   EXPECT_FALSE(d->OpenFile(project("Other.qdpr", a)));
@@ -139,10 +139,10 @@ TEST_F(DocProjectTest, ClosingTheProjectAndTheLastDocument) {
   EXPECT_TRUE(CommandManager().IsEnabled(CmdSaveProject));
   // "Close document project, but leave documents open", not saved: the
   // project goes, the documents stay.
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   CommandManager().Execute(CmdCloseProjectOnly);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0], "Would you like to save the active document project \"Work\" before closing?");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Would you like to save the active document project \"Work\" before closing?");
   EXPECT_EQ(d->Project, nullptr);
   EXPECT_EQ(d->Count(), 2);
   EXPECT_EQ(GetMainForm()->GetText(), GetMainForm()->BaseCaption);
@@ -152,12 +152,12 @@ TEST_F(DocProjectTest, ClosingTheProjectAndTheLastDocument) {
   // Closing the last document of a project offers to close the project;
   // Yes, then No to saving it, closes it.
   ASSERT_TRUE(d->OpenFile(file));
-  Host.Messages.clear();
-  Host.Answers = {true, false};
+  Host.Shown.clear();
+  Host.Answers = {mrYes, mrNo};
   CommandManager().Execute(CmdCloseAllDocuments);
   EXPECT_EQ(d->Count(), 0);
-  ASSERT_EQ(Host.Messages.size(), 2u);
-  EXPECT_EQ(Host.Messages[0], "Would you like to close the active document project \"Work\"?");
+  ASSERT_EQ(Host.Shown.size(), 2u);
+  EXPECT_EQ(Host.Shown[0], "Would you like to close the active document project \"Work\"?");
   EXPECT_EQ(d->Project, nullptr);
 }
 
@@ -169,11 +169,11 @@ TEST_F(DocProjectTest, CloseProjectAnsweredNoStillAsksBeforeDroppingChanges) {
   d->Get(1)->SetModified(true);
   // No to saving the project, and No to saving the changed document, which
   // its own close query asks before its changes go.
-  Host.Answers = {false, false};
+  Host.Answers = {mrNo, mrNo};
   CommandManager().Execute(CmdCloseProject);
   EXPECT_EQ(d->Project, nullptr);
-  ASSERT_EQ(Host.Messages.size(), 2u);
-  EXPECT_NE(Host.Messages[1].find("b.rtf"), std::string::npos) << Host.Messages[1];
+  ASSERT_EQ(Host.Shown.size(), 2u);
+  EXPECT_NE(Host.Shown[1].find("b.rtf"), std::string::npos) << Host.Shown[1];
   EXPECT_EQ(d->Count(), 0);
 }
 
@@ -212,12 +212,12 @@ TEST_F(DocProjectTest, TheReloadListReopensTheDocumentsAndTheActiveOne) {
   while (d->Count() > 0) d->CloseDocument(d->Get(0), true);
   Options.LoadSave.DocsToReload = ";" + EncodeFolderPath(a) + ";;" + EncodeFolderPath(b) + ";/gone/c.rtf";
   Options.LoadSave.ReloadDoc_ToActivate = EncodeFolderPath(a);
-  Host.Messages.clear();
+  Host.Shown.clear();
   d->ReopenPreviousDocuments();
   EXPECT_EQ(openNames(), (std::vector<std::string>{"a.rtf", "b.rtf"}));
   ASSERT_NE(GetActiveDoc(), nullptr);
   EXPECT_EQ(ExtractFileName(GetActiveDoc()->FileName), "a.rtf");
-  EXPECT_EQ(Host.Messages.size(), 1u) << "the missing file is reported and skipped";
+  EXPECT_EQ(Host.Shown.size(), 1u) << "the missing file is reported and skipped";
 }
 
 TEST_F(DocProjectTest, TheReloadListKeepsTheCurrentProject) {

@@ -122,8 +122,8 @@ TEST_F(FileCommandsTest, SavingAsPlainTextAsksTheLossQuestion) {
   std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Left\\par\\qc Centred\\par}";
   ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file, dfDetect, 0));
   Pump();
-  Host.Messages.clear();
-  Host.Answers = {true};  // save as plain text anyway
+  Host.Shown.clear();
+  Host.Answers = {mrYes};  // save as plain text anyway
   std::string renamed;
   script({[&](TChooser& c) {
             c.ChangeFolder(dir.string());
@@ -136,8 +136,8 @@ TEST_F(FileCommandsTest, SavingAsPlainTextAsksTheLossQuestion) {
   ASSERT_NE(chooser, nullptr);
   EXPECT_TRUE(chooser->Request.Save);
   EXPECT_EQ(renamed, "Styled.txt") << "the type change renames the extension";
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_NE(Host.Messages[0].find("* Paragraph formatting."), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("* Paragraph formatting."), std::string::npos);
   TDoc* doc = GetActiveDoc();
   EXPECT_EQ(doc->Format, dfText);
   EXPECT_EQ(fs::path(doc->FileName).filename(), "Styled.txt");
@@ -206,12 +206,12 @@ TEST_F(FileCommandsTest, AZipThatCannotBeWrittenSaysSo) {
   std::ofstream(dir / "One.rtf", std::ios::binary) << "{\\rtf1\\ansi One\\par}";
   ASSERT_TRUE(GetDocDispatcher()->OpenDocument((dir / "One.rtf").string(), dfDetect, 0));
   Pump();
-  Host.Messages.clear();
+  Host.Shown.clear();
   const std::string zip = (dir / "missing" / "folder" / "docs.zip").string();
   std::vector<TDoc*> docs{GetActiveDoc()};
   EXPECT_FALSE(SaveDocumentsAsZip(docs, zip));
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0], "Cannot create file \"" + zip + "\".");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Cannot create file \"" + zip + "\".");
   EXPECT_FALSE(fs::exists(zip));
 }
 
@@ -224,7 +224,7 @@ TEST_F(FileCommandsTest, YesToTheCloseQuestionSaves) {
   ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file, dfDetect, 0));
   Pump();
   typeKeys("my ");
-  Host.Answers = {true};
+  Host.Answers = {mrYes};
   CommandManager().Execute(CmdCloseDocument);
   Pump();
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
@@ -303,7 +303,7 @@ TEST_F(FileCommandsTest, MailingTwoNamesakesAttachesTheSecondUnderANumber) {
   Pump();
   const fs::path dir = testsupport::TempDir("file-commands-mail");
   openTwoNamesakes(dir);
-  Host.Messages.clear();
+  Host.Shown.clear();
   // A mailer that records its arguments, first on the path.
   const fs::path bin = dir / "bin";
   fs::create_directories(bin);
@@ -322,14 +322,14 @@ TEST_F(FileCommandsTest, MailingTwoNamesakesAttachesTheSecondUnderANumber) {
   EXPECT_EQ(fs::path(args[1]).filename(), "a.rtf");
   EXPECT_EQ(args[2], "--attach");
   EXPECT_EQ(fs::path(args[3]).filename(), "a (1).rtf");
-  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_TRUE(Host.Shown.empty());
 
   // A mailer that cannot be started is reported.
   setenv("PATH", (dir / "nowhere").c_str(), 1);
   EXPECT_FALSE(SendFilesByMail({args[1]}, {args[1]}));
   setenv("PATH", path.c_str(), 1);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0], "Error launching mail client.");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Error launching mail client.");
 }
 
 TEST_F(FileCommandsTest, AZipHoldsTheCurrentTextOfModifiedDocumentsAndLeavesNoTemporaryFile) {

@@ -58,12 +58,12 @@ TEST_F(ShellTest, TheFirstRunAsksOnceWhetherToSetTheProgramUp) {
   int personalized = 0;
   MainFormHooks().Personalize = [&] { ++personalized; };
   ASSERT_TRUE(Start({"-n"}));
-  Host.Answers = {true};
+  Host.Answers = {mrYes};
   Pump();
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0].rfind("Thanks for installing Quillora Word Processor.", 0), 0u);
-  EXPECT_EQ(Host.YesNoCaptions[0].first, "Yes, let's do it right now");
-  EXPECT_EQ(Host.YesNoCaptions[0].second, "No, I will do it later");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0].rfind("Thanks for installing Quillora Word Processor.", 0), 0u);
+  EXPECT_EQ(Host.Asked[0].YesCaption, "Yes, let's do it right now");
+  EXPECT_EQ(Host.Asked[0].NoCaption, "No, I will do it later");
   EXPECT_EQ(MsgDlgButtonCaptions[0], "&Yes") << "the usual captions come back after the question";
   EXPECT_EQ(MsgDlgButtonCaptions[1], "&No");
   EXPECT_EQ(WideMessageButtons, 0);
@@ -71,35 +71,35 @@ TEST_F(ShellTest, TheFirstRunAsksOnceWhetherToSetTheProgramUp) {
   Stop();
 
   ASSERT_TRUE(Start({"-n"}));
-  Host.Messages.clear();
+  Host.Shown.clear();
   Pump();
-  EXPECT_TRUE(Host.Messages.empty()) << "the settings count the run";
+  EXPECT_TRUE(Host.Shown.empty()) << "the settings count the run";
   MainFormHooks().Personalize = nullptr;
 }
 
 TEST_F(ShellTest, DecliningTheFirstRunQuestionSaysWhereToPersonalizeLater) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   Pump();
-  ASSERT_EQ(Host.Messages.size(), 2u);
-  EXPECT_NE(Host.Messages[1].find("You can always personalize Quillora"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 2u);
+  EXPECT_NE(Host.Shown[1].find("You can always personalize Quillora"), std::string::npos);
 }
 
 TEST_F(ShellTest, QueuedMessagesWaitForTheIdlePassAndShowOneAtATime) {
   ASSERT_TRUE(Start({"-dss"}));
   Pump();
-  Host.Messages.clear();
+  Host.Shown.clear();
   QueueMessage("first", mkInformation, mbOKOnly, 255);
   QueueMessage("second", mkWarning, mbOKOnly, 255);
   MessagesSuppressed = true;
   QueueMessage("never", mkInformation, mbOKOnly, 255);
   MessagesSuppressed = false;
-  EXPECT_TRUE(Host.Messages.empty()) << "nothing shows where the work runs";
+  EXPECT_TRUE(Host.Shown.empty()) << "nothing shows where the work runs";
   MainWindowIdle(*GetMainForm());
-  EXPECT_EQ(Host.Messages, std::vector<std::string>{"first"});
+  EXPECT_EQ(Host.Shown, std::vector<std::string>{"first"});
   MainWindowIdle(*GetMainForm());
   MainWindowIdle(*GetMainForm());
-  EXPECT_EQ(Host.Messages, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Host.Shown, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(ShellTest, TheInterfaceWaitsWhileAPrintJobFreezesTheScreen) {
@@ -170,10 +170,10 @@ TEST_F(ShellTest, ThePageCountOfTheStatusBarFollowsBackgroundPagination) {
 TEST_F(ShellTest, AnExceptionOutsideADocumentOperationIsOnlyReported) {
   ASSERT_TRUE(Start({"-dss"}));
   Pump();
-  Host.Messages.clear();
+  Host.Shown.clear();
   RaiseInLoop(nullptr);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_EQ(Host.Messages[0], "Exception:\rlist index out of bounds (7)");
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_EQ(Host.Shown[0], "Exception:\rlist index out of bounds (7)");
   EXPECT_EQ(GetDocDispatcher()->Count(), 1);
 }
 
@@ -183,8 +183,8 @@ TEST_F(ShellTest, AnExceptionInsideADocumentOperationOffersAnEmergencySaveAndClo
   const fs::path dir = testsupport::TempDir("shell-emergency");
   const std::string name = OpenModified(dir / "Notes.rtf");
   TDoc* doc = GetActiveDoc();
-  Host.Messages.clear();
-  Host.Answers = {true};
+  Host.Shown.clear();
+  Host.Answers = {mrYes};
   // The Save As dialog proposes the name beside the file; the user takes it.
   std::string proposedFolder, proposedName;
   HeadlessBackend()->FileChooserScript.push_back([&](THeadlessBackend::TScriptedChooser& c) {
@@ -195,10 +195,10 @@ TEST_F(ShellTest, AnExceptionInsideADocumentOperationOffersAnEmergencySaveAndClo
   RaiseInLoop([&] { TDoc::BeginBusy(doc); });
   EXPECT_EQ(fs::path(proposedFolder).lexically_normal(), dir.lexically_normal());
   EXPECT_EQ(proposedName, "Notes_Emergency saving.rtf");
-  ASSERT_EQ(Host.Messages.size(), 2u);
-  EXPECT_EQ(Host.Messages[0], "Exception with message\r\"list index out of bounds (7)\"\rraised while executing "
+  ASSERT_EQ(Host.Shown.size(), 2u);
+  EXPECT_EQ(Host.Shown[0], "Exception with message\r\"list index out of bounds (7)\"\rraised while executing "
                               "sensitive operation. Document \"" + name + "\" will be closed.");
-  EXPECT_NE(Host.Messages[1].find("Would you like to save this document under a different name?"), std::string::npos);
+  EXPECT_NE(Host.Shown[1].find("Would you like to save this document under a different name?"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "Notes_Emergency saving.rtf"));
   EXPECT_NE(testsupport::ReadFile(dir / "Notes_Emergency saving.rtf").find("Notes"), std::string::npos);
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
@@ -216,12 +216,12 @@ TEST_F(ShellTest, AFailedEmergencySaveIsReported) {
   };
   OpenModified(testsupport::TempDir("shell-emergency-fail") / "Draft.rtf");
   TDoc* doc = GetActiveDoc();
-  Host.Messages.clear();
-  Host.Answers = {true};
+  Host.Shown.clear();
+  Host.Answers = {mrYes};
   RaiseInLoop([&] { TDoc::BeginBusy(doc); });
   MainFormHooks().SaveAsProposing = nullptr;
-  ASSERT_EQ(Host.Messages.size(), 3u);
-  EXPECT_NE(Host.Messages[2].find("could not be saved under a different name"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 3u);
+  EXPECT_NE(Host.Shown[2].find("could not be saved under a different name"), std::string::npos);
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
 }
 

@@ -117,13 +117,13 @@ TEST_F(SafeCopyRun, Phase) {
   } else if (phase == "held") {
     // Another instance holds the copy: nothing is asked, the copy stays.
     ASSERT_TRUE(Start({"-dss", "-n"}));
-    EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+    EXPECT_TRUE(Host.Shown.empty()) << Host.Shown.front();
     EXPECT_EQ(GetDocDispatcher()->Count(), 0);
   } else if (phase == "restore") {
-    Host.Answers = {true};
+    Host.Answers = {mrYes};
     ASSERT_TRUE(Start({"-dss", "-n"}));
-    ASSERT_EQ(Host.Messages.size(), 1u);
-    EXPECT_EQ(Host.Messages[0], question);
+    ASSERT_EQ(Host.Shown.size(), 1u);
+    EXPECT_EQ(Host.Shown[0], question);
     ASSERT_EQ(GetDocDispatcher()->Count(), 1);
     TDoc* doc = GetDocDispatcher()->Get(0);
     EXPECT_EQ(documentText(*doc), "typed World\x02|");
@@ -157,10 +157,10 @@ TEST_F(SafeCopyOffer, NoDeletesTheCopiesAndAnEmptyOneGoesUnasked) {
   std::ofstream(empty, std::ios::binary).flush();
   std::ofstream(left, std::ios::binary) << "{\\rtf1\\ansi{\\info{\\*\\autosavedorigname /nowhere/a.rtf}}Left\\par}";
   std::ofstream(other, std::ios::binary) << "not a safe copy";
-  Host.Answers = {false};
+  Host.Answers = {mrNo};
   ASSERT_TRUE(Start({"-dss", "-n"}));
-  ASSERT_EQ(Host.Messages.size(), 1u) << "the empty copy is not counted";
-  EXPECT_EQ(Host.Messages[0], question);
+  ASSERT_EQ(Host.Shown.size(), 1u) << "the empty copy is not counted";
+  EXPECT_EQ(Host.Shown[0], question);
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_FALSE(fs::exists(left)) << "No deletes the copies; they are not offered again";

@@ -13,11 +13,9 @@
 
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Colors.h"
-#include "core/ui/Folders.h"
 #include "core/texts/UITexts.h"
+#include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
-#include "platform/registry/Registry.h"
-
 #include "document/layout/ViewServices.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
@@ -27,6 +25,7 @@
 #include "operations/EditingServices.h"
 #include "operations/LocationPreview.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowExtras.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandRunners.h"
@@ -47,23 +46,6 @@
 #include "ui/shell/passes/PassHooks.h"
 
 namespace {
-class TRecordingHost : public TMessageBoxHost {
- public:
-  explicit TRecordingHost(TRecordedMessages& Record) : Record(Record) {}
-  TModalResult RunMessageDialog() override {
-    Record.Messages.push_back(MessageRequest.Text);
-    Record.YesNoCaptions.emplace_back(MsgDlgButtonCaptions[0], MsgDlgButtonCaptions[1]);
-    // Notices take no answer.
-    if (!(MessageRequest.Buttons & MsgButton(mbYes))) return mrOk;
-    if (Record.Answers.empty()) return mrNo;
-    const bool yes = Record.Answers.front();
-    Record.Answers.erase(Record.Answers.begin());
-    return yes ? mrYes : mrNo;
-  }
-  void ShowPlainMessageBox(const std::string& Text) override { Record.Messages.push_back(Text); }
-  TRecordedMessages& Record;
-};
-
 // Gives Record back as it is now when the returned call runs.
 template <typename T>
 std::function<void()> keep(T& Record) {
@@ -102,15 +84,13 @@ void ShellTest::SetUp() {
   ResetProgramFolders();
   RegUnloadUserHive();
   SetBackend(std::make_unique<THeadlessBackend>());
-  auto host = std::make_shared<TRecordingHost>(Host);
-  SetMessageBoxHost(host.get());
-  HostGuard = host;
+  Host.IsQuestion = [](const TMessageDlgInfo& M) { return (M.Buttons & MsgButton(mbYes)) != 0; };
+  SetMessageBoxHost(&Host);
 }
 
 void ShellTest::TearDown() {
   Stop();
   SetMessageBoxHost(nullptr);
-  HostGuard.reset();
   RegUnloadUserHive();
   for (const auto& restore : restorers_) restore();
   restorers_.clear();

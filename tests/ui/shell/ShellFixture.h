@@ -6,20 +6,12 @@
 // the tests of the binary run in any order in one process.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <functional>
-#include <memory>
-
-// Records every message shown and answers questions with the next of
-// Answers (true Yes, false No; No when none is left), with the captions
-// the Yes and No buttons had for each.
-struct TRecordedMessages {
-  std::vector<std::string> Messages;
-  std::vector<std::pair<std::string, std::string>> YesNoCaptions;
-  std::vector<bool> Answers;
-};
+#include "tests/support/RecordingHost.h"
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -38,8 +30,9 @@ class ShellTest : public ::testing::Test {
   // Pumps until the spawned process ended; its exit status, -1 when it had to be killed.
   int PumpUntilExit(int Pid, int Ms = 30000);
   void Stop();
-  TRecordedMessages Host;
-  std::shared_ptr<void> HostGuard;
+  // Records every message shown; a question (a message with a Yes button)
+  // takes the next of its answers, No when none is left, and a notice OK.
+  testsupport::TRecordingHost Host{mrNo};
   bool Started = false;
   std::string RuntimeDir, HomeDir;
 

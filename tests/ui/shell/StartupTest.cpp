@@ -182,7 +182,7 @@ TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
   WriteFile(dir / "b.rtf", "{\\rtf1\\ansi B\\par}");
   ASSERT_TRUE(Start({"-dss", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
   const std::vector<std::string> said = {"Printing is not available in this version of Quillora yet."};
-  EXPECT_EQ(Host.Messages, said);
+  EXPECT_EQ(Host.Shown, said);
   // The full-screen switch runs the command.
   EXPECT_TRUE(GetMainForm()->FullScreen);
   // A print request opens the files and closes nothing.
@@ -193,7 +193,7 @@ TEST_F(ShellTest, APortableCopyIgnoresTheAssociationAndUninstallSwitches) {
   SetPortableInstallation(true, (std::filesystem::path(HomeDir) / "stick").string());
   std::shared_ptr<void> back(nullptr, [](void*) { SetPortableInstallation(false, ""); });
   ASSERT_TRUE(Start({"-dss", "-assoc", "doc", "-ui"})) << "the program starts as usual";
-  EXPECT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  EXPECT_TRUE(Host.Shown.empty()) << Host.Shown.front();
   EXPECT_EQ(AssociatedExtensionList(), "");
 }
 

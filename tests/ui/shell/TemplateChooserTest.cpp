@@ -41,7 +41,7 @@ class TemplateChooserTest : public ShellTest {
 
 TEST_F(TemplateChooserTest, ANewDocumentComesFromATemplateChosenInsideTheFolder) {
   Options.Internal.LastUsedDocTemplate.clear();
-  Host.Messages.clear();
+  Host.Shown.clear();
   std::string firstFolder;
   backend().FileChooserScript = {[&](TChooser& c) {
                                    firstFolder = c.State.Folder;
@@ -59,8 +59,8 @@ TEST_F(TemplateChooserTest, ANewDocumentComesFromATemplateChosenInsideTheFolder)
   ASSERT_EQ(backend().FileChoosers.size(), 2u) << "the stray file brought the dialog back";
   EXPECT_EQ(backend().FileChoosers[0]->Request.Title, u"Create Document From Template");
   EXPECT_EQ(firstFolder + "/", Folder);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_NE(Host.Messages[0].find("Document templates should be stored under this folder"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Document templates should be stored under this folder"), std::string::npos);
   EXPECT_EQ(Options.Internal.LastUsedDocTemplate, "Letters/Memo.rtf");
   ASSERT_EQ(GetDocDispatcher()->Count(), before + 1);
   TDoc* doc = GetActiveDoc();

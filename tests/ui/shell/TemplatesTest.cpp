@@ -41,9 +41,9 @@ TEST_F(ShellTest, TheBuiltInTemplatesAreWrittenOnceAndKeptButNotWithDontSaveSett
 TEST_F(ShellTest, WithoutPlainRtfATextDocumentComesFromTheBuiltInPlainTemplateSilently) {
   ASSERT_TRUE(Start({"-n"}));
   fs::remove(fs::path(GetTemplatesFolder()) / "Plain.rtf");
-  Host.Messages.clear();
+  Host.Shown.clear();
   ASSERT_TRUE(GetDocDispatcher()->NewDocument(nullptr, dfText, false));
-  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_TRUE(Host.Shown.empty());
   TDoc* doc = GetDocDispatcher()->Get(0);
   EXPECT_EQ(doc->Format, dfText);
   EXPECT_EQ(fs::path(doc->FileName).extension(), ".txt");
@@ -54,13 +54,13 @@ TEST_F(ShellTest, AMissingTemplateGivesTheErrorThenADocumentFromNormal) {
   const TDefDocTemplates saved = Options.General.DefDocTemplates;
   ASSERT_TRUE(Start({"-dss", "-n"}));
   Options.General.DefDocTemplates.Templates[2] = "Gone.docx";
-  Host.Messages.clear();
+  Host.Shown.clear();
   const bool made = GetDocDispatcher()->NewDocument(nullptr, dfDocx, false);
   Options.General.DefDocTemplates = saved;
   ASSERT_TRUE(made);
-  ASSERT_EQ(Host.Messages.size(), 1u);
-  EXPECT_NE(Host.Messages[0].find("Cannot open file"), std::string::npos);
-  EXPECT_NE(Host.Messages[0].find("Gone.docx"), std::string::npos);
+  ASSERT_EQ(Host.Shown.size(), 1u);
+  EXPECT_NE(Host.Shown[0].find("Cannot open file"), std::string::npos);
+  EXPECT_NE(Host.Shown[0].find("Gone.docx"), std::string::npos);
   EXPECT_EQ(fs::path(GetDocDispatcher()->Get(0)->FileName).extension(), ".docx");
 }
 

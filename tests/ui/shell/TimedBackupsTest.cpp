@@ -100,9 +100,9 @@ TEST_F(ShellTest, TimedBackupsFollowTheIntervalAndTheChanges) {
   std::ofstream(blocked) << "a file where the folder would be";
   OptionsHolder().BackupFolder = (blocked / "backups").string();
   typeText(*doc, "Third ");
-  Host.Messages.clear();
+  Host.Shown.clear();
   tick(5 * 60000 + 1000);
-  EXPECT_EQ(Host.Messages.size(), 1u) << "the folder cannot be made, said once";
+  EXPECT_EQ(Host.Shown.size(), 1u) << "the folder cannot be made, said once";
   OptionsHolder().BackupFolder = folder.string();
   tick(60000);
   EXPECT_EQ(count(), 3u) << "no retry before the interval";

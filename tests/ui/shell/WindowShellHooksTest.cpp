@@ -251,11 +251,11 @@ TEST_F(WindowShellHooksTest, AnAltCodeOutsideTheCurrentFontTakesAFontThatHasIt) 
   CommandManager().Execute(3840);
   EXPECT_EQ(Text(doc), u"ab");
 
-  Host.Messages.clear();
+  Host.Shown.clear();
   doc->Form->InsertAltCode("XE000");
   EXPECT_EQ(Text(doc), u"ab");
   EXPECT_EQ(doc->HistoryIndex, history);
-  EXPECT_EQ(Host.Messages, (std::vector<std::string>{"Sorry but no font on your system has a character with code XE000."}));
+  EXPECT_EQ(Host.Shown, (std::vector<std::string>{"Sorry but no font on your system has a character with code XE000."}));
 }
 
 // A font-colour and a highlight-colour hot key: the toolbars' colour

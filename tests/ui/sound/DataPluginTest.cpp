@@ -144,13 +144,7 @@ TEST_F(DataPlugin, AMissingFileAsksRetryOrCancel) {
   // Retry after the file appeared opens it.
   TDataPlugin again;
   int asked = 0;
-  struct TWriter : TMessageBoxHost {
-    std::function<void()> OnAsk;
-    TModalResult RunMessageDialog() override {
-      OnAsk();
-      return mrRetry;
-    }
-  } writer;
+  testsupport::TRecordingHost writer{mrRetry};
   writer.OnAsk = [&] {
     ++asked;
     std::ofstream(path, std::ios::binary) << Int32(Signature);

@@ -63,7 +63,7 @@ std::vector<std::string> rows(TListBox* L) {
 class SpellcheckersDialog : public ::testing::Test {
  protected:
   TSpellcheckFolder folder;
-  TScriptedMessages messages;
+  testsupport::TInstalledHost messages;
   THeadlessBackend* backend = nullptr;
 
   void SetUp() override {
@@ -108,8 +108,7 @@ class SpellcheckersDialog : public ::testing::Test {
     ASSERT_NE(at, names.end()) << Name;
     Form.SystemLstBx->WriteItemIndex(static_cast<std::int32_t>(at - names.begin()));
     Form.SystemLstBxClick(nullptr);
-    messages.Answers.resize(messages.Texts.size());
-    messages.Answers.push_back(mrYes);
+    messages.Answers = {mrYes};
     Form.UninstallBtnClick(nullptr);
   }
   void Run(const std::function<void(TSpellcheckEditForm&)>& Step) {
@@ -159,7 +158,7 @@ TEST_F(SpellcheckersDialog, UninstallIsUndoneByEitherCancel) {
       EXPECT_EQ(rows(F.SystemLstBx).size(), 1u);
       F.ModalResult = c.DialogOk ? 1 : 2;
     });
-    EXPECT_NE(messages.Texts.back().find(english), std::string::npos);
+    EXPECT_NE(messages.Shown.back().find(english), std::string::npos);
     if (c.OptionsOk) {
       EndSpellcheckersBackup();
       EXPECT_FALSE(Exists("en.asc"));
@@ -249,13 +248,13 @@ TEST_F(SpellcheckersDialog, NewAndAddedUserDictionaries) {
     EXPECT_EQ(rows(F.UsrLexLstBx), (std::vector<std::string>{"mine.tlx", "My Dictionary 2.tlx"}));
     EXPECT_EQ(F.UsrLexLstBx->ReadItemIndex(), 1);
 
-    const std::size_t shown = messages.Texts.size();
+    const std::size_t shown = messages.Shown.size();
     backend->FileChooserScript = {[&](TChooser& c) { c.Select({outside.string()}); }, [](TChooser& c) { c.Accept(); },
                                   [&](TChooser& c) { c.Select({User("inside.tlx")}); },
                                   [](TChooser& c) { c.Accept(); }};
     F.AddUsrLexBtnClick(nullptr);
-    ASSERT_EQ(messages.Texts.size(), shown + 1);
-    EXPECT_EQ(messages.Texts.back(),
+    ASSERT_EQ(messages.Shown.size(), shown + 1);
+    EXPECT_EQ(messages.Shown.back(),
               "Spellchecker files should be stored under this folder:\r\r" + folder.User.string() + "/");
     EXPECT_EQ(rows(F.UsrLexLstBx).back(), "inside.tlx");
     EXPECT_EQ(F.UsrLexLstBx->ReadItemIndex(), 2);
@@ -302,9 +301,9 @@ TEST_F(SpellcheckersDialog, AFileThatCannotBePutBackIsReported) {
     TSpellcheckFolder::Write(folder.User / "en.asc", "keep", "");
     F.ModalResult = 2;
   });
-  ASSERT_FALSE(messages.Texts.empty());
-  EXPECT_NE(messages.Texts.back().find("could not be put back"), std::string::npos);
-  EXPECT_NE(messages.Texts.back().find(User("en.asc")), std::string::npos);
+  ASSERT_FALSE(messages.Shown.empty());
+  EXPECT_NE(messages.Shown.back().find("could not be put back"), std::string::npos);
+  EXPECT_NE(messages.Shown.back().find(User("en.asc")), std::string::npos);
   // The rest came back.
   EXPECT_TRUE(Exists("en.zlx"));
   EXPECT_TRUE(Exists("mine.tlx"));

@@ -11,6 +11,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/TableConversion.h"
 #include "operations/TableMerging.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/ObjectCommands.h"
 #include "ui/commands/TableCommands.h"
@@ -32,16 +33,7 @@ namespace {
 
 const char* const noSeparatorMessage = "Please specify character to separate cells.";
 
-// A row of N cells 100 twips wide holding "x".
-std::string wideRow(int N) {
-  std::string r = "\\trowd";
-  for (int i = 1; i <= N; ++i) r += "\\cellx" + std::to_string(100 * i);
-  r += " ";
-  for (int i = 0; i < N; ++i) r += "x\\cell ";
-  return r + "\\row ";
-}
-// Two rows of three cells, then "after": cell (r, c) is paragraph 4r + c.
-const std::string smallTable = "\\pard " + wideRow(3) + wideRow(3) + "\\pard after\\par ";
+const std::string smallTable = "\\pard " + testsupport::RtfTableRow(std::vector<std::string>(3, "x"), 100) + testsupport::RtfTableRow(std::vector<std::string>(3, "x"), 100) + "\\pard after\\par ";
 
 class TableDialogs : public TDialogTest {
  protected:
@@ -226,7 +218,7 @@ TEST_F(TableDialogs, EditAndRestoreOfTheDefaultProperties) {
 
 // Each selected cell adds a column: two cells of a row of 62 would make 64.
 TEST_F(TableDialogs, SplittingTwoCellsOfARowOf62InTwoIsRefused) {
-  Open("\\pard " + wideRow(62) + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow(std::vector<std::string>(62, "x"), 100) + "\\pard after\\par ");
   Caret(0, 0);
   EXPECT_FALSE(SplitExceedsRowCells(*doc, 2));  // one cell: 63 cells
   Select(0, 0, 1, 1);

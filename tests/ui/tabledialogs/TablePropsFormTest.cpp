@@ -15,6 +15,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/TableConversion.h"
 #include "operations/TableMerging.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/ObjectCommands.h"
 #include "ui/commands/TableCommands.h"
@@ -33,10 +34,6 @@ using namespace dlgtest;
 
 namespace {
 
-// A row of three cells an inch wide holding "x", Extra before the cells.
-std::string inchRow(const std::string& Extra = "") {
-  return "\\trowd" + Extra + "\\cellx1440\\cellx2880\\cellx4320 x\\cell x\\cell x\\cell \\row ";
-}
 // Cell (r, c) of a table of three-cell rows is paragraph 4r + c.
 std::int32_t cell(std::int32_t R, std::int32_t C) { return 4 * R + C; }
 
@@ -95,7 +92,7 @@ class TablePropsForm : public TDialogTest {
 };
 
 TEST_F(TablePropsForm, OneCellIsTheCurrentCellWithOnlyOutsideLines) {
-  Open("\\pard " + inchRow() + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   At(cell(0, 1));
   TTablePropsForm* form = OpenForm();
   EXPECT_EQ(Items(form->BorderCmbBx), "current cell|whole table");
@@ -119,7 +116,7 @@ TEST_F(TablePropsForm, OneCellIsTheCurrentCellWithOnlyOutsideLines) {
 }
 
 TEST_F(TablePropsForm, OutsideBordersOfTwoCellsSideBySideLeaveTheLineBetweenThem) {
-  Open("\\pard " + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   Range(cell(0, 0), 0, cell(0, 1), 2);
   TTablePropsForm* form = OpenForm();
   EXPECT_EQ(Items(form->BorderCmbBx), "selected cells|whole table");
@@ -142,7 +139,7 @@ TEST_F(TablePropsForm, OutsideBordersOfTwoCellsSideBySideLeaveTheLineBetweenThem
 }
 
 TEST_F(TablePropsForm, AClickTogglesALineAndALongPressPicksUpItsWidthAndColour) {
-  Open("\\pard " + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   At(cell(0, 0));
   TTablePropsForm* form = OpenForm();
   form->BorderWidthCmbBx->SetItemIndex(5);  // 2 1/4 pt
@@ -179,7 +176,7 @@ TEST_F(TablePropsForm, AClickTogglesALineAndALongPressPicksUpItsWidthAndColour) 
 }
 
 TEST_F(TablePropsForm, WidthEditsApplyWhenTheBoxIsLeft) {
-  Open("\\pard " + inchRow() + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   Range(cell(0, 0), 0, cell(1, 3), 0);
   TTablePropsForm* form = OpenForm();
   // The table at six inches: every boundary doubles from the left edge.
@@ -208,7 +205,7 @@ TEST_F(TablePropsForm, WidthEditsApplyWhenTheBoxIsLeft) {
 }
 
 TEST_F(TablePropsForm, RowHeightsThatDifferShowGrayedAndStayTheirOwn) {
-  Open("\\pard " + inchRow("\\trrh300") + inchRow("\\trrh-500") + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440, "\\trrh300") + testsupport::RtfTableRow({"x", "x", "x"}, 1440, "\\trrh-500") + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   Range(cell(0, 0), 0, cell(1, 3), 0);
   TTablePropsForm* form = OpenForm();
   EXPECT_EQ(form->RowLbl->GetText(), "Rows 1-2");
@@ -242,7 +239,7 @@ TEST_F(TablePropsForm, RowHeightsThatDifferShowGrayedAndStayTheirOwn) {
 }
 
 TEST_F(TablePropsForm, OkChangesTheTableInOneUndoStepAndCancelChangesNothing) {
-  Open("\\pard " + inchRow() + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   At(cell(1, 0));
   ASSERT_TRUE(Enabled(16000));
   {
@@ -275,7 +272,7 @@ class WholeTable : public TablePropsForm {
  protected:
   void SetUp() override {
     TablePropsForm::SetUp();
-    Open("\\pard " + inchRow() + inchRow() + inchRow() + "\\pard after\\par ");
+    Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
     At(cell(1, 1));
   }
   // Runs Table Properties with Change done in the dialog, then OK; one undo
@@ -359,7 +356,7 @@ TEST_F(WholeTable, RowNavigationWalksRoundTheWholeTable) {
 }
 
 TEST_F(TablePropsForm, ABadValueInAChangedBoxKeepsTheDialogOpen) {
-  Open("\\pard " + inchRow() + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440) + "\\pard after\\par ");
   At(cell(0, 0));
   bool stayed = false;
   TModalDriver driver([&](TForm& Form) {
@@ -376,7 +373,7 @@ TEST_F(TablePropsForm, ABadValueInAChangedBoxKeepsTheDialogOpen) {
 }
 
 TEST_F(TablePropsForm, DefaultSavesTheTemplateOfNewTables) {
-  Open("\\pard " + inchRow("\\trqc") + "\\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x", "x", "x"}, 1440, "\\trqc") + "\\pard after\\par ");
   At(cell(0, 0));
   const std::string name = GetDefaultTableFileName();
   std::filesystem::create_directories(std::filesystem::path(name).parent_path());
@@ -484,7 +481,7 @@ TEST_F(TablePropsForm, TheBorderPreviewAndTheShadingGridLookAsReviewed) {
     bool Shading = false;
   };
   const TCase cases[] = {
-      {"table-props-borders-one-cell.png", inchRow(), cell(0, 0), cell(0, 0),
+      {"table-props-borders-one-cell.png", testsupport::RtfTableRow({"x", "x", "x"}, 1440), cell(0, 0), cell(0, 0),
        [this](TTablePropsForm& F) {
          // A thick red top line, hovered, and a thin left one.
          F.BorderWidthCmbBx->SetItemIndex(5);
@@ -496,19 +493,19 @@ TEST_F(TablePropsForm, TheBorderPreviewAndTheShadingGridLookAsReviewed) {
          F.PreviewMouseMove(-1, -1);
          ClickLine(F, blTop, 2000);  // picks up the width and colour, and stays hovered
        }},
-      {"table-props-borders-two-columns.png", inchRow(), cell(0, 0), cell(0, 1),
+      {"table-props-borders-two-columns.png", testsupport::RtfTableRow({"x", "x", "x"}, 1440), cell(0, 0), cell(0, 1),
        [](TTablePropsForm& F) {
          F.BorderButtonClick(3);
          F.BorderButtonClick(2);  // outside only: the line between is gone
        }},
-      {"table-props-borders-two-rows.png", inchRow() + inchRow(), cell(0, 1), cell(1, 1),
+      {"table-props-borders-two-rows.png", testsupport::RtfTableRow({"x", "x", "x"}, 1440) + testsupport::RtfTableRow({"x", "x", "x"}, 1440), cell(0, 1), cell(1, 1),
        [](TTablePropsForm& F) {
          F.BorderWidthCmbBx->SetItemIndex(4);
          F.BorderColorCmbBx->WriteCurrentColor(0xFF0000);
          F.BorderButtonClick(3);
        }},
-      {"table-props-borders-mixed.png", leftLined + inchRow(), cell(0, 0), cell(1, 1), [](TTablePropsForm&) {}},
-      {"table-props-shading-grid.png", inchRow(), cell(0, 0), cell(0, 0),
+      {"table-props-borders-mixed.png", leftLined + testsupport::RtfTableRow({"x", "x", "x"}, 1440), cell(0, 0), cell(1, 1), [](TTablePropsForm&) {}},
+      {"table-props-shading-grid.png", testsupport::RtfTableRow({"x", "x", "x"}, 1440), cell(0, 0), cell(0, 0),
        [](TTablePropsForm& F) {
          for (TSpeedButton* b : F.ShadingColorPal->ColorButtons)
            if (static_cast<std::uint32_t>(b->Tag) == 0x00FF00) F.ShadingColorPal->ColorClick(b);
