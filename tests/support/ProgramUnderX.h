@@ -153,34 +153,6 @@ inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
   return SwitchStoredValueOff(ConfigHome, "Maximize");
 }
 
-// A new user's first run: the first-run question answered "later" (Escape)
-// and the note that follows closed (Return). A key can reach the question
-// before it takes keys: it is sent again while no note follows. The main
-// window, or "" with the step that failed in Failure.
-inline std::string AnswerFirstRunQuestions(std::string& Failure) {
-  auto visible = [](const std::string& Title) {
-    return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' 2>/dev/null | head -1");
-  };
-  const std::string question = visible("Confirm");
-  if (question.empty()) {
-    Failure = "no first-run question";
-    return "";
-  }
-  std::string note;
-  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
-    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
-    note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
-  }
-  if (note.empty()) {
-    Failure = "no note after the first-run question";
-    return "";
-  }
-  Output("xdotool windowfocus --sync " + note + " key Return");
-  const std::string main = visible("Quillora Word Processor - .*");
-  if (main.empty()) Failure = "no main window after the first-run questions";
-  return main;
-}
-
 // A picture's pixels, 0xRRGGBB.
 struct TPicture {
   int Width = 0, Height = 0;
@@ -208,10 +180,10 @@ inline TPicture ReadPng(const std::filesystem::path& File) {
   return p;
 }
 
-// The whole screen, kept as Dir/Name.png.
-inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name) {
+// The whole screen, or the window of that id, kept as Dir/Name.png.
+inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window = "root") {
   const std::filesystem::path file = Dir / (Name + ".png");
-  Output("import -window root " + file.string());
+  Output("import -window " + Window + " " + file.string() + " 2>/dev/null");
   return ReadPng(file);
 }
 
@@ -269,15 +241,52 @@ inline std::string WaitForDialog(pid_t Pid, const std::string& Title, int Second
   return window;
 }
 
-// Presses Keys (xdotool key names) that open a pop-up of the program Pid (a
-// menu, a drop-down list) and waits until one more window of it shows; false
-// when none did. Keys for the pop-up can follow at once.
-inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = StateSeconds) {
+// A new user's first run of the program Pid: the first-run question
+// answered "later" (Escape) and the note that follows closed (Return). A key
+// can reach the question before it takes keys: it is sent again while no
+// note follows. Only the program's own windows count, looked for again and
+// again (a search that meets another window closing under it finds nothing).
+// The main window, or "" with the step that failed in Failure.
+inline std::string AnswerFirstRunQuestions(pid_t Pid, std::string& Failure) {
+  const std::string question = WaitForDialog(Pid, "Confirm");
+  if (question.empty()) {
+    Failure = "no first-run question";
+    return "";
+  }
+  std::string note;
+  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
+    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
+    note = WaitForDialog(Pid, "Information", 8);
+  }
+  if (note.empty()) {
+    Failure = "no note after the first-run question";
+    return "";
+  }
+  Output("xdotool windowfocus --sync " + note + " key Return 2>/dev/null");
+  if (!WaitForWindowGone(Pid, "Information")) {
+    Failure = "the note after the first-run question stayed";
+    return "";
+  }
+  const std::string main = WaitForWindow(Pid, "Quillora Word Processor - .*");
+  if (main.empty()) Failure = "no main window after the first-run questions";
+  return main;
+}
+
+// Runs Command (an xdotool command line: a click, keys) that opens a pop-up
+// of the program Pid (a menu, a drop-down list) and waits until one more
+// window of it shows; false when none did. Keys for the pop-up can follow at once.
+inline bool CommandOpeningPopup(pid_t Pid, const std::string& Command, int Seconds = StateSeconds) {
   const int before = VisibleWindows(Pid);
-  Output("xdotool key " + Keys);
+  Output(Command);
   if (WaitUntil([&] { return VisibleWindows(Pid) > before; }, Seconds)) return true;
-  std::fprintf(stderr, "no pop-up after %s in %d s\n", Keys.c_str(), Seconds);
+  std::fprintf(stderr, "no pop-up after %s in %d s\n", Command.c_str(), Seconds);
   return false;
+}
+
+// Presses Keys (xdotool key names) that open a pop-up of the program Pid (see
+// CommandOpeningPopup).
+inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = StateSeconds) {
+  return CommandOpeningPopup(Pid, "xdotool key " + Keys, Seconds);
 }
 
 // Whether the process Pid has ended (it may still wait for WaitFor to reap it).
@@ -357,33 +366,48 @@ inline TPictureDifference Difference(const TPicture& A, const TPicture& B) {
   return d;
 }
 
-// The screen once the program is done painting: screenshots 300 ms apart
-// until three in a row differ by no more than a blinking caret, kept as
-// Dir/Name.png. After Seconds, the last one taken (Settled false).
-inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::string& Name, int Seconds = StateSeconds,
-                              bool* Settled = nullptr) {
+// A window (or the whole screen, "root") once the program is done painting
+// it: pictures 300 ms apart until three in a row differ by no more than a
+// blinking caret, kept as Dir/Name.png. After Seconds, the last one taken
+// (Settled false).
+inline TPicture SettledWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              int Seconds = StateSeconds, bool* Settled = nullptr) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  TPicture last = Screen(Dir, Name);
+  TPicture last = Screen(Dir, Name, Window);
   int calm = 0;
   while (calm < 2 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    TPicture next = Screen(Dir, Name);
+    TPicture next = Screen(Dir, Name, Window);
     calm = Difference(last, next).OnlyCaret() ? calm + 1 : 0;
     last = std::move(next);
   }
   if (Settled) *Settled = calm >= 2;
-  if (calm < 2) std::fprintf(stderr, "the screen %s did not settle in %d s\n", Name.c_str(), Seconds);
+  if (calm < 2) std::fprintf(stderr, "the picture %s did not settle in %d s\n", Name.c_str(), Seconds);
   return last;
 }
 
-// The screen after a step that changes it: waits until it differs from
-// Before by more than a caret, then until it settles. False in Changed when
-// nothing changed within Seconds (the settled screen is returned anyway).
+// The screen once the program is done painting (see SettledWindow).
+inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::string& Name, int Seconds = StateSeconds,
+                              bool* Settled = nullptr) {
+  return SettledWindow(Dir, Name, "root", Seconds, Settled);
+}
+
+// A window (or the whole screen, "root") after a step that changes it: waits
+// until it differs from Before by more than a caret, then until it settles.
+// False in Changed when nothing changed within Seconds (the settled picture
+// is returned anyway).
+inline TPicture WindowAfterChange(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                                  const TPicture& Before, int Seconds = StateSeconds, bool* Changed = nullptr) {
+  const bool changed =
+      WaitUntil([&] { return !Difference(Before, Screen(Dir, Name, Window)).OnlyCaret(); }, Seconds);
+  if (Changed) *Changed = changed;
+  return SettledWindow(Dir, Name, Window, Seconds);
+}
+
+// The screen after a step that changes it (see WindowAfterChange).
 inline TPicture ScreenAfterChange(const std::filesystem::path& Dir, const std::string& Name, const TPicture& Before,
                                   int Seconds = StateSeconds, bool* Changed = nullptr) {
-  const bool changed = WaitUntil([&] { return !Difference(Before, Screen(Dir, Name)).OnlyCaret(); }, Seconds);
-  if (Changed) *Changed = changed;
-  return SettledScreen(Dir, Name, Seconds);
+  return WindowAfterChange(Dir, Name, "root", Before, Seconds, Changed);
 }
 
 // Waits until File's bytes differ from Before; false when they stay.
