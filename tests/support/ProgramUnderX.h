@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -180,9 +181,34 @@ inline TPicture ReadPng(const std::filesystem::path& File) {
   return p;
 }
 
-// The whole screen, or the window of that id, kept as Dir/Name.png.
+// Writes a picture as a PNG file.
+inline void WritePng(const TPicture& Picture, const std::filesystem::path& File) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Picture.Width, Picture.Height);
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < Picture.Height; ++y)
+      for (int x = 0; x < Picture.Width; ++x)
+        reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] = Picture.At(x, y);
+    cairo_surface_mark_dirty(s);
+    cairo_surface_write_to_png(s, File.c_str());
+  }
+  cairo_surface_destroy(s);
+}
+
+// The whole screen, or the window of that id, kept as Dir/Name.png. Read in
+// this process (see ScreenCapture.h); by ImageMagick's import when that
+// cannot read it.
 inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window = "root") {
   const std::filesystem::path file = Dir / (Name + ".png");
+  TPicture p;
+  if (CaptureWindow(Window, p.Width, p.Height, p.Pixels)) {
+    WritePng(p, file);
+    return p;
+  }
+  std::error_code gone;
+  std::filesystem::remove(file, gone);
   Output("import -window " + Window + " " + file.string() + " 2>/dev/null");
   return ReadPng(file);
 }
