@@ -169,13 +169,12 @@ TEST(OptionsGtk, CustomizeToolbarsSwitchesAToolbarOffAndCancelBringsItBack) {
   const TPicture unchecked = testsupport::ScreenAfterChange(shots, "file-toolbar-off", opened);
   EXPECT_GT(Differences(opened, unchecked), 2000u) << "the File toolbar did not leave the band";
   // The background colour's pop-up.
-  int windows = 0;
-  WaitUntil([&] { return (windows = testsupport::VisibleWindows(pid)) > 0; }, testsupport::StateSeconds);
   Output("xdotool key --delay 200 alt+g alt+Down");
   const TPicture popup = testsupport::ScreenAfterChange(shots, "colour-popup", unchecked);
   EXPECT_GT(Differences(unchecked, popup), 2000u) << "no colour pop-up";
+  // (The pop-up does not take the keys: this Escape changes nothing on the
+  // screen, and the one to the window below closes the pop-up and the window.)
   Output("xdotool key Escape");
-  WaitUntil([&] { return testsupport::VisibleWindows(pid) == windows; }, testsupport::StateSeconds);
   // Cancel: the window closes and the band is as it was at opening.
   Output("xdotool windowfocus --sync " + customize + " key Escape");
   EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Customize Toolbars"));
