@@ -23,15 +23,6 @@ namespace {
 // at once unless a step first needs to see their effect.
 void Keys(const std::string& Keys) { Output("xdotool key --delay 60 " + Keys); }
 
-// Opens a menu of the program Pid with MenuKeys, picks an item with ItemKeys
-// and waits until the menu has gone (keys sent while it shows would go to it).
-bool FromMenu(pid_t Pid, const std::string& MenuKeys, const std::string& ItemKeys) {
-  const int windows = VisibleWindows(Pid);
-  if (!KeysOpeningPopup(Pid, MenuKeys)) return false;
-  Keys(ItemKeys);
-  return WaitUntil([&] { return VisibleWindows(Pid) == windows; }, StateSeconds);
-}
-
 // The lines qdoc prints for a command on a document.
 std::vector<std::string> QdocLines(const std::string& Command, const fs::path& Document) {
   std::istringstream in(Output(std::string(QUILLORA_QDOC) + " " + Command + " '" + Document.string() + "'"));
@@ -75,7 +66,7 @@ TEST(FirstHourGtk, PageNumbersFromTheInsertMenuNumberTheFootersAndTypingGoesOnIn
   ASSERT_TRUE(WaitForWindowGone(run.Pid, "Insert Page Numbers"));
   const TPicture inFooter = SettledScreen(shots, "page-numbers-in-the-footer");
   // View, Header & Footer (the eleventh item) leaves the footer; typing goes on in the body.
-  ASSERT_TRUE(FromMenu(run.Pid, "alt+v", "Down Down Down Down Down Down Down Down Down Down Return"));
+  ASSERT_TRUE(PickFromPopup(run.Pid, "alt+v", "Down Down Down Down Down Down Down Down Down Down Return"));
   bool left = false;
   ScreenAfterChange(shots, "footer-left", inFooter, StateSeconds, &left);
   EXPECT_TRUE(left) << "the view did not leave the footer";

@@ -315,6 +315,20 @@ inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = S
   return CommandOpeningPopup(Pid, "xdotool key " + Keys, Seconds);
 }
 
+// Opens a pop-up of the program Pid (a menu, a drop-down list) with
+// OpenKeys, picks in it with PickKeys and waits until it has gone (keys sent
+// while it shows would go to it); false when it did not open or stayed.
+inline bool PickFromPopup(pid_t Pid, const std::string& OpenKeys, const std::string& PickKeys,
+                          int Seconds = StateSeconds) {
+  int windows = 0;
+  WaitUntil([&] { return (windows = VisibleWindows(Pid)) > 0; }, Seconds);
+  if (!KeysOpeningPopup(Pid, OpenKeys, Seconds)) return false;
+  Output("xdotool key " + PickKeys);
+  if (WaitUntil([&] { return VisibleWindows(Pid) == windows; }, Seconds)) return true;
+  std::fprintf(stderr, "the pop-up after %s stayed after %s\n", OpenKeys.c_str(), PickKeys.c_str());
+  return false;
+}
+
 // Whether the process Pid has ended (it may still wait for WaitFor to reap it).
 inline bool Ended(pid_t Pid) {
   std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
