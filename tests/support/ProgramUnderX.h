@@ -406,23 +406,29 @@ inline TPictureDifference Difference(const TPicture& A, const TPicture& B) {
   return d;
 }
 
+// How long a picture must stay the same to count as done painting.
+constexpr int CalmMs = 1000;
+
 // A window (or the whole screen, "root") once the program is done painting
-// it: pictures 300 ms apart until three in a row differ by no more than a
-// blinking caret, kept as Dir/Name.png. After Seconds, the last one taken
-// (Settled false).
+// it: pictures 200 ms apart until they have differed by no more than a
+// blinking caret for CalmMs, kept as Dir/Name.png. After Seconds, the last
+// one taken (Settled false).
 inline TPicture SettledWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
                               int Seconds = StateSeconds, bool* Settled = nullptr) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::seconds(Seconds);
   TPicture last = Screen(Dir, Name, Window);
-  int calm = 0;
-  while (calm < 2 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto calmSince = clock::now();
+  bool calm = false;
+  while (!calm && clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     TPicture next = Screen(Dir, Name, Window);
-    calm = Difference(last, next).OnlyCaret() ? calm + 1 : 0;
+    if (!Difference(last, next).OnlyCaret()) calmSince = clock::now();
     last = std::move(next);
+    calm = clock::now() - calmSince >= std::chrono::milliseconds(CalmMs);
   }
-  if (Settled) *Settled = calm >= 2;
-  if (calm < 2) std::fprintf(stderr, "the picture %s did not settle in %d s\n", Name.c_str(), Seconds);
+  if (Settled) *Settled = calm;
+  if (!calm) std::fprintf(stderr, "the picture %s did not settle in %d s\n", Name.c_str(), Seconds);
   return last;
 }
 
