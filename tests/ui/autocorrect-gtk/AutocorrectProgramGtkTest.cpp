@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,11 @@ bool DocumentTextIs(const std::string& Expected) {
   const bool same = Until([&] { return Clipboard() == Expected; }, 5000);
   Keys("ctrl+End");
   return same;
+}
+
+// How many pixels of a picture are the red of the marks under misspelt words.
+int RedPixels(const testsupport::TPicture& Picture) {
+  return static_cast<int>(std::count(Picture.Pixels.begin(), Picture.Pixels.end(), 0xFF0000u));
 }
 
 }  // namespace
@@ -118,13 +124,13 @@ TEST(AutocorrectProgramGtk, AFirstSentenceIsCorrectedAndItsNamesKept) {
   Type("TWo INitial CApitals and Santa Claus wrote teh letter in Viet Nam to Handel. ");
   EXPECT_TRUE(DocumentTextIs("Two Initial Capitals and Santa Claus wrote the letter in Viet Nam to Handel. "))
       << Clipboard();
-  // A misspelt word left as typed is underlined without any option changed
-  // (the screenshot shows it). The marks come from a check in the background
-  // a moment after typing stops, and nothing on screen says when it is done:
-  // a fixed pause.
+  // A misspelt word left as typed is underlined (in red) without any option changed.
+  const int redBefore = RedPixels(testsupport::SettledScreen(shots, "first-sentence-before"));
   Type("Thes wrods are misspelt. ");
-  Pause(1500);
-  testsupport::Screen(shots, "first-sentence");
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return RedPixels(testsupport::Screen(shots, "first-sentence")) > redBefore + 20; },
+      testsupport::StateSeconds))
+      << "no misspelt word underlined";
 
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
