@@ -100,8 +100,7 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  // The program takes its input in the order it comes: keys and clicks before
-  // the save are done by the time it writes. An RTF file is saved without a question.
+  // An RTF file is saved without a question.
   auto save = [&] {
     EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"))
         << "not saved";
@@ -137,6 +136,8 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   EXPECT_NEAR(row5.Top, row0.Top + 5 * h, 3) << "the clicked heading is current";
   EXPECT_NE(area(clicked, 320, 200, 1100, 900), area(first, 320, 200, 1100, 900)) << "the document scrolled";
   Output("xdotool windowfocus --sync " + window + " type Z");
+  // The letter shows and the program is done with it before the save.
+  testsupport::ScreenAfterChange(shots, "typed", clicked);
   std::string saved = save();
   EXPECT_NE(saved.find("ZChapter 6"), std::string::npos) << "the caret was at the heading's start";
   Output("xdotool windowfocus --sync " + window + " key ctrl+z");
@@ -152,9 +153,10 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
     mouseTo(textX, rowY(1) + (rowY(3) - h / 2 - rowY(1)) * k / 6);
     Pause(80);
   }
-  screen("drop-band");
+  const TPicture dragging = screen("drop-band");
   Output("xdotool mouseup 1");
   mouseTo(640, 950);
+  testsupport::ScreenAfterChange(shots, "dropped", dragging);
   saved = save();
   EXPECT_EQ(headingOrder(saved), (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8}));
   EXPECT_LT(saved.find("Body 3.29"), saved.find("Chapter 2")) << "with its body text";
@@ -168,9 +170,10 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
     mouseTo(textX + 44 * k / 6, rowY(3));
     Pause(80);
   }
-  screen("level-drag");
+  const TPicture sideways = screen("level-drag");
   Output("xdotool mouseup 1");
   mouseTo(640, 950);
+  testsupport::ScreenAfterChange(shots, "demoted-shown", sideways);
   saved = save();
   screen("demoted");
   EXPECT_EQ(headingOrder(saved), inOrder) << "Ctrl+Z put the moved heading back";
