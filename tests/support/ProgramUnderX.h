@@ -98,14 +98,16 @@ inline int WaitFor(pid_t Pid, int Seconds) {
 // A fixed pause, lengthened by QUILLORA_PAUSE_SCALE (the sanitizer build's
 // test environment sets it: the program runs several times slower there).
 // New steps wait for what they need to see instead (the waits below).
-inline void Pause(int Ms) {
+inline int PauseScale() {
   static const int scale = [] {
     const char* v = std::getenv("QUILLORA_PAUSE_SCALE");
     const int n = v ? std::atoi(v) : 1;
     return n >= 1 && n <= 20 ? n : 1;
   }();
-  std::this_thread::sleep_for(std::chrono::milliseconds(Ms) * scale);
+  return scale;
 }
+
+inline void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms) * PauseScale()); }
 
 // Asks Ready every 100 ms until it holds or Seconds have passed; false when
 // it never held. On a busy machine a step waits for what it needs to see
@@ -406,7 +408,9 @@ inline TPictureDifference Difference(const TPicture& A, const TPicture& B) {
   return d;
 }
 
-// How long a picture must stay the same to count as done painting.
+// How long a picture must stay the same to count as done painting (longer
+// by QUILLORA_PAUSE_SCALE: the sanitizer build can leave a window unpainted
+// for seconds).
 constexpr int CalmMs = 1000;
 
 // A window (or the whole screen, "root") once the program is done painting
@@ -425,7 +429,7 @@ inline TPicture SettledWindow(const std::filesystem::path& Dir, const std::strin
     TPicture next = Screen(Dir, Name, Window);
     if (!Difference(last, next).OnlyCaret()) calmSince = clock::now();
     last = std::move(next);
-    calm = clock::now() - calmSince >= std::chrono::milliseconds(CalmMs);
+    calm = clock::now() - calmSince >= std::chrono::milliseconds(CalmMs) * PauseScale();
   }
   if (Settled) *Settled = calm;
   if (!calm) std::fprintf(stderr, "the picture %s did not settle in %d s\n", Name.c_str(), Seconds);
