@@ -112,6 +112,13 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
     return [=](const TDifference& D) { return D.Width() > Width && D.Height() > Height; };
   };
   Output("xdotool windowfocus --sync " + window);
+  // The window painted (the screen no longer mostly the server's black), then done painting.
+  testsupport::WaitUntil(
+      [&] {
+        const TPicture p = Screen(dir, "before");
+        return std::count(p.Pixels.begin(), p.Pixels.end(), 0u) < static_cast<long>(p.Pixels.size() / 2);
+      },
+      testsupport::StateSeconds);
   const TPicture before = testsupport::SettledScreen(dir, "before");
   ASSERT_GT(before.Width, 0);
 
