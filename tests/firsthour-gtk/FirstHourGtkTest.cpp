@@ -19,38 +19,9 @@ using namespace testsupport;
 
 namespace {
 
-// The windows of the program's own whose title matches Title, one a line
-// (the toolkit's leader window may match too: a dialog is the last).
-std::string WindowsOf(pid_t Pid, const std::string& Title) {
-  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
-                "$' 2>/dev/null");
-}
-
-// Opens a dialog with Keys and waits for it; its window, or "".
-std::string DialogFrom(pid_t Pid, const std::string& Title, const std::string& Keys) {
-  const std::string before = WindowsOf(Pid, Title);
-  Output("xdotool key --delay 60 " + Keys);
-  std::string dialog;
-  WaitUntil(
-      [&] {
-        const std::string now = WindowsOf(Pid, Title);
-        if (now == before || now.empty()) return false;
-        dialog = now.substr(now.rfind('\n') == std::string::npos ? 0 : now.rfind('\n') + 1);
-        return true;
-      },
-      30);
-  return dialog;
-}
-
-// Whether the dialog window has closed within 30 seconds.
-bool Closes(pid_t Pid, const std::string& Title, const std::string& Dialog) {
-  return WaitUntil([&] { return (WindowsOf(Pid, Title) + "\n").find(Dialog + "\n") == std::string::npos; }, 30);
-}
-
-void Keys(const std::string& Keys) {
-  Output("xdotool key --delay 60 " + Keys);
-  Pause(300);
-}
+// Keys for the program; X hands them over in order, so the next can follow
+// at once unless a step first needs to see their effect.
+void Keys(const std::string& Keys) { Output("xdotool key --delay 60 " + Keys); }
 
 // The lines qdoc prints for a command on a document.
 std::vector<std::string> QdocLines(const std::string& Command, const fs::path& Document) {
@@ -85,25 +56,23 @@ TEST(FirstHourGtk, PageNumbersFromTheInsertMenuNumberTheFootersAndTypingGoesOnIn
   ASSERT_GT(run.Pid, 0);
   ASSERT_FALSE(run.Window.empty());
   // Insert, Page Numbers ("u" picks Update Fields first, then Page Numbers).
-  Keys("alt+i");
-  const std::string dialog = DialogFrom(run.Pid, "Insert Page Numbers", "u u Return");
+  ASSERT_TRUE(KeysOpeningPopup(run.Pid, "alt+i"));
+  Keys("u u Return");
+  const std::string dialog = WaitForDialog(run.Pid, "Insert Page Numbers");
   ASSERT_FALSE(dialog.empty());
-  Pause(500);
-  Screen(shots, "page-numbers-dialog");
+  SettledScreen(shots, "page-numbers-dialog");
   // As it opens: at the bottom of the page (footer), right.
   Keys("Return");
-  ASSERT_TRUE(Closes(run.Pid, "Insert Page Numbers", dialog));
-  Pause(1500);
-  Screen(shots, "page-numbers-in-the-footer");
+  ASSERT_TRUE(WaitForWindowGone(run.Pid, "Insert Page Numbers"));
+  const TPicture inFooter = SettledScreen(shots, "page-numbers-in-the-footer");
   // View, Header & Footer (the eleventh item) leaves the footer; typing goes on in the body.
-  Keys("alt+v");
-  Keys("Down Down Down Down Down Down Down Down Down Down Return");
-  Pause(800);
+  ASSERT_TRUE(PickFromPopup(run.Pid, "alt+v", "Down Down Down Down Down Down Down Down Down Down Return"));
+  bool left = false;
+  ScreenAfterChange(shots, "footer-left", inFooter, StateSeconds, &left);
+  EXPECT_TRUE(left) << "the view did not leave the footer";
   Output("xdotool type --delay 60 'Body '");
-  Pause(500);
+  ASSERT_TRUE(SaveAndWait(document));
   Screen(shots, "typed-in-the-body");
-  Keys("ctrl+s");
-  Pause(2000);
   const std::string rtf = ReadFile(document);
   const std::size_t footer = rtf.find("{\\footer");
   ASSERT_NE(footer, std::string::npos) << rtf;
@@ -131,18 +100,17 @@ TEST(FirstHourGtk, PageNumbersFromTheInsertMenuNumberTheFootersAndTypingGoesOnIn
   // The dotted margin guides run down the band (their dots may fall
   // differently on each page): their columns are left out.
   const int top = second.Height * 9 / 10;
-  int left = 0, right = 0;
+  int leftPart = 0, rightPart = 0;
   for (int x = 0; x < second.Width; ++x) {
     int marks = 0;
     for (int y = top; y < second.Height; ++y) marks += first.At(x, y) != 0xFFFFFF;
     if (marks >= 20) continue;
     for (int y = top; y < second.Height; ++y)
-      if (first.At(x, y) != second.At(x, y)) ++(x < second.Width * 3 / 4 ? left : right);
+      if (first.At(x, y) != second.At(x, y)) ++(x < second.Width * 3 / 4 ? leftPart : rightPart);
   }
-  EXPECT_EQ(left, 0);
-  EXPECT_GT(right, 5);
-  Keys("alt+F4");
-  if (WaitFor(run.Pid, 20) != 0) ADD_FAILURE() << "the program did not end";
+  EXPECT_EQ(leftPart, 0);
+  EXPECT_GT(rightPart, 5);
+  EXPECT_EQ(CloseAnswering(run.Pid, run.Window), 0) << "the program did not end";
 }
 
 TEST(FirstHourGtk, HeadingOneFromTheStyleBoxGivesAContentsOfExactlyTheHeadings) {
@@ -156,33 +124,34 @@ TEST(FirstHourGtk, HeadingOneFromTheStyleBoxGivesAContentsOfExactlyTheHeadings) 
   // The first and the third paragraph: Ctrl+Shift+S opens the style box, "Heading 1", Return.
   for (const char* down : {"", "Down Down"}) {
     Keys(std::string("ctrl+Home ") + down);
+    // The style box takes the keys once it shows its name chosen.
+    const TPicture before = SettledScreen(shots, "before-style-box");
     Keys("ctrl+shift+s");
-    Pause(500);
+    ScreenAfterChange(shots, "style-box", before);
     Keys("ctrl+a");
     Output("xdotool type --delay 60 'Heading 1'");
-    Pause(300);
+    const TPicture typed = SettledScreen(shots, "style-typed");
     Keys("Return");
-    Pause(800);
+    bool applied = false;
+    ScreenAfterChange(shots, "heading", typed, StateSeconds, &applied);
+    EXPECT_TRUE(applied) << "the style did not change";
   }
   Screen(shots, "two-headings");
   // At the start: Insert, Table of Contents, the dialog as it opens.
   Keys("ctrl+Home");
-  Keys("alt+i");
-  const std::string dialog = DialogFrom(run.Pid, "Table Of Contents", "o");
+  ASSERT_TRUE(KeysOpeningPopup(run.Pid, "alt+i"));
+  Keys("o");
+  const std::string dialog = WaitForDialog(run.Pid, "Table Of Contents");
   ASSERT_FALSE(dialog.empty());
-  Pause(500);
-  Screen(shots, "contents-dialog");
+  SettledScreen(shots, "contents-dialog");
   Keys("Return");
-  ASSERT_TRUE(Closes(run.Pid, "Table Of Contents", dialog));
-  Pause(1500);
-  Screen(shots, "contents");
-  Keys("ctrl+s");
-  Pause(2000);
+  ASSERT_TRUE(WaitForWindowGone(run.Pid, "Table Of Contents"));
+  SettledScreen(shots, "contents");
+  ASSERT_TRUE(SaveAndWait(document));
   // The title, one entry per heading with its page, then the text as it was.
   const std::vector<std::string> lines = QdocLines("text", document);
   const std::vector<std::string> wanted{"Table Of Contents", "First\t1", "Second\t1", "",
                                         "First", "body one", "Second", "body two"};
   EXPECT_EQ(lines, wanted) << ReadFile(document);
-  Keys("alt+F4");
-  if (WaitFor(run.Pid, 20) != 0) ADD_FAILURE() << "the program did not end";
+  EXPECT_EQ(CloseAnswering(run.Pid, run.Window), 0) << "the program did not end";
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -97,14 +98,16 @@ inline int WaitFor(pid_t Pid, int Seconds) {
 // A fixed pause, lengthened by QUILLORA_PAUSE_SCALE (the sanitizer build's
 // test environment sets it: the program runs several times slower there).
 // New steps wait for what they need to see instead (the waits below).
-inline void Pause(int Ms) {
+inline int PauseScale() {
   static const int scale = [] {
     const char* v = std::getenv("QUILLORA_PAUSE_SCALE");
     const int n = v ? std::atoi(v) : 1;
     return n >= 1 && n <= 20 ? n : 1;
   }();
-  std::this_thread::sleep_for(std::chrono::milliseconds(Ms) * scale);
+  return scale;
 }
+
+inline void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms) * PauseScale()); }
 
 // Asks Ready every 100 ms until it holds or Seconds have passed; false when
 // it never held. On a busy machine a step waits for what it needs to see
@@ -153,34 +156,6 @@ inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
   return SwitchStoredValueOff(ConfigHome, "Maximize");
 }
 
-// A new user's first run: the first-run question answered "later" (Escape)
-// and the note that follows closed (Return). A key can reach the question
-// before it takes keys: it is sent again while no note follows. The main
-// window, or "" with the step that failed in Failure.
-inline std::string AnswerFirstRunQuestions(std::string& Failure) {
-  auto visible = [](const std::string& Title) {
-    return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' 2>/dev/null | head -1");
-  };
-  const std::string question = visible("Confirm");
-  if (question.empty()) {
-    Failure = "no first-run question";
-    return "";
-  }
-  std::string note;
-  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
-    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
-    note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
-  }
-  if (note.empty()) {
-    Failure = "no note after the first-run question";
-    return "";
-  }
-  Output("xdotool windowfocus --sync " + note + " key Return");
-  const std::string main = visible("Quillora Word Processor - .*");
-  if (main.empty()) Failure = "no main window after the first-run questions";
-  return main;
-}
-
 // A picture's pixels, 0xRRGGBB.
 struct TPicture {
   int Width = 0, Height = 0;
@@ -208,10 +183,35 @@ inline TPicture ReadPng(const std::filesystem::path& File) {
   return p;
 }
 
-// The whole screen, kept as Dir/Name.png.
-inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name) {
+// Writes a picture as a PNG file.
+inline void WritePng(const TPicture& Picture, const std::filesystem::path& File) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Picture.Width, Picture.Height);
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < Picture.Height; ++y)
+      for (int x = 0; x < Picture.Width; ++x)
+        reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] = Picture.At(x, y);
+    cairo_surface_mark_dirty(s);
+    cairo_surface_write_to_png(s, File.c_str());
+  }
+  cairo_surface_destroy(s);
+}
+
+// The whole screen, or the window of that id, kept as Dir/Name.png. Read in
+// this process (see ScreenCapture.h); by ImageMagick's import when that
+// cannot read it.
+inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window = "root") {
   const std::filesystem::path file = Dir / (Name + ".png");
-  Output("import -window root " + file.string());
+  TPicture p;
+  if (CaptureWindow(Window, p.Width, p.Height, p.Pixels)) {
+    WritePng(p, file);
+    return p;
+  }
+  std::error_code gone;
+  std::filesystem::remove(file, gone);
+  Output("import -window " + Window + " " + file.string() + " 2>/dev/null");
   return ReadPng(file);
 }
 
@@ -269,14 +269,65 @@ inline std::string WaitForDialog(pid_t Pid, const std::string& Title, int Second
   return window;
 }
 
-// Presses Keys (xdotool key names) that open a pop-up of the program Pid (a
-// menu, a drop-down list) and waits until one more window of it shows; false
-// when none did. Keys for the pop-up can follow at once.
-inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = StateSeconds) {
+// A new user's first run of the program Pid: the first-run question
+// answered "later" (Escape) and the note that follows closed (Return). A key
+// can reach the question before it takes keys: it is sent again while no
+// note follows. Only the program's own windows count, looked for again and
+// again (a search that meets another window closing under it finds nothing).
+// The main window, or "" with the step that failed in Failure.
+inline std::string AnswerFirstRunQuestions(pid_t Pid, std::string& Failure) {
+  const std::string question = WaitForDialog(Pid, "Confirm");
+  if (question.empty()) {
+    Failure = "no first-run question";
+    return "";
+  }
+  std::string note;
+  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
+    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
+    note = WaitForDialog(Pid, "Information", 8);
+  }
+  if (note.empty()) {
+    Failure = "no note after the first-run question";
+    return "";
+  }
+  Output("xdotool windowfocus --sync " + note + " key Return 2>/dev/null");
+  if (!WaitForWindowGone(Pid, "Information")) {
+    Failure = "the note after the first-run question stayed";
+    return "";
+  }
+  const std::string main = WaitForWindow(Pid, "Quillora Word Processor - .*");
+  if (main.empty()) Failure = "no main window after the first-run questions";
+  return main;
+}
+
+// Runs Command (an xdotool command line: a click, keys) that opens a pop-up
+// of the program Pid (a menu, a drop-down list) and waits until one more
+// window of it shows; false when none did. Keys for the pop-up can follow at once.
+inline bool CommandOpeningPopup(pid_t Pid, const std::string& Command, int Seconds = StateSeconds) {
   const int before = VisibleWindows(Pid);
-  Output("xdotool key " + Keys);
+  Output(Command);
   if (WaitUntil([&] { return VisibleWindows(Pid) > before; }, Seconds)) return true;
-  std::fprintf(stderr, "no pop-up after %s in %d s\n", Keys.c_str(), Seconds);
+  std::fprintf(stderr, "no pop-up after %s in %d s\n", Command.c_str(), Seconds);
+  return false;
+}
+
+// Presses Keys (xdotool key names) that open a pop-up of the program Pid (see
+// CommandOpeningPopup).
+inline bool KeysOpeningPopup(pid_t Pid, const std::string& Keys, int Seconds = StateSeconds) {
+  return CommandOpeningPopup(Pid, "xdotool key " + Keys, Seconds);
+}
+
+// Opens a pop-up of the program Pid (a menu, a drop-down list) with
+// OpenKeys, picks in it with PickKeys and waits until it has gone (keys sent
+// while it shows would go to it); false when it did not open or stayed.
+inline bool PickFromPopup(pid_t Pid, const std::string& OpenKeys, const std::string& PickKeys,
+                          int Seconds = StateSeconds) {
+  int windows = 0;
+  WaitUntil([&] { return (windows = VisibleWindows(Pid)) > 0; }, Seconds);
+  if (!KeysOpeningPopup(Pid, OpenKeys, Seconds)) return false;
+  Output("xdotool key " + PickKeys);
+  if (WaitUntil([&] { return VisibleWindows(Pid) == windows; }, Seconds)) return true;
+  std::fprintf(stderr, "the pop-up after %s stayed after %s\n", OpenKeys.c_str(), PickKeys.c_str());
   return false;
 }
 
@@ -357,33 +408,56 @@ inline TPictureDifference Difference(const TPicture& A, const TPicture& B) {
   return d;
 }
 
-// The screen once the program is done painting: screenshots 300 ms apart
-// until three in a row differ by no more than a blinking caret, kept as
-// Dir/Name.png. After Seconds, the last one taken (Settled false).
-inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::string& Name, int Seconds = StateSeconds,
-                              bool* Settled = nullptr) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  TPicture last = Screen(Dir, Name);
-  int calm = 0;
-  while (calm < 2 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    TPicture next = Screen(Dir, Name);
-    calm = Difference(last, next).OnlyCaret() ? calm + 1 : 0;
+// How long a picture must stay the same to count as done painting (longer
+// by QUILLORA_PAUSE_SCALE: the sanitizer build can leave a window unpainted
+// for seconds).
+constexpr int CalmMs = 1000;
+
+// A window (or the whole screen, "root") once the program is done painting
+// it: pictures 200 ms apart until they have differed by no more than a
+// blinking caret for CalmMs, kept as Dir/Name.png. After Seconds, the last
+// one taken (Settled false).
+inline TPicture SettledWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              int Seconds = StateSeconds, bool* Settled = nullptr) {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::seconds(Seconds);
+  TPicture last = Screen(Dir, Name, Window);
+  auto calmSince = clock::now();
+  bool calm = false;
+  while (!calm && clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TPicture next = Screen(Dir, Name, Window);
+    if (!Difference(last, next).OnlyCaret()) calmSince = clock::now();
     last = std::move(next);
+    calm = clock::now() - calmSince >= std::chrono::milliseconds(CalmMs) * PauseScale();
   }
-  if (Settled) *Settled = calm >= 2;
-  if (calm < 2) std::fprintf(stderr, "the screen %s did not settle in %d s\n", Name.c_str(), Seconds);
+  if (Settled) *Settled = calm;
+  if (!calm) std::fprintf(stderr, "the picture %s did not settle in %d s\n", Name.c_str(), Seconds);
   return last;
 }
 
-// The screen after a step that changes it: waits until it differs from
-// Before by more than a caret, then until it settles. False in Changed when
-// nothing changed within Seconds (the settled screen is returned anyway).
+// The screen once the program is done painting (see SettledWindow).
+inline TPicture SettledScreen(const std::filesystem::path& Dir, const std::string& Name, int Seconds = StateSeconds,
+                              bool* Settled = nullptr) {
+  return SettledWindow(Dir, Name, "root", Seconds, Settled);
+}
+
+// A window (or the whole screen, "root") after a step that changes it: waits
+// until it differs from Before by more than a caret, then until it settles.
+// False in Changed when nothing changed within Seconds (the settled picture
+// is returned anyway).
+inline TPicture WindowAfterChange(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                                  const TPicture& Before, int Seconds = StateSeconds, bool* Changed = nullptr) {
+  const bool changed =
+      WaitUntil([&] { return !Difference(Before, Screen(Dir, Name, Window)).OnlyCaret(); }, Seconds);
+  if (Changed) *Changed = changed;
+  return SettledWindow(Dir, Name, Window, Seconds);
+}
+
+// The screen after a step that changes it (see WindowAfterChange).
 inline TPicture ScreenAfterChange(const std::filesystem::path& Dir, const std::string& Name, const TPicture& Before,
                                   int Seconds = StateSeconds, bool* Changed = nullptr) {
-  const bool changed = WaitUntil([&] { return !Difference(Before, Screen(Dir, Name)).OnlyCaret(); }, Seconds);
-  if (Changed) *Changed = changed;
-  return SettledScreen(Dir, Name, Seconds);
+  return WindowAfterChange(Dir, Name, "root", Before, Seconds, Changed);
 }
 
 // Waits until File's bytes differ from Before; false when they stay.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -33,10 +34,6 @@ bool Until(const std::function<bool()>& Done, int Ms = 10000) {
 
 std::string Clipboard() { return Output("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
 
-std::string WaitForWindow(const std::string& Title) {
-  return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' | head -1");
-}
-
 void Keys(const std::string& Keys) { Output("xdotool key --delay 60 " + Keys); }
 void Type(const std::string& Text) { Output("xdotool type --delay 60 '" + Text + "'"); }
 
@@ -49,6 +46,11 @@ bool DocumentTextIs(const std::string& Expected) {
   return same;
 }
 
+// How many pixels of a picture are the red of the marks under misspelt words.
+int RedPixels(const testsupport::TPicture& Picture) {
+  return static_cast<int>(std::count(Picture.Pixels.begin(), Picture.Pixels.end(), 0xFF0000u));
+}
+
 }  // namespace
 
 TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
@@ -58,7 +60,7 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   ASSERT_GT(pid, 0);
   // The first-run question answered "later", its note closed.
   std::string failure;
-  const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+  const std::string main = testsupport::AnswerFirstRunQuestions(pid, failure);
   ASSERT_FALSE(main.empty()) << failure;
   Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
 
@@ -70,30 +72,34 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   // Tools, AutoCorrect: the pop-up asks, Accept (its default button) makes
   // the change, and the report counts it.
   Keys("alt+t a");
-  const std::string popup = WaitForWindow("AutoCorrect: .*");
+  const std::string popup = testsupport::WaitForDialog(pid, "AutoCorrect: .*");
   ASSERT_FALSE(popup.empty()) << "no AutoCorrect pop-up";
   // The answers with the exception and options buttons at the right.
-  Pause(500);
+  const testsupport::TPicture first = testsupport::SettledWindow(shots, "autocorrect-first-question", popup);
   testsupport::Screen(shots, "autocorrect-popup");
   Output("xdotool windowfocus --sync " + popup + " key Return");
   // Then the space before the paragraph's end is asked about (spare
-  // spaces): Reject keeps it.
-  Pause(1500);
+  // spaces) in the same pop-up, once it shows the new question: Reject keeps it.
+  bool asked = false;
+  testsupport::WindowAfterChange(shots, "autocorrect-second-question", popup, first, testsupport::StateSeconds, &asked);
+  EXPECT_TRUE(asked) << "the pop-up did not move on to the spare space";
   Output("xdotool windowfocus --sync " + popup + " key alt+r");
-  const std::string report = WaitForWindow("Information");
+  const std::string report = testsupport::WaitForDialog(pid, "Information");
   ASSERT_FALSE(report.empty()) << "no report";
   Output("xdotool windowfocus --sync " + report + " key Return");
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
   Output("xdotool windowfocus --sync " + main);
   EXPECT_TRUE(DocumentTextIs("I saw the ")) << Clipboard();
 
   // Tools, AutoCorrect Options: the dialog of the typing language opens and closes.
   Keys("alt+t p");
-  const std::string options = WaitForWindow("AutoCorrect Options: .*");
+  const std::string options = testsupport::WaitForDialog(pid, "AutoCorrect Options: .*");
   EXPECT_FALSE(options.empty()) << "no AutoCorrect options dialog";
   if (!options.empty()) {
+    testsupport::SettledWindow(shots, "autocorrect-options-dialog", options);
     testsupport::Screen(shots, "autocorrect-options");
     Output("xdotool windowfocus --sync " + options + " key Escape");
-    EXPECT_TRUE(Until([] { return Output("xdotool search --onlyvisible --name '^AutoCorrect Options' 2>/dev/null").empty(); }));
+    EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "AutoCorrect Options: .*"));
   }
 
   kill(pid, SIGTERM);
@@ -111,17 +117,20 @@ TEST(AutocorrectProgramGtk, AFirstSentenceIsCorrectedAndItsNamesKept) {
   const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
   std::string failure;
-  const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+  const std::string main = testsupport::AnswerFirstRunQuestions(pid, failure);
   ASSERT_FALSE(main.empty()) << failure;
   Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
 
   Type("TWo INitial CApitals and Santa Claus wrote teh letter in Viet Nam to Handel. ");
   EXPECT_TRUE(DocumentTextIs("Two Initial Capitals and Santa Claus wrote the letter in Viet Nam to Handel. "))
       << Clipboard();
-  // A misspelt word left as typed is underlined without any option changed.
+  // A misspelt word left as typed is underlined (in red) without any option changed.
+  const int redBefore = RedPixels(testsupport::SettledScreen(shots, "first-sentence-before"));
   Type("Thes wrods are misspelt. ");
-  Pause(1500);
-  testsupport::Screen(shots, "first-sentence");
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return RedPixels(testsupport::Screen(shots, "first-sentence")) > redBefore + 20; },
+      testsupport::StateSeconds))
+      << "no misspelt word underlined";
 
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,6 +98,32 @@ std::vector<TSquare> OfKind(const std::vector<TSquare>& All, bool Toggle) {
   return out;
 }
 
+// A fresh home's first run, which stores the settings and ends at once.
+bool FirstRun() {
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  return pid > 0 && WaitFor(pid, 60) == 0;
+}
+
+// The program on Doc, its window focused and the board shown on a page.
+struct TBoardRun {
+  pid_t Pid = -1;
+  std::string Window;
+  TBox First;  // the pressed page button, not Found when none showed
+};
+
+TBoardRun StartWithBoard(const fs::path& Doc, const fs::path& Shots) {
+  TBoardRun run;
+  run.Pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", Doc.string()});
+  if (run.Pid <= 0) return run;
+  run.Window = testsupport::WaitForWindow(run.Pid, "Quillora Word Processor.*");
+  if (run.Window.empty()) return run;
+  Output("xdotool windowfocus --sync " + run.Window);
+  // (A busy machine paints it late.)
+  testsupport::WaitUntil([&] { return (run.First = PressedPage(testsupport::Screen(Shots, "shown"))).Found(); },
+                         testsupport::StateSeconds);
+  return run;
+}
+
 }  // namespace
 
 TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
@@ -105,22 +132,18 @@ TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
   fs::remove_all(dir / "home");
   const fs::path shots = testsupport::PrepareHome(dir, "board-pages-gtk");
   auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
-  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
+  ASSERT_TRUE(FirstRun());
   const fs::path doc = dir / "sections.rtf";
   std::ofstream(doc, std::ios::binary)
       << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Sans Mono;}}\\pard\\plain\\f0 Plain and "
          "\\f1 mono\\f0  text\\par\\sect\\sbkpage\\pard\\plain\\f0\\b Second section\\par}";
 
-  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  const TBoardRun run = StartWithBoard(doc, shots);
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  // (A busy machine paints it late.)
-  TBox first;
-  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  const TBox first = run.First;
   ASSERT_TRUE(first.Found()) << "the board shows on its first page";
   const int pitch = first.Right - first.Left + 5, row2 = first.CentreY() + (first.Bottom - first.Top) + 5;
   // First row: Headings, Bookmarks, Index, Sections, Styles; second row:
@@ -134,19 +157,23 @@ TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
   for (const TPageButton& b : buttons) {
     Output("xdotool mousemove " + std::to_string(b.X) + " " + std::to_string(b.Y) + " click 1");
     Output("xdotool mousemove 640 600");
-    Pause(1500);
-    const TPicture shot = screen(b.Name);
-    const TBox now = PressedPage(shot);
+    // The button pressed and its page drawn below.
+    TPicture shot;
+    TBox now;
+    testsupport::WaitUntil(
+        [&] {
+          now = PressedPage(shot = screen(b.Name));
+          return now.Found() && std::abs(now.CentreX() - b.X) <= 3 && std::abs(now.CentreY() - b.Y) <= 6 &&
+                 Colours(shot, now.Bottom + 40) > 4u;
+        },
+        testsupport::StateSeconds);
     ASSERT_TRUE(now.Found()) << b.Name;
     EXPECT_NEAR(now.CentreX(), b.X, 3) << b.Name;
     EXPECT_NEAR(now.CentreY(), b.Y, 6) << b.Name;
     EXPECT_GT(Colours(shot, now.Bottom + 40), 4u) << b.Name << " draws its page";
   }
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
   // The question about saving the document is answered No.
-  testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 15);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The Bookmarks page lists the document's bookmark; a double click on it
@@ -157,41 +184,40 @@ TEST(BoardPagesGtk, ADoubleClickOnABookmarkTakesTheCaretThere) {
   fs::remove_all(dir / "home");
   const fs::path shots = testsupport::PrepareHome(dir, "bookmarks-page-gtk");
   auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
-  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
+  ASSERT_TRUE(FirstRun());
   const fs::path doc = dir / "marks.rtf";
   std::ofstream(doc, std::ios::binary)
       << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0 Start here.\\par\\page Middle page.\\par"
          "\\page Before {\\*\\bkmkstart faraway}Target{\\*\\bkmkend faraway} after.\\par}";
 
-  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  const TBoardRun run = StartWithBoard(doc, shots);
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  TBox first;
-  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  const TBox first = run.First;
   ASSERT_TRUE(first.Found()) << "the board shows on its first page";
   const int bookmarksX = first.CentreX() + (first.Right - first.Left + 5);
   Output("xdotool mousemove " + std::to_string(bookmarksX) + " " + std::to_string(first.CentreY()) + " click 1");
   Output("xdotool mousemove 640 600");
   TBox row;
-  testsupport::WaitUntil([&] { return (row = SelectedRow(screen("bookmarks"), first.Bottom + 20)).Found(); }, 20);
+  TPicture listed;
+  testsupport::WaitUntil([&] { return (row = SelectedRow(listed = screen("bookmarks"), first.Bottom + 20)).Found(); },
+                         testsupport::StateSeconds);
   ASSERT_TRUE(row.Found()) << "no bookmark listed";
   Output("xdotool mousemove " + std::to_string(row.CentreX()) + " " + std::to_string(row.CentreY()) +
          " click --repeat 2 --delay 80 1");
   Output("xdotool mousemove 640 600");
-  Pause(1500);
-  screen("at-the-bookmark");
+  // The document shows the bookmark's page; the letter lands there and is saved.
+  bool moved = false;
+  testsupport::ScreenAfterChange(shots, "at-the-bookmark", listed, testsupport::StateSeconds, &moved);
+  EXPECT_TRUE(moved) << "the double click changed nothing";
   Output("xdotool windowfocus --sync " + window + " key Q");
-  Pause(500);
   Output("xdotool windowfocus --sync " + window + " key ctrl+s");
   EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(doc).find("QTarget") != std::string::npos; }, 20))
       << ReadFile(doc);
   EXPECT_NE(ReadFile(doc).find("Start here."), std::string::npos);
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 
@@ -203,20 +229,17 @@ TEST(BoardPagesGtk, ACutOffIndexLineShowsItsHint) {
   fs::remove_all(dir / "home");
   const fs::path shots = testsupport::PrepareHome(dir, "index-page-gtk");
   auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
-  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
+  ASSERT_TRUE(FirstRun());
   const fs::path doc = dir / "index.rtf";
   std::ofstream(doc, std::ios::binary)
       << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0 Nests{\\field{\\*\\fldinst XE "
          "\"nests\" \\\\t \"See also the trees of the forest and the birds living there\"}} here.\\par}";
-  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  const TBoardRun run = StartWithBoard(doc, shots);
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  TBox first;
-  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  const TBox first = run.First;
   ASSERT_TRUE(first.Found()) << "the board shows on its first page";
   // Index is the third button of the first row.
   const int indexX = first.CentreX() + 2 * (first.Right - first.Left + 5);
@@ -228,19 +251,24 @@ TEST(BoardPagesGtk, ACutOffIndexLineShowsItsHint) {
   const TPicture before = screen("index-no-hint");
   // The pointer comes to rest on the row.
   Output("xdotool mousemove " + std::to_string(row.CentreX() - 4) + " " + std::to_string(row.CentreY()));
+  // (Two motion events apart in time, as a hand comes to rest.)
   Pause(100);
   Output("xdotool mousemove " + std::to_string(row.CentreX()) + " " + std::to_string(row.CentreY()));
-  Pause(2500);
-  const TPicture hinted = screen("index-hint");
   // Right of the board, along the row: the hint covers what was there.
   int changed = 0;
-  for (int x = 200; x < 500; x += 2)
-    for (int y = row.Top; y <= row.Bottom; ++y)
-      if (before.At(x, y) != hinted.At(x, y)) ++changed;
+  testsupport::WaitUntil(
+      [&] {
+        const TPicture hinted = screen("index-hint");
+        changed = 0;
+        for (int x = 200; x < 500; x += 2)
+          for (int y = row.Top; y <= row.Bottom; ++y)
+            if (before.At(x, y) != hinted.At(x, y)) ++changed;
+        return changed > 100;
+      },
+      testsupport::StateSeconds);
   EXPECT_GT(changed, 100) << "no hint over the cut-off line";
   Output("xdotool mousemove 640 600");
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The Sections page of a one-section document with a header: clicking the
@@ -253,20 +281,17 @@ TEST(BoardPagesGtk, ASectionsCategoryCollapsesAndTheFirstPageSwitchIsUndone) {
   fs::remove_all(dir / "home");
   const fs::path shots = testsupport::PrepareHome(dir, "sections-page-gtk");
   auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
-  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
+  ASSERT_TRUE(FirstRun());
   const fs::path doc = dir / "header.rtf";
   std::ofstream(doc, std::ios::binary)
       << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\header \\pard\\plain\\f0 Head text\\par}"
          "\\pard\\plain\\f0 Body text\\par}";
-  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  const TBoardRun run = StartWithBoard(doc, shots);
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  TBox first;
-  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  const TBox first = run.First;
   ASSERT_TRUE(first.Found()) << "the board shows on its first page";
   auto click = [&](int X, int Y) {
     Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y) + " click 1");
@@ -286,8 +311,10 @@ TEST(BoardPagesGtk, ASectionsCategoryCollapsesAndTheFirstPageSwitchIsUndone) {
   for (const TSquare& b : boxes) EXPECT_FALSE(b.Checked);
 
   click(toggles[0].CentreX(), toggles[0].CentreY());
-  Pause(1500);
-  const std::vector<TSquare> collapsed = Squares(screen("page-settings-collapsed"), top, bottom);
+  std::vector<TSquare> collapsed;
+  testsupport::WaitUntil(
+      [&] { return OfKind(collapsed = Squares(screen("page-settings-collapsed"), top, bottom), false).size() == 2; },
+      testsupport::StateSeconds);
   const std::vector<TSquare> toggles2 = OfKind(collapsed, true), boxes2 = OfKind(collapsed, false);
   ASSERT_EQ(toggles2.size(), 5u);
   EXPECT_EQ(toggles2[0].Y, toggles[0].Y) << "the heading stays where it was";
@@ -320,10 +347,7 @@ TEST(BoardPagesGtk, ASectionsCategoryCollapsesAndTheFirstPageSwitchIsUndone) {
       << ReadFile(doc);
   EXPECT_NE(ReadFile(doc).find("Head text"), std::string::npos);
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  if (testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 5))
-    Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The program starts with the board on the Clip Library page and the clip
@@ -335,9 +359,7 @@ TEST(BoardPagesGtk, TheClipLibraryPageOpensOnTheClipChosenLast) {
   fs::remove_all(dir / "home");
   const fs::path shots = testsupport::PrepareHome(dir, "clip-page-gtk");
   auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
-  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
+  ASSERT_TRUE(FirstRun());
   const fs::path library = dir / "home" / "Quillora" / "Clip Library";
   ASSERT_TRUE(fs::is_directory(library));
   for (const char* clip : {"Letters/Greeting", "Letters/Replies/Thanks", "Letters/Replies/Yes"}) {
@@ -361,28 +383,29 @@ TEST(BoardPagesGtk, TheClipLibraryPageOpensOnTheClipChosenLast) {
   const fs::path doc = dir / "letter.rtf";
   std::ofstream(doc, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0 Dear friend,\\par}";
 
-  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  const TBoardRun run = StartWithBoard(doc, shots);
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  TBox first;
-  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
+  const TBox first = run.First;
   ASSERT_TRUE(first.Found()) << "the board shows";
   TBox row;
-  testsupport::WaitUntil([&] { return (row = SelectedRow(screen("clip-library"), first.Bottom + 20)).Found(); }, 20);
+  TPicture listed;
+  testsupport::WaitUntil(
+      [&] { return (row = SelectedRow(listed = screen("clip-library"), first.Bottom + 20)).Found(); },
+      testsupport::StateSeconds);
   ASSERT_TRUE(row.Found()) << "no clip highlighted";
   Output("xdotool mousemove " + std::to_string(row.CentreX()) + " " + std::to_string(row.CentreY()) +
          " click --repeat 2 --delay 80 1");
   Output("xdotool mousemove 640 600");
-  Pause(1500);
-  screen("inserted");
+  // The clip shows in the document before it is saved.
+  bool inserted = false;
+  testsupport::ScreenAfterChange(shots, "inserted", listed, testsupport::StateSeconds, &inserted);
+  EXPECT_TRUE(inserted) << "the double click changed nothing";
   Output("xdotool windowfocus --sync " + window + " key ctrl+s");
   EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(doc).find("Yes clip text") != std::string::npos; }, 20))
       << ReadFile(doc);
   EXPECT_EQ(ReadFile(doc).find("Thanks clip text"), std::string::npos);
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  if (testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 5))
-    Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,13 +97,13 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
 
   const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
+  // An RTF file is saved without a question.
   auto save = [&] {
-    // An RTF file is saved without a question.
-    Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-    Pause(1500);
+    EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"))
+        << "not saved";
     return readFile(doc);
   };
 
@@ -122,35 +123,45 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   mouseTo(textX, rowY(5));
   Output("xdotool click 1");
   mouseTo(640, 950);
-  Pause(1500);
-  const TPicture clicked = screen("clicked");
-  const TBox row5 = highlightedRow(clicked);
+  TPicture clicked;
+  TBox row5;
+  testsupport::WaitUntil(
+      [&] {
+        row5 = highlightedRow(clicked = screen("clicked"));
+        return row5.Found() && std::abs(row5.Top - (row0.Top + 5 * h)) <= 3 &&
+               area(clicked, 320, 200, 1100, 900) != area(first, 320, 200, 1100, 900);
+      },
+      testsupport::StateSeconds);
   ASSERT_TRUE(row5.Found());
   EXPECT_NEAR(row5.Top, row0.Top + 5 * h, 3) << "the clicked heading is current";
   EXPECT_NE(area(clicked, 320, 200, 1100, 900), area(first, 320, 200, 1100, 900)) << "the document scrolled";
   Output("xdotool windowfocus --sync " + window + " type Z");
-  Pause(800);
+  // The letter shows and the program is done with it before the save.
+  testsupport::ScreenAfterChange(shots, "typed", clicked);
   std::string saved = save();
   EXPECT_NE(saved.find("ZChapter 6"), std::string::npos) << "the caret was at the heading's start";
   Output("xdotool windowfocus --sync " + window + " key ctrl+z");
-  Pause(800);
+  // The map shows the document as it is again before a drag starts on it.
+  testsupport::SettledScreen(shots, "typing-undone");
 
   // "Chapter 2" dragged below "Chapter 3" moves there with its body text.
   const std::vector<int> inOrder{1, 2, 3, 4, 5, 6, 7, 8};
+  // (The pointer moves in small steps with a pause between, as a hand drags:
+  // the map follows the motion, and nothing shows when it has taken a step.)
   Output("xdotool mousemove " + std::to_string(textX) + " " + std::to_string(rowY(1)) + " mousedown 1");
   for (int k = 1; k <= 6; ++k) {
     mouseTo(textX, rowY(1) + (rowY(3) - h / 2 - rowY(1)) * k / 6);
     Pause(80);
   }
-  screen("drop-band");
+  const TPicture dragging = screen("drop-band");
   Output("xdotool mouseup 1");
   mouseTo(640, 950);
-  Pause(1200);
+  testsupport::ScreenAfterChange(shots, "dropped", dragging);
   saved = save();
   EXPECT_EQ(headingOrder(saved), (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8}));
   EXPECT_LT(saved.find("Body 3.29"), saved.find("Chapter 2")) << "with its body text";
   Output("xdotool windowfocus --sync " + window + " key ctrl+z");
-  Pause(1500);
+  testsupport::SettledScreen(shots, "move-undone");
 
   // Ctrl+Z put it back: "Chapter 4" is the fourth row again. Dragged two
   // indents to the right it becomes a level-3 heading.
@@ -159,18 +170,15 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
     mouseTo(textX + 44 * k / 6, rowY(3));
     Pause(80);
   }
-  screen("level-drag");
+  const TPicture sideways = screen("level-drag");
   Output("xdotool mouseup 1");
   mouseTo(640, 950);
-  Pause(1200);
-  screen("demoted");
+  testsupport::ScreenAfterChange(shots, "demoted-shown", sideways);
   saved = save();
+  screen("demoted");
   EXPECT_EQ(headingOrder(saved), inOrder) << "Ctrl+Z put the moved heading back";
   EXPECT_EQ(savedLevel(saved, 4), 2);
   EXPECT_EQ(savedLevel(saved, 3), 0);
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(800);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }

@@ -49,11 +49,6 @@ std::string OtherWindows() {
       " | grep -v '^Quillora Word Processor' | tr '\\n' ','");
 }
 
-// The visible window of that exact title, "" when none shows within the time.
-std::string WaitForWindow(const std::string& Title) {
-  return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' | head -1");
-}
-
 void Keys(const std::string& Keys) { Output("xdotool key --delay 30 " + Keys); }
 void Type(const std::string& Text) { Output("xdotool type --delay 30 '" + Text + "'"); }
 
@@ -64,6 +59,42 @@ bool DocumentTextIs(const std::string& Expected) {
   const bool same = Until([&] { return Clipboard() == Expected; }, 5000);
   Keys("ctrl+End");
   return same;
+}
+
+// The rows of Paste Special's format list that show an item: the bands of
+// pixel rows in the list's inside that hold anything but its white ground
+// (the chosen item's highlight is one band with its text). Dialog is the
+// dialog's window; the list lies at (10, 26), 240 x 104, in it.
+int ListedItems(const std::string& Dialog, const fs::path& Shots, const std::string& Shot) {
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + Dialog);
+  auto value = [&](const std::string& Name) {
+    const std::size_t at = geometry.find(Name + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + Name.size() + 1);
+  };
+  const int x = value("X"), y = value("Y");
+  if (x < 0 || y < 0) return -1;
+  const testsupport::TPicture screen = testsupport::Screen(Shots, Shot);
+  int bands = 0;
+  bool inBand = false;
+  for (int row = y + 29; row < y + 127; ++row) {
+    const bool marked = boardpicture::BoxOf(screen, x + 13, row, x + 247, row + 1, [](std::uint32_t Pixel) {
+                          return Pixel != 0xFFFFFF;
+                        }).Found();
+    if (marked && !inBand) ++bands;
+    inBand = marked;
+  }
+  return bands;
+}
+
+// Writes a small red PNG picture.
+void WriteRedPng(const fs::path& File) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 24, 16);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, File.c_str());
+  cairo_surface_destroy(s);
 }
 
 class ClipboardProgramGtk : public ::testing::Test {
@@ -82,7 +113,7 @@ class ClipboardProgramGtk : public ::testing::Test {
     const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (base / "errors.txt").string());
     if (pid <= 0) return pid;
     std::string failure;
-    const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+    const std::string main = testsupport::AnswerFirstRunQuestions(pid, failure);
     EXPECT_FALSE(main.empty()) << failure;
     EXPECT_TRUE(Until([] { return OtherWindows().empty(); })) << OtherWindows();
     // Into the page of the maximized document window.
@@ -149,13 +180,13 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
   }));
 
   auto pasteSpecial = [&](const std::string& ChooseKeys, const std::string& Shot) {
-    Keys("alt+e");
-    Pause(500);
+    EXPECT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+e"));
     Keys("i");
-    const std::string dialog = WaitForWindow("Paste Special");
+    const std::string dialog = testsupport::WaitForDialog(pid, "Paste Special");
     if (dialog.empty()) testsupport::Screen(Shots, Shot + "-no-dialog");
     ASSERT_FALSE(dialog.empty()) << "no Paste Special dialog; windows: " << OtherWindows();
-    Pause(800);
+    // Keys choose in the list once it holds the clipboard's formats.
+    EXPECT_TRUE(Until([&] { return ListedItems(dialog, Shots, Shot + "-listed") > 0; })) << "an empty list";
     if (!ChooseKeys.empty()) Keys(ChooseKeys);
     testsupport::Screen(Shots, Shot);
     Keys("Return");
@@ -163,10 +194,16 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
   };
   // The document as RTF (Ctrl+A, Ctrl+C), and whether the run of Text's
   // Nth occurrence is bold: a bold switch between the paragraph's start and it.
-  auto documentRtf = [] {
+  // (Copied anew once its paragraphs starting "Before" are all there.)
+  auto documentRtf = [](int Paragraphs) {
     Keys("ctrl+a ctrl+c");
-    Pause(500);
-    const std::string rtf = Output("timeout 5 xclip -o -selection clipboard -t text/rtf 2>/dev/null");
+    std::string rtf;
+    EXPECT_TRUE(Until([&] {
+      rtf = Output("timeout 5 xclip -o -selection clipboard -t text/rtf 2>/dev/null");
+      int found = 0;
+      for (std::size_t at = rtf.find("Before"); at != std::string::npos; at = rtf.find("Before", at + 1)) ++found;
+      return found == Paragraphs;
+    }, 5000)) << rtf;
     Keys("ctrl+End");
     return rtf;
   };
@@ -184,7 +221,7 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
   // The RTF of the other program: its bold run arrives as formatting, not as markup.
   pasteSpecial("", "paste-special-rtf");
   EXPECT_TRUE(DocumentTextIs("Before pasted bold")) << Clipboard();  // and an empty paragraph after it
-  std::string rtf = documentRtf();
+  std::string rtf = documentRtf(1);
   EXPECT_TRUE(boldAt(rtf, "pasted bold", 0)) << rtf;
   EXPECT_EQ(rtf.find("\\\\rtf1"), std::string::npos) << "the markup was pasted as text: " << rtf;
 
@@ -193,7 +230,7 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
   EXPECT_TRUE(Until([] { return Clipboard() == "Before pasted bold"; })) << Clipboard();
   pasteSpecial("Home", "paste-special-plain");
   EXPECT_TRUE(DocumentTextIs("Before pasted bold\nBefore pasted bold")) << Clipboard();
-  rtf = documentRtf();
+  rtf = documentRtf(2);
   EXPECT_TRUE(boldAt(rtf, "pasted bold", 0)) << rtf;
   EXPECT_FALSE(boldAt(rtf, "pasted bold", 1)) << rtf;
 
@@ -201,45 +238,6 @@ TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
 }
 
-namespace {
-
-// The rows of Paste Special's format list that show an item: the bands of
-// pixel rows in the list's inside that hold anything but its white ground
-// (the chosen item's highlight is one band with its text). Dialog is the
-// dialog's window; the list lies at (10, 26), 240 x 104, in it.
-int ListedItems(const std::string& Dialog, const fs::path& Shots, const std::string& Shot) {
-  const std::string geometry = Output("xdotool getwindowgeometry --shell " + Dialog);
-  auto value = [&](const std::string& Name) {
-    const std::size_t at = geometry.find(Name + "=");
-    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + Name.size() + 1);
-  };
-  const int x = value("X"), y = value("Y");
-  if (x < 0 || y < 0) return -1;
-  const testsupport::TPicture screen = testsupport::Screen(Shots, Shot);
-  int bands = 0;
-  bool inBand = false;
-  for (int row = y + 29; row < y + 127; ++row) {
-    const bool marked = boardpicture::BoxOf(screen, x + 13, row, x + 247, row + 1, [](std::uint32_t Pixel) {
-                          return Pixel != 0xFFFFFF;
-                        }).Found();
-    if (marked && !inBand) ++bands;
-    inBand = marked;
-  }
-  return bands;
-}
-
-// Writes a small red PNG picture.
-void WriteRedPng(const fs::path& File) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 24, 16);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 1, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_write_to_png(s, File.c_str());
-  cairo_surface_destroy(s);
-}
-
-}  // namespace
 
 // With Paste Special open, what another X client puts on the clipboard shows
 // in the dialog's list at once: RTF alone is one item; text is "Plain Text"
@@ -257,10 +255,9 @@ TEST_F(ClipboardProgramGtk, PasteSpecialFollowsTheClipboardWhileItIsOpen) {
   Output("printf '%s' '{\\rtf1\\ansi rich words\\par}' | xclip -selection clipboard -t text/rtf -i >/dev/null 2>&1");
   ASSERT_TRUE(offered("text/rtf"));
 
-  Keys("alt+e");
-  Pause(500);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+e"));
   Keys("i");
-  const std::string dialog = WaitForWindow("Paste Special");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Paste Special");
   ASSERT_FALSE(dialog.empty()) << "no Paste Special dialog; windows: " << OtherWindows();
   EXPECT_TRUE(Until([&] { return ListedItems(dialog, Shots, "paste-special-follows-rtf") == 1; }))
       << "Rich Text Format alone";

@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::Output;
-using testsupport::Pause;
 using testsupport::Screen;
 using testsupport::TPicture;
 using testsupport::PrepareHome;
@@ -96,54 +95,70 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
 
   const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   auto keys = [&](const std::string& Keys) {
     Output("xdotool windowfocus --sync " + window + " key --delay 80 " + Keys);
-    Pause(800);
+  };
+  // The screen compared with Base (rows FromY to ToY) once Ready holds for
+  // the comparison, or when the wait for a state ran out.
+  auto compareWhen = [&](const TPicture& Base, const std::string& Name, auto Ready, int FromY = 0, int ToY = -1) {
+    TDifference d;
+    testsupport::WaitUntil([&] { return Ready(d = Compare(Base, Screen(dir, Name), FromY, ToY)); },
+                           testsupport::StateSeconds);
+    return d;
+  };
+  auto isMenu = [](int Width, int Height) {
+    return [=](const TDifference& D) { return D.Width() > Width && D.Height() > Height; };
   };
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  const TPicture before = Screen(dir, "before");
+  // The window painted (the screen no longer mostly the server's black), then done painting.
+  testsupport::WaitUntil(
+      [&] {
+        const TPicture p = Screen(dir, "before");
+        return std::count(p.Pixels.begin(), p.Pixels.end(), 0u) < static_cast<long>(p.Pixels.size() / 2);
+      },
+      testsupport::StateSeconds);
+  const TPicture before = testsupport::SettledScreen(dir, "before");
   ASSERT_GT(before.Width, 0);
 
   // Alt+F drops a menu down: a tall box of new pixels below the bar.
-  keys("alt+f");
-  const TDifference dropped = Compare(before, Screen(dir, "file-menu"));
+  EXPECT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+f"));
+  const TDifference dropped = compareWhen(before, "file-menu", isMenu(120, 300));
   EXPECT_GT(dropped.Width(), 120);
   EXPECT_GT(dropped.Height(), 300);
   keys("Escape Escape");
-  const TDifference closed = Compare(before, Screen(dir, "closed"));
+  const TDifference closed = compareWhen(before, "closed", OnlyCaret);
   EXPECT_TRUE(OnlyCaret(closed)) << closed.Differing << " pixels differ in " << closed.Left << "," << closed.Top
                                  << " - " << closed.Right << "," << closed.Bottom;
 
   // Typed letters change the page; Edit > Undo by its keys takes them away.
   Output("xdotool windowfocus --sync " + window + " type --delay 80 Hey");
-  Pause(700);
-  EXPECT_GT(Compare(before, Screen(dir, "typed")).Differing, 100);
-  keys("alt+e");
-  keys("u");
-  const TDifference undone = Compare(before, Screen(dir, "undone"), BelowToolbars, before.Height - StatusBarRows);
+  EXPECT_GT(compareWhen(before, "typed", [](const TDifference& D) { return D.Differing > 100; }).Differing, 100);
+  EXPECT_TRUE(testsupport::PickFromPopup(pid, "alt+e", "u"));
+  const int pageBottom = before.Height - StatusBarRows;
+  const TDifference undone = compareWhen(before, "undone", OnlyCaret, BelowToolbars, pageBottom);
   EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
                                  << " - " << undone.Right << "," << undone.Bottom;
 
   // A right click in the document shows the context menu where it was
   // clicked; Escape takes it away.
-  Output("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 400 400 click 3");
-  Pause(800);
-  const TDifference menu = Compare(before, Screen(dir, "context-menu"));
+  EXPECT_TRUE(testsupport::CommandOpeningPopup(
+      pid, "xdotool windowfocus --sync " + window + " mousemove --window " + window + " 400 400 click 3"));
+  const TDifference menu = compareWhen(before, "context-menu", isMenu(120, 100));
   EXPECT_GT(menu.Width(), 120);
   EXPECT_GT(menu.Height(), 100);
   keys("Escape");
-  const TDifference gone = Compare(before, Screen(dir, "context-closed"), BelowToolbars, before.Height - StatusBarRows);
+  const TDifference gone = compareWhen(before, "context-closed", OnlyCaret, BelowToolbars, pageBottom);
   EXPECT_TRUE(OnlyCaret(gone)) << gone.Differing << " pixels differ";
 
   // Shift+F10 shows the same menu at the caret.
-  keys("shift+F10");
-  const TDifference byKey = Compare(before, Screen(dir, "context-key"));
+  EXPECT_TRUE(testsupport::KeysOpeningPopup(pid, "shift+F10"));
+  const TDifference byKey = compareWhen(before, "context-key", isMenu(120, 100));
   EXPECT_GT(byKey.Width(), 120);
   EXPECT_GT(byKey.Height(), 100);
   keys("Escape");
+  compareWhen(before, "context-key-closed", OnlyCaret, BelowToolbars, pageBottom);
 
   // A right click on the status bar and on the free part of the toolbar
   // band shows their menus.
@@ -153,18 +168,17 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   } bars[] = {{"status-bar-menu", 400, before.Height - 8}, {"toolbar-band-menu", before.Width - 300, 60}};
   for (const auto& bar : bars) {
     SCOPED_TRACE(bar.Name);
-    const TPicture base = Screen(dir, std::string(bar.Name) + "-before");
-    Output("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(bar.X) + " " +
-           std::to_string(bar.Y) + " click 3");
-    Pause(800);
-    const TDifference shown = Compare(base, Screen(dir, bar.Name));
+    const TPicture base = testsupport::SettledScreen(dir, std::string(bar.Name) + "-before");
+    EXPECT_TRUE(testsupport::CommandOpeningPopup(pid, "xdotool windowfocus --sync " + window + " mousemove --window " +
+                                                          window + " " + std::to_string(bar.X) + " " +
+                                                          std::to_string(bar.Y) + " click 3"));
+    const TDifference shown = compareWhen(base, bar.Name, isMenu(100, 30));
     EXPECT_GT(shown.Width(), 100);
     EXPECT_GT(shown.Height(), 30);
     keys("Escape");
   }
 
-  keys("alt+F4");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 // The differing pixels of the top Rows rows of box BoxA of A and box BoxB of
@@ -197,51 +211,59 @@ TEST(MenusGtk, SideBySideAndTheDidoraVozoChangeTheirMenuCaptions) {
 
   const pid_t pid = Start({"-dss", (dir / "first.rtf").string(), (dir / "second.rtf").string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   auto keys = [&](const std::string& Keys) {
     Output("xdotool windowfocus --sync " + window + " key --delay 80 " + Keys);
-    Pause(800);
   };
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
+  testsupport::SettledScreen(shots, "started");
+  int windows = 0;
+  testsupport::WaitUntil([&] { return (windows = testsupport::VisibleWindows(pid)) > 0; }, testsupport::StateSeconds);
+  // Escape as many times as menus are open, and until they have gone.
+  auto closeMenus = [&](const std::string& Escapes) {
+    keys(Escapes);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindows(pid) == windows; },
+                                       testsupport::StateSeconds))
+        << "a menu stayed";
+  };
 
   // The Window menu as it drops down: the box of the pixels it changes.
   auto windowMenu = [&](const std::string& Name) {
-    const TPicture base = Screen(shots, Name + "-before");
-    keys("alt+w");
-    const TDifference menu = Compare(base, Screen(shots, Name));
-    return menu;
+    const TPicture base = testsupport::SettledScreen(shots, Name + "-before");
+    EXPECT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+w"));
+    return Compare(base, testsupport::SettledScreen(shots, Name));
   };
   // "View Side by Side With "first.rtf"" is its widest caption; chosen, the
   // item reads "Close Side by Side" and the menu narrows.
   const TDifference viewItem = windowMenu("window-menu");
   EXPECT_GT(viewItem.Width(), 150);
-  keys("Return");
-  Pause(700);
+  closeMenus("Return");
   const TDifference closeItem = windowMenu("window-menu-side-by-side");
   EXPECT_GT(closeItem.Height(), 100);
   EXPECT_LT(closeItem.Width() + 40, viewItem.Width())
       << "the menu is " << viewItem.Width() << " then " << closeItem.Width() << " pixels wide";
-  keys("Escape Escape");
+  closeMenus("Escape Escape");
 
   // Edit > Didora Vozo before and after F8: the submenu's first item changes
   // from "Show" to "Hide".
   auto bankMenu = [&](const std::string& Name, TDifference& Submenu) {
-    keys("alt+e");
-    const TPicture edit = Screen(shots, Name + "-edit");
-    keys("z");
-    const TPicture shown = Screen(shots, Name);
+    EXPECT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+e"));
+    const TPicture edit = testsupport::SettledScreen(shots, Name + "-edit");
+    EXPECT_TRUE(testsupport::KeysOpeningPopup(pid, "z"));
+    const TPicture shown = testsupport::SettledScreen(shots, Name);
     Submenu = Compare(edit, shown);
     // From the submenu's top down.
     if (Submenu.Differing > 0) Submenu.Top = TopAtRightEdge(edit, shown, Submenu);
-    keys("Escape Escape Escape");
+    closeMenus("Escape Escape Escape");
     return shown;
   };
   TDifference before, after;
   const TPicture showShot = bankMenu("didora-vozo-menu", before);
   keys("F8");
-  Pause(700);
+  testsupport::SettledScreen(shots, "didora-vozo-shown");
+  // (Its window may be one more of the program's.)
+  testsupport::WaitUntil([&] { return (windows = testsupport::VisibleWindows(pid)) > 0; }, testsupport::StateSeconds);
   const TPicture hideShot = bankMenu("didora-vozo-menu-shown", after);
   ASSERT_GT(before.Height(), 100);
   ASSERT_GE(before.Top, 0);
@@ -252,9 +274,9 @@ TEST(MenusGtk, SideBySideAndTheDidoraVozoChangeTheirMenuCaptions) {
   EXPECT_EQ(before.Height(), after.Height());
   EXPECT_GT(DifferingRows(showShot, before, hideShot, after, 20), 20);
 
-  keys("alt+F4");
   // Closing asks about nothing: the documents were not changed.
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  keys("alt+F4");
+  EXPECT_EQ(WaitFor(pid, testsupport::ExitSeconds), 0);
   std::printf("screenshots: %s\n", shots.c_str());
 }
 

@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::Output;
-using testsupport::Pause;
 using testsupport::Screen;
+using testsupport::SettledScreen;
 using testsupport::TPicture;
 using testsupport::WaitFor;
 using testsupport::WaitUntil;
@@ -115,44 +115,36 @@ TEST(OptionsGtk, ASchemeIsPreviewedAndCancelRestoresTheColours) {
   const fs::path dir = testsupport::TempDir("options-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "options-gtk");
   // A first run that shuts down at once, so that no first-run question stands in the way.
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const testsupport::TProgramWindow run = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
   const TPicture before = Screen(shots, "before");
   // Tools opens on its first item; going up wraps to its last two items,
   // "Factory Settings..." and then "Settings...".
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Return");
-  std::string options;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        options = Output("xdotool search --onlyvisible --name '^Options$' | head -1");
-        return !options.empty();
-      },
-      20))
-      << "Tools > Settings shows no Options dialog";
-  Pause(800);
-  Screen(shots, "general-page");
+  Output("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key Up Up Return");
+  const std::string options = testsupport::WaitForDialog(pid, "Options");
+  ASSERT_FALSE(options.empty()) << "Tools > Settings shows no Options dialog";
+  SettledScreen(shots, "general-page");
   // The Colors page, its scheme list, two schemes down, the list closed.
   Output("xdotool key --delay 200 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
-  Pause(500);
+  testsupport::SettledWindow(shots, "colors-page", options);
   Output("xdotool key --delay 200 alt+s Down Down");
-  Pause(800);
+  SettledScreen(shots, "scheme-chosen");
   Output("xdotool key Escape");
-  Pause(800);
-  const TPicture previewed = Screen(shots, "scheme-previewed");
+  TPicture previewed;
+  WaitUntil([&] { return Differences(before, previewed = Screen(shots, "scheme-previewed")) > 100000u; },
+            testsupport::StateSeconds);
   EXPECT_GT(Differences(before, previewed), 100000u) << "the chosen scheme was not shown";
   // Cancel: the dialog closes and every pixel is as it was.
   Output("xdotool key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Options$'").empty(); }, 10));
-  Pause(800);
-  const TPicture after = Screen(shots, "cancelled");
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Options"));
+  TPicture after;
+  WaitUntil([&] { return Differences(before, after = Screen(shots, "cancelled")) < CaretTolerance; },
+            testsupport::StateSeconds);
   EXPECT_LT(Differences(before, after), CaretTolerance) << "Cancel did not restore the colours";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
@@ -161,44 +153,32 @@ TEST(OptionsGtk, ASchemeIsPreviewedAndCancelRestoresTheColours) {
 TEST(OptionsGtk, CustomizeToolbarsSwitchesAToolbarOffAndCancelBringsItBack) {
   const fs::path dir = testsupport::TempDir("toolbars-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "toolbars-gtk");
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const testsupport::TProgramWindow run = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t b");
-  std::string customize;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        customize = Output("xdotool search --onlyvisible --name '^Customize Toolbars$' | head -1");
-        return !customize.empty();
-      },
-      20))
-      << "Tools > Customize Toolbars shows no window";
-  Pause(1500);
-  const TPicture opened = Screen(shots, "customize-opened");
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key b");
+  const std::string customize = testsupport::WaitForDialog(pid, "Customize Toolbars");
+  ASSERT_FALSE(customize.empty()) << "Tools > Customize Toolbars shows no window";
+  const TPicture opened = SettledScreen(shots, "customize-opened");
   // The enabled-toolbars list, its first row ("File") unchecked.
   Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home space");
-  Pause(1500);
-  const TPicture unchecked = Screen(shots, "file-toolbar-off");
+  const TPicture unchecked = testsupport::ScreenAfterChange(shots, "file-toolbar-off", opened);
   EXPECT_GT(Differences(opened, unchecked), 2000u) << "the File toolbar did not leave the band";
   // The background colour's pop-up.
   Output("xdotool key --delay 200 alt+g alt+Down");
-  Pause(1000);
-  const TPicture popup = Screen(shots, "colour-popup");
+  const TPicture popup = testsupport::ScreenAfterChange(shots, "colour-popup", unchecked);
   EXPECT_GT(Differences(unchecked, popup), 2000u) << "no colour pop-up";
+  // (The pop-up does not take the keys: this Escape changes nothing on the
+  // screen, and the one to the window below closes the pop-up and the window.)
   Output("xdotool key Escape");
-  Pause(500);
   // Cancel: the window closes and the band is as it was at opening.
   Output("xdotool windowfocus --sync " + customize + " key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Customize Toolbars$'").empty(); }, 10));
-  Pause(1500);
-  const TPicture cancelled = Screen(shots, "customize-cancelled");
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Customize Toolbars"));
+  const TPicture cancelled = SettledScreen(shots, "customize-cancelled");
   EXPECT_GT(Differences(unchecked, cancelled), 2000u) << "Cancel did not bring the File toolbar back";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
@@ -210,32 +190,26 @@ TEST(OptionsGtk, CustomizeToolbarsSwitchesAToolbarOffAndCancelBringsItBack) {
 TEST(OptionsGtk, TheSpellcheckersDialogOpensFromTheSpellcheckPage) {
   const fs::path dir = testsupport::TempDir("spellers-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "spellers-gtk");
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const testsupport::TProgramWindow run = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Return");
-  ASSERT_TRUE(WaitUntil([&] { return !Output("xdotool search --onlyvisible --name '^Options$'").empty(); }, 20));
-  Pause(800);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key Up Up Return");
+  const std::string options = testsupport::WaitForDialog(pid, "Options");
+  ASSERT_FALSE(options.empty());
+  testsupport::SettledWindow(shots, "general-page", options);
   Output("xdotool key --delay 200 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
-  Pause(500);
-  Screen(shots, "spellcheck-page");
+  testsupport::SettledWindow(shots, "spellcheck-page", options);
   Output("xdotool key --delay 200 alt+s");
-  ASSERT_TRUE(WaitUntil(
-      [&] { return !Output("xdotool search --onlyvisible --name '^Spellcheckers & Dictionaries$'").empty(); }, 20))
+  ASSERT_FALSE(testsupport::WaitForDialog(pid, "Spellcheckers & Dictionaries").empty())
       << "the button shows no Spellcheckers & Dictionaries dialog";
-  Pause(1000);
-  Screen(shots, "spellcheckers-dialog");
+  SettledScreen(shots, "spellcheckers-dialog");
   Output("xdotool key Escape");
-  EXPECT_TRUE(WaitUntil(
-      [&] { return Output("xdotool search --onlyvisible --name '^Spellcheckers & Dictionaries$'").empty(); }, 10));
-  EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Options$'").empty());
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Spellcheckers & Dictionaries"));
+  EXPECT_FALSE(testsupport::WindowOf(pid, "Options").empty());
   Output("xdotool key Escape");
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
@@ -246,35 +220,23 @@ TEST(OptionsGtk, TheSpellcheckersDialogOpensFromTheSpellcheckPage) {
 TEST(OptionsGtk, InstallToRemovableDriveShowsItsPages) {
   const fs::path dir = testsupport::TempDir("installto-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "installto-gtk");
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const testsupport::TProgramWindow run = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
   // Going up from the top of Tools wraps to its end: the eighth item from the bottom.
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Up Up Up Up Up Up Return");
-  std::string dialog;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        dialog = Output("xdotool search --onlyvisible --name '^Install to Removable Drive$' | head -1");
-        return !dialog.empty();
-      },
-      20))
-      << "Tools > Install to Removable Drive shows no dialog";
-  Pause(1000);
-  const TPicture intro = Screen(shots, "install-intro");
+  Output("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key Up Up Up Up Up Up Up Up Return");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Install to Removable Drive");
+  ASSERT_FALSE(dialog.empty()) << "Tools > Install to Removable Drive shows no dialog";
+  const TPicture intro = SettledScreen(shots, "install-intro");
   Output("xdotool windowfocus --sync " + dialog + " key Return");
-  Pause(1500);
-  const TPicture destination = Screen(shots, "install-destination");
+  const TPicture destination = testsupport::ScreenAfterChange(shots, "install-destination", intro);
   EXPECT_GT(Differences(intro, destination), 2000u) << "Next did not show the destination page";
   Output("xdotool windowfocus --sync " + dialog + " key Escape");
-  EXPECT_TRUE(WaitUntil(
-      [&] { return Output("xdotool search --onlyvisible --name '^Install to Removable Drive$'").empty(); }, 10));
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Install to Removable Drive"));
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
@@ -288,40 +250,30 @@ TEST(OptionsGtk, FileAssociationsAssociatesTxt) {
   const fs::path dir = testsupport::TempDir("assoc-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "assoc-gtk");
   setenv("PKGSYSTEM_ENABLES_FSYNC", "0", 1);
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const testsupport::TProgramWindow run = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
   // The ninth item from the bottom of Tools.
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Up Up Up Up Up Up Up Return");
-  std::string dialog;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        dialog = Output("xdotool search --onlyvisible --name '^File Associations$' | head -1");
-        return !dialog.empty();
-      },
-      30))
-      << "Tools > File Associations shows no dialog";
-  Pause(1000);
-  Screen(shots, "assoc-opened");
+  Output("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key Up Up Up Up Up Up Up Up Up Return");
+  const std::string dialog = testsupport::WaitForDialog(pid, "File Associations");
+  ASSERT_FALSE(dialog.empty()) << "Tools > File Associations shows no dialog";
+  SettledScreen(shots, "assoc-opened");
   Output("xdotool windowfocus --sync " + dialog + " type --delay 100 txt");
   Output("xdotool key Return");  // Associate...
-  Pause(1500);
-  Screen(shots, "assoc-question");
+  ASSERT_FALSE(testsupport::WaitForDialog(pid, "Confirm").empty()) << "no question";
+  SettledScreen(shots, "assoc-question");
   Output("xdotool key y");  // Yes
   // The desktop's database tools take a while.
   ASSERT_TRUE(WaitUntil([&] { return Output("xdg-mime query default text/plain") == "quillora.desktop"; }, 60))
       << "plain text is not opened with the program";
-  Pause(2000);
+  ASSERT_FALSE(testsupport::WaitForDialog(pid, "Information").empty()) << "no note";
   Output("xdotool key Return");  // the note
-  Pause(1500);
-  Screen(shots, "assoc-txt-listed");
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
+  SettledScreen(shots, "assoc-txt-listed");
   Output("xdotool windowfocus --sync " + dialog + " key Escape");
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
@@ -330,30 +282,20 @@ TEST(OptionsGtk, FileAssociationsAssociatesTxt) {
 TEST(OptionsGtk, DraggingTheRedBorderWidensTheToolbarBeingCustomized) {
   const fs::path dir = testsupport::TempDir("toolbar-border-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "toolbar-border-gtk");
-  const pid_t counting = Start({"-sd", "-n"});
-  ASSERT_GT(counting, 0);
-  ASSERT_EQ(WaitFor(counting, 60), 0);
-
-  const pid_t pid = Start({"-dss"});
+  const testsupport::TProgramWindow run = testsupport::StartPastFirstRun(QUILLORA_PROGRAM, {"-dss"});
+  const pid_t pid = run.Pid;
+  const std::string window = run.Window;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t b");
-  std::string customize;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        customize = Output("xdotool search --onlyvisible --name '^Customize Toolbars$' | head -1");
-        return !customize.empty();
-      },
-      20))
-      << "Tools > Customize Toolbars shows no window";
-  Pause(1500);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key b");
+  const std::string customize = testsupport::WaitForDialog(pid, "Customize Toolbars");
+  ASSERT_FALSE(customize.empty()) << "Tools > Customize Toolbars shows no window";
+  const TPicture opened = SettledScreen(shots, "customize-opened");
   // The second row of the enabled toolbars, "Edit", becomes the one customized.
   Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home Down");
-  Pause(1500);
-  const TPicture chosen = Screen(shots, "edit-customized");
+  const TPicture chosen = testsupport::ScreenAfterChange(shots, "edit-customized", opened);
   int y = 0;
   const int border = RedBorderX(chosen, y);
   ASSERT_GE(border, 0) << "no red border on the band";
@@ -363,18 +305,17 @@ TEST(OptionsGtk, DraggingTheRedBorderWidensTheToolbarBeingCustomized) {
          std::to_string(border + 60) + " " + std::to_string(y) + " sleep 0.5");
   Screen(shots, "border-dragging");
   Output("xdotool mouseup 1");
-  Pause(1500);
-  const TPicture widened = Screen(shots, "edit-widened");
-  int y2 = 0;
-  const int moved = RedBorderX(widened, y2);
+  int y2 = 0, moved = -1;
+  WaitUntil([&] { return std::abs((moved = RedBorderX(Screen(shots, "edit-widened"), y2)) - (border + 60)) <= 3; },
+            testsupport::StateSeconds);
   EXPECT_NEAR(moved, border + 60, 3) << "the border follows the drop: the toolbar is 60 pixels wider";
   // Cancel takes the width back.
   Output("xdotool windowfocus --sync " + customize + " key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Customize Toolbars$'").empty(); }, 10));
-  Pause(1500);
-  const TPicture cancelled = Screen(shots, "border-cancelled");
-  int y3 = 0;
-  EXPECT_EQ(RedBorderX(cancelled, y3), -1) << "no red border once customizing ended";
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Customize Toolbars"));
+  int y3 = 0, left = 0;
+  WaitUntil([&] { return (left = RedBorderX(Screen(shots, "border-cancelled"), y3)) == -1; },
+            testsupport::StateSeconds);
+  EXPECT_EQ(left, -1) << "no red border once customizing ended";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
@@ -397,24 +338,19 @@ TEST(OptionsGtk, DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCustomized) {
 
   const pid_t pid = Start({"-dss"});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty());
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t b");
-  std::string customize;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        customize = Output("xdotool search --onlyvisible --name '^Customize Toolbars$' | head -1");
-        return !customize.empty();
-      },
-      20))
-      << "Tools > Customize Toolbars shows no window";
-  Pause(1500);
+  SettledScreen(shots, "started");
+  Output("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
+  Output("xdotool key b");
+  const std::string customize = testsupport::WaitForDialog(pid, "Customize Toolbars");
+  ASSERT_FALSE(customize.empty()) << "Tools > Customize Toolbars shows no window";
+  const TPicture opened = SettledScreen(shots, "customize-opened");
   // The third row of the enabled toolbars, "Font", becomes the one customized.
   Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home Down Down");
-  Pause(1500);
-  const TPicture chosen = Screen(shots, "font-customized");
+  const TPicture chosen = testsupport::ScreenAfterChange(shots, "font-customized", opened);
   int right = 0, y = 0;
   ASSERT_TRUE(FirstComboBox(chosen, right, y)) << "no Font box on the customized toolbar";
   // Pressed on the box's right edge (its outer frame), dragged 40 pixels to
@@ -425,16 +361,21 @@ TEST(OptionsGtk, DraggingAComboBoxEdgeWidensTheBoxOnTheToolbarBeingCustomized) {
          std::to_string(grip + 40) + " " + std::to_string(y) + " sleep 0.5");
   Screen(shots, "box-edge-dragging");
   Output("xdotool mouseup 1");
-  Pause(1500);
-  const TPicture widened = Screen(shots, "font-box-widened");
+  // (The toolbars are rebuilt at idle.)
   int right2 = 0, y2 = 0;
-  ASSERT_TRUE(FirstComboBox(widened, right2, y2)) << "no Font box after the drag";
+  bool found = false;
+  WaitUntil(
+      [&] {
+        found = FirstComboBox(Screen(shots, "font-box-widened"), right2, y2);
+        return found && std::abs(right2 - (right + 40)) <= 3;
+      },
+      testsupport::StateSeconds);
+  ASSERT_TRUE(found) << "no Font box after the drag";
   EXPECT_NEAR(right2, right + 40, 3) << "the box is 40 pixels wider";
   // Cancel takes the box's width back.
   Output("xdotool windowfocus --sync " + customize + " key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Customize Toolbars$'").empty(); }, 10));
-  Pause(1500);
-  Screen(shots, "font-box-cancelled");
+  EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Customize Toolbars"));
+  SettledScreen(shots, "font-box-cancelled");
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }

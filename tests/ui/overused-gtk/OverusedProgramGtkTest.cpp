@@ -38,10 +38,6 @@ std::string Clipboard() { return Output("timeout 5 xclip -o -selection clipboard
 // takes the clipboard: its output must not hold the pipe open.
 void ClearClipboard() { Output("printf '' | xclip -selection clipboard -i >/dev/null 2>&1"); }
 
-std::string WaitForWindow(const std::string& Title) {
-  return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' | head -1");
-}
-
 void Keys(const std::string& Keys) { Output("xdotool key --delay 60 " + Keys); }
 void Type(const std::string& Text) { Output("xdotool type --delay 60 '" + Text + "'"); }
 
@@ -79,7 +75,7 @@ TEST(OverusedProgramGtk, NextSelectsBothPlacesAndTheListGoesToTheClipboard) {
   } end{pid};
   // The first-run question answered "later", its note closed.
   std::string failure;
-  const std::string main = testsupport::AnswerFirstRunQuestions(failure);
+  const std::string main = testsupport::AnswerFirstRunQuestions(pid, failure);
   ASSERT_FALSE(main.empty()) << failure;
   Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
 
@@ -90,38 +86,42 @@ TEST(OverusedProgramGtk, NextSelectsBothPlacesAndTheListGoesToTheClipboard) {
   // Tools, Overused Words by its access key (no other item of the menu,
   // enabled or not, shares it); the Repetitions page; Next (its default
   // button).
-  Keys("alt+t");
-  Pause(500);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+t"));
   Keys("o");
-  const std::string window = WaitForWindow("Overused Words");
+  const std::string window = testsupport::WaitForDialog(pid, "Overused Words");
   ASSERT_FALSE(window.empty()) << "no Overused Words window";
+  const testsupport::TPicture before = testsupport::SettledScreen(shots, "overused-start");
   Output("xdotool windowfocus --sync " + window + " key Return");
-  Pause(1500);
-  testsupport::Screen(shots, "overused-next");
+  bool selected = false;
+  testsupport::ScreenAfterChange(shots, "overused-next", before, testsupport::StateSeconds, &selected);
+  EXPECT_TRUE(selected) << "Next showed nothing";
   // Both places are selected: copying the selection gives the word twice.
   ClearClipboard();
   Output("xdotool windowfocus --sync " + main);
   Keys("ctrl+c");
-  std::string selected;
+  std::string copied;
   EXPECT_TRUE(Until([&] {
-    selected = Clipboard();
-    return !selected.empty();
+    copied = Clipboard();
+    return !copied.empty();
   }, 5000)) << "nothing was selected";
   std::size_t count = 0;
-  for (std::size_t at = selected.find("green"); at != std::string::npos; at = selected.find("green", at + 1)) ++count;
-  EXPECT_EQ(count, 2u) << selected;
-  EXPECT_EQ(selected.find("apples"), std::string::npos) << "only the two places, not the words between: " << selected;
+  for (std::size_t at = copied.find("green"); at != std::string::npos; at = copied.find("green", at + 1)) ++count;
+  EXPECT_EQ(count, 2u) << copied;
+  EXPECT_EQ(copied.find("apples"), std::string::npos) << "only the two places, not the words between: " << copied;
 
   // The Frequencies page (Ctrl+Tab in the window) lists the words; the
   // list's menu sends them to the clipboard.
+  const testsupport::TPicture repetitions = testsupport::SettledWindow(shots, "overused-repetitions", window);
   Output("xdotool windowfocus --sync " + window + " key ctrl+Tab");
-  Pause(1500);
-  testsupport::Screen(shots, "overused-frequencies");
+  bool turned = false;
+  testsupport::WindowAfterChange(shots, "overused-frequencies", window, repetitions, testsupport::StateSeconds,
+                                 &turned);
+  EXPECT_TRUE(turned) << "the page did not change";
   ClearClipboard();
   // The list sits at the left of the page: right-click its first item.
   const TGeometry g = GeometryOf(window);
-  Output("xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 70) + " click 3");
-  Pause(800);
+  EXPECT_TRUE(testsupport::CommandOpeningPopup(
+      pid, "xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 70) + " click 3"));
   testsupport::Screen(shots, "overused-list-menu");
   Keys("c");
   std::string list;

@@ -55,26 +55,26 @@ TEST(SpellingGtk, TheSpellcheckDialogCorrectsTheFirstMarkedWord) {
   ASSERT_EQ(WaitFor(counting, 60), 0) << testsupport::ReadFile(dir / "first-run.txt");
   const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
+  const testsupport::TPicture started = testsupport::SettledScreen(shots, "before");
 
   Output("xdotool windowfocus --sync " + window + " key F7");
-  const std::string dialog = Output("timeout 20 xdotool search --sync --onlyvisible --name 'Spellcheck - ' | head -1");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Spellcheck - .*");
   ASSERT_FALSE(dialog.empty()) << "the Spellcheck dialog did not open";
-  Output("import -window root " + (shots / "dialog.png").string());
+  const testsupport::TPicture first = testsupport::SettledWindow(shots, "dialog", dialog);
   // Change (the default button) takes the first suggestion; the next word
   // asks again, and Cancel ends the session there.
   Output("xdotool windowfocus --sync " + dialog + " key Return");
-  Pause(1500);
-  const std::string again = Output("timeout 10 xdotool search --sync --onlyvisible --name 'Spellcheck - ' | head -1");
-  ASSERT_FALSE(again.empty()) << "the dialog did not ask for the second word";
+  bool asked = false;
+  testsupport::WindowAfterChange(shots, "second-word", dialog, first, testsupport::StateSeconds, &asked);
+  const std::string again = testsupport::WaitForDialog(pid, "Spellcheck - .*");
+  ASSERT_TRUE(asked && !again.empty()) << "the dialog did not ask for the second word";
   Output("xdotool windowfocus --sync " + again + " key Escape");
-  Pause(1000);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Spellcheck - .*"));
 
-  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  Pause(1500);
+  EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
   const std::string saved = testsupport::ReadFile(doc);
   EXPECT_NE(saved.find("This is wrng"), std::string::npos) << saved;
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
@@ -95,24 +95,25 @@ TEST(SpellingGtk, TypedMisspellingsAreMarkedAndALearnedWordIsOffered) {
   SetStoredValue(config, "Edit", "Flags", "d:0000b5bf");
   const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  const int redBefore = RedPixels(testsupport::Screen(shots, "before"));
+  const testsupport::TPicture started = testsupport::SettledScreen(shots, "before");
+  const int redBefore = RedPixels(started);
   Output("xdotool windowfocus --sync " + window + " type --delay 80 'Thsi is wrng '");
-  Pause(1500);
-  const int redAfter = RedPixels(testsupport::Screen(shots, "marked"));
+  int redAfter = 0;
+  testsupport::WaitUntil([&] { return (redAfter = RedPixels(testsupport::Screen(shots, "marked"))) > redBefore + 20; },
+                         testsupport::StateSeconds);
   EXPECT_GT(redAfter, redBefore + 20) << "no red underlines under the typed misspellings";
 
   // "power" typed once is learned; "Pow" offers "Power", and Enter takes it.
   Output("xdotool windowfocus --sync " + window + " type --delay 80 'power Pow'");
+  // The offer comes once typing pauses, after a delay of the program's own:
+  // a fixed pause waits for it.
   Pause(1500);
   testsupport::Screen(shots, "completion");
   Output("xdotool windowfocus --sync " + window + " key Return");
-  Pause(1000);
-  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  Pause(1500);
+  EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
   const std::string saved = testsupport::ReadFile(doc);
   EXPECT_NE(saved.find("power Power"), std::string::npos) << saved;
   Output("xdotool windowfocus --sync " + window + " key alt+F4");

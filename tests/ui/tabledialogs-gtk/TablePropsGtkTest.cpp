@@ -51,45 +51,31 @@ TEST(TablePropsGtk, TheDialogCentresTheTable) {
   }
   const pid_t pid = Start({"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
+  testsupport::SettledScreen(shots, "started");
 
   Output("xdotool key ctrl+Home");
-  Pause(300);
-  Output("xdotool key alt+a");
-  Pause(800);
   // "Properties..." is the menu's first enabled item.
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+a"));
   Output("xdotool key Return");
-  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^Table Properties$' | head -1");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Table Properties");
   ASSERT_FALSE(dialog.empty()) << "no Table Properties dialog";
-  Pause(1500);
-  Screen(shots, "table-properties-table");
+  testsupport::SettledScreen(shots, "table-properties-table");
   // "Center" gets the focus and is pressed.
-  Output("xdotool key alt+c");
-  Pause(300);
-  Output("xdotool key space");
-  Pause(500);
+  Output("xdotool key alt+c space");
   // The Borders page: the fifth.
-  for (int i = 0; i < 4; ++i) {
-    Output("xdotool key ctrl+Tab");
-    Pause(300);
-  }
-  Pause(800);
-  Screen(shots, "table-properties-borders");
+  Output("xdotool key ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
+  testsupport::SettledScreen(shots, "table-properties-borders");
   Output("xdotool key Return");
-  Pause(1000);
-  Output("xdotool key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Table Properties"));
+  EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
 
   const std::string saved = ReadFile(doc);
   EXPECT_NE(saved.find("\\trqc"), std::string::npos) << saved;
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 
@@ -106,6 +92,8 @@ TWindowAt WindowPosition(const std::string& Window) {
   return at;
 }
 
+// (The pointer rests a moment before the click, as a hand's would: a
+// button or cell under it lights up first, and nothing says when.)
 void clickAt(int X, int Y) {
   Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y));
   Pause(200);
@@ -169,62 +157,59 @@ TEST(TablePropsGtk, WholeTableBordersFromTheMiddleRowReachEveryRow) {
   const pid_t pid = Start({"-dss", doc.string()});
   ASSERT_GT(pid, 0);
   TProgramGuard guard{pid};
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
+  testsupport::SettledScreen(shots, "started");
 
   // The caret in the middle row.
   Output("xdotool key ctrl+Home Down");
-  Pause(300);
-  Output("xdotool key alt+a");
-  Pause(800);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+a"));
   Output("xdotool key Return");
-  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^Table Properties$' | head -1");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Table Properties");
   ASSERT_FALSE(dialog.empty()) << "no Table Properties dialog";
-  Pause(1500);
-  for (int i = 0; i < 4; ++i) {  // the Borders page
-    Output("xdotool key ctrl+Tab");
-    Pause(300);
-  }
+  testsupport::SettledWindow(shots, "table-page", dialog);
+  Output("xdotool key ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");  // the Borders page
+  testsupport::SettledWindow(shots, "borders-page", dialog);
   // A box's access key drops its list down: "Modify borders of:" the whole
   // table (its last item); "3 pt" (the seventh width).
-  auto keys = [](const std::string& Keys) {
-    Output("xdotool key --delay 150 " + Keys);
-    Pause(500);
-  };
-  keys("alt+m");
-  keys("End Return");
-  keys("alt+w");
-  keys("Home Down Down Down Down Down Down Return");
+  ASSERT_TRUE(testsupport::PickFromPopup(pid, "alt+m", "End Return"));
+  ASSERT_TRUE(testsupport::PickFromPopup(pid, "alt+w", "Home Down Down Down Down Down Down Return"));
   // The colour box drops its palette down; blue is clicked in it.
-  keys("alt+c");
-  Pause(500);
-  const testsupport::TPicture palette = Screen(shots, "colour-palette");
+  int windows = 0;
+  testsupport::WaitUntil([&] { return (windows = testsupport::VisibleWindows(pid)) > 0; }, testsupport::StateSeconds);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+c"));
+  const testsupport::TPicture palette = testsupport::SettledScreen(shots, "colour-palette");
   const TWindowAt blue = FindBlock(palette, 0x0000FF);
   ASSERT_GE(blue.X, 0) << "no blue in the dropped-down palette";
   clickAt(blue.X, blue.Y);
-  Pause(600);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindows(pid) == windows; },
+                                     testsupport::StateSeconds))
+      << "the palette stayed";
   const TWindowAt at = WindowPosition(dialog);
-  const testsupport::TPicture before = Screen(shots, "whole-table-chosen");
+  const testsupport::TPicture before = testsupport::SettledScreen(shots, "whole-table-chosen");
   const TPreviewAt preview = FindPreview(before, at.X, at.Y, at.X + 420, at.Y + 360);
   ASSERT_GE(preview.X, 0) << "no border preview found";
   // "Set all borders": the fourth of the buttons centred 10 pixels below the
   // preview, 25 wide and one width apart.
   const int left = preview.X + (preview.Width - 7 * 25) / 2;
   clickAt(left + 3 * 50 + 12, preview.Y + preview.Height + 10 + 12);
-  Pause(800);
-  const testsupport::TPicture set = Screen(shots, "whole-table-borders-set");
   // The preview's sample table shows the blue lines, the inside ones too.
   int bluePixels = 0;
-  for (int y = preview.Y; y < preview.Y + preview.Height; ++y)
-    for (int x = preview.X; x < preview.X + preview.Width; ++x) bluePixels += set.At(x, y) == 0x0000FF;
+  testsupport::WaitUntil(
+      [&] {
+        const testsupport::TPicture set = Screen(shots, "whole-table-borders-set");
+        bluePixels = 0;
+        for (int y = preview.Y; y < preview.Y + preview.Height; ++y)
+          for (int x = preview.X; x < preview.X + preview.Width; ++x) bluePixels += set.At(x, y) == 0x0000FF;
+        return bluePixels > 4 * (preview.Width + preview.Height);
+      },
+      testsupport::StateSeconds);
   EXPECT_GT(bluePixels, 4 * (preview.Width + preview.Height)) << "the preview shows no blue lines";
   Output("xdotool key Return");
-  Pause(1200);
-  Screen(shots, "whole-table-document");
-  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Table Properties"));
+  testsupport::SettledScreen(shots, "whole-table-document");
+  EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
 
   // Every side of every cell: 3 pt (60 twips), single, in the blue of the colour table.
   const std::string saved = ReadFile(doc);
@@ -245,11 +230,8 @@ TEST(TablePropsGtk, WholeTableBordersFromTheMiddleRowReachEveryRow) {
     EXPECT_EQ(count, 9) << name << " in " << saved;
   }
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
   guard.Pid = -1;
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
@@ -263,22 +245,22 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   const pid_t pid = Start({"-dss", doc.string()});
   ASSERT_GT(pid, 0);
   TProgramGuard guard{pid};
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
+  testsupport::SettledScreen(shots, "started");
 
-  Output("xdotool key alt+a");
-  Pause(800);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+a"));
   Output("xdotool key i");
-  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^Insert Table$' | head -1");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Insert Table");
   ASSERT_FALSE(dialog.empty()) << "no Insert Table dialog";
-  Pause(1000);
+  testsupport::SettledWindow(shots, "insert-table", dialog);
   // "Default Properties" (8, 113, 140 x 22 in the dialog) drops its menu down; "Edit" is its first item.
   const TWindowAt at = WindowPosition(dialog);
-  clickAt(at.X + 8 + 70, at.Y + 113 + 11);
-  Pause(800);
-  Screen(shots, "default-properties-menu");
+  Output("xdotool mousemove " + std::to_string(at.X + 8 + 70) + " " + std::to_string(at.Y + 113 + 11));
+  Pause(200);
+  ASSERT_TRUE(testsupport::CommandOpeningPopup(pid, "xdotool click 1"));
+  testsupport::SettledScreen(shots, "default-properties-menu");
   Output("xdotool key Down Return");
   Pause(2000);
   // The template opens with its table, and a note tells how to go on.
@@ -300,10 +282,7 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   EXPECT_NE(ReadFile(saved).find("\\trowd"), std::string::npos);
   EXPECT_EQ(ReadFile(doc).find("\\trowd"), std::string::npos) << "no table was inserted into the document";
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
   guard.Pid = -1;
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 }  // namespace

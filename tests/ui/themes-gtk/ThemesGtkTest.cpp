@@ -32,24 +32,18 @@ struct TLook {
 
 struct TDialog {
   const char* Name;
-  const char* Keys;  // from the main window
+  // From the main window: each but the last opens a menu, the last the dialog.
+  std::vector<std::string> Keys;
 };
 
 const TDialog dialogs[] = {
-    {"font", "alt+o f"},
-    {"paragraph", "alt+o p"},
+    {"font", {"alt+o", "f"}},
+    {"paragraph", {"alt+o", "p"}},
     // "S&ettings..." shares its key with "&Envelopes...": the second press reaches it.
-    {"settings", "alt+t e e Return"},
+    {"settings", {"alt+t", "e e Return"}},
     // File > Backups > Backup Options: a track bar and up-down arrows.
-    {"backups", "alt+f k o"},
+    {"backups", {"alt+f", "k", "o"}},
 };
-
-// A window's picture, kept as Dir/Name.png.
-TPicture WindowPicture(const std::string& Window, const fs::path& Dir, const std::string& Name) {
-  const fs::path file = Dir / (Name + ".png");
-  Output("import -window " + Window + " " + file.string());
-  return ReadPng(file);
-}
 
 // A titled window of the program Pid on the screen other than Main; "" when none.
 std::string OtherWindow(pid_t Pid, const std::string& Main) {
@@ -96,26 +90,35 @@ std::map<std::string, TPicture> ShowDialogs(const TLook& Look, std::string& Fail
   }
   Output("xdotool windowfocus --sync " + main);
   SettledScreen(keep, "main");
+  // (A search that meets a window closing under it counts none: asked again.)
+  int mainWindows = 0;
+  WaitUntil([&] { return (mainWindows = VisibleWindows(pid)) > 0; }, StateSeconds);
   for (const TDialog& d : dialogs) {
     Output("xdotool windowfocus --sync " + main);
-    Output(std::string("xdotool key --delay 300 ") + d.Keys);
+    bool menus = true;
+    for (std::size_t k = 0; k + 1 < d.Keys.size() && menus; ++k) menus = KeysOpeningPopup(pid, d.Keys[k]);
+    if (!menus) {
+      Failure = std::string("no menu on the way to the ") + d.Name + " dialog";
+      break;
+    }
+    Output("xdotool key " + d.Keys.back());
     std::string dialog;
-    const bool opened = WaitUntil([&] { return !(dialog = OtherWindow(pid, main)).empty(); }, 20);
+    const bool opened = WaitUntil([&] { return !(dialog = OtherWindow(pid, main)).empty(); }, StateSeconds);
     if (!opened) {
       Failure = std::string("the ") + d.Name + " dialog did not open";
       break;
     }
-    // The menu that led there is gone once the dialog paints.
-    Pause(1500);
+    // The menus that led there have gone, and the dialog is done painting.
+    if (!WaitUntil([&] { return VisibleWindows(pid) == mainWindows + 1; }, StateSeconds)) {
+      Failure = std::string("the menus stayed over the ") + d.Name + " dialog";
+      break;
+    }
     dialog = OtherWindow(pid, main);
-    shots[d.Name] = WindowPicture(dialog, keep, d.Name);
+    shots[d.Name] = SettledWindow(keep, d.Name, dialog);
     Output("xdotool windowfocus --sync " + dialog + " key Escape");
-    WaitUntil([&] { return OtherWindow(pid, main).empty(); }, 20);
+    WaitUntil([&] { return OtherWindow(pid, main).empty(); }, StateSeconds);
   }
-  Output("xdotool windowfocus --sync " + main + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  WaitFor(pid, ExitSeconds);
+  if (CloseAnswering(pid, main) != 0 && Failure.empty()) Failure = "the program did not end";
   unsetenv("GTK_THEME");
   return shots;
 }
