@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<std::int32_t> widthsOf(const TLine* L) { return {L->ScreenWidths.begin(), L->ScreenWidths.end()}; }
+std::vector<std::int32_t> widthsOf(const TLine* L) { return {L->ScreenWidths().begin(), L->ScreenWidths().end()}; }
 
 // Text with special characters written as records: "\t" a tab, "~" an
 // optional hyphen, "|" a line break, "^" a page break, "@" U+1F600 as its two
@@ -303,10 +303,10 @@ TEST_F(LineLayout, ScreenMeasureAtFullZoomIsTheLayoutWidthInPixels) {
   TLine* l = par->GetLine(0);
   l->MeasureForScreen(Context);
   EXPECT_EQ(widthsOf(l), (std::vector<std::int32_t>{8, 16, 4, 4, 4, 8, 8}));
-  EXPECT_EQ(l->ScreenWidths.Left(), 0);
-  EXPECT_EQ(l->GetCharX(Context, 0), l->ScreenWidths.Left());
+  EXPECT_EQ(l->ScreenWidths().Left(), 0);
+  EXPECT_EQ(l->GetCharX(Context, 0), l->ScreenWidths().Left());
   EXPECT_EQ(l->GetCharX(Context, 2), 24);
-  EXPECT_EQ(l->ScreenWidths.Key(), (100 << 16) | 100);
+  EXPECT_EQ(l->ScreenWidths().Key(), (100 << 16) | 100);
 }
 
 TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
@@ -321,9 +321,9 @@ TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
     // Each tab's screen width reaches its stop and is never negative.
     const std::int32_t tabEnd = static_cast<std::int32_t>(static_cast<std::int64_t>(l->Positions()[10]) * zoom / 800);
     std::int32_t sum = 0;
-    for (std::int32_t i = 0; i < 10; ++i) sum += l->ScreenWidths[static_cast<size_t>(i)];
+    for (std::int32_t i = 0; i < 10; ++i) sum += l->ScreenWidths()[static_cast<size_t>(i)];
     EXPECT_EQ(sum, tabEnd) << zoom;
-    l->ScreenWidths.SetKey(StaleLayoutKey);
+    l->EditScreenWidths().SetKey(StaleLayoutKey);
     l->MeasureForScreen(Context);
     EXPECT_EQ(widthsOf(l), first) << zoom;
   }
@@ -356,12 +356,12 @@ TEST_F(LineLayout, ReleasedScreenWidthsAreMeasuredAgainAlike) {
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
   l->MeasureForScreen(Context);
   const std::vector<std::int32_t> widths = widthsOf(l);
-  const std::int32_t left = l->ScreenWidths.Left(), x = l->GetCharX(Context, 3);
+  const std::int32_t left = l->ScreenWidths().Left(), x = l->GetCharX(Context, 3);
   l->ReleaseScreenWidths();
-  EXPECT_TRUE(l->ScreenWidths.empty());
+  EXPECT_TRUE(l->ScreenWidths().empty());
   EXPECT_EQ(l->GetCharX(Context, 3), x);
   EXPECT_EQ(widthsOf(l), widths);
-  EXPECT_EQ(l->ScreenWidths.Left(), left);
+  EXPECT_EQ(l->ScreenWidths().Left(), left);
 }
 
 TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
