@@ -364,6 +364,51 @@ TEST_F(LineLayout, ReleasedScreenWidthsAreMeasuredAgainAlike) {
   EXPECT_EQ(l->ScreenWidths().Left(), left);
 }
 
+TEST_F(LineLayout, GivingUpTheScreenMeasureKeepsALinesOtherExtras) {
+  auto par = makePar("aW i-b\tcd");
+  LayoutParLines(Context, *par, 5000);
+  TLine* l = par->GetLine(0);
+  int noteStandIn = 0;
+  TField* const note = reinterpret_cast<TField*>(&noteStandIn);  // only compared, never read
+  l->SetLabelAscents(11, 12, 13);
+  l->SetNoteRefs(note, nullptr);
+  l->MeasureForScreen(Context);
+  l->ReleaseScreenWidths();
+  EXPECT_TRUE(l->ScreenWidths().empty());
+  EXPECT_EQ(l->LabelAscent(), 11);
+  EXPECT_EQ(l->LabelRawAscent(), 13);
+  EXPECT_EQ(l->LastFootnoteRef(), note);
+
+  // A line with nothing else gives its extras up with the measure.
+  auto plain = makePar("plain");
+  LayoutParLines(Context, *plain, 5000);
+  TLine* p = plain->GetLine(0);
+  p->MeasureForScreen(Context);
+  ASSERT_NE(p->Extras, nullptr);
+  p->ReleaseScreenWidths();
+  EXPECT_EQ(p->Extras, nullptr);
+}
+
+TEST_F(LineLayout, ALineTakenAgainFromThePoolHoldsNothingOfItsLastUse) {
+  TLine* l = AllocLine(nullptr);
+  int noteStandIn = 0;
+  l->SetLabelAscents(11, 12, 13);
+  l->SetNoteRefs(nullptr, reinterpret_cast<TField*>(&noteStandIn));
+  l->EditScreenWidths().assign(3, 7);
+  l->EditScreenWidths().SetKey((100 << 16) | 100);
+  l->EditScreenWidths().SetLeft(5);
+  ReleaseLine(l);
+  TLine* again = AllocLine(nullptr);
+  ASSERT_EQ(again, l);
+  EXPECT_EQ(again->LabelAscent(), 0);
+  EXPECT_EQ(again->LabelTextAscent(), 0);
+  EXPECT_EQ(again->LastEndnoteRef(), nullptr);
+  EXPECT_EQ(again->ScreenWidths().Key(), StaleLayoutKey);
+  EXPECT_EQ(again->ScreenWidths().Left(), 0);
+  EXPECT_TRUE(again->ScreenWidths().empty());
+  ReleaseLine(again);
+}
+
 TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
   auto par = makePar("abcd");
   LayoutParLines(Context, *par, 5000);
