@@ -54,10 +54,10 @@ struct TLineExtras {
 class TLine {
  public:
   TPar* Par = nullptr;
-  std::int32_t TextAscent = 0;
   std::int32_t StartFormat = 0;  // offset of the start format in the format table
   std::int32_t Width = 0;        // available width, layout units
   std::int32_t Ascent = 0, Descent = 0;
+  std::int32_t TextAscent = 0;
   std::int32_t RawAscent = 0;
   std::int32_t StreamPos = 0;
   std::int32_t StreamLen = 0;
