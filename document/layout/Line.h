@@ -74,7 +74,7 @@ class TLine {
   std::uint32_t Flags : 8 = 0;
   std::int32_t BoxIndex = 0;
   TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
-  std::unique_ptr<TLineExtras> Extras;  // nil while the line holds none of them
+  std::unique_ptr<TLineExtras> Extras;  // nil until the line first needs one of them
 
   // Positions()[i]: left edge of character i in layout units from the box's
   // left edge; Positions()[CharCount] is the right edge of the last one. A
