@@ -54,6 +54,15 @@
 // without hashing when it is the one found last: `qdoc paginate` of the
 // 1,000-page file 670 -> 582 million instructions (wall 0.24-0.25 s both at
 // a load average of 12-20); the 12,000-page RTF peak 203.4 -> 204.3 MB.
+// With a line in 88 bytes instead of 104 (its screen measure among the
+// extras of the few lines shown, its flags in one word with its index) and
+// boxes without the hit search's scratch fields (text boxes 168 -> 144
+// bytes, cells and tables 336 -> 312, pages 272 -> 248), beside the version
+// before in one sitting at a load average of about 20: the 12,000-page RTF
+// (37.3 MB) peak 204.6, 204.5 -> 194.2, 194.0 MB (`qdoc paginate` of it,
+// whole process: 225.5 -> 215.6 MB); the 1,000-page file 25.5 -> 24.5 MB;
+// `qdoc paginate` of the 1,000-page file 581.5 -> 580.7 million
+// instructions; page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -454,34 +454,37 @@ bool countBefore(TBox* Box, const TLine* Line, bool HeaderFooter, std::int32_t& 
   return false;
 }
 
+// Best: the box found so far, at BestLevel (the depth of the deepest box
+// around the point on its path) and BestDistance (how far the point lies
+// outside it, in pixels across plus down).
 void visitForHit(TBox* Box, std::int32_t X, std::int32_t Y, std::int32_t Depth, bool AnyBox, TStorySet Stories,
-                 std::int32_t Level, TBox*& Best, std::int32_t& BestLevel) {
+                 std::int32_t Level, TBox*& Best, std::int32_t& BestLevel, std::int32_t& BestDistance) {
   if (Box->Flags & bfMergeContent) return;
   if (Stories != 0 && skippedWithSubtree(Box, Stories)) return;
   const std::int32_t w = Box->PixelBounds.Width(), h = Box->PixelBounds.Height();
-  Box->HitDX = X < 0 ? -X : (X >= w ? X - (w - 1) : 0);
-  Box->HitDY = Y < 0 ? -Y : (Y >= h ? Y - (h - 1) : 0);
-  Box->HitDepth = Depth;
-  if (Box->HitDX == 0 && Box->HitDY == 0) Level = Depth;
+  const std::int32_t dx = X < 0 ? -X : (X >= w ? X - (w - 1) : 0);
+  const std::int32_t dy = Y < 0 ? -Y : (Y >= h ? Y - (h - 1) : 0);
+  if (dx == 0 && dy == 0) Level = Depth;
   if (AnyBox || Box->LineCount() > 0) {
     bool take = false;
-    if (Box->HitDX == 0 && Box->HitDY == 0)
+    if (dx == 0 && dy == 0)
       take = true;
     else if (!Best)
       take = true;
     else if (Level > BestLevel)
       take = true;
-    else if (Level == BestLevel && Box->HitDX + Box->HitDY <= Best->HitDX + Best->HitDY)
+    else if (Level == BestLevel && dx + dy <= BestDistance)
       take = true;
     if (take) {
       Best = Box;
       BestLevel = Level;
+      BestDistance = dx + dy;
     }
   }
   for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) {
     TBox* c = Box->Child(i);
     visitForHit(c, X - c->PixelBounds.Left, Y - c->PixelBounds.Top, Depth + 1, AnyBox, Stories, Level, Best,
-                BestLevel);
+                BestLevel, BestDistance);
   }
 }
 
@@ -497,17 +500,18 @@ std::int32_t TPage::GetLineNumber(const TLine* Line) {
 
 TBox* TBox::FindBoxWithin(std::int32_t X, std::int32_t Y, bool AnyBox, TStorySet Stories) {
   TBox* best = nullptr;
-  std::int32_t bestLevel = -1;
-  visitForHit(this, X, Y, 0, AnyBox, Stories, -1, best, bestLevel);
+  std::int32_t bestLevel = -1, bestDistance = 0;
+  visitForHit(this, X, Y, 0, AnyBox, Stories, -1, best, bestLevel, bestDistance);
   return best;
 }
 
 TBox* TPage::FindBoxAt(std::int32_t X, std::int32_t Y, bool AnyBox, TStorySet Stories) {
   TBox* best = nullptr;
-  std::int32_t bestLevel = -1;
+  std::int32_t bestLevel = -1, bestDistance = 0;
   for (std::int32_t i = ChildCount() - 1; i >= 0; --i) {
     TBox* c = Child(i);
-    visitForHit(c, X - c->PixelBounds.Left, Y - c->PixelBounds.Top, 0, AnyBox, Stories, -1, best, bestLevel);
+    visitForHit(c, X - c->PixelBounds.Left, Y - c->PixelBounds.Top, 0, AnyBox, Stories, -1, best, bestLevel,
+                bestDistance);
   }
   return best;
 }

@@ -68,22 +68,21 @@ class TBox : public TObject {
 
   TDoc* Doc = nullptr;
   std::uint8_t Kind = bxPlain;
+  std::uint8_t StoryKind = StoryNone;
+  std::uint16_t Flags = 0;
+  std::int32_t MaxHeight = UnlimitedHeight;
   TBox* Parent = nullptr;
   TPage* Page = nullptr;  // the root page; nil for a page
-  std::uint16_t Flags = 0;
-  std::uint8_t StoryKind = StoryNone;
   TList* Children = nullptr;  // of TBox, owned; nil until the first child (most boxes hold lines only)
   TList* Lines = nullptr;     // of TLine (owned by their paragraphs); nil until first needed
   TBoxRect Bounds;
   TBoxRect PixelBounds;
-  std::int32_t MaxHeight = UnlimitedHeight;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
   TBoxRect PixelMargins;
   std::int32_t RuleHeight = 0;
   std::int32_t ColumnIndex = -1;
   std::int32_t EndAllowance = 0;
   std::int32_t ContentHeight = 0;
-  std::int32_t HitDX = 0, HitDY = 0, HitDepth = 0;
   // Allocation stamp: boxes made after a page snapshot have a larger one.
   std::uint64_t Stamp = 0;
 

@@ -31,6 +31,9 @@
 
 namespace {
 
+// A long document holds half a million lines: keep them small.
+static_assert(sizeof(TLine) <= 88);
+
 constexpr std::int32_t initialLinePoolSlots = 32768;
 // Limits of format values read from a content stream.
 constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
@@ -562,7 +565,7 @@ void TLineBuilder::Run() {
   // The screen measure lays out the characters of a line already cut: it
   // keeps the line's hyphen at the end.
   L.Flags &= ~static_cast<std::uint32_t>(C.Zoom.ScreenMeasure ? lnRule : lnRule | lnHyphenated);
-  L.ScreenWidths.SetKey(StaleLayoutKey);
+  if (L.Extras) L.Extras->ScreenWidths.SetKey(StaleLayoutKey);
   growPositions(L.HeldPositions(), 80);
   L.HeldPositions()[0] = LineStart();
   OppFootnote = L.LastFootnoteRef();
@@ -1187,7 +1190,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   const std::int32_t hz = Context.Zoom.Horizontal > 0 ? Context.Zoom.Horizontal : 100;
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   const std::int32_t key = (hz << 16) | vz;
-  if (ScreenWidths.Key() == key && static_cast<std::int32_t>(ScreenWidths.size()) >= CharCount) return;
+  if (ScreenWidths().Key() == key && static_cast<std::int32_t>(ScreenWidths().size()) >= CharCount) return;
 
   // Lay the same characters out again with fonts at the zoomed size.
   const TLinePositions& Positions = this->Positions();
@@ -1199,6 +1202,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
       z[static_cast<size_t>(i)] = probe.positions_[static_cast<size_t>(i) + 1] - probe.positions_[static_cast<size_t>(i)];
   }
 
+  TScreenWidths& ScreenWidths = EditScreenWidths();
   ScreenWidths.assign(static_cast<size_t>(CharCount), 0);
   ScreenWidths.SetLeft(static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8));
   std::vector<std::uint8_t> widened(static_cast<size_t>(CharCount), 0);
@@ -1260,10 +1264,22 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   ScreenWidths.SetKey(key);
 }
 
-void TLine::ReleaseScreenWidths() { ScreenWidths.clear(); }
+const TScreenWidths TLine::noScreenWidths;
+
+TScreenWidths& TLine::EditScreenWidths() {
+  if (!Extras) Extras = std::make_unique<TLineExtras>();
+  return Extras->ScreenWidths;
+}
+
+void TLine::ReleaseScreenWidths() {
+  if (!Extras) return;
+  Extras->ScreenWidths.clear();
+  dropEmptyExtras();
+}
 
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   MeasureForScreen(Context);
+  const TScreenWidths& ScreenWidths = this->ScreenWidths();
   std::int64_t sum = 0;
   for (std::int32_t i = 0; i < Index && i < CharCount; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
@@ -1273,6 +1289,7 @@ std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
 
 std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   MeasureForScreen(Context);
+  const TScreenWidths& ScreenWidths = this->ScreenWidths();
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   std::int64_t sum = 0;
   const std::int32_t left = ScreenWidths.Left();
@@ -1312,10 +1329,16 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   if (pool.Count > 0) {
     line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
     --pool.Count;
-    TScreenWidths widths = std::move(line->ScreenWidths);
+    std::unique_ptr<TLineExtras> extras = std::move(line->Extras);
     *line = TLine();  // its positions' block goes: building takes the spare one
-    widths.Forget();  // the widths' block stays for the line's next measure
-    line->ScreenWidths = std::move(widths);
+    if (extras && !extras->ScreenWidths.empty()) {
+      // The widths' block stays for the line's next measure.
+      TScreenWidths widths = std::move(extras->ScreenWidths);
+      widths.Forget();
+      *extras = TLineExtras();
+      extras->ScreenWidths = std::move(widths);
+      line->Extras = std::move(extras);
+    }
   } else {
     line = newLine();
   }
@@ -1474,7 +1497,7 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
   do {
     TLine* line = AllocLine(&Par, &Context);
     line->Width = Width;
-    line->Index = Par.Lines->Count;
+    line->Index = std::min(Par.Lines->Count, MaxLineIndex);
     line->Build(Context, cursor);
     Par.Lines->Add(line);
     if (line->StreamLen == 0) break;  // nothing consumed: never loop

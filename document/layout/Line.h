@@ -27,28 +27,37 @@ struct TLayoutCursor {
 constexpr std::uint8_t lnHyphenated = 0x01, lnPainting = 0x02, lnFittedObject = 0x04, lnRule = 0x08,
                        lnFieldShading = 0x10, lnHighlight = 0x20, lnPositionsGivenUp = 0x40;
 
+// The largest TLine::Index.
+constexpr std::int32_t MaxLineIndex = (1 << 23) - 1;
+
 // What few lines hold, kept apart so that the many lines without it stay
-// small: a list label line's own metrics and the last note references that
-// end on a line.
+// small: the measure for the screen of a line that was shown, a list label
+// line's own metrics and the last note references that end on a line.
 struct TLineExtras {
+  // Zoomed pixels per character, with the zoom pair measured, the screen
+  // left edge in layout pixels at it and the painter's stamp
+  // (MeasureForScreen; empty for a line never shown).
+  TScreenWidths ScreenWidths;
   std::int32_t LabelAscent = 0, LabelTextAscent = 0, LabelRawAscent = 0;
   TField* LastFootnoteRef = nullptr;
   TField* LastEndnoteRef = nullptr;
+
+  // Nothing held: the line does as well without.
+  bool Empty() const {
+    return ScreenWidths.empty() && ScreenWidths.Key() == StaleLayoutKey && LabelAscent == 0 && LabelTextAscent == 0 &&
+           LabelRawAscent == 0 && !LastFootnoteRef && !LastEndnoteRef;
+  }
 };
 
 // Lines live in pools carved from blocks (never freed one by one), so a line
 // is no TObject: many of them, each without a virtual table pointer.
 class TLine {
  public:
-  std::int32_t TextAscent = 0;
-  // Zoomed pixels per character, with the zoom pair measured, the screen
-  // left edge in layout pixels at it and the painter's stamp
-  // (MeasureForScreen; empty for a line never shown).
-  TScreenWidths ScreenWidths;
   TPar* Par = nullptr;
   std::int32_t StartFormat = 0;  // offset of the start format in the format table
   std::int32_t Width = 0;        // available width, layout units
   std::int32_t Ascent = 0, Descent = 0;
+  std::int32_t TextAscent = 0;
   std::int32_t RawAscent = 0;
   std::int32_t StreamPos = 0;
   std::int32_t StreamLen = 0;
@@ -59,11 +68,13 @@ class TLine {
     std::int32_t CharCount = 0;  // characters on the line
     std::int32_t Length;         // the same count, under the name the model code reads
   };
-  std::uint8_t Flags = 0;  // here rather than last: it fills the room before Box
-  TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
-  std::int32_t Index = 0;
+  // The line's place in its paragraph's line list (at most MaxLineIndex: the
+  // lines past it all read that) and the ln flags, in one word.
+  std::int32_t Index : 24 = 0;
+  std::uint32_t Flags : 8 = 0;
   std::int32_t BoxIndex = 0;
-  std::unique_ptr<TLineExtras> Extras;  // nil while all of its fields would be 0
+  TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
+  std::unique_ptr<TLineExtras> Extras;  // nil until the line first needs one of them
 
   // Positions()[i]: left edge of character i in layout units from the box's
   // left edge; Positions()[CharCount] is the right edge of the last one. A
@@ -109,6 +120,11 @@ class TLine {
   bool ShowsListLabel() const;
   bool IsLastOfParagraph() const;
 
+  // The measure for the screen (TLineExtras::ScreenWidths); empty for a
+  // line never shown or one that gave it up.
+  const TScreenWidths& ScreenWidths() const { return Extras ? Extras->ScreenWidths : noScreenWidths; }
+  // The same, to change: the line's extras are made when it has none.
+  TScreenWidths& EditScreenWidths();
   // Screen widths and left edge for the context's zoom pair (cached per pair).
   void MeasureForScreen(TLayoutContext& Context);
   // Gives up the screen measure of a line far from the view; its next use
@@ -136,6 +152,12 @@ class TLine {
   // positions it gave up.
   void RemakePositions();
 
+  // The extras go when they hold nothing any more.
+  void dropEmptyExtras() {
+    if (Extras && Extras->Empty()) Extras.reset();
+  }
+
+  static const TScreenWidths noScreenWidths;
   TLinePositions positions_;
 };
 

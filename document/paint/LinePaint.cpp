@@ -99,7 +99,7 @@ std::int32_t TLinePainter::XOf(std::int32_t I) const {
 }
 
 std::int32_t TLinePainter::Width(std::int32_t I) const {
-  return I >= 0 && I < static_cast<std::int32_t>(L.ScreenWidths.size()) ? L.ScreenWidths[static_cast<size_t>(I)] : 0;
+  return I >= 0 && I < static_cast<std::int32_t>(L.ScreenWidths().size()) ? L.ScreenWidths()[static_cast<size_t>(I)] : 0;
 }
 
 std::int32_t TLinePainter::PaletteColor(int Index) const {
@@ -252,7 +252,7 @@ void TLinePainter::Paint() {
   C.FetchFormat(Cur, L.StartFormat);
   FontDirty = true;
   if (L.Flags & lnHighlight) PaintHighlights();
-  if (D.Fields && D.Fields->Count > 0 && ((L.Flags & lnFieldShading) || L.ScreenWidths.PaintStamp() != P.ChangeCounter) &&
+  if (D.Fields && D.Fields->Count > 0 && ((L.Flags & lnFieldShading) || L.ScreenWidths().PaintStamp() != P.ChangeCounter) &&
       !IsLabel && !Direct &&
       ((Options.View.FldShading == 2 && !D.PrintPreview) || (Options.View.FldShading == 1 && Specials)))
     ShadeFields();
@@ -320,7 +320,7 @@ void TLinePainter::Flush() {
     run.Wide = WideRun.data();
   else
     run.Bytes = Text.data() + RunStart;
-  run.Advances = L.ScreenWidths.data() + RunStart;
+  run.Advances = L.ScreenWidths().data() + RunStart;
   DrawRun(run);
   RunStart += RunLength;
   RunLength = 0;
@@ -349,7 +349,7 @@ void TLinePainter::DrawSingle(std::int32_t I, std::uint8_t Byte, bool UseMarkFon
   run.Length = 1;
   run.Bytes = &byte;
   run.Count = 1;
-  run.Advances = L.ScreenWidths.data() + I;
+  run.Advances = L.ScreenWidths().data() + I;
   DrawRun(run);
   if (colored) SetTextColor(DC, static_cast<COLORREF>(savedColor));
   if (Cur.Font != savedFont) {
@@ -479,7 +479,7 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
     FontDirty = true;
     SelectPaintFont();
   }
-  if ((L.Flags & lnHyphenated) && Run.First + Run.Length == L.CharCount && Run.Advances == L.ScreenWidths.data() + Run.First) {
+  if ((L.Flags & lnHyphenated) && Run.First + Run.Length == L.CharCount && Run.Advances == L.ScreenWidths().data() + Run.First) {
     SIZE size{};
     GetTextExtentPoint32A(DC, "-", 1, &size);
     TextOutA(DC, XOf(L.CharCount) + Dx - size.cx, CellTop() + Dy, "-", 1);
@@ -831,7 +831,7 @@ void TLinePainter::PaintHighlights() {
 
 void TLinePainter::ShadeFields() {
   L.Flags &= ~static_cast<std::uint32_t>(lnFieldShading);
-  L.ScreenWidths.SetPaintStamp(P.ChangeCounter);
+  L.EditScreenWidths().SetPaintStamp(P.ChangeCounter);
   D.UpdateFieldIndex();
   const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount;
   std::vector<TField*> meeting;

@@ -114,11 +114,11 @@ TEST_F(LiberationLayout, ScreenWidthsAtTwoZooms) {
     Context.Zoom.Vertical = Context.Zoom.Horizontal = zoom;
     l->MeasureForScreen(Context);
     std::int32_t s = 0;
-    for (std::int32_t w : l->ScreenWidths) s += w;
+    for (std::int32_t w : l->ScreenWidths()) s += w;
     sums.push_back(s);
   }
   EXPECT_EQ(sums, (std::vector<std::int32_t>{269, 403, 269}));
-  const std::vector<std::int32_t> start(l->ScreenWidths.begin(), l->ScreenWidths.begin() + 12);
+  const std::vector<std::int32_t> start(l->ScreenWidths().begin(), l->ScreenWidths().begin() + 12);
   EXPECT_EQ(start, (std::vector<std::int32_t>{9, 9, 7, 4, 8, 8, 4, 7, 8, 4, 8, 5}));
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<std::int32_t> widthsOf(const TLine* L) { return {L->ScreenWidths.begin(), L->ScreenWidths.end()}; }
+std::vector<std::int32_t> widthsOf(const TLine* L) { return {L->ScreenWidths().begin(), L->ScreenWidths().end()}; }
 
 // Text with special characters written as records: "\t" a tab, "~" an
 // optional hyphen, "|" a line break, "^" a page break, "@" U+1F600 as its two
@@ -303,10 +303,10 @@ TEST_F(LineLayout, ScreenMeasureAtFullZoomIsTheLayoutWidthInPixels) {
   TLine* l = par->GetLine(0);
   l->MeasureForScreen(Context);
   EXPECT_EQ(widthsOf(l), (std::vector<std::int32_t>{8, 16, 4, 4, 4, 8, 8}));
-  EXPECT_EQ(l->ScreenWidths.Left(), 0);
-  EXPECT_EQ(l->GetCharX(Context, 0), l->ScreenWidths.Left());
+  EXPECT_EQ(l->ScreenWidths().Left(), 0);
+  EXPECT_EQ(l->GetCharX(Context, 0), l->ScreenWidths().Left());
   EXPECT_EQ(l->GetCharX(Context, 2), 24);
-  EXPECT_EQ(l->ScreenWidths.Key(), (100 << 16) | 100);
+  EXPECT_EQ(l->ScreenWidths().Key(), (100 << 16) | 100);
 }
 
 TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
@@ -321,9 +321,9 @@ TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
     // Each tab's screen width reaches its stop and is never negative.
     const std::int32_t tabEnd = static_cast<std::int32_t>(static_cast<std::int64_t>(l->Positions()[10]) * zoom / 800);
     std::int32_t sum = 0;
-    for (std::int32_t i = 0; i < 10; ++i) sum += l->ScreenWidths[static_cast<size_t>(i)];
+    for (std::int32_t i = 0; i < 10; ++i) sum += l->ScreenWidths()[static_cast<size_t>(i)];
     EXPECT_EQ(sum, tabEnd) << zoom;
-    l->ScreenWidths.SetKey(StaleLayoutKey);
+    l->EditScreenWidths().SetKey(StaleLayoutKey);
     l->MeasureForScreen(Context);
     EXPECT_EQ(widthsOf(l), first) << zoom;
   }
@@ -356,12 +356,57 @@ TEST_F(LineLayout, ReleasedScreenWidthsAreMeasuredAgainAlike) {
   Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
   l->MeasureForScreen(Context);
   const std::vector<std::int32_t> widths = widthsOf(l);
-  const std::int32_t left = l->ScreenWidths.Left(), x = l->GetCharX(Context, 3);
+  const std::int32_t left = l->ScreenWidths().Left(), x = l->GetCharX(Context, 3);
   l->ReleaseScreenWidths();
-  EXPECT_TRUE(l->ScreenWidths.empty());
+  EXPECT_TRUE(l->ScreenWidths().empty());
   EXPECT_EQ(l->GetCharX(Context, 3), x);
   EXPECT_EQ(widthsOf(l), widths);
-  EXPECT_EQ(l->ScreenWidths.Left(), left);
+  EXPECT_EQ(l->ScreenWidths().Left(), left);
+}
+
+TEST_F(LineLayout, GivingUpTheScreenMeasureKeepsALinesOtherExtras) {
+  auto par = makePar("aW i-b\tcd");
+  LayoutParLines(Context, *par, 5000);
+  TLine* l = par->GetLine(0);
+  int noteStandIn = 0;
+  TField* const note = reinterpret_cast<TField*>(&noteStandIn);  // only compared, never read
+  l->SetLabelAscents(11, 12, 13);
+  l->SetNoteRefs(note, nullptr);
+  l->MeasureForScreen(Context);
+  l->ReleaseScreenWidths();
+  EXPECT_TRUE(l->ScreenWidths().empty());
+  EXPECT_EQ(l->LabelAscent(), 11);
+  EXPECT_EQ(l->LabelRawAscent(), 13);
+  EXPECT_EQ(l->LastFootnoteRef(), note);
+
+  // A line with nothing else gives its extras up with the measure.
+  auto plain = makePar("plain");
+  LayoutParLines(Context, *plain, 5000);
+  TLine* p = plain->GetLine(0);
+  p->MeasureForScreen(Context);
+  ASSERT_NE(p->Extras, nullptr);
+  p->ReleaseScreenWidths();
+  EXPECT_EQ(p->Extras, nullptr);
+}
+
+TEST_F(LineLayout, ALineTakenAgainFromThePoolHoldsNothingOfItsLastUse) {
+  TLine* l = AllocLine(nullptr);
+  int noteStandIn = 0;
+  l->SetLabelAscents(11, 12, 13);
+  l->SetNoteRefs(nullptr, reinterpret_cast<TField*>(&noteStandIn));
+  l->EditScreenWidths().assign(3, 7);
+  l->EditScreenWidths().SetKey((100 << 16) | 100);
+  l->EditScreenWidths().SetLeft(5);
+  ReleaseLine(l);
+  TLine* again = AllocLine(nullptr);
+  ASSERT_EQ(again, l);
+  EXPECT_EQ(again->LabelAscent(), 0);
+  EXPECT_EQ(again->LabelTextAscent(), 0);
+  EXPECT_EQ(again->LastEndnoteRef(), nullptr);
+  EXPECT_EQ(again->ScreenWidths().Key(), StaleLayoutKey);
+  EXPECT_EQ(again->ScreenWidths().Left(), 0);
+  EXPECT_TRUE(again->ScreenWidths().empty());
+  ReleaseLine(again);
 }
 
 TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {

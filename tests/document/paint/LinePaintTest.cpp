@@ -360,7 +360,7 @@ TEST_F(LinePaint, HyphensAndClipping) {
   l = Line();
   l->MeasureForScreen(Context);
   ASSERT_EQ(l->CharAt(l->CharCount - 1), scOptionalHyphen);
-  ASSERT_GT(l->ScreenWidths[static_cast<size_t>(l->CharCount) - 1], 0);
+  ASSERT_GT(l->ScreenWidths()[static_cast<size_t>(l->CharCount) - 1], 0);
   Paint(l);
   EXPECT_GT(ink(XOf(l, l->CharCount - 1), XOf(l, l->CharCount)), 0);
 
@@ -372,7 +372,7 @@ TEST_F(LinePaint, HyphensAndClipping) {
   l->MeasureForScreen(Context);
   const std::int32_t before = ink(XOf(l, 5), XOf(l, 5) + 10);
   l->Flags |= lnHyphenated;
-  l->ScreenWidths[4] += 6;
+  l->EditScreenWidths()[4] += 6;
   Paint(l);
   EXPECT_EQ(before, 0);
   EXPECT_GT(ink(XOf(l, 5) - 6, XOf(l, 5)), 0);
