@@ -69,9 +69,22 @@ class WindowsGtk : public ::testing::Test {
     }
   }
 
-  void Keys(const std::string& Window, const std::string& Keys) {
-    Output("xdotool windowfocus --sync " + Window + " key --delay 150 " + Keys);
-    Pause(1500);
+  // Keys to Window, then the screen once they have changed it and it is
+  // done painting. A menu opened by the first of them (Alt+W) has closed
+  // again before that.
+  TPicture AfterKeys(pid_t Pid, const std::string& Window, const std::string& Keys, const TPicture& Before,
+                     const std::string& Name) {
+    Output("xdotool windowfocus --sync " + Window);
+    const std::size_t space = Keys.find(' ');
+    if (space != std::string::npos) {
+      EXPECT_TRUE(PickFromPopup(Pid, Keys.substr(0, space), Keys.substr(space + 1))) << Keys;
+    } else {
+      Output("xdotool key " + Keys);
+    }
+    bool changed = false;
+    TPicture after = ScreenAfterChange(Shots, Name, Before, StateSeconds, &changed);
+    EXPECT_TRUE(changed) << Keys << " changed nothing on the screen";
+    return after;
   }
 
   fs::path Dir, Shots;
@@ -89,36 +102,35 @@ TEST_F(WindowsGtk, FullScreenGivesThePlacesBackAndTheWindowMenuTilesAndCascades)
   args.insert(args.end(), Files.begin(), Files.end());
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, args, (Dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(3000);
   // Right of the caption texts, left of their buttons: the Control Board on
   // the left moves the windows' captions right.
   constexpr int column = 1080;
 
   // The three windows open cascaded.
-  const std::vector<int> opened = CaptionTops(Screen(Shots, "opened"), column);
+  const TPicture openedScreen = SettledScreen(Shots, "opened");
+  const std::vector<int> opened = CaptionTops(openedScreen, column);
   ASSERT_EQ(opened.size(), 3u) << Describe(opened);
 
   // Full screen: the active window fills the screen, no caption shows.
-  Keys(window, "F9");
-  const std::vector<int> full = CaptionTops(Screen(Shots, "full-screen"), column);
+  const TPicture fullScreen = AfterKeys(pid, window, "F9", openedScreen, "full-screen");
+  const std::vector<int> full = CaptionTops(fullScreen, column);
   EXPECT_TRUE(full.empty()) << Describe(full);
-  Keys(window, "F9");
-  const std::vector<int> back = CaptionTops(Screen(Shots, "full-screen-off"), column);
+  const TPicture backScreen = AfterKeys(pid, window, "F9", fullScreen, "full-screen-off");
+  const std::vector<int> back = CaptionTops(backScreen, column);
   EXPECT_EQ(back, opened) << Describe(back);
 
   // Window, Tile Horizontally: one above the other, each a third of the height.
-  Keys(window, "alt+w h");
-  const std::vector<int> tiled = CaptionTops(Screen(Shots, "tiled"), column);
+  const TPicture tiledScreen = AfterKeys(pid, window, "alt+w h", backScreen, "tiled");
+  const std::vector<int> tiled = CaptionTops(tiledScreen, column);
   ASSERT_EQ(tiled.size(), 3u) << Describe(tiled);
   EXPECT_GT(tiled[1] - tiled[0], 200);
   EXPECT_GT(tiled[2] - tiled[1], 200);
 
   // Window, Cascade: overlapping, each a caption's height below the last.
-  Keys(window, "alt+w c");
-  const std::vector<int> cascaded = CaptionTops(Screen(Shots, "cascaded"), column);
+  const std::vector<int> cascaded = CaptionTops(AfterKeys(pid, window, "alt+w c", tiledScreen, "cascaded"), column);
   ASSERT_EQ(cascaded.size(), 3u) << Describe(cascaded);
   EXPECT_LT(cascaded[1] - cascaded[0], 40);
   EXPECT_LT(cascaded[2] - cascaded[1], 40);
