@@ -487,4 +487,19 @@ inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::v
   return run;
 }
 
+// ---- For the window, symbol and index tests under X: a step whose result
+// the next step does not need painted in full only waits for the change.
+
+// Waits until Window (or the whole screen, "root") differs from Before by
+// more than a caret, without waiting for it to settle; the picture then,
+// kept as Dir/Name.png. False in Changed when it stayed the same.
+inline TPicture ChangedWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              const TPicture& Before, bool* Changed = nullptr, int Seconds = StateSeconds) {
+  TPicture now;
+  const bool changed =
+      WaitUntil([&] { return !Difference(Before, now = Screen(Dir, Name, Window)).OnlyCaret(); }, Seconds);
+  if (Changed) *Changed = changed;
+  return now;
+}
+
 }  // namespace testsupport
