@@ -502,4 +502,19 @@ inline TPicture ChangedWindow(const std::filesystem::path& Dir, const std::strin
   return now;
 }
 
+// Window once it has painted something and is done painting: a window just
+// mapped shows one colour for a while (for seconds in the sanitizer build),
+// and a picture of it that stays the same is not yet a painted one.
+inline TPicture PaintedWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              int Seconds = StateSeconds) {
+  WaitUntil(
+      [&] {
+        const TPicture now = Screen(Dir, Name, Window);
+        return std::any_of(now.Pixels.begin(), now.Pixels.end(),
+                           [&](std::uint32_t Pixel) { return Pixel != now.Pixels.front(); });
+      },
+      Seconds);
+  return SettledWindow(Dir, Name, Window, Seconds);
+}
+
 }  // namespace testsupport

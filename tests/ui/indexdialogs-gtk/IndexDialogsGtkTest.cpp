@@ -53,7 +53,7 @@ TEST(IndexDialogsGtk, MarkAnEntryAndBuildTheIndex) {
   const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  SettledScreen(shots, "opened");
+  testsupport::PaintedWindow(shots, "opened", window);
 
   // The caret is on "Parrots": Insert > Index > New Index Entry..., "Mark".
   ASSERT_TRUE(KeysOpeningPopup(pid, "alt+i"));

@@ -59,7 +59,7 @@ TSymbolsOpen OpenSymbols(const fs::path& Dir, const fs::path& Shots) {
   run.Window = testsupport::WaitForWindow(run.Pid, "Quillora Word Processor.*");
   if (run.Window.empty()) return run;
   Output("xdotool windowfocus --sync " + run.Window);
-  SettledScreen(Shots, "started");
+  testsupport::PaintedWindow(Shots, "started", run.Window);
   if (!testsupport::KeysOpeningPopup(run.Pid, "alt+i")) return run;
   Output("xdotool key s");
   run.Symbols = testsupport::WaitForWindow(run.Pid, "Symbols & Characters");

@@ -61,7 +61,7 @@ bool Above(const std::string& Upper, const std::string& Lower) {
 // names the file it shows after the program's name.
 std::string Showing(const std::string& FileName) { return ".*" + FileName + ".*"; }
 
-constexpr const char* MainTitle = "Quillora Word Processor.*";
+const std::string MainTitle = "Quillora Word Processor.*";
 
 class OwnedWindowsGtk : public ::testing::Test {
  protected:
@@ -145,7 +145,7 @@ class OwnedWindowsGtk : public ::testing::Test {
       ASSERT_GT(again, 0);
       const std::string window = WaitForWindow(again, MainTitle);
       ASSERT_FALSE(window.empty());
-      SettledScreen(Shots, Name + "-again");
+      PaintedWindow(Shots, Name + "-again", window);
       EXPECT_TRUE(WindowOf(again, "Confirm").empty()) << "the first-run question came back";
       Keys(window, "alt+F4");
       EXPECT_EQ(WaitFor(again, 30), 0) << ReadFile(Dir / (Name + "-again.txt"));
@@ -181,15 +181,15 @@ TEST_F(OwnedWindowsGtk, AltF4WithTwoChangedDocumentsAsksTwiceOnTop) {
   args.insert(args.end(), files.begin(), files.end());
   const pid_t pid = Start(args, "two.txt");
   ASSERT_GT(pid, 0);
-  const std::string main = WaitForWindow(pid, MainTitle);
-  ASSERT_FALSE(main.empty());
-  const TPicture opened = SettledScreen(Shots, "two-opened");
-  // A change in each: the active one, then the other (Ctrl+F6), each shown
-  // before the next key.
+  // The main window names the active document: the last one opened, then
+  // after Ctrl+F6 the other.
+  const std::string main = WaitForWindow(pid, MainTitle + Showing("two.rtf"));
+  ASSERT_FALSE(main.empty()) << "two.rtf did not open";
+  PaintedWindow(Shots, "two-opened", main);
+  // A change in each: the active one, then the other.
   Keys(main, "x ctrl+F6");
-  bool changed = false;
-  const TPicture other = ScreenAfterChange(Shots, "two-other", opened, StateSeconds, &changed);
-  ASSERT_TRUE(changed) << "x and Ctrl+F6 changed nothing";
+  ASSERT_FALSE(WaitForWindow(pid, MainTitle + Showing("one.rtf")).empty()) << "Ctrl+F6 did not show one.rtf";
+  const TPicture other = SettledScreen(Shots, "two-other");
   Keys(main, "y");
   ASSERT_TRUE(WaitUntil([&] { return !Difference(other, Screen(Shots, "two-changed")).OnlyCaret(); }, StateSeconds))
       << "y changed nothing";
@@ -217,7 +217,7 @@ TEST_F(OwnedWindowsGtk, AStartOnAnotherDisplayRunsThereAndOneOnTheSameHandsItsFi
   ASSERT_GT(running, 0);
   const std::string main = WaitForWindow(running, MainTitle);
   ASSERT_FALSE(main.empty());
-  SettledScreen(Shots, "displays-running");
+  PaintedWindow(Shots, "displays-running", main);
 
   // Another X server: a start there opens a window of its own.
   const fs::path displayFile = Dir / "display";
@@ -259,7 +259,7 @@ TEST_F(OwnedWindowsGtk, SaveAsUnderTheDocxTypeWithAnRtfNameWritesRtf) {
   ASSERT_GT(pid, 0);
   const std::string main = WaitForWindow(pid, MainTitle);
   ASSERT_FALSE(main.empty());
-  SettledScreen(Shots, "save-opened");
+  PaintedWindow(Shots, "save-opened", main);
   Keys(main, "H i");
   // The type list at the bottom right of a chooser of 1280 x 1024: RTF, DOC,
   // DOCX, ... On a busy screen the list may miss the click: tried again.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,11 @@ class WindowsGtk : public ::testing::Test {
     }
   }
 
-  // Keys to Window, then the screen once they have changed it and it is
-  // done painting. A menu opened by the first of them (Alt+W) has closed
-  // again before that.
-  TPicture AfterKeys(pid_t Pid, const std::string& Window, const std::string& Keys, const TPicture& Before,
-                     const std::string& Name) {
+  // Keys to Window, then the caption bars in column X once they are as
+  // Done wants them (a menu opened by the first key, Alt+W, has closed
+  // before that); as they were last when they never are.
+  std::vector<int> AfterKeys(pid_t Pid, const std::string& Window, const std::string& Keys, int X,
+                             const std::function<bool(const std::vector<int>&)>& Done, const std::string& Name) {
     Output("xdotool windowfocus --sync " + Window);
     const std::size_t space = Keys.find(' ');
     if (space != std::string::npos) {
@@ -81,10 +82,9 @@ class WindowsGtk : public ::testing::Test {
     } else {
       Output("xdotool key " + Keys);
     }
-    bool changed = false;
-    TPicture after = ScreenAfterChange(Shots, Name, Before, StateSeconds, &changed);
-    EXPECT_TRUE(changed) << Keys << " changed nothing on the screen";
-    return after;
+    std::vector<int> tops;
+    WaitUntil([&] { return Done(tops = CaptionTops(Screen(Shots, Name), X)); }, StateSeconds);
+    return tops;
   }
 
   fs::path Dir, Shots;
@@ -110,27 +110,36 @@ TEST_F(WindowsGtk, FullScreenGivesThePlacesBackAndTheWindowMenuTilesAndCascades)
   constexpr int column = 1080;
 
   // The three windows open cascaded.
-  const TPicture openedScreen = SettledScreen(Shots, "opened");
+  PaintedWindow(Shots, "opened-window", window);
+  const TPicture openedScreen = Screen(Shots, "opened");
   const std::vector<int> opened = CaptionTops(openedScreen, column);
   ASSERT_EQ(opened.size(), 3u) << Describe(opened);
+  // Each step is awaited until its captions show what it is to do, and
+  // then judged on that picture.
+  auto three = [](const std::vector<int>& Tops, bool Apart) {
+    return Tops.size() == 3 && (Apart ? Tops[1] - Tops[0] > 200 && Tops[2] - Tops[1] > 200
+                                      : Tops[1] - Tops[0] < 40 && Tops[2] - Tops[1] < 40);
+  };
 
-  // Full screen: the active window fills the screen, no caption shows.
-  const TPicture fullScreen = AfterKeys(pid, window, "F9", openedScreen, "full-screen");
-  const std::vector<int> full = CaptionTops(fullScreen, column);
+  // Full screen: the active window fills the screen, no caption shows (a
+  // screen on its way there shows none either: judged once it is done).
+  AfterKeys(pid, window, "F9", column, [](const std::vector<int>& Tops) { return Tops.empty(); }, "full-screen");
+  const std::vector<int> full = CaptionTops(SettledScreen(Shots, "full-screen"), column);
   EXPECT_TRUE(full.empty()) << Describe(full);
-  const TPicture backScreen = AfterKeys(pid, window, "F9", fullScreen, "full-screen-off");
-  const std::vector<int> back = CaptionTops(backScreen, column);
+  const std::vector<int> back = AfterKeys(
+      pid, window, "F9", column, [&](const std::vector<int>& Tops) { return Tops == opened; }, "full-screen-off");
   EXPECT_EQ(back, opened) << Describe(back);
 
   // Window, Tile Horizontally: one above the other, each a third of the height.
-  const TPicture tiledScreen = AfterKeys(pid, window, "alt+w h", backScreen, "tiled");
-  const std::vector<int> tiled = CaptionTops(tiledScreen, column);
+  const std::vector<int> tiled = AfterKeys(
+      pid, window, "alt+w h", column, [&](const std::vector<int>& Tops) { return three(Tops, true); }, "tiled");
   ASSERT_EQ(tiled.size(), 3u) << Describe(tiled);
   EXPECT_GT(tiled[1] - tiled[0], 200);
   EXPECT_GT(tiled[2] - tiled[1], 200);
 
   // Window, Cascade: overlapping, each a caption's height below the last.
-  const std::vector<int> cascaded = CaptionTops(AfterKeys(pid, window, "alt+w c", tiledScreen, "cascaded"), column);
+  const std::vector<int> cascaded = AfterKeys(
+      pid, window, "alt+w c", column, [&](const std::vector<int>& Tops) { return three(Tops, false); }, "cascaded");
   ASSERT_EQ(cascaded.size(), 3u) << Describe(cascaded);
   EXPECT_LT(cascaded[1] - cascaded[0], 40);
   EXPECT_LT(cascaded[2] - cascaded[1], 40);
