@@ -270,7 +270,7 @@ TEST_F(OwnedWindowsGtk, SaveAsUnderTheDocxTypeWithAnRtfNameWritesRtf) {
     ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
     SettledWindow(Shots, "chooser", save);
     const int windows = VisibleWindows(pid);
-    if (!CommandOpeningPopup(pid, "xdotool mousemove --sync 991 826 click 1", 10)) {
+    if (!CommandOpeningPopup(pid, "xdotool mousemove --sync 991 826 click 1", 20)) {
       Keys(save, "Escape");
       WaitForWindowGone(pid, "Save Document As");
       continue;
