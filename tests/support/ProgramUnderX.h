@@ -487,8 +487,9 @@ inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::v
   return run;
 }
 
-// ---- For the window, symbol and index tests under X: a step whose result
-// the next step does not need painted in full only waits for the change.
+// ---- For the window, symbol, index and file chooser tests under X: a
+// step whose result the next step does not need painted in full waits for
+// the change alone; a window just shown waits until it has painted.
 
 // Waits until Window (or the whole screen, "root") differs from Before by
 // more than a caret, without waiting for it to settle; the picture then,
