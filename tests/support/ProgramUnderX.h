@@ -487,4 +487,35 @@ inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::v
   return run;
 }
 
+// ---- For the window, symbol, index and file chooser tests under X: a
+// step whose result the next step does not need painted in full waits for
+// the change alone; a window just shown waits until it has painted.
+
+// Waits until Window (or the whole screen, "root") differs from Before by
+// more than a caret, without waiting for it to settle; the picture then,
+// kept as Dir/Name.png. False in Changed when it stayed the same.
+inline TPicture ChangedWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              const TPicture& Before, bool* Changed = nullptr, int Seconds = StateSeconds) {
+  TPicture now;
+  const bool changed =
+      WaitUntil([&] { return !Difference(Before, now = Screen(Dir, Name, Window)).OnlyCaret(); }, Seconds);
+  if (Changed) *Changed = changed;
+  return now;
+}
+
+// Window once it has painted something and is done painting: a window just
+// mapped shows one colour for a while (for seconds in the sanitizer build),
+// and a picture of it that stays the same is not yet a painted one.
+inline TPicture PaintedWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              int Seconds = StateSeconds) {
+  WaitUntil(
+      [&] {
+        const TPicture now = Screen(Dir, Name, Window);
+        return std::any_of(now.Pixels.begin(), now.Pixels.end(),
+                           [&](std::uint32_t Pixel) { return Pixel != now.Pixels.front(); });
+      },
+      Seconds);
+  return SettledWindow(Dir, Name, Window, Seconds);
+}
+
 }  // namespace testsupport
