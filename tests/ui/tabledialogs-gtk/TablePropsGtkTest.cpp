@@ -258,26 +258,34 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   // "Default Properties" (8, 113, 140 x 22 in the dialog) drops its menu down; "Edit" is its first item.
   const TWindowAt at = WindowPosition(dialog);
   Output("xdotool mousemove " + std::to_string(at.X + 8 + 70) + " " + std::to_string(at.Y + 113 + 11));
-  Pause(200);
+  Pause(200);  // the pointer rests before the click (see clickAt)
   ASSERT_TRUE(testsupport::CommandOpeningPopup(pid, "xdotool click 1"));
   testsupport::SettledScreen(shots, "default-properties-menu");
   Output("xdotool key Down Return");
-  Pause(2000);
   // The template opens with its table, and a note tells how to go on.
-  Screen(shots, "template-opened");
+  ASSERT_FALSE(testsupport::WaitForDialog(pid, "Information").empty()) << "no note on the template";
+  testsupport::SettledScreen(shots, "template-opened");
   Output("xdotool key Return");
-  Pause(1000);
-  Screen(shots, "template");
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
+  testsupport::SettledScreen(shots, "template");
   // Saved (a new template is offered under its name), it holds its table;
   // the document got none.
-  Output("xdotool key ctrl+s");
-  Pause(1500);
-  Screen(shots, "template-save-as");
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  const std::string saveAs = testsupport::WaitForDialog(pid, "Save Document As");
+  ASSERT_FALSE(saveAs.empty()) << "no Save As dialog for the template";
+  testsupport::SettledWindow(shots, "template-save-as", saveAs);
   Output("xdotool key Return");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Save Document As"));
   fs::path saved;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.path().filename() == "Default Table.rtf") saved = entry.path();
+  testsupport::WaitUntil(
+      [&] {
+        // (Files come and go in the home while the program saves.)
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+          if (it->path().filename() == "Default Table.rtf") saved = it->path();
+        return !saved.empty() && ReadFile(saved).find("\\trowd") != std::string::npos;
+      },
+      testsupport::StateSeconds);
   ASSERT_FALSE(saved.empty()) << "the template was not saved";
   EXPECT_NE(ReadFile(saved).find("\\trowd"), std::string::npos);
   EXPECT_EQ(ReadFile(doc).find("\\trowd"), std::string::npos) << "no table was inserted into the document";
