@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 using testsupport::Output;
 using testsupport::Pause;
-using testsupport::Screen;
 using testsupport::TPicture;
 using testsupport::WaitFor;
 
@@ -74,10 +73,13 @@ TEST(StatusBarGtk, AClickOnTheZoomTrackZoomsOut) {
   Output("xdotool mousemove " + std::to_string(thumb.x - 40) + " " + std::to_string(thumb.y));
   Pause(200);
   Output("xdotool click 1");
-  testsupport::WaitUntil([&] { return FindThumb(Screen(shots, "zoomed")).x < thumb.x - 30; },
-                         testsupport::StateSeconds);
-  const TPicture after = testsupport::SettledScreen(shots, "zoomed");
+  const TPicture after =
+      testsupport::ScreenWhen(shots, "zoomed", [&](const TPicture& P) {
+        const TSpot at = FindThumb(P);
+        return at.x >= 0 && at.x < thumb.x - 30;
+      });
   const TSpot moved = FindThumb(after);
+  EXPECT_GE(moved.x, 0) << "the thumb is drawn after the click";
   EXPECT_LT(moved.x, thumb.x - 30) << "the thumb follows the click";
   EXPECT_GT(Differing(before, after, 0, thumb.y - 20), 5000) << "the document is drawn at the new zoom";
 
