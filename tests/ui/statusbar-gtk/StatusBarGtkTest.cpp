@@ -62,7 +62,8 @@ TEST(StatusBarGtk, AClickOnTheZoomTrackZoomsOut) {
   Output("xdotool mousemove 640 500");
   Output("xdotool windowfocus --sync " + window);
 
-  const TPicture before = testsupport::SettledScreen(shots, "bar");
+  // The status bar may be painted last.
+  const TPicture before = testsupport::ScreenWhen(shots, "bar", [](const TPicture& P) { return FindThumb(P).x >= 0; });
   ASSERT_GT(before.Width, 0);
   const TSpot thumb = FindThumb(before);
   ASSERT_GT(thumb.x, before.Width / 2) << "the zoom slider's thumb at the right of the status bar";

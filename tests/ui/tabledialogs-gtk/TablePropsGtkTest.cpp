@@ -62,14 +62,19 @@ TEST(TablePropsGtk, TheDialogCentresTheTable) {
   Output("xdotool key Return");
   const std::string dialog = testsupport::WaitForDialog(pid, "Table Properties");
   ASSERT_FALSE(dialog.empty()) << "no Table Properties dialog";
-  testsupport::SettledScreen(shots, "table-properties-table");
-  // "Center" gets the focus and is pressed.
-  Output("xdotool key alt+c space");
+  const testsupport::TPicture tablePage = testsupport::SettledWindow(shots, "table-properties-table", dialog);
+  // "Center" gets the focus and is pressed. The focus can move after keys
+  // that follow the access key (a busy program): space waits until it has.
+  Output("xdotool key alt+c");
+  testsupport::WindowAfterChange(shots, "table-properties-center", dialog, tablePage);
+  Output("xdotool key space");
   // The Borders page: the fifth.
   Output("xdotool key ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
   testsupport::SettledScreen(shots, "table-properties-borders");
   Output("xdotool key Return");
-  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Table Properties"));
+  const bool closed = testsupport::WaitForWindowGone(pid, "Table Properties");
+  if (!closed) Screen(shots, "table-properties-stayed");
+  ASSERT_TRUE(closed) << "the dialog stayed after Enter (see table-properties-stayed.png)";
   EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
 
   const std::string saved = ReadFile(doc);

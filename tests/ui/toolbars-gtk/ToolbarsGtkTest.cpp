@@ -321,8 +321,9 @@ TEST(ToolbarsGtk, TheBulletedListToolbarFollowsTheCaret) {
   RunProgram(
       "toolbars-gtk-bulleted",
       [](pid_t, const std::string &window, int, int, const fs::path &dir) {
+        // (The pointer moves within the document: nothing on the screen changes.)
         mouseTo(640, 900);
-        const TPicture inList = testsupport::SettledScreen(dir, "in-list");
+        const TPicture inList = Screen(dir, "in-list");
         const TBandRows band = BandOf(inList);
         ASSERT_GT(band.Top, 0);
         EXPECT_GT(ContextPixels(inList, band), 300) << "the Bulleted List toolbar is shown";
@@ -345,8 +346,9 @@ TEST(ToolbarsGtk, TheBulletedListToolbarFollowsTheCaret) {
 // next letter goes into the document.
 TEST(ToolbarsGtk, KeysSentToTheMainWindowBehindAModalDialogDoNotEditTheDocument) {
   RunProgram("toolbars-gtk-modal-keys", [](pid_t pid, const std::string &window, int, int, const fs::path &dir) {
+    // (The pointer moves within the document: nothing on the screen changes.)
     mouseTo(640, 900);
-    const TPicture before = testsupport::SettledScreen(dir, "before");
+    const TPicture before = Screen(dir, "before");
     const TBandRows band = BandOf(before);
     ASSERT_GT(band.Top, 0);
     Output("xdotool windowfocus --sync " + window + " key ctrl+o");
