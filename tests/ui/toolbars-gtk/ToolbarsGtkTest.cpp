@@ -77,6 +77,26 @@ TBandRows FindBand(const TPicture &P) {
   return b;
 }
 
+// Whether the band's toolbars have their buttons drawn.
+bool BandDrawn(const TPicture &P) {
+  const TBandRows band = FindBand(P);
+  if (band.Top <= 0 || band.Bottom <= band.Top) return false;
+  int drawn = 0;
+  for (int y = band.Top; y < band.Bottom; ++y)
+    for (int x = 0; x < std::min(700, P.Width); ++x) drawn += P.At(x, y) != 0xFFFFFF;
+  return drawn > 1500;
+}
+
+// Whether the document shows text (dark pixels) below the band.
+bool TextDrawn(const TPicture &P) {
+  const TBandRows band = FindBand(P);
+  if (band.Bottom <= 0) return false;
+  for (int y = band.Bottom + 100; y < P.Height - 60; ++y)
+    for (int x = 320; x < std::min(900, P.Width); ++x)
+      if ((P.At(x, y) & 0xFF) < 0x40) return true;
+  return false;
+}
+
 // The program started on a copy of a short letter (or of Fixture), with
 // settings of its own; Run gets the program, its window, the window's origin
 // and the screenshot folder, then the program is closed without saving and
@@ -102,7 +122,9 @@ void RunProgram(
   std::sscanf(origin.c_str(), "%d %d", &wx, &wy);
   mouseTo(wx + 640, wy + 600);
   Output("xdotool windowfocus --sync " + window);
-  testsupport::SettledScreen(shots, "started");
+  // The window paints in parts (a slow run can rest a while between them):
+  // the band's buttons and the document's text show before the test starts.
+  testsupport::ScreenWhen(shots, "started", [](const TPicture &P) { return BandDrawn(P) && TextDrawn(P); });
 
   Run(pid, window, wx, wy, shots);
   // Closing may ask whether to save the changed document: No.
