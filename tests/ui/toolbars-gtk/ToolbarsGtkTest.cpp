@@ -77,6 +77,10 @@ TBandRows FindBand(const TPicture &P) {
   return b;
 }
 
+// The rows above the status bar. (The status bar's word count is filled in
+// whenever the program is idle: it may change at any time.)
+int DocumentBottom(const TPicture &P) { return P.Height - 26; }
+
 // Whether the band's toolbars have their buttons drawn.
 bool BandDrawn(const TPicture &P) {
   const TBandRows band = FindBand(P);
@@ -199,18 +203,19 @@ TEST(ToolbarsGtk, TheDefaultBandShowsAndAFullToolbarOpensItsPopupOnHover) {
     // the document closes it.
     mouseTo(60, (band.Top + band.Bottom) / 2);
     const TPicture shown = testsupport::ScreenWhen(dir, "popup", [&](const TPicture &P) {
-      const TDifference d = Compare(before, P, band.Bottom, before.Height);
+      const TDifference d = Compare(before, P, band.Bottom, DocumentBottom(before));
       return d.Width() > 100 && d.Height() > 25;
     });
-    const TDifference popup = Compare(before, shown, band.Bottom, before.Height);
+    const TDifference popup = Compare(before, shown, band.Bottom, DocumentBottom(before));
     EXPECT_GT(popup.Width(), 100);
     EXPECT_GT(popup.Height(), 25);
     EXPECT_LE(popup.Top, band.Bottom + 2) << "right below the band";
     mouseTo(640, 600);
     const TPicture gone = testsupport::ScreenShowing(dir, "popup-closed", [&](const TPicture &P) {
-      return Compare(before, P, band.Bottom, before.Height).Differing < 80;
+      return Compare(before, P, band.Bottom, DocumentBottom(before)).Differing < 80;
     });
-    EXPECT_LT(Compare(before, gone, band.Bottom, before.Height).Differing, 80) << "only the caret may differ";
+    EXPECT_LT(Compare(before, gone, band.Bottom, DocumentBottom(before)).Differing, 80)
+        << "only the caret may differ";
   });
 }
 
@@ -232,9 +237,9 @@ TEST(ToolbarsGtk, ClickingBoldBoldsTheSelection) {
     clickAt(boldX, boldY);
     mouseTo(640, 900);
     const TPicture bold = testsupport::ScreenWhen(dir, "bolded", [&](const TPicture &P) {
-      return Compare(word.Picture, P, textTop, before.Height).Differing > 300;
+      return Compare(word.Picture, P, textTop, DocumentBottom(before)).Differing > 300;
     });
-    const TDifference bolded = Compare(word.Picture, bold, textTop, before.Height);
+    const TDifference bolded = Compare(word.Picture, bold, textTop, DocumentBottom(before));
     EXPECT_GT(bolded.Differing, 300) << "the selected text is drawn bold";
     EXPECT_LE(bolded.Top, word.LineY + 20) << "where the selection was";
   });
@@ -354,8 +359,8 @@ TEST(ToolbarsGtk, TheBulletedListToolbarFollowsTheCaret) {
             testsupport::ScreenShowing(dir, "plain", [](const TPicture &P) { return ContextToolbarIs(P, false); });
         EXPECT_LT(ContextPixels(plain, BandOf(plain)), 50) << "no contextual toolbar after the list";
         Output("xdotool windowfocus --sync " + window + " key ctrl+Home");
-        const TPicture back =
-            testsupport::ScreenShowing(dir, "back-in-list", [](const TPicture &P) { return ContextToolbarIs(P, true); });
+        const TPicture back = testsupport::ScreenShowing(dir, "back-in-list",
+                                                         [](const TPicture &P) { return ContextToolbarIs(P, true); });
         EXPECT_GT(ContextPixels(back, BandOf(back)), 300) << "shown again in the list";
       },
       "tests/fixtures/toolbars/bulleted.rtf");
@@ -390,13 +395,14 @@ TEST(ToolbarsGtk, KeysSentToTheMainWindowBehindAModalDialogDoNotEditTheDocument)
     EXPECT_TRUE(testsupport::WaitForWindowGone(pid, "Open.*")) << "the chooser closed";
     mouseTo(640, 900);
     const TPicture after = testsupport::SettledScreen(dir, "after");
-    const TDifference d = Compare(before, after, band.Bottom, before.Height);
+    const TDifference d = Compare(before, after, band.Bottom, DocumentBottom(before));
     EXPECT_LT(d.Differing, 80) << "only the caret may differ";
     // Ctrl went up over the chooser: the next letter is typed, not a command.
     Output("xdotool windowfocus --sync " + window + " type Q");
     const TPicture letter = testsupport::ScreenShowing(dir, "typed-after", [&](const TPicture &P) {
-      return Compare(after, P, band.Bottom, before.Height).Differing > 20;
+      return Compare(after, P, band.Bottom, DocumentBottom(before)).Differing > 20;
     });
-    EXPECT_GT(Compare(after, letter, band.Bottom, before.Height).Differing, 20) << "the letter reached the document";
+    EXPECT_GT(Compare(after, letter, band.Bottom, DocumentBottom(before)).Differing, 20)
+        << "the letter reached the document";
   });
 }
