@@ -66,7 +66,9 @@ TEST(TablePropsGtk, TheDialogCentresTheTable) {
   // "Center" gets the focus and is pressed. The focus can move after keys
   // that follow the access key (a busy program): space waits until it has.
   Output("xdotool key alt+c");
-  testsupport::WindowAfterChange(shots, "table-properties-center", dialog, tablePage);
+  testsupport::WindowShowing(shots, "table-properties-center", dialog, [&](const testsupport::TPicture& P) {
+    return !testsupport::Difference(tablePage, P).OnlyCaret();
+  });
   Output("xdotool key space");
   // The Borders page: the fifth.
   Output("xdotool key ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
@@ -269,16 +271,16 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   Output("xdotool key Down Return");
   // The template opens with its table, and a note tells how to go on.
   ASSERT_FALSE(testsupport::WaitForDialog(pid, "Information").empty()) << "no note on the template";
-  testsupport::SettledScreen(shots, "template-opened");
+  Screen(shots, "template-opened");
   Output("xdotool key Return");
   ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
-  testsupport::SettledScreen(shots, "template");
+  Screen(shots, "template");
   // Saved (a new template is offered under its name), it holds its table;
   // the document got none.
   Output("xdotool windowfocus --sync " + window + " key ctrl+s");
   const std::string saveAs = testsupport::WaitForDialog(pid, "Save Document As");
   ASSERT_FALSE(saveAs.empty()) << "no Save As dialog for the template";
-  testsupport::SettledWindow(shots, "template-save-as", saveAs);
+  Screen(shots, "template-save-as", saveAs);
   Output("xdotool key Return");
   ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Save Document As"));
   fs::path saved;
