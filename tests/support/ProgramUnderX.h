@@ -518,4 +518,50 @@ inline TPicture PaintedWindow(const std::filesystem::path& Dir, const std::strin
   return SettledWindow(Dir, Name, Window, Seconds);
 }
 
+// ---- For the toolbar, style and status bar tests: a picture taken once
+// what the test looks for shows in it (a pop-up opened, a selection drawn, a
+// zoom).
+
+// The first picture of the window (or the whole screen, "root") of which
+// Ready holds, kept as Dir/Name.png, taken without waiting for the painting
+// to end: for a state the test checks no further than Ready does. When Ready
+// never held within Seconds, Held is false and the last picture taken is
+// returned.
+template <class TReady>
+TPicture WindowShowing(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                       TReady Ready, int Seconds = StateSeconds, bool* Held = nullptr) {
+  TPicture last;
+  const bool held = WaitUntil([&] { return Ready(last = Screen(Dir, Name, Window)); }, Seconds);
+  if (Held) *Held = held;
+  if (!held) std::fprintf(stderr, "the picture %s did not show what was waited for in %d s\n", Name.c_str(), Seconds);
+  return last;
+}
+
+// The screen once Ready holds of it (see WindowShowing).
+template <class TReady>
+TPicture ScreenShowing(const std::filesystem::path& Dir, const std::string& Name, TReady Ready,
+                       int Seconds = StateSeconds, bool* Held = nullptr) {
+  return WindowShowing(Dir, Name, "root", Ready, Seconds, Held);
+}
+
+// The window (or the whole screen, "root") once Ready holds of its picture
+// and it is done painting (see SettledWindow): for a picture the test
+// measures further or compares later ones with. When Ready never held, as
+// WindowShowing.
+template <class TReady>
+TPicture WindowWhen(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window, TReady Ready,
+                    int Seconds = StateSeconds, bool* Held = nullptr) {
+  bool held = false;
+  TPicture last = WindowShowing(Dir, Name, Window, Ready, Seconds, &held);
+  if (Held) *Held = held;
+  return held ? SettledWindow(Dir, Name, Window, Seconds) : last;
+}
+
+// The screen once Ready holds of it and it is done painting (see WindowWhen).
+template <class TReady>
+TPicture ScreenWhen(const std::filesystem::path& Dir, const std::string& Name, TReady Ready, int Seconds = StateSeconds,
+                    bool* Held = nullptr) {
+  return WindowWhen(Dir, Name, "root", Ready, Seconds, Held);
+}
+
 }  // namespace testsupport
