@@ -487,4 +487,81 @@ inline TProgramWindow StartPastFirstRun(const std::string& Program, const std::v
   return run;
 }
 
+// ---- For the window, symbol, index and file chooser tests under X: a
+// step whose result the next step does not need painted in full waits for
+// the change alone; a window just shown waits until it has painted.
+
+// Waits until Window (or the whole screen, "root") differs from Before by
+// more than a caret, without waiting for it to settle; the picture then,
+// kept as Dir/Name.png. False in Changed when it stayed the same.
+inline TPicture ChangedWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              const TPicture& Before, bool* Changed = nullptr, int Seconds = StateSeconds) {
+  TPicture now;
+  const bool changed =
+      WaitUntil([&] { return !Difference(Before, now = Screen(Dir, Name, Window)).OnlyCaret(); }, Seconds);
+  if (Changed) *Changed = changed;
+  return now;
+}
+
+// Window once it has painted something and is done painting: a window just
+// mapped shows one colour for a while (for seconds in the sanitizer build),
+// and a picture of it that stays the same is not yet a painted one.
+inline TPicture PaintedWindow(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                              int Seconds = StateSeconds) {
+  WaitUntil(
+      [&] {
+        const TPicture now = Screen(Dir, Name, Window);
+        return std::any_of(now.Pixels.begin(), now.Pixels.end(),
+                           [&](std::uint32_t Pixel) { return Pixel != now.Pixels.front(); });
+      },
+      Seconds);
+  return SettledWindow(Dir, Name, Window, Seconds);
+}
+
+// ---- For the toolbar, style and status bar tests: a picture taken once
+// what the test looks for shows in it (a pop-up opened, a selection drawn, a
+// zoom).
+
+// The first picture of the window (or the whole screen, "root") of which
+// Ready holds, kept as Dir/Name.png, taken without waiting for the painting
+// to end: for a state the test checks no further than Ready does. When Ready
+// never held within Seconds, Held is false and the last picture taken is
+// returned.
+template <class TReady>
+TPicture WindowShowing(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window,
+                       TReady Ready, int Seconds = StateSeconds, bool* Held = nullptr) {
+  TPicture last;
+  const bool held = WaitUntil([&] { return Ready(last = Screen(Dir, Name, Window)); }, Seconds);
+  if (Held) *Held = held;
+  if (!held) std::fprintf(stderr, "the picture %s did not show what was waited for in %d s\n", Name.c_str(), Seconds);
+  return last;
+}
+
+// The screen once Ready holds of it (see WindowShowing).
+template <class TReady>
+TPicture ScreenShowing(const std::filesystem::path& Dir, const std::string& Name, TReady Ready,
+                       int Seconds = StateSeconds, bool* Held = nullptr) {
+  return WindowShowing(Dir, Name, "root", Ready, Seconds, Held);
+}
+
+// The window (or the whole screen, "root") once Ready holds of its picture
+// and it is done painting (see SettledWindow): for a picture the test
+// measures further or compares later ones with. When Ready never held, as
+// WindowShowing.
+template <class TReady>
+TPicture WindowWhen(const std::filesystem::path& Dir, const std::string& Name, const std::string& Window, TReady Ready,
+                    int Seconds = StateSeconds, bool* Held = nullptr) {
+  bool held = false;
+  TPicture last = WindowShowing(Dir, Name, Window, Ready, Seconds, &held);
+  if (Held) *Held = held;
+  return held ? SettledWindow(Dir, Name, Window, Seconds) : last;
+}
+
+// The screen once Ready holds of it and it is done painting (see WindowWhen).
+template <class TReady>
+TPicture ScreenWhen(const std::filesystem::path& Dir, const std::string& Name, TReady Ready, int Seconds = StateSeconds,
+                    bool* Held = nullptr) {
+  return WindowWhen(Dir, Name, "root", Ready, Seconds, Held);
+}
+
 }  // namespace testsupport

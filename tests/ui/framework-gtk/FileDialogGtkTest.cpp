@@ -5,6 +5,8 @@
 // exists, the question whether to replace it. The plain notice is GTK's.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/ProgramUnderX.h"
 #include "tests/support/TestSupport.h"
 #include "ui/framework/dialogs/Dialogs.h"
 #include "ui/framework/forms/App.h"
@@ -77,15 +81,23 @@ class FileDialogGtk : public ::testing::Test {
   TForm* form = nullptr;
 };
 
-// The window of that title, activated; empty when none came up.
+// The window of this process with that title, activated and taking the
+// keys; empty when none came up.
 std::string ActivateWindow(const std::string& Title) {
-  const std::string id = Shell("xdotool search --sync --onlyvisible --name '" + Title + "' | head -1");
-  if (id.empty()) return id;
-  const std::string win = std::to_string(std::stoul(id));
+  const std::string win = testsupport::WaitForWindow(getpid(), Title, 30);
+  if (win.empty()) return win;
   Shell("xdotool windowactivate --sync " + win + " 2>/dev/null; xdotool windowfocus --sync " + win);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  testsupport::WaitForFocus(win, 5);
   return win;
 }
+
+// The ids of this process's shown windows, a line each.
+std::string ShownWindows() {
+  return Shell("xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " 2>/dev/null");
+}
+
+// Where the pictures the waits take go.
+std::filesystem::path StepShots() { return std::filesystem::path(ShotPath("")).parent_path(); }
 
 // Takes a screenshot on the UI thread and waits for it.
 void Screenshot(const char* Name) {
@@ -110,11 +122,16 @@ TEST_F(FileDialogGtk, APathTypedAfterCtrlLComesBackAsTheFileName) {
 
   // The user's part, in another thread while this one runs the dialog.
   auto user = std::async(std::launch::async, [&] {
-    if (ActivateWindow("Open a document").empty()) return std::string("no chooser window");
+    const std::string chooser = ActivateWindow("Open a document");
+    if (chooser.empty()) return std::string("no chooser window");
+    const testsupport::TPicture shown = testsupport::SettledWindow(StepShots(), "open-dialog-shown", chooser);
     Shell("xdotool key --clearmodifiers ctrl+l");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bool located = false;
+    testsupport::ChangedWindow(StepShots(), "open-dialog-location", chooser, shown, &located);
+    if (!located) return std::string("Ctrl+L showed no location field");
     Shell("xdotool type --delay 5 '" + wanted + "'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The path typed in full and the chooser's completion done.
+    testsupport::SettledWindow(StepShots(), "open-dialog-typed", chooser);
     Screenshot("quillora-open-dialog-gtk.png");
     Shell("xdotool key --clearmodifiers Return");
     return std::string();
@@ -148,12 +165,25 @@ TEST_F(FileDialogGtk, ASavedNameGetsTheExtensionAndTheReplaceQuestion) {
   dialog->Area->Checked = true;
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, ShotTimer);
   auto user = std::async(std::launch::async, [&] {
-    if (ActivateWindow("Save the document").empty()) return std::string("no chooser window");
+    const std::string chooser = ActivateWindow("Save the document");
+    if (chooser.empty()) return std::string("no chooser window");
     // The name field has the focus and holds nothing yet.
     Shell("xdotool type --delay 5 notes");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testsupport::SettledWindow(StepShots(), "save-dialog-typed", chooser);
+    // The question comes in a window of its own, over the chooser (the
+    // name's completion list, shown now, may go meanwhile).
+    const std::string shown = ShownWindows();
     Shell("xdotool key --clearmodifiers Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    if (!testsupport::WaitUntil(
+            [&] {
+              std::istringstream now(ShownWindows());
+              for (std::string id; std::getline(now, id);)
+                if (shown.find(id + "\n") == std::string::npos) return true;
+              return false;
+            },
+            30))
+      return std::string("no question whether to replace the file");
+    testsupport::SettledScreen(StepShots(), "save-dialog-question");
     Screenshot("quillora-save-replace-gtk.png");
     // "Yes" replaces the file.
     Shell("xdotool key --clearmodifiers alt+y");

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ProgramUnderX.h"
@@ -21,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::Output;
-using testsupport::Pause;
 
 std::string ReadFile(const fs::path& File) {
   std::ifstream in(File, std::ios::binary);
@@ -80,8 +81,18 @@ class HelpGtk : public ::testing::Test {
           return true;
         },
         20);
-    if (!address.empty()) ++Seen;
+    if (!address.empty()) {
+      ++Seen;
+      LastOpened = std::chrono::steady_clock::now();
+    }
     return address;
+  }
+
+  // Help opens one page for requests that follow each other within three
+  // seconds of the program's own clock, and nothing shows when that time
+  // is over: the next request waits out what is left of it.
+  void WaitOutRepeatInterval() const {
+    std::this_thread::sleep_until(LastOpened + std::chrono::milliseconds(3500) * testsupport::PauseScale());
   }
 
   // The address opens a shipped page (named Page) with a title and text.
@@ -97,6 +108,7 @@ class HelpGtk : public ::testing::Test {
 
   fs::path Dir, Shots, Record;
   std::size_t Seen = 0;
+  std::chrono::steady_clock::time_point LastOpened;
 };
 
 }  // namespace
@@ -106,34 +118,35 @@ TEST_F(HelpGtk, F1InTheWindowAndInDialogsOpensTheirPages) {
   ASSERT_GT(run.Pid, 0);
   ASSERT_FALSE(run.Window.empty()) << "no main window";
 
-  // F1: the start page; Shift+F1 the hot keys (three seconds apart: help
-  // opens one page for requests that follow each other closely).
+  // F1: the start page; Shift+F1 the hot keys.
   Output("xdotool key F1");
   const std::string start = NextOpened();
   testsupport::Screen(Shots, "help-start");
   ExpectPage(start, "index.htm");
-  Pause(3200);
+  WaitOutRepeatInterval();
   Output("xdotool key shift+F1");
   ExpectPage(NextOpened(), "hotkeys.htm");
-  Pause(3200);
 
   // The Font dialog (Ctrl+D), F1 in it, then closed.
   Output("xdotool key ctrl+d");
-  const std::string font = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Font Format$' | head -1");
+  const std::string font = testsupport::WaitForDialog(run.Pid, "Font Format");
   ASSERT_FALSE(font.empty()) << "no Font Format dialog";
+  WaitOutRepeatInterval();
   Output("xdotool windowfocus --sync " + font + " key F1");
   ExpectPage(NextOpened(), "_font_format.htm");
   testsupport::Screen(Shots, "help-font-dialog");
   Output("xdotool windowfocus --sync " + font + " key Escape");
-  Pause(3200);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(run.Pid, "Font Format"));
 
   // The Print dialog (Ctrl+P), F1 in it, then closed.
   Output("xdotool windowfocus --sync " + run.Window + " key ctrl+p");
-  const std::string print = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Print$' | head -1");
+  const std::string print = testsupport::WaitForDialog(run.Pid, "Print");
   ASSERT_FALSE(print.empty()) << "no Print dialog";
+  WaitOutRepeatInterval();
   Output("xdotool windowfocus --sync " + print + " key F1");
   ExpectPage(NextOpened(), "_print.htm");
   Output("xdotool windowfocus --sync " + print + " key Escape");
+  ASSERT_TRUE(testsupport::WaitForWindowGone(run.Pid, "Print"));
 
   kill(run.Pid, SIGTERM);
   testsupport::WaitFor(run.Pid, 20);

@@ -20,9 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::KeysOpeningPopup;
 using testsupport::Output;
-using testsupport::Pause;
+using testsupport::SettledScreen;
+using testsupport::SettledWindow;
 using testsupport::WaitFor;
+using testsupport::WaitForDialog;
+using testsupport::WaitForWindowGone;
 
 pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
 
@@ -46,53 +50,44 @@ TEST(IndexDialogsGtk, MarkAnEntryAndBuildTheIndex) {
       << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\plain Parrots talk.\\par\\pard\\plain The end.\\par}";
   const pid_t pid = Start({"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(2000);
+  testsupport::PaintedWindow(shots, "opened", window);
 
   // The caret is on "Parrots": Insert > Index > New Index Entry..., "Mark".
-  Output("xdotool key alt+i");
-  Pause(800);
-  Output("xdotool key x");
-  Pause(600);
+  ASSERT_TRUE(KeysOpeningPopup(pid, "alt+i"));
+  ASSERT_TRUE(KeysOpeningPopup(pid, "x"));
   screen("index-menu");
   Output("xdotool key e");
-  Pause(1500);
-  screen("after-new-entry");
-  const std::string mark = Output("timeout 10 xdotool search --sync --name '^Mark Index Entry$' | head -1");
+  const std::string mark = WaitForDialog(pid, "Mark Index Entry");
   ASSERT_FALSE(mark.empty()) << "no index entry dialog";
-  screen("mark-entry");
+  SettledWindow(shots, "mark-entry", mark);
   Output("xdotool key Return");
-  Pause(1200);
+  ASSERT_TRUE(WaitForWindowGone(pid, "Mark Index Entry")) << "Mark left the dialog open";
 
   // To the end, then Insert > Index > Index...
   Output("xdotool windowfocus --sync " + window + " key ctrl+End");
-  Pause(500);
-  Output("xdotool key alt+i");
-  Pause(800);
-  Output("xdotool key x");
-  Pause(600);
+  ASSERT_TRUE(KeysOpeningPopup(pid, "alt+i"));
+  ASSERT_TRUE(KeysOpeningPopup(pid, "x"));
   Output("xdotool key i");
-  Pause(2500);
-  const std::string index = Output("timeout 10 xdotool search --sync --name '^Index$' | head -1");
+  const std::string index = WaitForDialog(pid, "Index");
   ASSERT_FALSE(index.empty()) << "no index dialog";
-  screen("index");
+  const testsupport::TPicture plain = SettledWindow(shots, "index", index);
+  // The preview shows the headings.
   Output("xdotool key alt+h");
-  Pause(1500);
-  screen("index-headings");
+  bool changed = false;
+  testsupport::WindowAfterChange(shots, "index-headings", index, plain, testsupport::StateSeconds, &changed);
+  EXPECT_TRUE(changed) << "Alt+H changed nothing in the dialog";
   Output("xdotool key Return");
-  Pause(2000);
-  screen("index-built");
+  ASSERT_TRUE(WaitForWindowGone(pid, "Index")) << "OK left the dialog open";
+  SettledScreen(shots, "index-built");
 
-  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"))
+      << "Ctrl+S wrote nothing";
   const std::string saved = ReadFile(doc);
   EXPECT_NE(saved.find("XE \"Parrots\""), std::string::npos) << saved.substr(0, 1500);
   EXPECT_NE(saved.find("INDEX \\\\h \"A\""), std::string::npos) << saved.substr(0, 1500);
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(800);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }

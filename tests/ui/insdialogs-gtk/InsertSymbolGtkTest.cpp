@@ -19,9 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Difference;
 using testsupport::Output;
 using testsupport::Pause;
 using testsupport::Screen;
+using testsupport::ScreenAfterChange;
+using testsupport::SettledScreen;
+using testsupport::StateSeconds;
 using testsupport::TPicture;
 using testsupport::WaitFor;
 using testsupport::WaitUntil;
@@ -41,6 +45,27 @@ int Field(const std::string& Lines, const std::string& Name) {
   return at == std::string::npos ? -1 : std::atoi(Lines.c_str() + at + Name.size() + 1);
 }
 
+// The program started on doc.rtf in Dir, its main window done painting,
+// and Insert > Symbol: the process, the main window and the Symbols &
+// Characters window ("" when one did not show).
+struct TSymbolsOpen {
+  pid_t Pid = -1;
+  std::string Window, Symbols;
+};
+TSymbolsOpen OpenSymbols(const fs::path& Dir, const fs::path& Shots) {
+  TSymbolsOpen run;
+  run.Pid = Start({"-dss", (Dir / "doc.rtf").string()});
+  if (run.Pid <= 0) return run;
+  run.Window = testsupport::WaitForWindow(run.Pid, "Quillora Word Processor.*");
+  if (run.Window.empty()) return run;
+  Output("xdotool windowfocus --sync " + run.Window);
+  testsupport::PaintedWindow(Shots, "started", run.Window);
+  if (!testsupport::KeysOpeningPopup(run.Pid, "alt+i")) return run;
+  Output("xdotool key s");
+  run.Symbols = testsupport::WaitForWindow(run.Pid, "Symbols & Characters");
+  return run;
+}
+
 // Where the grid lies in the window: the page control's corner, its tab row
 // and the grid's place on the page. Its cells are 30 by 32 pixels, 16 by 5.
 constexpr int GridLeft = 21, GridTop = 69, CellWidth = 30, CellHeight = 32;
@@ -57,54 +82,50 @@ TEST(InsertSymbolGtk, TheGridKeepsThePointerScrollsAndInserts) {
   fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
   const std::string original = ReadFile(dir / "doc.rtf");
 
-  const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
+  const TSymbolsOpen run = OpenSymbols(dir, shots);
+  const pid_t pid = run.Pid;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
-  ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + window + " key --delay 120 alt+i s");
-  std::string symbols;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        symbols = Output("xdotool search --onlyvisible --name 'Symbols & Characters' | head -1");
-        return !symbols.empty();
-      },
-      20))
-      << "Insert > Symbol shows no window";
-  Pause(800);
-  const std::string geometry = Output("xdotool getwindowgeometry --shell " + symbols);
+  ASSERT_FALSE(run.Window.empty());
+  ASSERT_FALSE(run.Symbols.empty()) << "Insert > Symbol shows no window";
+  const std::string& window = run.Window;
+  const TPicture opened = SettledScreen(shots, "opened");
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + run.Symbols);
   const int x = Field(geometry, "X") + GridLeft, y = Field(geometry, "Y") + GridTop;
   ASSERT_GE(x, GridLeft);
-  Screen(shots, "opened");
 
   // A press in the second row, dragged far below the grid: the pointer
   // stays on the grid's edge while the grid scrolls down.
   Output("xdotool mousemove " + std::to_string(x + 2 * CellWidth + 10) + " " + std::to_string(y + CellHeight + 10) +
          " mousedown 1");
-  Pause(500);
-  const TPicture pressed = Screen(shots, "pressed-magnifier");
+  bool magnified = false;
+  const TPicture pressed = ScreenAfterChange(shots, "pressed-magnifier", opened, StateSeconds, &magnified);
+  EXPECT_TRUE(magnified) << "the press showed nothing";
   Output("xdotool mousemove " + std::to_string(x + 2 * CellWidth + 10) + " " + std::to_string(y + 5 * CellHeight + 200));
-  Pause(2000);
+  // The grid scrolls a row at a time while the pointer stays below it:
+  // waited for until it shows other characters.
+  auto changedCells = [&](const TPicture& Now) {
+    int changed = 0;
+    for (int py = y + 2; py < y + 5 * CellHeight; py += 3)
+      for (int px = x + 2; px < x + 16 * CellWidth; px += 3) changed += pressed.At(px, py) != Now.At(px, py);
+    return changed;
+  };
+  TPicture dragged;
+  WaitUntil([&] { return changedCells(dragged = Screen(shots, "dragged-magnifier")) > 200; }, StateSeconds);
   const std::string pointer = Output("xdotool getmouselocation --shell");
-  const TPicture dragged = Screen(shots, "dragged-magnifier");
   Output("xdotool mouseup 1");
-  Pause(500);
   EXPECT_LE(Field(pointer, "Y"), y + 5 * CellHeight + 1) << "the pointer left the grid";
   EXPECT_GE(Field(pointer, "Y"), y - 1);
-  // The grid shows other characters now.
-  int changed = 0;
-  for (int py = y + 2; py < y + 5 * CellHeight; py += 3)
-    for (int px = x + 2; px < x + 16 * CellWidth; px += 3) changed += pressed.At(px, py) != dragged.At(px, py);
-  EXPECT_GT(changed, 200) << "the grid did not scroll";
+  EXPECT_GT(changedCells(dragged), 200) << "the grid did not scroll";
+  const TPicture released = SettledScreen(shots, "released");
 
   // A double click on a cell inserts its character; the saved file has it.
   Output("xdotool mousemove " + std::to_string(x + 5 * CellWidth + 10) + " " + std::to_string(y + 2 * CellHeight + 10) +
          " click --repeat 2 --delay 80 1");
-  Pause(800);
-  Screen(shots, "inserted");
+  bool inserted = false;
+  testsupport::ChangedWindow(shots, "inserted", "root", released, &inserted);
+  EXPECT_TRUE(inserted) << "the double click showed nothing";
   Output("xdotool windowfocus --sync " + window + " key --delay 120 ctrl+s");
-  EXPECT_TRUE(WaitUntil([&] { return ReadFile(dir / "doc.rtf") != original; }, 20)) << "nothing was inserted";
+  EXPECT_TRUE(testsupport::WaitForFileChange(dir / "doc.rtf", original)) << "nothing was inserted";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
@@ -118,46 +139,43 @@ TEST(InsertSymbolGtk, AFavouriteShowsItsFontAndCodeInAHint) {
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
   fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
-  const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
+  const TSymbolsOpen run = OpenSymbols(dir, shots);
+  const pid_t pid = run.Pid;
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
-  ASSERT_FALSE(window.empty());
-  Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + window + " key --delay 120 alt+i s");
-  std::string symbols;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        symbols = Output("xdotool search --onlyvisible --name 'Symbols & Characters' | head -1");
-        return !symbols.empty();
-      },
-      20));
-  Pause(800);
-  const std::string geometry = Output("xdotool getwindowgeometry --shell " + symbols);
+  ASSERT_FALSE(run.Window.empty());
+  ASSERT_FALSE(run.Symbols.empty()) << "Insert > Symbol shows no window";
+  const TPicture opened = SettledScreen(shots, "opened");
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + run.Symbols);
   const int left = Field(geometry, "X"), top = Field(geometry, "Y");
   // A cell of the grid, then "Add to Favorite symbols" (24 x 22 at 133, 236
   // of the window); the favourites map lies at 21, 263.
   Output("xdotool mousemove " + std::to_string(left + GridLeft + 3 * CellWidth + 10) + " " +
          std::to_string(top + GridTop + 2 * CellHeight + 10) + " click 1");
-  Pause(400);
+  bool changedOnce = false;
+  const TPicture chosen = testsupport::ChangedWindow(shots, "favourite-chosen", "root", opened, &changedOnce);
+  ASSERT_TRUE(changedOnce) << "the click chose no cell";
   Output("xdotool mousemove " + std::to_string(left + 145) + " " + std::to_string(top + 247) + " click 1");
-  Pause(600);
+  testsupport::ChangedWindow(shots, "favourite-clicked", "root", chosen, &changedOnce);
+  ASSERT_TRUE(changedOnce) << "the favourite was not added";
   // The mouse away, then resting on the favourite.
   Output("xdotool mousemove " + std::to_string(left + 400) + " " + std::to_string(top + 10));
-  Pause(800);
-  const TPicture before = Screen(shots, "favourite-added");
+  const TPicture before = SettledScreen(shots, "favourite-added");
   const int fx = left + 21 + CellWidth / 2, fy = top + 263 + CellHeight / 2;
   Output("xdotool mousemove " + std::to_string(fx - 3) + " " + std::to_string(fy - 3));
+  // Two moves, so that the map sees the pointer arrive over the favourite.
   Pause(100);
   Output("xdotool mousemove " + std::to_string(fx) + " " + std::to_string(fy));
-  Pause(2000);
-  const TPicture hinted = Screen(shots, "favourite-hint");
-  // The hint window below the pointer.
-  int changed = 0;
-  for (int y = fy + 8; y < fy + 60; ++y)
-    for (int x = fx - 20; x < fx + 200; ++x)
-      if (before.Has(x, y) && hinted.Has(x, y)) changed += before.At(x, y) != hinted.At(x, y);
-  EXPECT_GT(changed, 300) << "no hint over the favourite";
+  // The hint window below the pointer, once the program's hint delay has passed.
+  auto hintPixels = [&](const TPicture& Now) {
+    int changed = 0;
+    for (int y = fy + 8; y < fy + 60; ++y)
+      for (int x = fx - 20; x < fx + 200; ++x)
+        if (before.Has(x, y) && Now.Has(x, y)) changed += before.At(x, y) != Now.At(x, y);
+    return changed;
+  };
+  TPicture hinted;
+  WaitUntil([&] { return hintPixels(hinted = Screen(shots, "favourite-hint")) > 300; }, StateSeconds);
+  EXPECT_GT(hintPixels(hinted), 300) << "no hint over the favourite";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }

@@ -3,9 +3,6 @@
 // slider's track left of the thumb zooms the document out.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +16,6 @@ namespace fs = std::filesystem;
 
 using testsupport::Output;
 using testsupport::Pause;
-using testsupport::Screen;
 using testsupport::TPicture;
 using testsupport::WaitFor;
 
@@ -53,15 +49,7 @@ int Differing(const TPicture& A, const TPicture& B, int Top, int Bottom) {
 
 TEST(StatusBarGtk, AClickOnTheZoomTrackZoomsOut) {
   const fs::path dir = testsupport::TempDir("statusbar-gtk");
-  const fs::path runtime = dir / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const fs::path home = dir / "home";
-  fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const fs::path shots = testsupport::PrepareHome(dir, "statusbar-gtk");
   const pid_t first = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
   ASSERT_GT(first, 0);
   ASSERT_EQ(WaitFor(first, 60), 0);
@@ -69,35 +57,34 @@ TEST(StatusBarGtk, AClickOnTheZoomTrackZoomsOut) {
 
   const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", (dir / "doc.rtf").string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool mousemove 640 500");
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
 
-  const TPicture before = Screen(dir, "bar");
+  // The status bar may be painted last.
+  const TPicture before = testsupport::ScreenWhen(shots, "bar", [](const TPicture& P) { return FindThumb(P).x >= 0; });
   ASSERT_GT(before.Width, 0);
   const TSpot thumb = FindThumb(before);
   ASSERT_GT(thumb.x, before.Width / 2) << "the zoom slider's thumb at the right of the status bar";
 
-  // Left of the thumb on the track: a smaller zoom, so the page and the zoom text change.
+  // Left of the thumb on the track: a smaller zoom, so the page and the zoom
+  // text change. (The pointer rests a moment before the click, as a hand's
+  // would: the track lights up under it first, and nothing says when.)
   Output("xdotool mousemove " + std::to_string(thumb.x - 40) + " " + std::to_string(thumb.y));
-  Pause(300);
+  Pause(200);
   Output("xdotool click 1");
-  Pause(1200);
-  const TPicture after = Screen(dir, "zoomed");
+  const TPicture after =
+      testsupport::ScreenWhen(shots, "zoomed", [&](const TPicture& P) {
+        const TSpot at = FindThumb(P);
+        return at.x >= 0 && at.x < thumb.x - 30;
+      });
   const TSpot moved = FindThumb(after);
+  EXPECT_GE(moved.x, 0) << "the thumb is drawn after the click";
   EXPECT_LT(moved.x, thumb.x - 30) << "the thumb follows the click";
   EXPECT_GT(Differing(before, after, 0, thumb.y - 20), 5000) << "the document is drawn at the new zoom";
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
-  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR"))
-    for (const char* name : {"bar", "zoomed"})
-      fs::copy_file(dir / (std::string(name) + ".png"), fs::path(keep) / ("statusbar-" + std::string(name) + ".png"),
-                    fs::copy_options::overwrite_existing);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 }  // namespace

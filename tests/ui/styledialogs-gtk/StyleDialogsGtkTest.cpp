@@ -55,7 +55,10 @@ int NumberOf(const std::string& Rtf, const std::string& Name) {
   return std::stoi(m[1]);
 }
 
-// Drags with the left button from one point to another in small steps.
+// Drags with the left button from one point to another in small steps. The
+// tree follows the pointer's motion (a step it skips is not seen) and marks
+// the row under it before the drop, and nothing says when: the pointer rests
+// before it goes down, between steps and before it comes up, as a hand's would.
 void drag(int FromX, int FromY, int ToX, int ToY) {
   mouseTo(FromX, FromY);
   Pause(200);
@@ -66,7 +69,6 @@ void drag(int FromX, int FromY, int ToX, int ToY) {
   }
   Pause(300);
   Output("xdotool mouseup 1");
-  Pause(800);
 }
 
 struct TGeometry {
@@ -87,7 +89,6 @@ TGeometry WindowPosition(const std::string& Window) {
 TEST(StyleDialogsGtk, DragOntoAnotherStyleAndAHotKeyFromModify) {
   const fs::path dir = testsupport::TempDir("styledialogs-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "styledialogs-gtk");
-  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
   const pid_t first = Start({"-sd", "-n"});
   ASSERT_GT(first, 0);
   ASSERT_EQ(WaitFor(first, 60), 0);
@@ -98,23 +99,19 @@ TEST(StyleDialogsGtk, DragOntoAnotherStyleAndAHotKeyFromModify) {
          "Second\\par}";
   const pid_t pid = Start({"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(2000);
+  testsupport::SettledScreen(shots, "started");
 
   // Format > Style: the editor, with the caret's style "Sub" highlighted,
   // so its bases are expanded: Normal, Heading 1, Sub, Other.
-  Output("xdotool key alt+o");
-  Pause(800);
-  Output("xdotool key y");
-  Pause(800);
-  Output("xdotool key Return");
-  Pause(2000);
-  const std::string editor = Output("timeout 10 xdotool search --sync --name '^Style$' | head -1");
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+o"));
+  Output("xdotool key y Return");
+  const std::string editor = testsupport::WaitForDialog(pid, "Style");
   ASSERT_FALSE(editor.empty()) << "no style list editor";
   const TGeometry at = WindowPosition(editor);
-  screen("editor");
+  testsupport::SettledWindow(shots, "editor", editor);
   // Rows of the tree, 12 pixels apart from 38 below the dialog's top; the
   // names start 20 pixels further right a level.
   auto rowY = [&](int Row) { return at.Y + 38 + 12 * Row; };
@@ -122,36 +119,37 @@ TEST(StyleDialogsGtk, DragOntoAnotherStyleAndAHotKeyFromModify) {
 
   // Heading 1 onto its own child Sub: refused, nothing changes.
   drag(nameX(1), rowY(1), nameX(2), rowY(2));
-  screen("refused-drop");
-  // Sub onto Other: Sub is based on Other now.
+  const testsupport::TPicture refused = testsupport::SettledWindow(shots, "refused-drop", editor);
+  // Sub onto Other: Sub is based on Other now, and the tree shows it.
   drag(nameX(2), rowY(2), nameX(1), rowY(3));
-  screen("dropped");
+  bool moved = false;
+  testsupport::WindowAfterChange(shots, "dropped", editor, refused, testsupport::StateSeconds, &moved);
+  EXPECT_TRUE(moved) << "the tree did not change after the drop";
 
   // "&Modify..." on the highlighted Sub: a hot key, OK.
   Output("xdotool key alt+m");
-  Pause(1500);
-  const std::string styleDialog = Output("timeout 10 xdotool search --sync --name '^Edit Style$' | head -1");
+  const std::string styleDialog = testsupport::WaitForDialog(pid, "Edit Style");
   ASSERT_FALSE(styleDialog.empty()) << "no style dialog";
   const TGeometry dialogAt = WindowPosition(styleDialog);
-  Output("xdotool key alt+h");
-  Pause(300);
-  Output("xdotool key ctrl+alt+5");
-  Pause(500);
-  screen("hot-key");
+  Output("xdotool key alt+h ctrl+alt+5");
+  testsupport::SettledWindow(shots, "hot-key", styleDialog);
   // The hot-key box records Enter too: OK is clicked (the row's first
   // button, 74 x 22, 8 pixels from the corner of the 380 x 282 dialog).
+  // The pointer rests a moment before the click: the button lights up under
+  // it first, and nothing says when.
   mouseTo(dialogAt.X + 380 - 8 - 74 - 6 - 37, dialogAt.Y + 282 - 8 - 11);
+  Pause(200);
   Output("xdotool click 1");
-  Pause(1200);
-  screen("after-modify");
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Edit Style")) << "OK did not close the style dialog";
+  ASSERT_FALSE(testsupport::WaitForDialog(pid, "Style").empty());
+  testsupport::SettledWindow(shots, "after-modify", editor);
   Output("xdotool key Return");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Style")) << "Enter did not close the style list editor";
 
   // Saved as RTF: Sub is based on Other.
   // (An RTF document is saved as it is, without a question.)
-  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  Pause(1500);
-  screen("saved");
+  ASSERT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
+  testsupport::SettledScreen(shots, "saved");
   std::string saved = ReadFile(doc);
   const int other = NumberOf(saved, "Other");
   ASSERT_GE(other, 0) << saved.substr(0, 600);
@@ -162,15 +160,13 @@ TEST(StyleDialogsGtk, DragOntoAnotherStyleAndAHotKeyFromModify) {
   // "format document styles" (the screenshot); the headless tests compare
   // the documents.
   Output("xdotool windowfocus --sync " + window + " key ctrl+z");
-  Pause(800);
-  Output("xdotool key alt+e");
-  Pause(800);
-  screen("undone");
+  const int windows = testsupport::VisibleWindows(pid);
+  ASSERT_TRUE(testsupport::KeysOpeningPopup(pid, "alt+e"));
+  testsupport::SettledScreen(shots, "undone");
   Output("xdotool key Escape Escape");
-  Pause(500);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindows(pid) == windows; },
+                                     testsupport::StateSeconds))
+      << "the Edit menu stayed";
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(800);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }

@@ -62,14 +62,21 @@ TEST(TablePropsGtk, TheDialogCentresTheTable) {
   Output("xdotool key Return");
   const std::string dialog = testsupport::WaitForDialog(pid, "Table Properties");
   ASSERT_FALSE(dialog.empty()) << "no Table Properties dialog";
-  testsupport::SettledScreen(shots, "table-properties-table");
-  // "Center" gets the focus and is pressed.
-  Output("xdotool key alt+c space");
+  const testsupport::TPicture tablePage = testsupport::SettledWindow(shots, "table-properties-table", dialog);
+  // "Center" gets the focus and is pressed. The focus can move after keys
+  // that follow the access key (a busy program): space waits until it has.
+  Output("xdotool key alt+c");
+  testsupport::WindowShowing(shots, "table-properties-center", dialog, [&](const testsupport::TPicture& P) {
+    return !testsupport::Difference(tablePage, P).OnlyCaret();
+  });
+  Output("xdotool key space");
   // The Borders page: the fifth.
   Output("xdotool key ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
   testsupport::SettledScreen(shots, "table-properties-borders");
   Output("xdotool key Return");
-  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Table Properties"));
+  const bool closed = testsupport::WaitForWindowGone(pid, "Table Properties");
+  if (!closed) Screen(shots, "table-properties-stayed");
+  ASSERT_TRUE(closed) << "the dialog stayed after Enter (see table-properties-stayed.png)";
   EXPECT_TRUE(testsupport::SaveAndWait(doc, "xdotool windowfocus --sync " + window + " key ctrl+s"));
 
   const std::string saved = ReadFile(doc);
@@ -258,26 +265,34 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   // "Default Properties" (8, 113, 140 x 22 in the dialog) drops its menu down; "Edit" is its first item.
   const TWindowAt at = WindowPosition(dialog);
   Output("xdotool mousemove " + std::to_string(at.X + 8 + 70) + " " + std::to_string(at.Y + 113 + 11));
-  Pause(200);
+  Pause(200);  // the pointer rests before the click (see clickAt)
   ASSERT_TRUE(testsupport::CommandOpeningPopup(pid, "xdotool click 1"));
   testsupport::SettledScreen(shots, "default-properties-menu");
   Output("xdotool key Down Return");
-  Pause(2000);
   // The template opens with its table, and a note tells how to go on.
+  ASSERT_FALSE(testsupport::WaitForDialog(pid, "Information").empty()) << "no note on the template";
   Screen(shots, "template-opened");
   Output("xdotool key Return");
-  Pause(1000);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
   Screen(shots, "template");
   // Saved (a new template is offered under its name), it holds its table;
   // the document got none.
-  Output("xdotool key ctrl+s");
-  Pause(1500);
-  Screen(shots, "template-save-as");
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  const std::string saveAs = testsupport::WaitForDialog(pid, "Save Document As");
+  ASSERT_FALSE(saveAs.empty()) << "no Save As dialog for the template";
+  Screen(shots, "template-save-as", saveAs);
   Output("xdotool key Return");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Save Document As"));
   fs::path saved;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.path().filename() == "Default Table.rtf") saved = entry.path();
+  testsupport::WaitUntil(
+      [&] {
+        // (Files come and go in the home while the program saves.)
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+          if (it->path().filename() == "Default Table.rtf") saved = it->path();
+        return !saved.empty() && ReadFile(saved).find("\\trowd") != std::string::npos;
+      },
+      testsupport::StateSeconds);
   ASSERT_FALSE(saved.empty()) << "the template was not saved";
   EXPECT_NE(ReadFile(saved).find("\\trowd"), std::string::npos);
   EXPECT_EQ(ReadFile(doc).find("\\trowd"), std::string::npos) << "no table was inserted into the document";

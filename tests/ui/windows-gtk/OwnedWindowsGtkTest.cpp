@@ -57,11 +57,11 @@ bool Above(const std::string& Upper, const std::string& Lower) {
   return upper >= 0 && lower >= 0 && upper > lower;
 }
 
-// The first shown window whose name matches Pattern, waiting up to Seconds.
-std::string WindowNamed(const std::string& Pattern, int Seconds = 30) {
-  return Output("timeout " + std::to_string(Seconds) + " xdotool search --sync --onlyvisible --name '" + Pattern +
-                "' | head -1");
-}
+// A title's words as a whole-title pattern for WindowOf: the main window
+// names the file it shows after the program's name.
+std::string Showing(const std::string& FileName) { return ".*" + FileName + ".*"; }
+
+const std::string MainTitle = "Quillora Word Processor.*";
 
 class OwnedWindowsGtk : public ::testing::Test {
  protected:
@@ -103,47 +103,50 @@ class OwnedWindowsGtk : public ::testing::Test {
     FreshHome(Name);
     const pid_t pid = Start({}, Name + ".txt");
     ASSERT_GT(pid, 0);
-    const std::string main = WindowNamed("Quillora Word Processor");
+    const std::string main = WaitForWindow(pid, MainTitle);
     ASSERT_FALSE(main.empty()) << ReadFile(Dir / (Name + ".txt"));
-    const std::string question = WindowNamed("^Confirm$");
+    const std::string question = WaitForWindow(pid, "Confirm");
     ASSERT_FALSE(question.empty()) << "no first-run question";
-    Pause(1000);
+    // The order is judged once the windows are done showing: a main window
+    // raised late would cover the question.
+    SettledScreen(Shots, Name + "-question");
     EXPECT_TRUE(Above(question, main)) << "the question is behind the main window";
-    Screen(Shots, Name + "-question");
     Keys(question, Key);
-    const std::string next = WindowNamed("^" + NextCaption + "$");
+    const std::string next = WaitForWindow(pid, NextCaption);
     ASSERT_FALSE(next.empty()) << "nothing followed the answer";
-    Pause(1500);
+    // Quick Personalization keeps flashing frames around the parts of the
+    // main window it speaks of: the form itself settles.
+    SettledWindow(Shots, Name + "-next-form", next);
     Screen(Shots, Name + "-next");
     EXPECT_TRUE(Above(next, main)) << "the form after the answer is behind the main window";
     if (FocusNext) {
       // Each key to the window then on top: the form, its question, the note after it.
       std::istringstream keys(CloseKeys);
       std::string key, on = next;
-      for (const char* caption : {"", "^Confirm$", "^Information$"}) {
+      for (const char* caption : {"", "Confirm", "Information"}) {
         if (!(keys >> key)) break;
-        if (*caption) on = WindowNamed(caption);
+        if (*caption) on = WaitForWindow(pid, caption);
         ASSERT_FALSE(on.empty()) << "no window " << caption;
         Keys(on, key);
-        Pause(1000);
       }
     } else {
+      // Sent as they are: the form on top must have taken the keys itself.
       Output("xdotool key --delay 1500 " + CloseKeys);
     }
-    Pause(1500);
-    EXPECT_TRUE(Output("xdotool search --onlyvisible --name '^" + NextCaption + "$'").empty())
-        << CloseKeys << " did not reach the form on top";
+    EXPECT_TRUE(WaitForWindowGone(pid, NextCaption)) << CloseKeys << " did not reach the form on top";
     // Killed rather than closed: the answer counts all the same.
     kill(pid, SIGKILL);
     WaitFor(pid, 10);
 
-    // The next starts ask nothing.
+    // The next starts ask nothing. The question would come as the start-up
+    // ends, before the main window is done painting.
     for (int run = 0; run < 2; ++run) {
       const pid_t again = Start({}, Name + "-again.txt");
       ASSERT_GT(again, 0);
-      const std::string window = WindowNamed("Quillora Word Processor");
+      const std::string window = WaitForWindow(again, MainTitle);
       ASSERT_FALSE(window.empty());
-      EXPECT_TRUE(WindowNamed("^Confirm$", 4).empty()) << "the first-run question came back";
+      PaintedWindow(Shots, Name + "-again", window);
+      EXPECT_TRUE(WindowOf(again, "Confirm").empty()) << "the first-run question came back";
       Keys(window, "alt+F4");
       EXPECT_EQ(WaitFor(again, 30), 0) << ReadFile(Dir / (Name + "-again.txt"));
     }
@@ -178,24 +181,29 @@ TEST_F(OwnedWindowsGtk, AltF4WithTwoChangedDocumentsAsksTwiceOnTop) {
   args.insert(args.end(), files.begin(), files.end());
   const pid_t pid = Start(args, "two.txt");
   ASSERT_GT(pid, 0);
-  const std::string main = WindowNamed("Quillora Word Processor");
-  ASSERT_FALSE(main.empty());
-  Pause(2000);
-  // A change in each: the active one, then the other (Ctrl+F6).
+  // The main window names the active document: the last one opened, then
+  // after Ctrl+F6 the other.
+  const std::string main = WaitForWindow(pid, MainTitle + Showing("two.rtf"));
+  ASSERT_FALSE(main.empty()) << "two.rtf did not open";
+  PaintedWindow(Shots, "two-opened", main);
+  // A change in each: the active one, then the other.
   Keys(main, "x ctrl+F6");
-  Pause(500);
+  ASSERT_FALSE(WaitForWindow(pid, MainTitle + Showing("one.rtf")).empty()) << "Ctrl+F6 did not show one.rtf";
+  const TPicture other = SettledScreen(Shots, "two-other");
   Keys(main, "y");
-  Pause(500);
+  ASSERT_TRUE(WaitUntil([&] { return !Difference(other, Screen(Shots, "two-changed")).OnlyCaret(); }, StateSeconds))
+      << "y changed nothing";
   Keys(main, "alt+F4");
   for (int i = 1; i <= 2; ++i) {
-    const std::string question = WindowNamed("^Confirm$");
+    const std::string question = WaitForWindow(pid, "Confirm");
     ASSERT_FALSE(question.empty()) << "question " << i << " did not come";
-    Pause(1500);
-    Screen(Shots, "save-question-" + std::to_string(i));
+    const TPicture asked = SettledScreen(Shots, "save-question-" + std::to_string(i));
     EXPECT_TRUE(Above(question, main)) << "question " << i << " is behind the main window";
-    // No, by the keys the question has (not forced onto it).
+    // No, by the keys the question has (not forced onto it); the question
+    // goes (and the next comes, or the program ends).
     Output("xdotool key n");
-    Pause(1500);
+    EXPECT_TRUE(WaitUntil([&] { return !Difference(asked, Screen(Shots, "save-answered")).OnlyCaret(); }, StateSeconds))
+        << "n did not answer question " << i;
   }
   EXPECT_EQ(WaitFor(pid, 30), 0) << ReadFile(Dir / "two.txt");
 }
@@ -207,9 +215,9 @@ TEST_F(OwnedWindowsGtk, AStartOnAnotherDisplayRunsThereAndOneOnTheSameHandsItsFi
   for (const fs::path& f : {first, second, third}) std::ofstream(f) << "{\\rtf1\\ansi Text\\par}";
   const pid_t running = Start({"-dss", first.string()}, "displays-running.txt");
   ASSERT_GT(running, 0);
-  const std::string main = WindowNamed("Quillora Word Processor");
+  const std::string main = WaitForWindow(running, MainTitle);
   ASSERT_FALSE(main.empty());
-  Pause(1500);
+  PaintedWindow(Shots, "displays-running", main);
 
   // Another X server: a start there opens a window of its own.
   const fs::path displayFile = Dir / "display";
@@ -217,15 +225,17 @@ TEST_F(OwnedWindowsGtk, AStartOnAnotherDisplayRunsThereAndOneOnTheSameHandsItsFi
   const std::string server = Output("Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + displayFile.string() +
                                     " >/dev/null 2>&1 & echo $!");
   std::string other;
-  for (int i = 0; i < 100 && other.empty(); ++i) {
-    Pause(50);
-    other = ReadFile(displayFile);
-    while (!other.empty() && (other.back() == '\n' || other.back() == ' ')) other.pop_back();
-  }
+  WaitUntil(
+      [&] {
+        other = ReadFile(displayFile);
+        while (!other.empty() && (other.back() == '\n' || other.back() == ' ')) other.pop_back();
+        return !other.empty();
+      },
+      StateSeconds);
   ASSERT_FALSE(other.empty()) << "no second X server";
   setenv("DISPLAY", (":" + other).c_str(), 1);
   const pid_t elsewhere = Start({"-dss", second.string()}, "displays-elsewhere.txt");
-  const std::string there = WindowNamed("second.rtf");
+  const std::string there = WaitForWindow(elsewhere, Showing("second.rtf"));
   EXPECT_FALSE(there.empty()) << "no window on the other display: " << ReadFile(Dir / "displays-elsewhere.txt");
   Screen(Shots, "other-display");
   if (!there.empty()) Keys(there, "alt+F4");
@@ -236,7 +246,7 @@ TEST_F(OwnedWindowsGtk, AStartOnAnotherDisplayRunsThereAndOneOnTheSameHandsItsFi
   // The same display: the file goes to the running program, which shows it.
   const pid_t handing = Start({"-dss", third.string()}, "displays-handing.txt");
   EXPECT_EQ(WaitFor(handing, 30), 0) << ReadFile(Dir / "displays-handing.txt");
-  EXPECT_FALSE(WindowNamed("third.rtf", 15).empty()) << "the running program did not show the file";
+  EXPECT_FALSE(WaitForWindow(running, Showing("third.rtf")).empty()) << "the running program did not show the file";
   Screen(Shots, "handed-over");
   Keys(main, "alt+F4");
   EXPECT_EQ(WaitFor(running, 30), 0) << ReadFile(Dir / "displays-running.txt");
@@ -247,28 +257,33 @@ TEST_F(OwnedWindowsGtk, SaveAsUnderTheDocxTypeWithAnRtfNameWritesRtf) {
   ASSERT_EQ(WaitFor(Start({"-sd"}, "save-first.txt"), 60), 0);
   const pid_t pid = Start({"-dss"}, "save.txt");
   ASSERT_GT(pid, 0);
-  const std::string main = WindowNamed("Quillora Word Processor");
+  const std::string main = WaitForWindow(pid, MainTitle);
   ASSERT_FALSE(main.empty());
-  Pause(1500);
+  PaintedWindow(Shots, "save-opened", main);
   Keys(main, "H i");
   // The type list at the bottom right of a chooser of 1280 x 1024: RTF, DOC,
   // DOCX, ... On a busy screen the list may miss the click: tried again.
   const fs::path saved = Docs / "x.rtf";
   for (int attempt = 0; attempt < 3 && !fs::exists(saved); ++attempt) {
     Keys(main, "F12");
-    const std::string save = WindowNamed("Save Document As");
+    const std::string save = WaitForWindow(pid, "Save Document As");
     ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
-    Pause(1500 * (attempt + 1));
-    Output("xdotool mousemove --sync 991 826 click 1");
-    Pause(1000 * (attempt + 1));
+    SettledWindow(Shots, "chooser", save);
+    const int windows = VisibleWindows(pid);
+    if (!CommandOpeningPopup(pid, "xdotool mousemove --sync 991 826 click 1", 20)) {
+      Keys(save, "Escape");
+      WaitForWindowGone(pid, "Save Document As");
+      continue;
+    }
     Output("xdotool key Home Down Down Return");
-    Pause(1000 * (attempt + 1));
-    Screen(Shots, "docx-type");
+    WaitUntil([&] { return VisibleWindows(pid) == windows; }, StateSeconds);
+    SettledScreen(Shots, "docx-type");
     Keys(save, "ctrl+a");
     Output("xdotool type --delay 50 x.rtf");
-    Keys(save, "Return");
-    Pause(2500);
-    if (!Output("xdotool search --onlyvisible --name 'Save Document As'").empty()) Keys(save, "Escape");
+    if (!SaveAndWait(saved, "xdotool windowfocus --sync " + save + " key Return", 30) &&
+        !WindowOf(pid, "Save Document As").empty())
+      Keys(save, "Escape");
+    WaitForWindowGone(pid, "Save Document As");
   }
   ASSERT_TRUE(fs::exists(saved)) << "nothing saved as x.rtf";
   EXPECT_FALSE(fs::exists(Docs / "x.rtf.docx"));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,21 @@ class WindowsGtk : public ::testing::Test {
     }
   }
 
-  void Keys(const std::string& Window, const std::string& Keys) {
-    Output("xdotool windowfocus --sync " + Window + " key --delay 150 " + Keys);
-    Pause(1500);
+  // Keys to Window, then the caption bars in column X once they are as
+  // Done wants them (a menu opened by the first key, Alt+W, has closed
+  // before that); as they were last when they never are.
+  std::vector<int> AfterKeys(pid_t Pid, const std::string& Window, const std::string& Keys, int X,
+                             const std::function<bool(const std::vector<int>&)>& Done, const std::string& Name) {
+    Output("xdotool windowfocus --sync " + Window);
+    const std::size_t space = Keys.find(' ');
+    if (space != std::string::npos) {
+      EXPECT_TRUE(PickFromPopup(Pid, Keys.substr(0, space), Keys.substr(space + 1))) << Keys;
+    } else {
+      Output("xdotool key " + Keys);
+    }
+    std::vector<int> tops;
+    WaitUntil([&] { return Done(tops = CaptionTops(Screen(Shots, Name), X)); }, StateSeconds);
+    return tops;
   }
 
   fs::path Dir, Shots;
@@ -89,36 +102,44 @@ TEST_F(WindowsGtk, FullScreenGivesThePlacesBackAndTheWindowMenuTilesAndCascades)
   args.insert(args.end(), Files.begin(), Files.end());
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, args, (Dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(3000);
   // Right of the caption texts, left of their buttons: the Control Board on
   // the left moves the windows' captions right.
   constexpr int column = 1080;
 
   // The three windows open cascaded.
-  const std::vector<int> opened = CaptionTops(Screen(Shots, "opened"), column);
+  PaintedWindow(Shots, "opened-window", window);
+  const TPicture openedScreen = Screen(Shots, "opened");
+  const std::vector<int> opened = CaptionTops(openedScreen, column);
   ASSERT_EQ(opened.size(), 3u) << Describe(opened);
+  // Each step is awaited until its captions show what it is to do, and
+  // then judged on that picture.
+  auto three = [](const std::vector<int>& Tops, bool Apart) {
+    return Tops.size() == 3 && (Apart ? Tops[1] - Tops[0] > 200 && Tops[2] - Tops[1] > 200
+                                      : Tops[1] - Tops[0] < 40 && Tops[2] - Tops[1] < 40);
+  };
 
-  // Full screen: the active window fills the screen, no caption shows.
-  Keys(window, "F9");
-  const std::vector<int> full = CaptionTops(Screen(Shots, "full-screen"), column);
+  // Full screen: the active window fills the screen, no caption shows (a
+  // screen on its way there shows none either: judged once it is done).
+  AfterKeys(pid, window, "F9", column, [](const std::vector<int>& Tops) { return Tops.empty(); }, "full-screen");
+  const std::vector<int> full = CaptionTops(SettledScreen(Shots, "full-screen"), column);
   EXPECT_TRUE(full.empty()) << Describe(full);
-  Keys(window, "F9");
-  const std::vector<int> back = CaptionTops(Screen(Shots, "full-screen-off"), column);
+  const std::vector<int> back = AfterKeys(
+      pid, window, "F9", column, [&](const std::vector<int>& Tops) { return Tops == opened; }, "full-screen-off");
   EXPECT_EQ(back, opened) << Describe(back);
 
   // Window, Tile Horizontally: one above the other, each a third of the height.
-  Keys(window, "alt+w h");
-  const std::vector<int> tiled = CaptionTops(Screen(Shots, "tiled"), column);
+  const std::vector<int> tiled = AfterKeys(
+      pid, window, "alt+w h", column, [&](const std::vector<int>& Tops) { return three(Tops, true); }, "tiled");
   ASSERT_EQ(tiled.size(), 3u) << Describe(tiled);
   EXPECT_GT(tiled[1] - tiled[0], 200);
   EXPECT_GT(tiled[2] - tiled[1], 200);
 
   // Window, Cascade: overlapping, each a caption's height below the last.
-  Keys(window, "alt+w c");
-  const std::vector<int> cascaded = CaptionTops(Screen(Shots, "cascaded"), column);
+  const std::vector<int> cascaded = AfterKeys(
+      pid, window, "alt+w c", column, [&](const std::vector<int>& Tops) { return three(Tops, false); }, "cascaded");
   ASSERT_EQ(cascaded.size(), 3u) << Describe(cascaded);
   EXPECT_LT(cascaded[1] - cascaded[0], 40);
   EXPECT_LT(cascaded[2] - cascaded[1], 40);
