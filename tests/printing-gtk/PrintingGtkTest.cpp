@@ -88,25 +88,26 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
-  Pause(1500);
+  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  SettledScreen(shots, "started");
   Output("xdotool key ctrl+p");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
-  Pause(500);
+  ASSERT_FALSE(WaitForDialog(pid, "Print").empty()) << "no print dialog";
+  SettledScreen(shots, "print-dialog");
   // The queue's options: the last list is two-sided printing; its next
   // entry is the long edge.
   Output("xdotool key alt+p");
-  const bool properties = WaitUntil([&] { return !WindowOf(pid, "Properties of Test").empty(); }, 20);
-  Pause(500);
-  Output("import -window root '" + (shots / "printer-properties.png").string() + "'");
+  const std::string properties = WaitForDialog(pid, "Properties of Test", 20);
+  const TPicture offered = SettledScreen(shots, "printer-properties");
   Output("xdotool key Tab Tab Tab Tab Down");
-  Pause(300);
+  if (!properties.empty()) ScreenAfterChange(shots, "two-sided-chosen", offered);
   Output("xdotool key Return");
-  if (properties) WaitUntil([&] { return WindowOf(pid, "Properties of Test").empty(); }, 20);
+  if (!properties.empty()) WaitForWindowGone(pid, "Properties of Test", 20);
+  // The dialog takes keys again a moment after the properties have gone
+  // (nothing on the screen tells when).
   Pause(500);
   Output("xdotool key Return");
   const fs::path job = cups.NextJob(60);
-  ASSERT_TRUE(properties);
+  ASSERT_FALSE(properties.empty());
   ASSERT_FALSE(job.empty()) << cups.ErrorLog();
   EXPECT_NE(cups.Options(job).find("sides=two-sided-long-edge"), std::string::npos) << cups.Options(job);
   const std::string text = printtest::text(job);
