@@ -51,7 +51,7 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   Output("xdotool key Return");
   // The save chooser: the file's name typed, Enter.
   const fs::path out = dir / "two pages.pdf";
-  ASSERT_FALSE(WaitForDialog(pid, "Print to File").empty()) << "no Print to File chooser";
+  ASSERT_FALSE(WaitForChooser(pid, "Print to File").empty()) << "no Print to File chooser";
   SettledScreen(shots, "print-to-file");
   Output("xdotool key ctrl+a");
   Output("xdotool type '" + out.string() + "'");

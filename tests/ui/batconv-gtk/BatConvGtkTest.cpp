@@ -26,24 +26,36 @@ using testsupport::TPicture;
 using testsupport::WaitFor;
 using testsupport::WaitUntil;
 
-// Picks Folder in GTK's folder chooser titled Title, which the program Pid
-// shows over its Dialog: the location field (Ctrl+L) takes the typed path,
-// Return chooses it. Once the chooser has gone, the dialog shows the chosen
-// folder: it has its keys back (sent before, they would reach it while the
-// chooser still held it disabled).
+// Whether the dialog shows no more than one row changed since Before: a
+// folder's path in its field, while the dialog is painted again after the
+// chooser over it has gone. (Until then it shows what the server left there.)
+bool OneRowChanged(const TPicture& Before, const TPicture& Now) {
+  const testsupport::TPictureDifference d = testsupport::Difference(Before, Now);
+  return !d.OnlyCaret() && d.Bottom - d.Top < 40;
+}
+
+// Presses Browse (the focused button) of the program Pid's Dialog and picks
+// Folder in GTK's folder chooser titled Title that it shows: the location
+// field (Ctrl+L) takes the typed path, Return chooses it. Once the dialog
+// shows the chosen folder it is out of the chooser's loop and takes keys
+// again (sent before, they would reach it while the chooser held it
+// disabled). False when the chooser did not show or the folder did not
+// come back.
 bool chooseFolder(pid_t Pid, const std::string& Dialog, const std::string& Title, const fs::path& Folder,
                   const fs::path& Shots, const std::string& Shot) {
-  const std::string chooser = testsupport::WaitForWindow(Pid, Title);
+  const TPicture before = testsupport::SettledWindow(Shots, Shot + "-before", Dialog);
+  Output("xdotool windowfocus --sync " + Dialog + " key space");
+  const std::string chooser = testsupport::WaitForChooser(Pid, Title);
   if (chooser.empty()) return false;
-  const TPicture waiting = testsupport::SettledWindow(Shots, Shot + "-behind", Dialog);
   Output("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l");
   Output("xdotool type --delay 20 '" + Folder.string() + "'");
   testsupport::SettledWindow(Shots, Shot, chooser);
   Output("xdotool key --clearmodifiers Return");
   if (!testsupport::WaitForWindowGone(Pid, Title)) return false;
-  bool shown = false;
-  testsupport::WindowAfterChange(Shots, Shot + "-chosen", Dialog, waiting, testsupport::StateSeconds, &shown);
-  return shown;
+  const bool chosen = WaitUntil(
+      [&] { return OneRowChanged(before, Screen(Shots, Shot + "-chosen", Dialog)); }, testsupport::StateSeconds);
+  testsupport::SettledWindow(Shots, Shot + "-chosen", Dialog);
+  return chosen;
 }
 
 // Pixels that differ in the rows from Top down.
@@ -77,19 +89,13 @@ TEST(BatConvGtk, TypedFoldersConvertWithTheStatusBarTellingWhichDocument) {
   ASSERT_FALSE(dialog.empty()) << "File > Batch Conversion shows no dialog";
   testsupport::SettledWindow(shots, "dialog-opened", dialog);
   // RTF checked; then the source folder's Browse button.
-  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 space Tab Tab Tab Tab Tab Tab Tab space");
+  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 space Tab Tab Tab Tab Tab Tab Tab");
   ASSERT_TRUE(chooseFolder(pid, dialog, "Choose a folder with documents to convert:", src, shots, "source-chooser"));
   // Subfolders, then the target format (the encrypted one is the fourth),
-  // then the destination's Browse button. Keys the dialog dropped are sent
-  // again from the source's Browse button, where the focus stayed.
-  const std::string destination = "Choose a folder to save converted documents to:";
-  bool asked = false;
-  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-    Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down Tab Tab space");
-    asked = !testsupport::WaitForWindow(pid, destination, 15).empty();
-  }
-  ASSERT_TRUE(asked) << "the destination's Browse button shows no chooser";
-  ASSERT_TRUE(chooseFolder(pid, dialog, destination, dest, shots, "destination-chooser"));
+  // then the destination's Browse button.
+  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down Tab Tab");
+  ASSERT_TRUE(chooseFolder(pid, dialog, "Choose a folder to save converted documents to:", dest, shots,
+                           "destination-chooser"));
   // OK.
   Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab space");
 

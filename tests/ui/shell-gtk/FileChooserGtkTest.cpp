@@ -109,7 +109,7 @@ TEST(FileChooserGtk, ThePreviewShowsTheFileUnderTheCursorAndEnterOpensIt) {
   Output("xdotool windowfocus --sync " + main);
   SettledScreen(shots, "started");
   Output("xdotool windowfocus --sync " + main + " key ctrl+o");
-  const std::string chooser = WaitForWindow(pid, "Open Document");
+  const std::string chooser = WaitForChooser(pid, "Open Document");
   ASSERT_FALSE(chooser.empty()) << "Ctrl+O showed no chooser";
   SettledWindow(shots, "chooser-opened", chooser);
   // The cursor onto the first file (the chooser may have put it there
