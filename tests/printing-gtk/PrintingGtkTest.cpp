@@ -91,23 +91,25 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
   SettledScreen(shots, "started");
   Output("xdotool key ctrl+p");
-  ASSERT_FALSE(WaitForDialog(pid, "Print").empty()) << "no print dialog";
+  const std::string print = WaitForDialog(pid, "Print");
+  ASSERT_FALSE(print.empty()) << "no print dialog";
   SettledScreen(shots, "print-dialog");
   // The queue's options: the last list is two-sided printing; its next
-  // entry is the long edge.
-  Output("xdotool key alt+p");
+  // entry is the long edge. (The keys go to the window they are meant for,
+  // whichever has the focus.)
+  Output("xdotool windowfocus --sync " + print + " key alt+p");
   const std::string properties = WaitForDialog(pid, "Properties of Test", 20);
+  ASSERT_FALSE(properties.empty()) << "no printer properties";
   const TPicture offered = SettledScreen(shots, "printer-properties");
-  Output("xdotool key Tab Tab Tab Tab Down");
-  if (!properties.empty()) ScreenAfterChange(shots, "two-sided-chosen", offered);
-  Output("xdotool key Return");
-  if (!properties.empty()) WaitForWindowGone(pid, "Properties of Test", 20);
+  Output("xdotool windowfocus --sync " + properties + " key Tab Tab Tab Tab Down");
+  ScreenAfterChange(shots, "two-sided-chosen", offered);
+  Output("xdotool windowfocus --sync " + properties + " key Return");
+  EXPECT_TRUE(WaitForWindowGone(pid, "Properties of Test", 20));
   // The dialog takes keys again a moment after the properties have gone
   // (nothing on the screen tells when).
   Pause(500);
-  Output("xdotool key Return");
+  Output("xdotool windowfocus --sync " + print + " key Return");
   const fs::path job = cups.NextJob(60);
-  ASSERT_FALSE(properties.empty());
   ASSERT_FALSE(job.empty()) << cups.ErrorLog();
   EXPECT_NE(cups.Options(job).find("sides=two-sided-long-edge"), std::string::npos) << cups.Options(job);
   const std::string text = printtest::text(job);
