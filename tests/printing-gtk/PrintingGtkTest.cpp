@@ -15,6 +15,23 @@
 namespace fs = std::filesystem;
 using namespace testsupport;
 
+namespace {
+
+// Ctrl+P in the program Pid's Main window: the print dialog's id, or "". A
+// program that has painted its window may still be starting up, and a key
+// it takes before it has its shortcuts does nothing: while no dialog shows,
+// the key goes again.
+std::string OpenPrintDialog(pid_t Pid, const std::string& Main) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Output("xdotool windowfocus --sync " + Main + " key ctrl+p");
+    const std::string print = WaitForDialog(Pid, "Print", 20);
+    if (!print.empty()) return print;
+  }
+  return "";
+}
+
+}  // namespace
+
 TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path dir = TempDir("printing-gtk");
   const fs::path shots = PrepareHome(dir, "printing-gtk");
@@ -27,11 +44,11 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/sections.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
+  ASSERT_FALSE(main.empty()) << "no main window";
   SettledScreen(shots, "started");
   // Ctrl+P: the print dialog.
-  Output("xdotool key ctrl+p");
-  const std::string print = WaitForDialog(pid, "Print");
+  const std::string print = OpenPrintDialog(pid, main);
   ASSERT_FALSE(print.empty()) << "no print dialog";
   SettledScreen(shots, "print-dialog");
   // The two-sided options of the printer: the wizard, cancelled.
@@ -88,10 +105,10 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
+  ASSERT_FALSE(main.empty()) << "no main window";
   SettledScreen(shots, "started");
-  Output("xdotool key ctrl+p");
-  const std::string print = WaitForDialog(pid, "Print");
+  const std::string print = OpenPrintDialog(pid, main);
   ASSERT_FALSE(print.empty()) << "no print dialog";
   SettledScreen(shots, "print-dialog");
   // The queue's options: the last list is two-sided printing; its next
