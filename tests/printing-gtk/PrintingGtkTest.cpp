@@ -41,7 +41,10 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
-  const fs::path fixture = SourceDir() / "tests/fixtures/printing/sections.rtf";
+  // A copy of its own: the program locks the file it opens, and another run
+  // of the test (or of a test sharing the fixture) may have it open.
+  const fs::path fixture = dir / "sections.rtf";
+  fs::copy_file(SourceDir() / "tests/fixtures/printing/sections.rtf", fixture);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
   const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
@@ -102,7 +105,10 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
-  const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
+  // A copy of its own: the program locks the file it opens, and another run
+  // of the test (or of a test sharing the fixture) may have it open.
+  const fs::path fixture = dir / "header-fields.rtf";
+  fs::copy_file(SourceDir() / "tests/fixtures/printing/header-fields.rtf", fixture);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
   const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
