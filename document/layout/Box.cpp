@@ -154,6 +154,23 @@ void TBox::FitLinePositions() {
     for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLinePositions();
 }
 
+namespace {
+
+void fitList(TList* List) {
+  // Four items live inside the list; only a larger array is cut to size.
+  if (List && List->Capacity > 4 && List->Capacity > List->Count) List->SetCapacity(std::max(List->Count, 4));
+}
+
+}  // namespace
+
+void TBox::FitLists() {
+  fitList(Lines);
+  fitList(Children);
+  for (std::int32_t i = 0; i < LineCount(); ++i)
+    if (TLine* line = Line(i); line && line->Par) fitList(line->Par->Lines);
+  for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLists();
+}
+
 void TBox::Release() {
   unlinkLines(this);
   if (Lines) Lines->Count = 0;
@@ -161,8 +178,7 @@ void TBox::Release() {
   if (Kind == bxPage) {
     auto* page = static_cast<TPage*>(this);
     while (!page->Snapshots.empty()) page->DropLastSnapshot();
-    page->Footnotes->Clear();
-    page->Endnotes->Clear();
+    page->DropPendingNotes();
   }
   if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
   TList& free = pool(Kind).Free;
@@ -414,16 +430,53 @@ void TCellBox::GetCellExtent(std::int32_t& Left, std::int32_t& Right) const {
 
 // ---- TPage ------------------------------------------------------------------
 
-TPage::TPage() {
-  Kind = bxPage;
-  Footnotes = AllocCompoundFragment();
-  Endnotes = AllocCompoundFragment();
-}
+TPage::TPage() { Kind = bxPage; }
 
 TPage::~TPage() {
   while (!Snapshots.empty()) DropLastSnapshot();
-  ReleaseCompoundFragment(Footnotes);
-  ReleaseCompoundFragment(Endnotes);
+  DropPendingNotes();
+}
+
+namespace {
+
+// To becomes a copy of From, or gives its list back to the pool when From is nil.
+void copyNotes(TCompoundFragment*& To, const TCompoundFragment* From) {
+  if (!From) {
+    ReleaseCompoundFragment(To);
+    To = nullptr;
+    return;
+  }
+  if (!To) To = AllocCompoundFragment();
+  To->Assign(*From);
+}
+
+}  // namespace
+
+const TCompoundFragment& TPage::PendingNotes(std::uint8_t Story) const {
+  static const TCompoundFragment* const none = new TCompoundFragment();  // lives to the end of the run
+  const TCompoundFragment* f = Story == StoryEndnotes ? Endnotes : Footnotes;
+  return f ? *f : *none;
+}
+
+TCompoundFragment& TPage::EditPendingNotes(std::uint8_t Story) {
+  TCompoundFragment*& f = Story == StoryEndnotes ? Endnotes : Footnotes;
+  if (!f) f = AllocCompoundFragment();
+  return *f;
+}
+
+bool TPage::NotesPending() const {
+  return (Footnotes && !Footnotes->IsEmpty()) || (Endnotes && !Endnotes->IsEmpty());
+}
+
+void TPage::CopyPendingNotes(const TPage& From) {
+  // An empty list reads as none, so none is kept.
+  copyNotes(Footnotes, From.Footnotes && !From.Footnotes->IsEmpty() ? From.Footnotes : nullptr);
+  copyNotes(Endnotes, From.Endnotes && !From.Endnotes->IsEmpty() ? From.Endnotes : nullptr);
+}
+
+void TPage::DropPendingNotes() {
+  copyNotes(Footnotes, nullptr);
+  copyNotes(Endnotes, nullptr);
 }
 
 TSection* TPage::GetSection() {
@@ -552,16 +605,14 @@ TPageSnapshot* TPage::TakeSnapshot() {
     --free.Count;
   } else {
     s = new TPageSnapshot();
-    s->Footnotes = AllocCompoundFragment();
-    s->Endnotes = AllocCompoundFragment();
   }
   s->Boxes.clear();
   recordBox(this, s->Boxes);
   s->StampLimit = nextStamp - 1;
   s->NextFootnoteNumber = NextFootnoteNumber;
   s->NextEndnoteNumber = NextEndnoteNumber;
-  s->Footnotes->Assign(*Footnotes);
-  s->Endnotes->Assign(*Endnotes);
+  copyNotes(s->Footnotes, Footnotes);
+  copyNotes(s->Endnotes, Endnotes);
   Snapshots.push_back(s);
   return s;
 }
@@ -571,8 +622,8 @@ void TPage::RestoreSnapshot() {
   TPageSnapshot* s = Snapshots.back();
   NextFootnoteNumber = s->NextFootnoteNumber;
   NextEndnoteNumber = s->NextEndnoteNumber;
-  Footnotes->Assign(*s->Footnotes);
-  Endnotes->Assign(*s->Endnotes);
+  copyNotes(Footnotes, s->Footnotes);
+  copyNotes(Endnotes, s->Endnotes);
   releaseNewer(this, s->StampLimit);
   for (const auto& r : s->Boxes) {
     TBox* b = r.Box;
@@ -593,8 +644,8 @@ void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
   if (it == Snapshots.end()) return;
   Snapshots.erase(it);
   Snapshot->Boxes.clear();
-  Snapshot->Footnotes->Clear();
-  Snapshot->Endnotes->Clear();
+  copyNotes(Snapshot->Footnotes, nullptr);
+  copyNotes(Snapshot->Endnotes, nullptr);
   TList& free = snapshotPool();
   free.Add(Snapshot);
 }

@@ -126,6 +126,10 @@ class TBox : public TObject {
   // The lines of the box and of its children that still hold their
   // positions as built hold them in their smallest form (TLinePositions::Fit).
   void FitLinePositions();
+  // The line and child lists of the box and of its children, and the line
+  // lists of the paragraphs their lines come from, give back their spare
+  // room (for a page that is composed).
+  void FitLists();
 
   TLine* FindFirstLine(TStorySet Stories);
   TLine* FindLastLine(TStorySet Stories);
@@ -192,6 +196,7 @@ struct TPageSnapshot {
   std::uint64_t StampLimit = 0;
   std::int32_t NextFootnoteNumber = 0;
   std::int32_t NextEndnoteNumber = 0;
+  // Copies of the page's pending notes; nil where the page had none.
   TCompoundFragment* Footnotes = nullptr;
   TCompoundFragment* Endnotes = nullptr;
 };
@@ -209,10 +214,18 @@ class TPage : public TBox {
   TBox* FooterBox = nullptr;
   std::int32_t NextFootnoteNumber = 0;
   std::int32_t NextEndnoteNumber = 0;
-  TCompoundFragment* Footnotes = nullptr;  // owned
-  TCompoundFragment* Endnotes = nullptr;   // owned
-  std::vector<TPageSnapshot*> Snapshots;   // newest last
-  std::uint64_t ArrangedSerial = 0;        // the arrangement that last placed the page (0: none)
+  std::vector<TPageSnapshot*> Snapshots;  // newest last
+  std::uint64_t ArrangedSerial = 0;       // the arrangement that last placed the page (0: none)
+
+  // The note ranges (StoryFootnotes or StoryEndnotes) collected on this page
+  // and not placed yet. Most pages have none and hold no list for them: they
+  // read as one empty fragment, and EditPendingNotes makes the list.
+  const TCompoundFragment& PendingNotes(std::uint8_t Story) const;
+  TCompoundFragment& EditPendingNotes(std::uint8_t Story);
+  bool NotesPending() const;
+  // Takes on a copy of From's pending notes (none when From has none).
+  void CopyPendingNotes(const TPage& From);
+  void DropPendingNotes();
 
   TSection* GetSection();
   std::int32_t GetLineNumber(const TLine* Line);
@@ -222,6 +235,10 @@ class TPage : public TBox {
   void RestoreSnapshot();
   void DropSnapshot(TPageSnapshot* Snapshot);
   void DropLastSnapshot();
+
+ private:
+  TCompoundFragment* Footnotes = nullptr;  // owned, from the pool; nil while none are pending
+  TCompoundFragment* Endnotes = nullptr;   // likewise
 };
 
 // A box of Kind (bxPlain, bxCell, bxTable) below Parent, from the pool when
