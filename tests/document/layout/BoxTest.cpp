@@ -129,6 +129,36 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   a.Box = nullptr;
 }
 
+// Notes waiting for room go back and forth with snapshots and on to the next
+// page; a page never handed any reads as having none.
+TEST_F(Boxes, PendingNotesFollowSnapshotsAndCarryToTheNextPage) {
+  EXPECT_FALSE(page->NotesPending());
+  EXPECT_TRUE(page->PendingNotes(StoryFootnotes).IsEmpty());
+  page->TakeSnapshot();  // before any note
+  page->EditPendingNotes(StoryFootnotes).SetFragment(3, 0, 5, 2);
+  page->TakeSnapshot();  // with the note
+  page->EditPendingNotes(StoryFootnotes).GetItem(0)->StartPos = {4, 0, 0, 0};
+  page->EditPendingNotes(StoryEndnotes).SetFragment(8, 0, 8, 1);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  EXPECT_EQ(page->PendingNotes(StoryFootnotes).GetItem(0)->StartPos.Par, 3);
+  EXPECT_TRUE(page->PendingNotes(StoryEndnotes).IsEmpty());
+
+  TPage* next = AllocPage(&doc);
+  next->CopyPendingNotes(*page);
+  EXPECT_TRUE(next->NotesPending());
+  EXPECT_EQ(next->PendingNotes(StoryFootnotes).GetItem(0)->EndPos.Par, 5);
+  page->EditPendingNotes(StoryFootnotes).GetItem(0)->StartPos.Par = 9;  // a copy, not shared
+  EXPECT_EQ(next->PendingNotes(StoryFootnotes).GetItem(0)->StartPos.Par, 3);
+
+  page->RestoreSnapshot();  // back to before the note
+  page->DropLastSnapshot();
+  EXPECT_FALSE(page->NotesPending());
+  next->CopyPendingNotes(*page);
+  EXPECT_FALSE(next->NotesPending());
+  next->Release();
+}
+
 TEST_F(Boxes, LookupsAndLineQueries) {
   TBox* block = child(page, bfColumnSet);
   TBox* column = child(block, bfColumn);
