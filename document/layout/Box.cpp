@@ -36,8 +36,7 @@ TBoxPool& pool(std::uint8_t Kind) {
 }
 
 void unlinkLines(TBox* Box) {
-  if (!Box->Lines) return;
-  for (std::int32_t i = 0; i < Box->Lines->Count; ++i) {
+  for (std::int32_t i = 0; i < Box->LineCount(); ++i) {
     TLine* line = Box->Line(i);
     if (line && line->Box == Box) line->Box = nullptr;
   }
@@ -91,89 +90,65 @@ std::int64_t BoxesCreated() { return boxesCreated; }
 
 TBox::TBox() = default;
 
-void TBox::AddChild(TBox* Child) {
-  if (!Children) Children = new TList();
-  Children->Add(Child);
-}
+void TBox::AddChild(TBox* Child) { Children.Add(Child); }
 
-void TBox::InsertChild(std::int32_t I, TBox* Child) {
-  if (!Children) Children = new TList();
-  Children->InsertItem(I, Child);
-}
+void TBox::InsertChild(std::int32_t I, TBox* Child) { Children.InsertItem(I, Child); }
 
-std::int32_t TBox::IndexOfChild(const TBox* Child) const {
-  return Children ? Children->IndexOfItem(const_cast<TBox*>(Child)) : -1;
-}
+std::int32_t TBox::IndexOfChild(const TBox* Child) const { return Children.IndexOfItem(Child); }
 
 TBox::~TBox() {
   unlinkLines(this);
-  delete Lines;
-  if (Children) {
-    for (std::int32_t i = 0; i < Children->Count; ++i) delete Child(i);
-    delete Children;
-  }
+  for (std::int32_t i = 0; i < Children.Count; ++i) delete Child(i);
   if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
 }
 
 void TBox::AddLine(TLine* Line) {
-  if (!Lines) Lines = new TList();
   // A line lives in one box: placed again (a table cell laid out anew on a
   // later page), it leaves the box that held it, which would otherwise keep
   // it after the line is released.
-  if (TBox* old = Line->Box; old && old != this && old->Lines && Line->BoxIndex >= 0 &&
-      Line->BoxIndex < old->Lines->Count && old->Lines->Get<TLine>(Line->BoxIndex) == Line)
-    old->Lines->PutItem(Line->BoxIndex, nullptr);
+  if (TBox* old = Line->Box; old && old != this && Line->BoxIndex >= 0 && Line->BoxIndex < old->Lines.Count &&
+      old->Line(Line->BoxIndex) == Line)
+    old->Lines.PutItem(Line->BoxIndex, nullptr);
   Line->Box = this;
-  Line->BoxIndex = Lines->Count;
-  Lines->Add(Line);
+  Line->BoxIndex = Lines.Count;
+  Lines.Add(Line);
 }
 
 void TBox::ReleaseChildren() {
   for (std::int32_t i = ChildCount() - 1; i >= 0; --i) Child(i)->Release();
-  if (Children) Children->Count = 0;
+  Children.Count = 0;
 }
 
 void TBox::RemoveChild(TBox* Box) {
   const std::int32_t i = IndexOfChild(Box);
-  if (i >= 0) Children->DeleteAt(i);
+  if (i >= 0) Children.DeleteAt(i);
   Box->Release();
 }
 
 void TBox::DropLinePositions(std::int32_t Keep) {
   for (std::int32_t i = 0; i < LineCount(); ++i)
     if (TLine* line = Line(i); line && !(line->Par && line->Par->Index == Keep)) line->DropPositions();
-  if (Children)
-    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
+  for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
 }
 
 void TBox::FitLinePositions() {
   for (std::int32_t i = 0; i < LineCount(); ++i)
     if (TLine* line = Line(i); line && !line->HeldPositions().empty())
       line->HeldPositions().Fit(line->HeldPositions().size());
-  if (Children)
-    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLinePositions();
+  for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLinePositions();
 }
-
-namespace {
-
-void fitList(TList* List) {
-  // Four items live inside the list; only a larger array is cut to size.
-  if (List && List->Capacity > 4 && List->Capacity > List->Count) List->SetCapacity(std::max(List->Count, 4));
-}
-
-}  // namespace
 
 void TBox::FitLists() {
-  fitList(Lines);
-  fitList(Children);
+  Lines.Fit();
+  Children.Fit();
   for (std::int32_t i = 0; i < LineCount(); ++i)
-    if (TLine* line = Line(i); line && line->Par) fitList(line->Par->Lines);
+    if (TLine* line = Line(i); line && line->Par) line->Par->Lines.Fit();
   for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLists();
 }
 
 void TBox::Release() {
   unlinkLines(this);
-  if (Lines) Lines->Count = 0;
+  Lines.Count = 0;
   ReleaseChildren();
   if (Kind == bxPage) {
     auto* page = static_cast<TPage*>(this);
@@ -627,12 +602,12 @@ void TPage::RestoreSnapshot() {
   releaseNewer(this, s->StampLimit);
   for (const auto& r : s->Boxes) {
     TBox* b = r.Box;
-    if (b->Lines && b->Lines->Count > r.LineCount) {
-      for (std::int32_t i = r.LineCount; i < b->Lines->Count; ++i) {
+    if (b->Lines.Count > r.LineCount) {
+      for (std::int32_t i = r.LineCount; i < b->Lines.Count; ++i) {
         TLine* l = b->Line(i);
         if (l && l->Box == b) l->Box = nullptr;
       }
-      b->Lines->Count = r.LineCount;
+      b->Lines.Count = r.LineCount;
     }
     b->Bounds.Bottom = r.Bottom;
     b->ContentHeight = r.ContentHeight;

@@ -14,6 +14,7 @@
 
 #include "core/containers/List.h"
 #include "core/containers/Object.h"
+#include "core/containers/SmallList.h"
 #include "document/model/TextPos.h"
 
 class TDoc;
@@ -73,8 +74,8 @@ class TBox : public TObject {
   std::int32_t MaxHeight = UnlimitedHeight;
   TBox* Parent = nullptr;
   TPage* Page = nullptr;  // the root page; nil for a page
-  TList* Children = nullptr;  // of TBox, owned; nil until the first child (most boxes hold lines only)
-  TList* Lines = nullptr;     // of TLine (owned by their paragraphs); nil until first needed
+  TSmallList Children;  // of TBox, owned
+  TSmallList Lines;     // of TLine (owned by their paragraphs)
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
@@ -90,18 +91,18 @@ class TBox : public TObject {
   std::int32_t Height() const { return Bounds.Height(); }
   std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
   std::int32_t InnerWidth() const { return Bounds.Width() - Margins.Left - Margins.Right; }
-  std::int32_t ChildCount() const { return Children ? Children->Count : 0; }
-  TBox* Child(std::int32_t I) const { return Children->Get<TBox>(I); }
-  TBox* LastChild() const { return ChildCount() ? Children->Get<TBox>(Children->Count - 1) : nullptr; }
+  std::int32_t ChildCount() const { return Children.Count; }
+  TBox* Child(std::int32_t I) const { return Children.Get<TBox>(I); }
+  TBox* LastChild() const { return Children.Count ? Children.Get<TBox>(Children.Count - 1) : nullptr; }
   // Appends Child (or puts it before child I) among the children.
   void AddChild(TBox* Child);
   void InsertChild(std::int32_t I, TBox* Child);
   // The index of Child among the children; -1 when it is not one.
   std::int32_t IndexOfChild(const TBox* Child) const;
   // Takes child I out of the children (the box stays as it is).
-  void DeleteChildAt(std::int32_t I) { Children->DeleteAt(I); }
-  std::int32_t LineCount() const { return Lines ? Lines->Count : 0; }
-  TLine* Line(std::int32_t I) const { return Lines->Get<TLine>(I); }
+  void DeleteChildAt(std::int32_t I) { Children.DeleteAt(I); }
+  std::int32_t LineCount() const { return Lines.Count; }
+  TLine* Line(std::int32_t I) const { return Lines.Get<TLine>(I); }
   bool IsPlainCell() const { return (Flags & (bfCell | bfRowEnd | bfMergeContent)) == bfCell; }
   // Appends a line placed in this text box (links it).
   void AddLine(TLine* Line);

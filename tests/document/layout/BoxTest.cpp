@@ -125,7 +125,7 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   EXPECT_EQ(page->Snapshots.size(), 1u);  // the snapshot stays until dropped
   page->DropLastSnapshot();
   EXPECT_TRUE(page->Snapshots.empty());
-  text->Lines->Count = 0;
+  text->Lines.Count = 0;
   a.Box = nullptr;
 }
 
@@ -184,8 +184,8 @@ TEST_F(Boxes, LookupsAndLineQueries) {
   EXPECT_EQ(page->CountLines(StoriesBody), 3);
   EXPECT_EQ(page->GetLineNumber(&l2), 1);
   EXPECT_EQ(page->GetLineNumber(&l3), 2);
-  text->Lines->Count = 0;
-  noteText->Lines->Count = 0;
+  text->Lines.Count = 0;
+  noteText->Lines.Count = 0;
   l1.Box = l2.Box = l3.Box = nullptr;
 }
 
@@ -260,7 +260,7 @@ TEST_F(Boxes, LinesWithinARangeAndSelectedCells) {
   doc.Selection->SetFragment(2, 0, 4, 4);
   EXPECT_FALSE(inner->IsInSelectedCell());
   doc.Selection->Clear();
-  text->Lines->Count = 0;
+  text->Lines.Count = 0;
   l.Box = nullptr;
   l.Par = nullptr;
   ReleasePar(a);
