@@ -172,18 +172,21 @@ class TCellBox : public TBox {
   std::int32_t CellDef = -1;  // cells: the cell's record in Row
   std::int32_t MergeEndRow = 0;
   TFragment RowRange{};
-  // Table boxes.
-  TBoxRect CellsRect, PixelCellsRect;
-  TBoxRect MoveHandleRect, SizeHandleRect;
-  std::int32_t HeaderRowCount = 0;
-  std::int32_t HeaderHeight = 0;
-  std::int32_t HeaderEndPar = 0;
 
   // Left and right boundary of the cell (twips, from the row definition).
   void GetCellExtent(std::int32_t& Left, std::int32_t& Right) const;
 };
 
-class TTableBox : public TCellBox {};
+// A table's piece on a page: what only table boxes hold (cells far
+// outnumber them).
+class TTableBox : public TCellBox {
+ public:
+  TBoxRect CellsRect, PixelCellsRect;
+  TBoxRect MoveHandleRect, SizeHandleRect;
+  std::int32_t HeaderRowCount = 0;
+  std::int32_t HeaderHeight = 0;
+  std::int32_t HeaderEndPar = 0;
+};
 
 // One layout snapshot of a page (see TPage::TakeSnapshot).
 struct TPageSnapshot {
