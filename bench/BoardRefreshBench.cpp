@@ -37,6 +37,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/ProgramLoop.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/shell/DocDispatcher.h"
@@ -56,15 +57,6 @@ class TQuietHost : public TMessageBoxHost {
   void ShowPlainMessageBox(const std::string&) override {}
 };
 
-void settle() {
-  while (App->ProcessMessage()) {
-  }
-  PumpPendingMessages();
-  GetMainForm()->UpdateUI();
-  while (App->ProcessMessage()) {
-  }
-  PumpPendingMessages();
-}
 
 // The program started once for the run, with settings of its own in a
 // private home, the board shown and the generated document active.
@@ -113,7 +105,7 @@ bool startOnce() {
     if (!GetDocDispatcher()->OpenDocument(file, dfDetect, 0)) return false;
     TDoc* doc = GetActiveDoc();
     if (!doc) return false;
-    settle();
+    testsupport::HandleMessagesAndUpdate();
     return GetControlBoard() != nullptr;
   }();
   return ready;
@@ -131,7 +123,7 @@ void BM_BoardRefreshNothingChanged(benchmark::State& state) {
   }
   TControlBoard* board = GetControlBoard();
   board->ShowPage(page);
-  settle();
+  testsupport::HandleMessagesAndUpdate();
   board->Refresh();
   for (auto _ : state) board->Refresh();
   state.counters["page"] = page;

@@ -63,6 +63,16 @@
 // whole process: 225.5 -> 215.6 MB); the 1,000-page file 25.5 -> 24.5 MB;
 // `qdoc paginate` of the 1,000-page file 581.5 -> 580.7 million
 // instructions; page counts and output unchanged.
+// With pages holding note lists only while notes wait for room, a
+// paragraph's and a box's line and child lists inside their owners instead
+// of list objects of their own (fitted once their page is composed), and
+// cell boxes without the table-only fields (312 -> 248 bytes), beside the
+// version before in one sitting at a load average of about 20: the
+// 12,000-page RTF peak 194.0, 194.0 -> 179.8, 179.9 MB (heap at the peak of
+// `qdoc paginate`, heaptrack: 191.0 -> 171.4 MB, the account of the pages
+// printed as it goes); the 1,000-page file 24.4, 24.3 -> 23.4, 23.4 MB;
+// `qdoc paginate` of the 1,000-page file 581.4 -> 572.5 million
+// instructions; page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -231,9 +231,8 @@ bool holdsEnvelopeStyle(const TDoc& Doc, const TBox& Box) {
     const TStyle* style = Doc.Styles->GetStyle(line->Par->ParFormat().StyleIndex);
     if (style && (style->BuiltInId == EnvelopeAddressStyle || style->BuiltInId == EnvelopeReturnStyle)) return true;
   }
-  if (Box.Children)
-    for (std::int32_t i = 0; i < Box.ChildCount(); ++i)
-      if (holdsEnvelopeStyle(Doc, *Box.Child(i))) return true;
+  for (std::int32_t i = 0; i < Box.ChildCount(); ++i)
+    if (holdsEnvelopeStyle(Doc, *Box.Child(i))) return true;
   return false;
 }
 

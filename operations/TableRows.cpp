@@ -396,12 +396,10 @@ void collectTableBoxes(TBox& box, std::int32_t firstPar, std::vector<TCellBox*>&
     if (table.TableFirstPar == firstPar) out.push_back(&table);
     return;
   }
-  if (!box.Children) return;
   for (std::int32_t i = 0; i < box.ChildCount(); ++i) collectTableBoxes(*box.Child(i), firstPar, out);
 }
 
 void collectCellBoxes(TBox& box, std::vector<TCellBox*>& out) {
-  if (!box.Children) return;
   for (std::int32_t i = 0; i < box.ChildCount(); ++i) {
     TBox& child = *box.Child(i);
     if (child.Kind == bxCell && (child.Flags & bfCell) && !(child.Flags & bfRowEnd)) {
@@ -446,7 +444,7 @@ std::vector<TRowHeights> MeasureRowHeights(TDoc& Doc, std::int32_t TablePar, con
       if (at == Rows.end()) continue;
       const auto r = static_cast<std::size_t>(at - Rows.begin());
       std::int32_t inner = 0;
-      for (std::int32_t c = 0; cell.Children && c < cell.ChildCount(); ++c) inner += cell.Child(c)->Height();
+      for (std::int32_t c = 0; c < cell.ChildCount(); ++c) inner += cell.Child(c)->Height();
       largest[r] = std::max(largest[r], cell.Height());
       content[r] = std::max(content[r], inner);
       counted = true;

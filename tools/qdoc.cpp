@@ -349,7 +349,13 @@ int main(int argc, char** rawArgv) {
   TDoc doc(true);
   if (cmd == "paginate" && argc == 3) {
     if (!load(doc, argv[2])) return 1;
-    std::cout << FormatPageSummaries(SummarizePages(doc));
+    // Printed page by page: a long document's account is not held whole.
+    // The pages are all laid out before the first one is summarised.
+    SummarizePages(doc, [&doc](std::int32_t I, const TPageSummary& S) {
+      if (I == 0) std::cout << "pages " << doc.Pages->Count << "\n";
+      std::cout << FormatPageSummary(I, S);
+    });
+    if (doc.Pages->Count == 0) std::cout << "pages 0\n";
     return 0;
   }
   if ((cmd == "text" || cmd == "dump") && argc == 3) {

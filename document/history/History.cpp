@@ -473,7 +473,7 @@ void TDoc::NotePostActionPar(std::int32_t Par) {
       // Notes carried over from the page before continue on this one.
       auto carriesNotes = [this](std::int32_t i) {
         const TPage* pg = i >= 0 && i < Pages->Count ? Pages->Get<TPage>(i) : nullptr;
-        return pg && ((pg->Footnotes && !pg->Footnotes->IsEmpty()) || (pg->Endnotes && !pg->Endnotes->IsEmpty()));
+        return pg && pg->NotesPending();
       };
       while (page > 0 && carriesNotes(page - 1)) --page;
       pa.FirstChangedPage = page;

@@ -36,8 +36,7 @@ TBoxPool& pool(std::uint8_t Kind) {
 }
 
 void unlinkLines(TBox* Box) {
-  if (!Box->Lines) return;
-  for (std::int32_t i = 0; i < Box->Lines->Count; ++i) {
+  for (std::int32_t i = 0; i < Box->LineCount(); ++i) {
     TLine* line = Box->Line(i);
     if (line && line->Box == Box) line->Box = nullptr;
   }
@@ -91,78 +90,70 @@ std::int64_t BoxesCreated() { return boxesCreated; }
 
 TBox::TBox() = default;
 
-void TBox::AddChild(TBox* Child) {
-  if (!Children) Children = new TList();
-  Children->Add(Child);
-}
+void TBox::AddChild(TBox* Child) { Children.Add(Child); }
 
-void TBox::InsertChild(std::int32_t I, TBox* Child) {
-  if (!Children) Children = new TList();
-  Children->InsertItem(I, Child);
-}
+void TBox::InsertChild(std::int32_t I, TBox* Child) { Children.InsertItem(I, Child); }
 
-std::int32_t TBox::IndexOfChild(const TBox* Child) const {
-  return Children ? Children->IndexOfItem(const_cast<TBox*>(Child)) : -1;
-}
+std::int32_t TBox::IndexOfChild(const TBox* Child) const { return Children.IndexOfItem(Child); }
 
 TBox::~TBox() {
   unlinkLines(this);
-  delete Lines;
-  if (Children) {
-    for (std::int32_t i = 0; i < Children->Count; ++i) delete Child(i);
-    delete Children;
-  }
+  for (std::int32_t i = 0; i < Children.Count; ++i) delete Child(i);
   if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
 }
 
 void TBox::AddLine(TLine* Line) {
-  if (!Lines) Lines = new TList();
   // A line lives in one box: placed again (a table cell laid out anew on a
   // later page), it leaves the box that held it, which would otherwise keep
   // it after the line is released.
-  if (TBox* old = Line->Box; old && old != this && old->Lines && Line->BoxIndex >= 0 &&
-      Line->BoxIndex < old->Lines->Count && old->Lines->Get<TLine>(Line->BoxIndex) == Line)
-    old->Lines->PutItem(Line->BoxIndex, nullptr);
+  if (TBox* old = Line->Box; old && old != this && Line->BoxIndex >= 0 && Line->BoxIndex < old->Lines.Count &&
+      old->Line(Line->BoxIndex) == Line)
+    old->Lines.PutItem(Line->BoxIndex, nullptr);
   Line->Box = this;
-  Line->BoxIndex = Lines->Count;
-  Lines->Add(Line);
+  Line->BoxIndex = Lines.Count;
+  Lines.Add(Line);
 }
 
 void TBox::ReleaseChildren() {
   for (std::int32_t i = ChildCount() - 1; i >= 0; --i) Child(i)->Release();
-  if (Children) Children->Count = 0;
+  Children.Count = 0;
 }
 
 void TBox::RemoveChild(TBox* Box) {
   const std::int32_t i = IndexOfChild(Box);
-  if (i >= 0) Children->DeleteAt(i);
+  if (i >= 0) Children.DeleteAt(i);
   Box->Release();
 }
 
 void TBox::DropLinePositions(std::int32_t Keep) {
   for (std::int32_t i = 0; i < LineCount(); ++i)
     if (TLine* line = Line(i); line && !(line->Par && line->Par->Index == Keep)) line->DropPositions();
-  if (Children)
-    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
+  for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->DropLinePositions(Keep);
 }
 
 void TBox::FitLinePositions() {
   for (std::int32_t i = 0; i < LineCount(); ++i)
     if (TLine* line = Line(i); line && !line->HeldPositions().empty())
       line->HeldPositions().Fit(line->HeldPositions().size());
-  if (Children)
-    for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLinePositions();
+  for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLinePositions();
+}
+
+void TBox::FitLists() {
+  Lines.Fit();
+  Children.Fit();
+  for (std::int32_t i = 0; i < LineCount(); ++i)
+    if (TLine* line = Line(i); line && line->Par) line->Par->Lines.Fit();
+  for (std::int32_t i = 0; i < ChildCount(); ++i) Child(i)->FitLists();
 }
 
 void TBox::Release() {
   unlinkLines(this);
-  if (Lines) Lines->Count = 0;
+  Lines.Count = 0;
   ReleaseChildren();
   if (Kind == bxPage) {
     auto* page = static_cast<TPage*>(this);
     while (!page->Snapshots.empty()) page->DropLastSnapshot();
-    page->Footnotes->Clear();
-    page->Endnotes->Clear();
+    page->DropPendingNotes();
   }
   if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
   TList& free = pool(Kind).Free;
@@ -414,16 +405,53 @@ void TCellBox::GetCellExtent(std::int32_t& Left, std::int32_t& Right) const {
 
 // ---- TPage ------------------------------------------------------------------
 
-TPage::TPage() {
-  Kind = bxPage;
-  Footnotes = AllocCompoundFragment();
-  Endnotes = AllocCompoundFragment();
-}
+TPage::TPage() { Kind = bxPage; }
 
 TPage::~TPage() {
   while (!Snapshots.empty()) DropLastSnapshot();
-  ReleaseCompoundFragment(Footnotes);
-  ReleaseCompoundFragment(Endnotes);
+  DropPendingNotes();
+}
+
+namespace {
+
+// To becomes a copy of From, or gives its list back to the pool when From is nil.
+void copyNotes(TCompoundFragment*& To, const TCompoundFragment* From) {
+  if (!From) {
+    ReleaseCompoundFragment(To);
+    To = nullptr;
+    return;
+  }
+  if (!To) To = AllocCompoundFragment();
+  To->Assign(*From);
+}
+
+}  // namespace
+
+const TCompoundFragment& TPage::PendingNotes(std::uint8_t Story) const {
+  static const TCompoundFragment* const none = new TCompoundFragment();  // lives to the end of the run
+  const TCompoundFragment* f = Story == StoryEndnotes ? Endnotes : Footnotes;
+  return f ? *f : *none;
+}
+
+TCompoundFragment& TPage::EditPendingNotes(std::uint8_t Story) {
+  TCompoundFragment*& f = Story == StoryEndnotes ? Endnotes : Footnotes;
+  if (!f) f = AllocCompoundFragment();
+  return *f;
+}
+
+bool TPage::NotesPending() const {
+  return (Footnotes && !Footnotes->IsEmpty()) || (Endnotes && !Endnotes->IsEmpty());
+}
+
+void TPage::CopyPendingNotes(const TPage& From) {
+  // An empty list reads as none, so none is kept.
+  copyNotes(Footnotes, From.Footnotes && !From.Footnotes->IsEmpty() ? From.Footnotes : nullptr);
+  copyNotes(Endnotes, From.Endnotes && !From.Endnotes->IsEmpty() ? From.Endnotes : nullptr);
+}
+
+void TPage::DropPendingNotes() {
+  copyNotes(Footnotes, nullptr);
+  copyNotes(Endnotes, nullptr);
 }
 
 TSection* TPage::GetSection() {
@@ -552,16 +580,14 @@ TPageSnapshot* TPage::TakeSnapshot() {
     --free.Count;
   } else {
     s = new TPageSnapshot();
-    s->Footnotes = AllocCompoundFragment();
-    s->Endnotes = AllocCompoundFragment();
   }
   s->Boxes.clear();
   recordBox(this, s->Boxes);
   s->StampLimit = nextStamp - 1;
   s->NextFootnoteNumber = NextFootnoteNumber;
   s->NextEndnoteNumber = NextEndnoteNumber;
-  s->Footnotes->Assign(*Footnotes);
-  s->Endnotes->Assign(*Endnotes);
+  copyNotes(s->Footnotes, Footnotes);
+  copyNotes(s->Endnotes, Endnotes);
   Snapshots.push_back(s);
   return s;
 }
@@ -571,17 +597,17 @@ void TPage::RestoreSnapshot() {
   TPageSnapshot* s = Snapshots.back();
   NextFootnoteNumber = s->NextFootnoteNumber;
   NextEndnoteNumber = s->NextEndnoteNumber;
-  Footnotes->Assign(*s->Footnotes);
-  Endnotes->Assign(*s->Endnotes);
+  copyNotes(Footnotes, s->Footnotes);
+  copyNotes(Endnotes, s->Endnotes);
   releaseNewer(this, s->StampLimit);
   for (const auto& r : s->Boxes) {
     TBox* b = r.Box;
-    if (b->Lines && b->Lines->Count > r.LineCount) {
-      for (std::int32_t i = r.LineCount; i < b->Lines->Count; ++i) {
+    if (b->Lines.Count > r.LineCount) {
+      for (std::int32_t i = r.LineCount; i < b->Lines.Count; ++i) {
         TLine* l = b->Line(i);
         if (l && l->Box == b) l->Box = nullptr;
       }
-      b->Lines->Count = r.LineCount;
+      b->Lines.Count = r.LineCount;
     }
     b->Bounds.Bottom = r.Bottom;
     b->ContentHeight = r.ContentHeight;
@@ -593,8 +619,8 @@ void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
   if (it == Snapshots.end()) return;
   Snapshots.erase(it);
   Snapshot->Boxes.clear();
-  Snapshot->Footnotes->Clear();
-  Snapshot->Endnotes->Clear();
+  copyNotes(Snapshot->Footnotes, nullptr);
+  copyNotes(Snapshot->Endnotes, nullptr);
   TList& free = snapshotPool();
   free.Add(Snapshot);
 }

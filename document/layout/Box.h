@@ -14,6 +14,7 @@
 
 #include "core/containers/List.h"
 #include "core/containers/Object.h"
+#include "core/containers/SmallList.h"
 #include "document/model/TextPos.h"
 
 class TDoc;
@@ -73,8 +74,8 @@ class TBox : public TObject {
   std::int32_t MaxHeight = UnlimitedHeight;
   TBox* Parent = nullptr;
   TPage* Page = nullptr;  // the root page; nil for a page
-  TList* Children = nullptr;  // of TBox, owned; nil until the first child (most boxes hold lines only)
-  TList* Lines = nullptr;     // of TLine (owned by their paragraphs); nil until first needed
+  TSmallList Children;  // of TBox, owned
+  TSmallList Lines;     // of TLine (owned by their paragraphs)
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
@@ -90,18 +91,18 @@ class TBox : public TObject {
   std::int32_t Height() const { return Bounds.Height(); }
   std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
   std::int32_t InnerWidth() const { return Bounds.Width() - Margins.Left - Margins.Right; }
-  std::int32_t ChildCount() const { return Children ? Children->Count : 0; }
-  TBox* Child(std::int32_t I) const { return Children->Get<TBox>(I); }
-  TBox* LastChild() const { return ChildCount() ? Children->Get<TBox>(Children->Count - 1) : nullptr; }
+  std::int32_t ChildCount() const { return Children.Count; }
+  TBox* Child(std::int32_t I) const { return Children.Get<TBox>(I); }
+  TBox* LastChild() const { return Children.Count ? Children.Get<TBox>(Children.Count - 1) : nullptr; }
   // Appends Child (or puts it before child I) among the children.
   void AddChild(TBox* Child);
   void InsertChild(std::int32_t I, TBox* Child);
   // The index of Child among the children; -1 when it is not one.
   std::int32_t IndexOfChild(const TBox* Child) const;
   // Takes child I out of the children (the box stays as it is).
-  void DeleteChildAt(std::int32_t I) { Children->DeleteAt(I); }
-  std::int32_t LineCount() const { return Lines ? Lines->Count : 0; }
-  TLine* Line(std::int32_t I) const { return Lines->Get<TLine>(I); }
+  void DeleteChildAt(std::int32_t I) { Children.DeleteAt(I); }
+  std::int32_t LineCount() const { return Lines.Count; }
+  TLine* Line(std::int32_t I) const { return Lines.Get<TLine>(I); }
   bool IsPlainCell() const { return (Flags & (bfCell | bfRowEnd | bfMergeContent)) == bfCell; }
   // Appends a line placed in this text box (links it).
   void AddLine(TLine* Line);
@@ -126,6 +127,10 @@ class TBox : public TObject {
   // The lines of the box and of its children that still hold their
   // positions as built hold them in their smallest form (TLinePositions::Fit).
   void FitLinePositions();
+  // The line and child lists of the box and of its children, and the line
+  // lists of the paragraphs their lines come from, give back their spare
+  // room (for a page that is composed).
+  void FitLists();
 
   TLine* FindFirstLine(TStorySet Stories);
   TLine* FindLastLine(TStorySet Stories);
@@ -167,18 +172,21 @@ class TCellBox : public TBox {
   std::int32_t CellDef = -1;  // cells: the cell's record in Row
   std::int32_t MergeEndRow = 0;
   TFragment RowRange{};
-  // Table boxes.
-  TBoxRect CellsRect, PixelCellsRect;
-  TBoxRect MoveHandleRect, SizeHandleRect;
-  std::int32_t HeaderRowCount = 0;
-  std::int32_t HeaderHeight = 0;
-  std::int32_t HeaderEndPar = 0;
 
   // Left and right boundary of the cell (twips, from the row definition).
   void GetCellExtent(std::int32_t& Left, std::int32_t& Right) const;
 };
 
-class TTableBox : public TCellBox {};
+// A table's piece on a page: what only table boxes hold (cells far
+// outnumber them).
+class TTableBox : public TCellBox {
+ public:
+  TBoxRect CellsRect, PixelCellsRect;
+  TBoxRect MoveHandleRect, SizeHandleRect;
+  std::int32_t HeaderRowCount = 0;
+  std::int32_t HeaderHeight = 0;
+  std::int32_t HeaderEndPar = 0;
+};
 
 // One layout snapshot of a page (see TPage::TakeSnapshot).
 struct TPageSnapshot {
@@ -192,6 +200,7 @@ struct TPageSnapshot {
   std::uint64_t StampLimit = 0;
   std::int32_t NextFootnoteNumber = 0;
   std::int32_t NextEndnoteNumber = 0;
+  // Copies of the page's pending notes; nil where the page had none.
   TCompoundFragment* Footnotes = nullptr;
   TCompoundFragment* Endnotes = nullptr;
 };
@@ -209,10 +218,18 @@ class TPage : public TBox {
   TBox* FooterBox = nullptr;
   std::int32_t NextFootnoteNumber = 0;
   std::int32_t NextEndnoteNumber = 0;
-  TCompoundFragment* Footnotes = nullptr;  // owned
-  TCompoundFragment* Endnotes = nullptr;   // owned
-  std::vector<TPageSnapshot*> Snapshots;   // newest last
-  std::uint64_t ArrangedSerial = 0;        // the arrangement that last placed the page (0: none)
+  std::vector<TPageSnapshot*> Snapshots;  // newest last
+  std::uint64_t ArrangedSerial = 0;       // the arrangement that last placed the page (0: none)
+
+  // The note ranges (StoryFootnotes or StoryEndnotes) collected on this page
+  // and not placed yet. Most pages have none and hold no list for them: they
+  // read as one empty fragment, and EditPendingNotes makes the list.
+  const TCompoundFragment& PendingNotes(std::uint8_t Story) const;
+  TCompoundFragment& EditPendingNotes(std::uint8_t Story);
+  bool NotesPending() const;
+  // Takes on a copy of From's pending notes (none when From has none).
+  void CopyPendingNotes(const TPage& From);
+  void DropPendingNotes();
 
   TSection* GetSection();
   std::int32_t GetLineNumber(const TLine* Line);
@@ -222,6 +239,10 @@ class TPage : public TBox {
   void RestoreSnapshot();
   void DropSnapshot(TPageSnapshot* Snapshot);
   void DropLastSnapshot();
+
+ private:
+  TCompoundFragment* Footnotes = nullptr;  // owned, from the pool; nil while none are pending
+  TCompoundFragment* Endnotes = nullptr;   // likewise
 };
 
 // A box of Kind (bxPlain, bxCell, bxTable) below Parent, from the pool when

@@ -496,7 +496,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
       bool endAfterThisLine = false;
       if (line->LastFootnoteRef()) {
         if (print && page) {
-          CollectNoteRanges(line, false, *page->Footnotes);
+          CollectNoteRanges(line, false, page->EditPendingNotes(StoryFootnotes));
           TPageSnapshot* second = atTop ? page->TakeSnapshot() : nullptr;
           bool fits = false;
           if (TBox* area = TextBox->GetStoryArea(StoryFootnotes)) {
@@ -507,16 +507,17 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
               else
                 fits = false;
             }
-            if (fits && !page->Footnotes->IsEmpty()) {
-              TFragment r = *page->Footnotes->GetItem(0);
+            if (fits && !page->PendingNotes(StoryFootnotes).IsEmpty()) {
+              TFragment r = *page->PendingNotes(StoryFootnotes).GetItem(0);
               const std::uint8_t fr = FormatBox(area, r);
+              TCompoundFragment& notes = page->EditPendingNotes(StoryFootnotes);
               if (fr & frNothingPlaced) {
                 fits = false;
               } else if (RangeIsEmpty(r)) {
-                page->Footnotes->Delete(0);
-                if (page->Footnotes->GetCount() == 0) page->Footnotes->Clear();
+                notes.Delete(0);
+                if (notes.GetCount() == 0) notes.Clear();
               } else {
-                page->Footnotes->GetItem(0)->StartPos = r.StartPos;
+                notes.GetItem(0)->StartPos = r.StartPos;
               }
             }
           }
@@ -560,7 +561,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
         stopped = true;
         break;
       }
-      if (endAfterThisLine || (line->LastFootnoteRef() && page && !page->Footnotes->IsEmpty())) {
+      if (endAfterThisLine || (line->LastFootnoteRef() && page && !page->PendingNotes(StoryFootnotes).IsEmpty())) {
         stopped = true;
         break;
       }

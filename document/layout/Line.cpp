@@ -981,7 +981,7 @@ void TLine::Build(TLayoutContext& Context, TLayoutCursor& Cursor) {
 }
 
 std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
-  if (!Par || !Par->Lines || Par->Lines->Count == 0) return 0;
+  if (!Par || Par->Lines.Count == 0) return 0;
   if ((Par->Flags & ParIsLabel) && !(Flags & lnPainting)) return 0;
   const std::uint8_t first = CharAt(0);
   if (first == ctSectionBreak || first == scColumnBreak || first == scPageBreak) return 0;
@@ -1344,8 +1344,8 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   }
   line->Par = Par;
   line->Flags = lnFieldShading;
-  if (Par && Par->Lines && Par->Lines->Count > 0) {
-    const auto* prev = static_cast<const TLine*>(Par->Lines->LastItem());
+  if (Par && Par->Lines.Count > 0) {
+    const auto* prev = static_cast<const TLine*>(Par->Lines.LastItem());
     line->FirstChar = prev->FirstChar + prev->CharCount;
     line->StreamPos = prev->StreamPos + prev->StreamLen;
   }
@@ -1357,9 +1357,8 @@ void ReleaseLine(TLine* Line) {
   if (!Line) return;
   // Its slot in the box that holds it becomes empty.
   if (TBox* box = Line->Box) {
-    if (box->Lines && Line->BoxIndex >= 0 && Line->BoxIndex < box->Lines->Count &&
-        box->Lines->Get<TLine>(Line->BoxIndex) == Line)
-      box->Lines->PutItem(Line->BoxIndex, nullptr);
+    if (Line->BoxIndex >= 0 && Line->BoxIndex < box->Lines.Count && box->Line(Line->BoxIndex) == Line)
+      box->Lines.PutItem(Line->BoxIndex, nullptr);
   }
   Line->Box = nullptr;
   Line->Par = nullptr;
@@ -1419,8 +1418,8 @@ std::int32_t PaintHeight(const TLine* Line, const TDoc& Doc) {
   if (!Line) return 1;
   std::int32_t h = Doc.ZoomValue(Line->Height);
   const TBox* box = Line->Box;
-  if (box && box->Lines && Line->BoxIndex + 1 < box->Lines->Count) {
-    const TLine* next = box->Lines->Get<TLine>(Line->BoxIndex + 1);
+  if (box && Line->BoxIndex + 1 < box->Lines.Count) {
+    const TLine* next = box->Line(Line->BoxIndex + 1);
     if (next) h = std::max(h, Doc.TwipsToPixelsX(next->Top - Line->Top));
   }
   return std::max(1, h);
@@ -1470,12 +1469,11 @@ void PositionsToWidths(const std::int32_t* Positions, std::int32_t* Widths, std:
 }
 
 std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Width, std::int32_t FromLine) {
-  if (!Par.Lines) Par.Lines = new TList();
   if (FromLine < 0) FromLine = 0;
-  if (FromLine > Par.Lines->Count) FromLine = Par.Lines->Count;
+  if (FromLine > Par.Lines.Count) FromLine = Par.Lines.Count;
   TCharFormat start = DefaultCharFormat;
   start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
-  if (FromLine < Par.Lines->Count) {
+  if (FromLine < Par.Lines.Count) {
     TCharFormat f;
     if (Context.FetchFormat(f, Par.GetLine(FromLine)->StartFormat)) {
       f.Size = ScaleLayoutX(f.Size, &Context.Zoom);
@@ -1483,8 +1481,8 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
       start = f;
     }
   }
-  for (std::int32_t i = FromLine; i < Par.Lines->Count; ++i) ReleaseLine(Par.GetLine(i));
-  Par.Lines->Count = FromLine;
+  for (std::int32_t i = FromLine; i < Par.Lines.Count; ++i) ReleaseLine(Par.GetLine(i));
+  Par.Lines.Count = FromLine;
   Context.CurrentFormat = start;
   SelectLayoutFont(Context, start, lfBuildLine);
   TLayoutCursor cursor{Par.Content.Data, Par.Content.Size};
@@ -1497,12 +1495,12 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
   do {
     TLine* line = AllocLine(&Par, &Context);
     line->Width = Width;
-    line->Index = std::min(Par.Lines->Count, MaxLineIndex);
+    line->Index = std::min(Par.Lines.Count, MaxLineIndex);
     line->Build(Context, cursor);
-    Par.Lines->Add(line);
+    Par.Lines.Add(line);
     if (line->StreamLen == 0) break;  // nothing consumed: never loop
   } while (cursor.Remaining > 0);
-  for (std::int32_t i = Par.Lines->Count - 1; i >= FromLine; --i) {
+  for (std::int32_t i = Par.Lines.Count - 1; i >= FromLine; --i) {
     TLine* line = Par.GetLine(i);
     line->Finish(Context);
     TLinePositions& positions = line->HeldPositions();
@@ -1512,5 +1510,5 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
     else
       positions.Fit(n);
   }
-  return Par.Lines->Count;
+  return Par.Lines.Count;
 }

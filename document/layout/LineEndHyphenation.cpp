@@ -36,7 +36,7 @@ void wordText(TDoc& Doc, const TTextSpan& Word, std::string& Text, std::vector<s
 // Hyphenated lines directly above the line in its paragraph.
 std::int32_t hyphenatedLinesAbove(const TLine& Line) {
   std::int32_t n = 0;
-  if (!Line.Par || !Line.Par->Lines) return 0;
+  if (!Line.Par) return 0;
   for (std::int32_t i = std::min(Line.Index, Line.Par->GetLineCount()) - 1; i >= 0; --i) {
     if (!(Line.Par->GetLine(i)->Flags & lnHyphenated)) break;
     ++n;

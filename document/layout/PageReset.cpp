@@ -269,7 +269,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
           if (!info.Box) break;
           TLine* l = p->GetLine(i);
           info.RestoreTo(l);
-          if (info.Box->Lines && info.BoxIndex < info.Box->Lines->Count) info.Box->Lines->PutItem(info.BoxIndex, l);
+          if (info.BoxIndex < info.Box->Lines.Count) info.Box->Lines.PutItem(info.BoxIndex, l);
         }
         pa.FirstChangedPage = NoPage;
         MakeFragment(Par, 0, Par, p->GetLength(), pa.RepaintRange);

@@ -71,8 +71,13 @@ std::string headerFooterText(TDoc& Doc, TField* Field, std::int32_t PageIndex) {
 }  // namespace
 
 std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
-  PaginateIfNeeded(Doc);
   std::vector<TPageSummary> out;
+  SummarizePages(Doc, [&out](std::int32_t, const TPageSummary& S) { out.push_back(S); });
+  return out;
+}
+
+void SummarizePages(TDoc& Doc, const std::function<void(std::int32_t, const TPageSummary&)>& Each) {
+  PaginateIfNeeded(Doc);
   for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
     TPage* page = Doc.Pages->Get<TPage>(i);
     TPageSummary s;
@@ -82,20 +87,22 @@ std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
     if (const TLine* first = page->FindFirstLine(StoriesBody)) s.FirstWords = firstWords(first, 5);
     s.Header = headerFooterText(Doc, page->HeaderField, i);
     s.Footer = headerFooterText(Doc, page->FooterField, i);
-    out.push_back(std::move(s));
+    Each(i, s);
   }
-  return out;
+}
+
+std::string FormatPageSummary(std::int32_t Index, const TPageSummary& Page) {
+  const TPageSummary& s = Page;
+  std::string t = "page " + std::to_string(Index + 1) + ": section " + std::to_string(s.Section) + ", " +
+                  std::to_string(s.Lines) + (s.Lines == 1 ? " line" : " lines") + ", \"" + s.FirstWords + "\"";
+  if (!s.Header.empty()) t += ", header \"" + s.Header + "\"";
+  if (!s.Footer.empty()) t += ", footer \"" + s.Footer + "\"";
+  t += "\n";
+  return t;
 }
 
 std::string FormatPageSummaries(const std::vector<TPageSummary>& Pages) {
   std::string t = "pages " + std::to_string(Pages.size()) + "\n";
-  for (std::size_t i = 0; i < Pages.size(); ++i) {
-    const TPageSummary& s = Pages[i];
-    t += "page " + std::to_string(i + 1) + ": section " + std::to_string(s.Section) + ", " +
-         std::to_string(s.Lines) + (s.Lines == 1 ? " line" : " lines") + ", \"" + s.FirstWords + "\"";
-    if (!s.Header.empty()) t += ", header \"" + s.Header + "\"";
-    if (!s.Footer.empty()) t += ", footer \"" + s.Footer + "\"";
-    t += "\n";
-  }
+  for (std::size_t i = 0; i < Pages.size(); ++i) t += FormatPageSummary(static_cast<std::int32_t>(i), Pages[i]);
   return t;
 }

@@ -36,7 +36,7 @@ constexpr std::uint32_t slowPageMilliseconds = 25;
 // Pages this near the view's or the caret's page keep their lines' character positions.
 constexpr std::int32_t keptPositionPages = 2;
 
-bool notesPending(const TPage* Page) { return !Page->Footnotes->IsEmpty() || !Page->Endnotes->IsEmpty(); }
+bool notesPending(const TPage* Page) { return Page->NotesPending(); }
 
 TPage* pageAt(TDoc& Doc, std::int32_t I) { return Doc.Pages->Get<TPage>(I); }
 
@@ -224,14 +224,16 @@ void TPageComposer::AddHeaderFooterArea(int Index) {
 }
 
 std::uint8_t TPageComposer::FormatNoteArea(TBox* Column, std::uint8_t Kind) {
-  TCompoundFragment* frag = Kind == StoryFootnotes ? Page->Footnotes : Page->Endnotes;
-  if (frag->IsEmpty()) return frFinished;
+  if (Page->PendingNotes(Kind).IsEmpty()) return frFinished;
+  // Read afresh after each formatting step: a snapshot restored inside it
+  // may give the page another list.
+  auto frag = [&]() { return &Page->EditPendingNotes(Kind); };
   Page->TakeSnapshot();
   TBox* area = Column->GetStoryArea(Kind);
   std::uint8_t result = frNothingPlaced;
   bool room = true;
   if (area->IsEmpty() &&
-      (Print || frag->GetItem(0)->StartPos.Par == Doc.GetStoryFirstPar(Kind))) {
+      (Print || frag()->GetItem(0)->StartPos.Par == Doc.GetStoryFirstPar(Kind))) {
     if (GrowBox(Column, area, noteSeparatorRoom, false))
       area->Margins.Top = noteSeparatorRoom;
     else
@@ -239,7 +241,7 @@ std::uint8_t TPageComposer::FormatNoteArea(TBox* Column, std::uint8_t Kind) {
   }
   bool placedBefore = false;
   while (room) {
-    TFragment r = *frag->GetItem(0);
+    TFragment r = *frag()->GetItem(0);
     const std::uint8_t f = FormatBox(area, r);
     if (f & frNothingPlaced) {
       result = placedBefore ? frMore : frNothingPlaced;
@@ -247,15 +249,15 @@ std::uint8_t TPageComposer::FormatNoteArea(TBox* Column, std::uint8_t Kind) {
     }
     placedBefore = true;
     if (RangeIsEmpty(r)) {
-      if (frag->GetCount() > 1) {
-        frag->Delete(0);
+      if (frag()->GetCount() > 1) {
+        frag()->Delete(0);
         continue;
       }
-      frag->Clear();
+      frag()->Clear();
       result = frFinished;
       break;
     }
-    frag->GetItem(0)->StartPos = r.StartPos;
+    frag()->GetItem(0)->StartPos = r.StartPos;
     result = frMore;
     break;
   }
@@ -281,7 +283,7 @@ void TPageComposer::CollectSectionEndnotes(TSection* Section) {
     const TPar* par = Doc.GetPar(p);
     for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
       const TLine* l = par->GetLine(i);
-      if (l->LastEndnoteRef()) CollectNoteRanges(l, true, *Page->Endnotes);
+      if (l->LastEndnoteRef()) CollectNoteRanges(l, true, Page->EditPendingNotes(StoryEndnotes));
     }
   }
 }
@@ -389,7 +391,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
     SetUpColumn(Block, column, BlockSection, i);
     // 2.4
     FormatNoteArea(column, StoryFootnotes);
-    if (Page->Footnotes->IsEmpty() && (!Print || sEnd || mainTextPlaced(Doc))) FormatNoteArea(column, StoryEndnotes);
+    if (Page->PendingNotes(StoryFootnotes).IsEmpty() && (!Print || sEnd || mainTextPlaced(Doc))) FormatNoteArea(column, StoryEndnotes);
     // 2.5
     if (Print && !notesPending(Page)) {
       if (sEnd && ((sEnd->SectFormat.BreakKind == bkEvenPage && Page->PageIndex % 2 == 0) ||
@@ -449,16 +451,16 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
       }
       // 2.10
       if (f & frFinished) {
-        if (!Print && Doc.StoryParCounts[StoryFootnotes] > 0) wholeStory(Doc, StoryFootnotes, *Page->Footnotes);
+        if (!Print && Doc.StoryParCounts[StoryFootnotes] > 0) wholeStory(Doc, StoryFootnotes, Page->EditPendingNotes(StoryFootnotes));
         if (Doc.StoryParCounts[StoryEndnotes] > 0) {
           const std::int32_t placement = BlockSection->EndnoteSettings.Position;
           if (!Print) {
-            wholeStory(Doc, StoryEndnotes, *Page->Endnotes);
+            wholeStory(Doc, StoryEndnotes, Page->EditPendingNotes(StoryEndnotes));
           } else if (placement == npEndOfDocument || placement == npEndOfSection) {
             // At the end of the text every endnote not placed yet follows:
             // the whole story, or the last section's notes, when the
             // sections agree on where endnotes go; never a note twice.
-            unplacedStory(Doc, StoryEndnotes, *Page->Endnotes);
+            unplacedStory(Doc, StoryEndnotes, Page->EditPendingNotes(StoryEndnotes));
             FormatNoteArea(column, StoryEndnotes);
           }
         }
@@ -715,9 +717,7 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     TPage* page = AllocPage(&Doc);
     page->PageIndex = Doc.Pages->Count;
     if (page->PageIndex > 0) {
-      TPage* prev = pageAt(Doc, page->PageIndex - 1);
-      page->Footnotes->Assign(*prev->Footnotes);
-      page->Endnotes->Assign(*prev->Endnotes);
+      page->CopyPendingNotes(*pageAt(Doc, page->PageIndex - 1));
     }
     Doc.Pages->Add(page);
     ++state.PagesComposed;
@@ -730,6 +730,7 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     }
     if (!keepsPositions(page->PageIndex)) page->DropLinePositions(Doc.Caret.Par);
     page->FitLinePositions();
+    page->FitLists();
     // A safety net: pages on which nothing at all is placed twice in a row
     // (a blank page before an even or odd section start is one), or on which
     // the same lines are placed again and again (a damaged table row laid out

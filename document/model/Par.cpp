@@ -148,22 +148,21 @@ std::uint32_t CodePageOfFont(std::int32_t Font) {
 const std::array<char16_t, 256>& ByteUnitsOfFont(std::int32_t Font) { return byteTable(CodePageOfFont(Font)); }
 
 // A document holds a paragraph object per paragraph (100,000 in 12,000
-// pages): rarely used state lives in side records.
-static_assert(sizeof(TPar) <= 136);
+// pages): rarely used state lives in side records. The line list lives inside
+// (16 bytes instead of a pointer to a 56-byte list object of its own).
+static_assert(sizeof(TPar) <= 144);
 
 TPar::TPar() = default;
 
 TPar::~TPar() {
   ReleaseLines();
-  if (Lines) delete Lines;
   // A label comes from AllocPar: it goes back to the pool.
   ReleasePar(LabelPar);
 }
 
 void TPar::ReleaseLines() {
-  if (!Lines) return;
-  for (std::int32_t i = 0; i < Lines->Count; ++i) ReleaseLine(Lines->Get<TLine>(i));
-  Lines->Count = 0;
+  for (std::int32_t i = 0; i < Lines.Count; ++i) ReleaseLine(GetLine(i));
+  Lines.Count = 0;
 }
 
 void TPar::RebuildCharText() {
@@ -486,16 +485,13 @@ bool TPar::HasPlacedLines() const {
 TParSavedState::~TParSavedState() { ReleaseLines(); }
 
 void TParSavedState::ReleaseLines() {
-  if (!Lines) return;
-  for (std::int32_t i = 0; i < Lines->Count; ++i) ReleaseLine(Lines->Get<TLine>(i));
-  delete Lines;
-  Lines = nullptr;
+  for (std::int32_t i = 0; i < Lines.Count; ++i) ReleaseLine(Lines.Get<TLine>(i));
+  Lines = TSmallList();
 }
 
 void TPar::SaveState(TParSavedState& Saved) {
   Saved.ReleaseLines();
-  Saved.Lines = Lines;
-  Lines = nullptr;
+  Saved.Lines = std::move(Lines);
   Saved.Content.Assign(Content);
   Saved.CharText.Assign(CharText);
   Saved.Flags = Flags;
@@ -504,9 +500,7 @@ void TPar::SaveState(TParSavedState& Saved) {
 
 void TPar::RestoreState(TParSavedState& Saved) {
   ReleaseLines();
-  delete Lines;
-  Lines = Saved.Lines;
-  Saved.Lines = nullptr;
+  Lines = std::move(Saved.Lines);
   Content.Assign(Saved.Content);
   CharText.Assign(Saved.CharText);
   Saved.Content.Clear();
@@ -776,7 +770,7 @@ bool TPar::UpdateNoteNumbers(std::int32_t FromLine, std::int32_t& FootNumber, st
                              const TSection& Section, TList* ChangedNotes) {
   if (!Refs) return false;
   TContentCursor k(Content);
-  if (FromLine > 0 && Lines && FromLine < Lines->Count) {
+  if (FromLine > 0 && FromLine < Lines.Count) {
     k = ContentAt(*this, GetLine(FromLine)->FirstChar);
     // Field marks and formatting records just before the line's first character belong to it.
     for (TContentCursor before = k; before.Prev() && before.AtRecord() && !before.IsCharRecord();) k = before;

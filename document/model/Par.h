@@ -20,6 +20,7 @@
 
 #include "core/containers/List.h"
 #include "core/containers/Memory.h"
+#include "core/containers/SmallList.h"
 #include "document/model/Formats.h"
 #include "document/model/RefTable.h"
 #include "document/model/SharedParFormat.h"
@@ -147,7 +148,7 @@ struct TParSavedState {
   // Frees the saved lines, if any.
   void ReleaseLines();
 
-  TList* Lines = nullptr;
+  TSmallList Lines;
   TMemory Content;
   TMemory CharText;
   std::uint16_t Flags = 0;
@@ -207,7 +208,7 @@ class TPar : public TObject {
   // pool set them to 0. Nothing orders them, so 16 bits suffice.
   std::uint16_t EditStamp = 0;
   std::int32_t Index = 0;
-  TList* Lines = nullptr;  // of TLine, owned; nil until the first layout
+  TSmallList Lines;  // of TLine, owned; empty until the first layout
   TMemory Content;
   TMemory CharText;
   std::unique_ptr<TMemory> WideText;  // made on first use
@@ -268,8 +269,8 @@ class TPar : public TObject {
   // Lays the lines out again from line FromLine at Width layout units (the
   // lines from there on are released first); returns the line count.
   std::int32_t LayoutLines(std::int32_t FromLine, std::int32_t Width);
-  std::int32_t GetLineCount() const { return Lines ? Lines->Count : 0; }
-  TLine* GetLine(std::int32_t I) const { return Lines->Get<TLine>(I); }
+  std::int32_t GetLineCount() const { return Lines.Count; }
+  TLine* GetLine(std::int32_t I) const { return Lines.Get<TLine>(I); }
   std::int32_t FindLine(std::int32_t Offset, std::int32_t LineHint, bool PreferPrevious) const;
   bool IsPaginated() const;
   // Some of its lines are on a page: a paragraph at the end of the pages laid

@@ -200,8 +200,7 @@ constexpr std::int32_t keptMeasuredPages = 2;
 
 void releaseScreenWidths(TBox& Box) {
   for (std::int32_t i = 0; i < Box.LineCount(); ++i) Box.Line(i)->ReleaseScreenWidths();
-  if (Box.Children)
-    for (std::int32_t i = 0; i < Box.ChildCount(); ++i) releaseScreenWidths(*Box.Child(i));
+  for (std::int32_t i = 0; i < Box.ChildCount(); ++i) releaseScreenWidths(*Box.Child(i));
 }
 
 // Notes the pages just painted and releases the widths of those far from them.

@@ -929,7 +929,7 @@ void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
 
 std::int32_t THtmlWriter::TabFillCount(TPar& Par, std::int32_t Offset, char Fill) {
   // A page written without pages (a clipboard copy) has no laid-out widths.
-  if (!Par.Lines || Par.GetLineCount() == 0 || !Doc.LayoutState) return 4;
+  if (Par.GetLineCount() == 0 || !Doc.LayoutState) return 4;
   const std::int32_t l = Par.FindLine(Offset, 0, false);
   if (l < 0 || l >= Par.GetLineCount()) return 4;
   const TLine* line = Par.GetLine(l);

@@ -8,6 +8,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TopDownPicture.h"
 #include "platform/nls/CodePages.h"
 
 namespace {
@@ -17,15 +18,8 @@ HICON makeIcon(const TIconImage& Image) {
   if (Image.Width <= 0 || Image.Height <= 0 ||
       Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * static_cast<std::size_t>(Image.Height))
     return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = Image.Width;
-  info.bmiHeader.biHeight = -Image.Height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP color = CreateTopDownPicture(nullptr, Image.Width, Image.Height, bits);
   if (!color || !bits) {
     if (color) DeleteObject(color);
     return nullptr;

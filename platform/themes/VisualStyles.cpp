@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/backend/Backend.h"
+#include "platform/gdi/TopDownPicture.h"
 #include "platform/themes/ThemeEngine.h"
 #include "platform/window/ScrollBarLogic.h"
 
@@ -99,20 +100,6 @@ COLORREF textColorOf(TThemeEngine* Engine, HTHEME Theme, int Part, int State) {
   return Engine->TextColor(Theme->Class, Part, State);
 }
 
-// A 32-bit picture of W x H pixels, top row first, for drawing off screen;
-// Bits is where its pixels are.
-HBITMAP topDownPicture(HDC DC, int W, int H, void*& Bits) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = W;
-  info.bmiHeader.biHeight = -H;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  Bits = nullptr;
-  return CreateDIBSection(DC, &info, DIB_RGB_COLORS, &Bits, nullptr, 0);
-}
-
 }  // namespace
 
 // The back end that will run is made here when none is yet, so that the
@@ -166,7 +153,7 @@ HRESULT DrawThemeBackground(HTHEME Theme, HDC DC, int Part, int State, const REC
   // The part is drawn into a premultiplied ARGB picture of its own and
   // blended over what the DC holds.
   void* bits = nullptr;
-  HBITMAP picture = topDownPicture(DC, w, h, bits);
+  HBITMAP picture = CreateTopDownPicture(DC, w, h, bits);
   if (!picture || !bits) {
     if (picture) DeleteObject(picture);
     return E_FAIL;
@@ -237,7 +224,7 @@ HRESULT DrawThemeIcon(HTHEME Theme, HDC DC, int Part, int State, const RECT* Rec
   // A disabled image: drawn off screen and blended at a third of its strength.
   HDC source = CreateCompatibleDC(DC);
   void* bits = nullptr;
-  HBITMAP picture = topDownPicture(DC, w, h, bits);
+  HBITMAP picture = CreateTopDownPicture(DC, w, h, bits);
   if (picture && bits && w > 0 && h > 0) {
     HGDIOBJ old = SelectObject(source, picture);
     BitBlt(source, 0, 0, w, h, DC, Rect->left, Rect->top, SRCCOPY);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/TopDownPicture.h"
+
 namespace {
 
 struct TImage {
@@ -21,25 +23,13 @@ struct TImageListData {
 
 TImageListData* listOf(HIMAGELIST List) { return reinterpret_cast<TImageListData*>(List); }
 
-// A 32-bit top-down DIB of Width x Height.
-BITMAPINFO dibInfo(int Width, int Height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = Width;
-  info.bmiHeader.biHeight = -Height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 // The pixels of a bitmap as 32-bit values, rows top down.
 bool readBitmap(HBITMAP Bitmap, int& Width, int& Height, std::vector<std::uint32_t>& Pixels) {
   BITMAP bm{};
   if (!Bitmap || !GetObjectW(Bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight == 0) return false;
   Width = bm.bmWidth;
   Height = std::abs(static_cast<int>(bm.bmHeight));
-  BITMAPINFO info = dibInfo(Width, Height);
+  BITMAPINFO info = TopDownPictureInfo(Width, Height);
   Pixels.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0);
   HDC dc = CreateCompatibleDC(nullptr);
   int lines = GetDIBits(dc, Bitmap, 0, static_cast<UINT>(Height), Pixels.data(), &info, DIB_RGB_COLORS);
@@ -163,9 +153,8 @@ BOOL ImageList_DrawEx(HIMAGELIST List, int Index, HDC DC, int X, int Y, int Widt
   if (Background == CLR_DEFAULT) Background = l.Background;
   bool transparent = Background == CLR_NONE || (Style & ILD_TRANSPARENT);
   // Compose on a copy of what is there, then put it back.
-  BITMAPINFO info = dibInfo(w, h);
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = CreateTopDownPicture(DC, w, h, bits);
   if (!dib || !bits) return FALSE;
   HDC mem = CreateCompatibleDC(DC);
   HGDIOBJ old = SelectObject(mem, dib);

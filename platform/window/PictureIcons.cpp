@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TopDownPicture.h"
 #include "platform/window/SystemIcons.h"
 #include "platform/window/WinUser.h"
 
@@ -41,17 +42,6 @@ bool findIcon(HICON Icon, TPictureIcon& Out) {
   return true;
 }
 
-BITMAPINFO dibInfo(int Width, int Height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = Width;
-  info.bmiHeader.biHeight = -Height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 // A bitmap's pixels as 32-bit values (the colour's high byte as stored),
 // rows top down.
 bool readPixels(HBITMAP Bitmap, int& Width, int& Height, std::vector<std::uint32_t>& Pixels) {
@@ -60,7 +50,7 @@ bool readPixels(HBITMAP Bitmap, int& Width, int& Height, std::vector<std::uint32
   Width = bm.bmWidth;
   Height = std::abs(static_cast<int>(bm.bmHeight));
   if (Width > 1024 || Height > 1024) return false;  // no icon is that large
-  BITMAPINFO info = dibInfo(Width, Height);
+  BITMAPINFO info = TopDownPictureInfo(Width, Height);
   Pixels.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0);
   HDC dc = CreateCompatibleDC(nullptr);
   const int lines = GetDIBits(dc, Bitmap, 0, static_cast<UINT>(Height), Pixels.data(), &info, DIB_RGB_COLORS);
@@ -70,9 +60,8 @@ bool readPixels(HBITMAP Bitmap, int& Width, int& Height, std::vector<std::uint32
 
 // A 32-bit top-down DIB section holding Pixels.
 HBITMAP makeDib(int Width, int Height, const std::vector<std::uint32_t>& Pixels) {
-  BITMAPINFO info = dibInfo(Width, Height);
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = CreateTopDownPicture(nullptr, Width, Height, bits);
   if (!dib || !bits) return dib;
   std::copy(Pixels.begin(), Pixels.end(), static_cast<std::uint32_t*>(bits));
   return dib;

@@ -18,7 +18,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "proofing/SpellcheckManager.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
-#include "tests/ui/shell/ShellFixture.h"
+#include "tests/ui/shell/WindowedShellFixture.h"
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/SpellingPopup.h"
@@ -42,10 +42,10 @@ LRESULT spyOnPopupList(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   return CallWindowProcW(gListProc, Wnd, Msg, W, L);
 }
 
-class SpellingRightClickTest : public ShellTest {
+class SpellingRightClickTest : public WindowedShellTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    WindowedShellTest::SetUp();
     InstallProgram();
     savedFlags = Options.Spellcheck.Flags2;
   }
@@ -63,39 +63,13 @@ class SpellingRightClickTest : public ShellTest {
     std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi\\deflang1033{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}"
                                              "\\pard\\plain\\f0\\fs24\\lang1033 "
                                           << Text << "\\par}";
-    if (!Start({"-dss", "-n"})) return nullptr;
-    Headless = HeadlessBackend();
-    GetMainForm()->SetBounds(0, 0, 1000, 700);
-    if (!GetDocDispatcher()->OpenDocument(file, dfDetect, 0)) return nullptr;
-    TDoc* d = GetActiveDoc();
-    ShowWindow(d->Form->Handle, SW_RESTORE);
-    d->Form->SetBounds(0, 0, 700, 400);
-    d->Form->RelayoutView();
-    Run();
-    return d;
-  }
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
-  // The surface point Dx pixels right of the boundary before character Offset of Par.
-  POINT At(TDoc* D, std::int32_t Par, std::int32_t Offset, int Dx) {
-    const TTextPos keep = D->Caret;
-    MoveCaretTo(*D, Par, Offset, 0, 0);
-    const TDocLayout& s = GetDocLayout(*D);
-    POINT client;
-    D->Form->DocToClient(POINT{s.CaretX + s.CaretXOffset, s.CaretY + s.CaretHeight / 2}, client);
-    MoveCaretTo(*D, keep.Par, keep.Offset, 0, keep.Line);
-    const POINT screen = D->Form->ClientToScreenPoint(POINT{client.x + Dx, client.y});
-    RECT frame;
-    GetWindowRect(GetMainForm()->Handle, &frame);
-    return POINT{screen.x - frame.left, screen.y - frame.top};
+    if (!StartWindowed()) return nullptr;
+    return OpenInWindow(file, RECT{0, 0, 700, 400});
   }
   // A right click at P (a second after the one before); the menu it opens is closed with Escape.
   void RightClick(POINT P) {
     Headless->AdvanceClock(1000);
-    const auto s = SurfaceOfWindow(GetMainForm()->Handle);
+    const auto s = Surface();
     Headless->PostMouse(s, P.x, P.y, TPointerButton::Right, true, 0);
     Headless->PostMouse(s, P.x, P.y, TPointerButton::Right, false, 0);
     Headless->PostKey(s, XKB_KEY_Escape, true, 0);
@@ -113,7 +87,6 @@ class SpellingRightClickTest : public ShellTest {
     return out;
   }
   TSpellcheckFolder folder;
-  THeadlessBackend* Headless = nullptr;
   std::uint16_t savedFlags = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "document/model/TableStructure.h"
 #include "files/DocFormats.h"
 #include "tests/envelopes/ModalDriver.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "operations/TableTemplates.h"
@@ -52,7 +53,7 @@ void clickOk(TForm& Form) {
 TEST_F(TableProgramTest, WholeTableBordersFromOneCellReachEveryRow) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   const fs::path dir = testsupport::TempDir("program-table-borders");
-  const std::string row = "\\trowd\\cellx1440\\cellx2880\\cellx4320 a\\cell b\\cell c\\cell \\row ";
+  const std::string row = testsupport::RtfTableRow({"a", "b", "c"}, 1440);
   const fs::path file = dir / "table.rtf";
   std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi \\pard " << row << row << row << "\\pard after\\par}";
   ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));

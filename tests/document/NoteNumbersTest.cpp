@@ -68,13 +68,12 @@ TEST_F(Notes, AutomaticReferencesAreNumberedByKind) {
 
 TEST_F(Notes, FromALineOn) {
   // Two lines: "One" + first note, then " two" and the rest.
-  if (!par->Lines) par->Lines = new TList();  // a pooled paragraph keeps its (empty) list
   TLine* first = AllocLine(par);
   first->FirstChar = 0;
   TLine* second = AllocLine(par);
   second->FirstChar = 4;
-  par->Lines->Add(first);
-  par->Lines->Add(second);
+  par->Lines.Add(first);
+  par->Lines.Add(second);
   std::int32_t foot = 7, end = 1;
   EXPECT_TRUE(par->UpdateNoteNumbers(1, foot, end, section));
   EXPECT_EQ(foot1.MarkText, "?");

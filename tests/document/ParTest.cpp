@@ -326,12 +326,11 @@ TEST_F(ParTest, SectionBreakOnlyWhenItEndsTheParagraph) {
 
 TEST_F(ParTest, FindLine) {
   setContent(Stream().S("aaaa").R(ccSpecialChar, scLineBreak).S("bbbb").S("cccc").Mark());
-  if (!par->Lines) par->Lines = new TList();
   const std::int32_t lengths[] = {5, 4, 5};
   for (std::int32_t len : lengths) {
     TLine* line = AllocLine(par);
     line->Length = len;
-    par->Lines->Add(line);
+    par->Lines.Add(line);
   }
   EXPECT_EQ(par->GetLine(2)->FirstChar, 9);
   EXPECT_TRUE(EndsWithBreak(par->GetLine(0)));
@@ -358,12 +357,11 @@ TEST_F(ParTest, FindLine) {
 
 TEST_F(ParTest, SaveAndRestoreState) {
   setContent(Stream().S("abc").Mark());
-  if (!par->Lines) par->Lines = new TList();
-  par->Lines->Add(AllocLine(par));
+  par->Lines.Add(AllocLine(par));
   par->Flags = ParLaidOut | ParNormalized;
   TParSavedState saved;
   par->SaveState(saved);
-  EXPECT_EQ(par->Lines, nullptr);
+  EXPECT_EQ(par->GetLineCount(), 0);
   EXPECT_EQ(par->Flags, ParNormalized);
   setContent(Stream().S("x").Mark());
   par->RestoreState(saved);
@@ -380,15 +378,13 @@ TEST_F(ParTest, AStateNeverRestoredFreesItsLines) {
   {
     TParSavedState saved;
     for (int i = 0; i < 2; ++i) {
-      if (!par->Lines) par->Lines = new TList();
-      par->Lines->Add(AllocLine(par));
-      par->Lines->Add(AllocLine(par));
+          par->Lines.Add(AllocLine(par));
+      par->Lines.Add(AllocLine(par));
       par->SaveState(saved);
     }
-    ASSERT_NE(saved.Lines, nullptr);
-    EXPECT_EQ(saved.Lines->Count, 2);
+    EXPECT_EQ(saved.Lines.Count, 2);
   }
-  EXPECT_EQ(par->Lines, nullptr);
+  EXPECT_EQ(par->GetLineCount(), 0);
 }
 
 TEST_F(ParTest, ListLabelText) {

@@ -17,6 +17,7 @@
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 #include "tests/files/rtf/RtfTestSupport.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -196,8 +197,8 @@ TEST_F(DriverSteps, PrintPreviewIsWrittenWithTheNormalZoom) {
 
 TEST_F(DriverSteps, TableRangesFieldsAndCellBoundaries) {
   auto doc = Load(
-      "{\\rtf1\\ansi\\paperw12240\\margl1440\\margr1440{\\*\\bkmkstart e}{\\*\\bkmkend e}\\par"
-      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B{\\*\\bkmkstart b}x{\\*\\bkmkend b}\\cell\\row}");
+      "{\\rtf1\\ansi\\paperw12240\\margl1440\\margr1440{\\*\\bkmkstart e}{\\*\\bkmkend e}\\par" +
+      testsupport::RtfTableRows({{"A", "B{\\*\\bkmkstart b}x{\\*\\bkmkend b}"}}, 2000) + "}");
   ASSERT_TRUE(doc);
   std::int32_t cellPar = -1;
   for (std::int32_t p = 0; p < doc->GetParCount(); ++p)

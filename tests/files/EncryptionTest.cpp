@@ -31,6 +31,7 @@
 #include "files/SaveDriver.h"
 #include "core/utils/Utils.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -454,8 +455,8 @@ TEST_F(Encryption, TheRememberedOpeningPasswordIsTriedFirst) {
 TEST_F(Encryption, DocumentsRoundTripThroughSaveAndLoad) {
   const fs::path corpus = fs::path(testsupport::SharedDir()) / "corpus" / "rtf";
   std::vector<std::string> sources = {
-      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Latin caf\\'e9 \\u1488? \\u12354? \\u1087?\\par"
-      "\\trowd\\cellx2000\\cellx4000 one\\cell two\\cell\\row\\pard note{\\chftn{\\footnote\\chftn text}}\\par}",
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Latin caf\\'e9 \\u1488? \\u12354? \\u1087?\\par" +
+          testsupport::RtfTableRow({"one", "two"}, 2000) + "\\pard note{\\chftn{\\footnote\\chftn text}}\\par}",
   };
   std::error_code ec;
   int taken = 0;

@@ -22,6 +22,7 @@
 #include "files/LoadDriver.h"
 #include "files/PostLoad.h"
 #include "tests/files/rtf/RtfTestSupport.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -487,7 +488,7 @@ TEST_F(PostLoad, ImportedTablesAreNormalised) {
 }
 
 TEST_F(PostLoad, RowEndsAreIsolatedWhenTheReaderAsks) {
-  auto doc = Load("{\\rtf1\\ansi Before\\par\\trowd\\cellx2000\\pard\\intbl A\\cell\\row}");
+  auto doc = Load("{\\rtf1\\ansi Before\\par" + testsupport::RtfTableRows({{"A"}}, 2000) + "}");
   ASSERT_TRUE(doc);
   const std::int32_t last = doc->GetParCount() - 1;
   ASSERT_TRUE(IsRowEndPar(*doc, last));

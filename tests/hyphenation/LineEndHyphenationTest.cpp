@@ -158,9 +158,8 @@ TEST_F(LineEndHyphenation, ConsecutiveLimit) {
   TDoc doc(true);
   Load(doc, "aaa hyphenation", "\\hyphauto1\\hyphconsec2");
   TPar* par = doc.GetPar(0);
-  if (!par->Lines) par->Lines = new TList;
   // Two lines above, the second hyphenated; then both.
-  for (int i = 0; i < 2; ++i) par->Lines->Add(AllocLine(par));
+  for (int i = 0; i < 2; ++i) par->Lines.Add(AllocLine(par));
   par->GetLine(1)->Flags |= lnHyphenated;
   EXPECT_EQ(Points(doc, 8, 4, 2), std::vector<std::int32_t>{6});
   par->GetLine(0)->Flags |= lnHyphenated;

@@ -15,6 +15,7 @@
 #include "operations/Formatting.h"
 #include "operations/FormattingSteps.h"
 #include "operations/PageSettings.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 using formattest::SplitIntoTwoSections;
@@ -91,8 +92,7 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
         "{\\stylesheet{\\s0 Normal;}{\\s1\\b heading 1;}{\\s2\\i Quote;}}"
         "\\sectd{\\header\\pard Head one\\par}{\\footer\\pard Foot one\\par}";
     rtf += "\\pard\\s1 " + words('a') + "\\par\\pard " + words('b') + "\\par";
-    for (int row = 0; row < 2; ++row)
-      rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + words('c') + "\\cell " + words('d') + "\\cell\\row";
+    for (int row = 0; row < 2; ++row) rtf += testsupport::RtfTableRows({{words('c'), words('d')}}, 2000);
     rtf += "\\pard " + words('e') + "\\par";
     rtf += "\\sect\\sectd{\\header\\pard Head two\\par}{\\footer\\pard Foot two\\par}";
     rtf += "\\pard\\s2 " + words('f') + "\\par\\pard " + words('g') + "\\par}";

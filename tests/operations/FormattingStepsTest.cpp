@@ -17,6 +17,7 @@
 #include "operations/Formatting.h"
 #include "operations/DocumentSettings.h"
 #include "operations/FormattingSteps.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 using formattest::UndoesAndRedoes;
@@ -405,9 +406,8 @@ TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
 TEST_F(FormattingSteps, FormatBrushOnTableCells) {
   RegisterTableRowWorkers();
   const std::string rtf =
-      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
-      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a\\cell b\\cell c\\cell\\row"
-      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard end\\par}";
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}" +
+      testsupport::RtfTableRows({{"a", "b", "c"}, {"d", "e", "f"}}, 1500) + "\\pard end\\par}";
   for (std::uint8_t kind : {0, 2}) {
     SCOPED_TRACE(int(kind));
     TDoc doc(false);
@@ -502,8 +502,7 @@ TEST_F(FormattingSteps, FormatBrushPicksWholeCells) {
   PickFormatBrushCells(source);  // ...until picked again
   BrushCharFormat() = UnsetCharFormat;
   TDoc target(false);
-  const std::string plain = "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl d\\cell e\\cell f\\cell\\row";
-  load(target, plain + plain);
+  load(target, testsupport::RtfTableRows({{"d", "e", "f"}, {"d", "e", "f"}}, 1500));
   GetTableRange(target, 0, table);
   target.Selection->SetFragment(0, 0, table.EndPos.Par, table.EndPos.Offset);
   target.Caret = table.EndPos;

@@ -19,6 +19,7 @@
 #include "operations/Insertion.h"
 #include "operations/Deletion.h"
 #include "core/text/FontManager.h"
+#include "tests/support/TableHelpers.h"
 #include <algorithm>
 
 using namespace edittest;
@@ -83,10 +84,8 @@ std::int32_t countRecords(TDoc& doc, std::int32_t par, std::uint8_t code, std::i
   return n;
 }
 
-const char* const tableRtf =
-    "\\pard\\f0\\fs24 Before\\par\n"
-    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
-    "\\pard After\\par";
+const std::string tableRtf =
+    "\\pard\\f0\\fs24 Before\\par\n" + testsupport::RtfTableRows({{"Alpha", "Beta"}}, 3000) + "\\pard After\\par";
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "operations/DragDrop.h"
 #include "operations/Notes.h"
 #include "operations/TableRowsColumns.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 
@@ -301,11 +302,13 @@ TEST_F(NotesTest, DeletedTableCellsTakeTheirNotesAlong) {
     TDoc doc(false);
     // Before | A(footnote, endnote) B | C D | After(footnote)
     LoadRtfBody(doc,
-            "\\pard Before\\par"
-            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A{\\chftn{\\footnote\\pard{\\chftn} foot A}}"
-            "{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} end A}}\\cell B\\cell\\row"
-            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row"
-            "\\pard After{\\chftn{\\footnote\\pard{\\chftn} kept}}\\par");
+            "\\pard Before\\par" +
+                testsupport::RtfTableRows({{"A{\\chftn{\\footnote\\pard{\\chftn} foot A}}"
+                                            "{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} end A}}",
+                                            "B"},
+                                           {"C", "D"}},
+                                          2000) +
+                "\\pard After{\\chftn{\\footnote\\pard{\\chftn} kept}}\\par");
     ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# foot A|# kept");
     ASSERT_EQ(storyTexts(doc, StoryEndnotes), "# end A");
     ASSERT_EQ(Text(doc, 2), "B");
@@ -352,10 +355,9 @@ TEST_F(NotesTest, ANoteMovedUpAndBackKeepsItsReference) {
   TDoc doc(false);
   // Before | A B | C(footnote) D | After
   LoadRtfBody(doc,
-          "\\pard Before\\par"
-          "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
-          "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C{\\chftn{\\footnote\\pard{\\chftn} moved}}\\cell D\\cell\\row"
-          "\\pard After\\par");
+          "\\pard Before\\par" +
+              testsupport::RtfTableRows({{"A", "B"}, {"C{\\chftn{\\footnote\\pard{\\chftn} moved}}", "D"}}, 2000) +
+              "\\pard After\\par");
   ASSERT_EQ(Text(doc, 4), "C\x11");
   doc.Caret = TTextPos{1, 0, 0, 0};
   std::uint8_t mode = dcShiftUp;

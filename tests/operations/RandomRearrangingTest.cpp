@@ -169,7 +169,7 @@ void randomRearrangement(TDoc& doc, std::mt19937& rng) {
           break;
         case 1:
           data.Mode = pmPasteIntoSelectedRows;
-          data.Data.AppendString("{\\rtf1\\ansi\\trowd\\cellx700\\pard\\intbl u\\cell\\row\\pard\\par}");
+          data.Data.AppendString("{\\rtf1\\ansi" + testsupport::RtfTableRows({{"u"}}, 700) + "\\pard\\par}");
           break;
         default:
           data.Mode = pmPasteAsCellContents;
@@ -186,7 +186,7 @@ void randomRearrangement(TDoc& doc, std::mt19937& rng) {
       data.Kind = pkRtf;
       const std::int32_t modes[] = {pmPasteNewRows, pmPasteNewColumns, pmPasteCells};
       data.Mode = modes[rng() % 3];
-      data.Data.AppendString("{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl r\\cell s\\cell\\row\\pard\\par}");
+      data.Data.AppendString("{\\rtf1\\ansi" + testsupport::RtfTableRows({{"r", "s"}}, 1000) + "\\pard\\par}");
       doc.PerformOperation(okPaste, {&data});
       break;
     }

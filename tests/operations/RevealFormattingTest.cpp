@@ -22,6 +22,7 @@
 #include "tests/operations/EditTestSupport.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "operations/RevealFormatting.h"
 #include "operations/SimilarFormat.h"
@@ -127,10 +128,7 @@ TEST_F(RevealTest, SpecialCharactersAreRevealedOneByOne) {
 TEST_F(RevealTest, AValueRunsOnThroughFollowingCellsAndTheTableIsListed) {
   TDoc doc(false);
   LoadRtfBody(doc,
-          "\\pard before\\par"
-          "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
-          "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row"
-          "\\pard after\\par");
+          "\\pard before\\par" + testsupport::RtfTableRows({{"a", "b"}, {"c", "d"}}, 1000) + "\\pard after\\par");
   revealAll(doc);
   // One fragment from the first paragraph to the last, over cells and row ends.
   const auto size = placesOf(doc, RevealCharTable, cfSize, 24);

@@ -28,6 +28,7 @@
 #include "operations/Formatting.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -142,13 +143,12 @@ namespace {
 // Sentences with abbreviations, initials, labels, ellipses, Spanish marks,
 // a web address and a picture-free table, so that every rule of the
 // sentence test is met somewhere.
-const char* const editedRtf =
+const std::string editedRtf =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
     "\\pard Mr. Brown left. 1) First item? {\\lang1034 \\'bfQu\\'e9 tal? \\'a1Hola!} Dr. J.R. Smith wrote. . . then "
     "stopped... See http://example.com/a.b for more.\\par"
-    "\\pard \\'93Quoted.\\'94 Next one. e.g. this\\tab and that.\\par"
-    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Cell one. Two\\cell Cell two\\cell\\row"
-    "\\pard Last words here.\\par}";
+    "\\pard \\'93Quoted.\\'94 Next one. e.g. this\\tab and that.\\par" +
+    testsupport::RtfTableRows({{"Cell one. Two", "Cell two"}}, 3000) + "\\pard Last words here.\\par}";
 
 bool shortWordsAreExceptions = true;
 

@@ -267,10 +267,10 @@ TEST_F(TablePaste, CopiedCellsKeepTheirPicturesFieldsAndFormats) {
   const std::string png =
       "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015ee"
       "0321a8b217dc0000000049454e44ae426082";
-  const std::string rtf =
-      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
-      "\\trowd\\cellx1000\\pard\\intbl {\\pict\\pngblip\\picw2\\pich2 " + png + "}"
-      "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt link}}{\\b strong}\\cell\\row\\pard\\par}";
+  const std::string rtf = testsupport::RtfTableDocument(
+      {{"{\\pict\\pngblip\\picw2\\pich2 " + png +
+        "}{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt link}}{\\b strong}"}},
+      1000, "\\pard\\par");
   struct TCase {
     const char* Name;
     std::int32_t Mode;

@@ -847,8 +847,7 @@ TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
       if (const TLine* line = box->Line(i)) {
         EXPECT_EQ(line->Box, box) << "line " << i;
       }
-    if (box->Children)
-      for (std::int32_t c = 0; c < box->ChildCount(); ++c) check(box->Child(c));
+    for (std::int32_t c = 0; c < box->ChildCount(); ++c) check(box->Child(c));
   };
   for (std::int32_t p = 0; p < doc.Pages->Count; ++p) check(doc.Pages->Get<TPage>(p));
   // Tab walks the damaged table to its end.

@@ -25,6 +25,7 @@
 #include "operations/Typing.h"
 #include "core/text/FontManager.h"
 #include "platform/keyboard/Keyboard.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 
@@ -372,10 +373,7 @@ TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
 TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
   TDoc doc(false);
   LoadRtfBody(doc,
-          "\\pard Before\\par"
-          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row"
-          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell \\cell\\row"
-          "\\pard After\\par");
+          "\\pard Before\\par" + testsupport::RtfTableRows({{"A1", "B1"}, {"A2", ""}}, 3000) + "\\pard After\\par");
   std::vector<std::int32_t> cells;
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
     if (IsParInTable(doc, p) && !IsRowEndPar(doc, p)) cells.push_back(p);
@@ -416,8 +414,7 @@ TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TDoc doc(false);
-    LoadRtfBody(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
-                     "\\cell B1\\cell\\row\\pard After\\par");
+    LoadRtfBody(doc, "\\pard Before\\par" + testsupport::RtfTableRows({{c.Cell, "B1"}}, 3000) + "\\pard After\\par");
     const std::int32_t last = c.Pars;
     ASSERT_TRUE(IsCellEndPar(doc, last));
     doc.Selection->SetFragment(1, 0, last, doc.GetPar(last)->GetLength());
@@ -453,9 +450,8 @@ TEST_F(TypingTest, TheCaretLanguage) {
   TDoc doc(false);
   LoadRtfBody(doc,
           "\\pard\\lang1031 Guten {\\lang1033 day} Tag\\par"
-          "\\pard\\lang1036\\par"
-          "\\trowd\\cellx3000\\pard\\intbl\\lang1040 Ciao\\cell\\row"
-          "\\pard\\lang1033 End\\par");
+          "\\pard\\lang1036\\par" + testsupport::RtfTableRows({{"\\lang1040 Ciao"}}, 3000) +
+              "\\pard\\lang1033 End\\par");
   ASSERT_EQ(Text(doc, 0), "Guten day Tag");
   ASSERT_EQ(Text(doc, 1), "");
   ASSERT_TRUE(IsParInTable(doc, 2));

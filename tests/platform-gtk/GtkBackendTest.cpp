@@ -183,7 +183,12 @@ TEST(GtkBackend, ShowsInputAndClipboard) {
   EXPECT_EQ(RunWhilePumping("xclip -selection clipboard -o -t UTF8_STRING"), "Quillora \xC3\xA9t\xC3\xA9");
   EXPECT_EQ(RunWhilePumping("xclip -selection clipboard -o -t text/rtf"), "{\\rtf1 Quillora}");
 
-  // ...and another X client's clipboard read by us.
+  // ...and another X client's clipboard read by us. (xclip serves the
+  // clipboard from a process of its own, which takes it a moment after the
+  // command has returned: the text is read once another reader gets it.)
+  const auto offered = [](const std::string& Type) {
+    return "timeout 5 xclip -selection clipboard -o -t " + Type + " 2>/dev/null";
+  };
   Shell("printf '{\\\\rtf1 from xclip}' | xclip -selection clipboard -t text/rtf -i >/dev/null 2>&1");
   ASSERT_TRUE(PumpUntil([&] { return GetClipboardOwner() == nullptr; }));
   ASSERT_TRUE(OpenClipboard(d.Top));
@@ -193,7 +198,7 @@ TEST(GtkBackend, ShowsInputAndClipboard) {
   GlobalUnlock(h);
   CloseClipboard();
   Shell("printf 'plain \\303\\251' | xclip -selection clipboard -i >/dev/null 2>&1");
-  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(PumpUntil([&] { return Shell(offered("UTF8_STRING")) == "plain \xC3\xA9"; }));
   ASSERT_TRUE(OpenClipboard(d.Top));
   h = GetClipboardData(CF_UNICODETEXT);
   ASSERT_TRUE(h);
@@ -202,7 +207,7 @@ TEST(GtkBackend, ShowsInputAndClipboard) {
   CloseClipboard();
   // Text offered only as COMPOUND_TEXT, as older X programs offer it, is text too.
   Shell("printf 'compound' | xclip -selection clipboard -t COMPOUND_TEXT -i >/dev/null 2>&1");
-  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(PumpUntil([&] { return Shell(offered("COMPOUND_TEXT")) == "compound"; }));
   ASSERT_TRUE(OpenClipboard(d.Top));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   h = GetClipboardData(CF_UNICODETEXT);
@@ -393,10 +398,11 @@ TEST(GtkBackend, DragsBetweenApplications) {
   auto other = std::async(std::launch::async, [exe] {
     return Shell("QUILLORA_DRAG_SOURCE=1 '" + exe + "' --gtest_filter=GtkBackend.DragSourceApplication 2>&1");
   });
-  RunWhilePumping("xdotool search --sync --name 'Quillora drag source' >/dev/null");
-  PumpUntil([] { return false; }, 500);
+  RunWhilePumping("xdotool search --sync --onlyvisible --name 'Quillora drag source' >/dev/null");
   // Press in its window (screen 100,100), move in steps over ours
-  // (400..600 wide), release there.
+  // (400..600 wide), release there. (The steps are spaced as a hand moves:
+  // each position goes between the two applications and back before the
+  // next counts.)
   RunWhilePumping(
       "xdotool mousemove --sync 100 100 mousedown 1 sleep 0.2 mousemove --sync 110 105 sleep 0.2 "
       "mousemove --sync 180 105 sleep 0.2 mousemove --sync 300 105 sleep 0.3 mousemove --sync 440 100 sleep 0.3 "
@@ -427,9 +433,12 @@ TEST(GtkBackend, ListAndFolderChoosers) {
   auto keys = [](const std::string& title, const std::string& k) {
     return std::async(std::launch::async, [=] {
       const std::string find = "xdotool search --onlyvisible --name '" + title + "' | head -n 1";
+      // (Nothing outside the dialog tells when its list takes keys: a short
+      // rest after the focus; then the keys go again only while it stays.)
       return Shell("timeout 30 xdotool search --sync --onlyvisible --name '" + title + "' >/dev/null; " +
                    "for try in 1 2 3 4 5 6 7 8; do w=$(" + find + "); [ -n \"$w\" ] || exit 0; " +
-                   "xdotool windowfocus --sync $w sleep 0.5 key --delay 150 " + k + "; sleep 2; done");
+                   "xdotool windowfocus --sync $w sleep 0.5 key --delay 150 " + k + "; " +
+                   "for wait in $(seq 30); do [ -n \"$(" + find + ")\" ] || exit 0; sleep 0.1; done; done");
     });
   };
   // Waits for the key sender while answering the X server, so that a closed

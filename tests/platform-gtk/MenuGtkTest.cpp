@@ -2,6 +2,7 @@
 // xdotool from another thread while the menu loop runs in this one. The
 // screen is saved while the menus are open (look at the pictures).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/window/MenuBar.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/ProgramUnderX.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ LRESULT EditSpy(HWND h, UINT m, WPARAM w, LPARAM l) {
   return CallWindowProcW(editProc, h, m, w, l);
 }
 
-std::string Run(const std::string& Command) {
+std::string RunCommand(const std::string& Command) {
   std::string out;
   FILE* p = popen(Command.c_str(), "r");
   if (!p) return out;
@@ -47,8 +49,8 @@ std::string Run(const std::string& Command) {
 
 // Runs the loop (and any menu loop it enters) while another thread plays
 // the user's part, until Done holds and the user is through.
-bool PlayUser(const std::string& Script, const std::function<bool()>& Done) {
-  auto user = std::async(std::launch::async, [Script] { return Run(Script); });
+bool PlayUser(const std::function<void()>& User, const std::function<bool()>& Done) {
+  auto user = std::async(std::launch::async, User);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool finished = false;
   while (std::chrono::steady_clock::now() < end) {
@@ -63,6 +65,17 @@ bool PlayUser(const std::string& Script, const std::function<bool()>& Done) {
 
 std::string Shot(const char* Name) {
   return (std::filesystem::temp_directory_path() / Name).string();
+}
+
+// The user's part: Command (a click, keys) opens a menu of this process, and
+// once it shows (one more window of ours on the screen) the screen is saved
+// as Shot and Then goes on. (The screen is read by another program: this
+// process's X connection belongs to the back end under test.)
+std::function<void()> OpenMenuThen(const std::string& Command, const std::string& Shot, const std::string& Then) {
+  return [=] {
+    testsupport::CommandOpeningPopup(getpid(), Command);
+    RunCommand("import -window root '" + Shot + "'; " + Then);
+  };
 }
 
 }  // namespace
@@ -96,15 +109,18 @@ TEST(GtkMenus, BarAndContextMenuUnderX) {
   editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditSpy)));
   ShowWindow(top, SW_SHOW);
   SetFocus(field);
-  ASSERT_TRUE(PlayUser("xdotool search --sync --name 'Quillora menu test' windowfocus --sync",
+  ASSERT_TRUE(PlayUser([] { RunCommand("xdotool search --sync --name 'Quillora menu test' windowfocus --sync"); },
                        [&] { return GetActiveWindow() == top; }));
 
   // Alt+F opens File; Down to Recent, Right into it, Down to B; Enter.
   const std::string subShot = Shot("quillora-menu-submenu.png");
   commands.clear();
-  EXPECT_TRUE(PlayUser("xdotool key --delay 150 alt+f; sleep 0.4; xdotool key --delay 150 Down Right Down; sleep 0.6; "
-                       "import -window root '" + subShot + "'; xdotool key Return",
-                       [&] { return !commands.empty(); }));
+  EXPECT_TRUE(PlayUser(
+      [&] {
+        testsupport::CommandOpeningPopup(getpid(), "xdotool key --delay 150 alt+f");
+        OpenMenuThen("xdotool key --delay 150 Down Right Down", subShot, "xdotool key Return")();
+      },
+      [&] { return !commands.empty(); }));
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], 11u);
   std::printf("screenshot: %s\n", subShot.c_str());
@@ -115,9 +131,11 @@ TEST(GtkMenus, BarAndContextMenuUnderX) {
   commands.clear();
   const int barY = window.top + GetSystemMetrics(SM_CYMENU) / 2;
   const std::string clickShot = Shot("quillora-menu-click.png");
-  EXPECT_TRUE(PlayUser("xdotool mousemove --sync " + std::to_string(window.left + 60) + " " + std::to_string(barY) +
-                           " click 1; sleep 0.5; import -window root '" + clickShot + "'; xdotool mousemove --sync " +
-                           std::to_string(window.left + 70) + " " + std::to_string(barY + 20) + " click 1",
+  EXPECT_TRUE(PlayUser(OpenMenuThen("xdotool mousemove --sync " + std::to_string(window.left + 60) + " " +
+                                        std::to_string(barY) + " click 1",
+                                    clickShot,
+                                    "xdotool mousemove --sync " + std::to_string(window.left + 70) + " " +
+                                        std::to_string(barY + 20) + " click 1"),
                        [&] { return !commands.empty(); }));
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], 20u);
@@ -127,8 +145,9 @@ TEST(GtkMenus, BarAndContextMenuUnderX) {
   RECT f;
   GetWindowRect(field, &f);
   const std::string contextShot = Shot("quillora-menu-context.png");
-  EXPECT_TRUE(PlayUser("xdotool mousemove --sync " + std::to_string(f.left + 40) + " " + std::to_string(f.top + 12) +
-                           " click 3; sleep 0.5; import -window root '" + contextShot + "'; xdotool key a",
+  EXPECT_TRUE(PlayUser(OpenMenuThen("xdotool mousemove --sync " + std::to_string(f.left + 40) + " " +
+                                        std::to_string(f.top + 12) + " click 3",
+                                    contextShot, "xdotool key a"),
                        [&] {
                          DWORD s = 0, e = 0;
                          SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));

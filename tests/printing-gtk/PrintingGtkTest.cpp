@@ -15,6 +15,23 @@
 namespace fs = std::filesystem;
 using namespace testsupport;
 
+namespace {
+
+// Ctrl+P in the program Pid's Main window: the print dialog's id, or "". A
+// program that has painted its window may still be starting up, and a key
+// it takes before it has its shortcuts does nothing: while no dialog shows,
+// the key goes again.
+std::string OpenPrintDialog(pid_t Pid, const std::string& Main) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Output("xdotool windowfocus --sync " + Main + " key ctrl+p");
+    const std::string print = WaitForDialog(Pid, "Print", 20);
+    if (!print.empty()) return print;
+  }
+  return "";
+}
+
+}  // namespace
+
 TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const fs::path dir = TempDir("printing-gtk");
   const fs::path shots = PrepareHome(dir, "printing-gtk");
@@ -24,14 +41,17 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
-  const fs::path fixture = SourceDir() / "tests/fixtures/printing/sections.rtf";
+  // A copy of its own: the program locks the file it opens, and another run
+  // of the test (or of a test sharing the fixture) may have it open.
+  const fs::path fixture = dir / "sections.rtf";
+  fs::copy_file(SourceDir() / "tests/fixtures/printing/sections.rtf", fixture);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_FALSE(WaitForDialog(pid, "Quillora Word Processor.*").empty()) << "no main window";
+  const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
+  ASSERT_FALSE(main.empty()) << "no main window";
   SettledScreen(shots, "started");
   // Ctrl+P: the print dialog.
-  Output("xdotool key ctrl+p");
-  const std::string print = WaitForDialog(pid, "Print");
+  const std::string print = OpenPrintDialog(pid, main);
   ASSERT_FALSE(print.empty()) << "no print dialog";
   SettledScreen(shots, "print-dialog");
   // The two-sided options of the printer: the wizard, cancelled.
@@ -51,7 +71,7 @@ TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
   Output("xdotool key Return");
   // The save chooser: the file's name typed, Enter.
   const fs::path out = dir / "two pages.pdf";
-  ASSERT_FALSE(WaitForDialog(pid, "Print to File").empty()) << "no Print to File chooser";
+  ASSERT_FALSE(WaitForChooser(pid, "Print to File").empty()) << "no Print to File chooser";
   SettledScreen(shots, "print-to-file");
   Output("xdotool key ctrl+a");
   Output("xdotool type '" + out.string() + "'");
@@ -85,28 +105,34 @@ TEST(PrintingGtk, TheQueuesOwnOptionsAndTheFirstPrintsPageNumbers) {
   const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
-  const fs::path fixture = SourceDir() / "tests/fixtures/printing/header-fields.rtf";
+  // A copy of its own: the program locks the file it opens, and another run
+  // of the test (or of a test sharing the fixture) may have it open.
+  const fs::path fixture = dir / "header-fields.rtf";
+  fs::copy_file(SourceDir() / "tests/fixtures/printing/header-fields.rtf", fixture);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
-  Pause(1500);
-  Output("xdotool key ctrl+p");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
-  Pause(500);
+  const std::string main = WaitForDialog(pid, "Quillora Word Processor.*");
+  ASSERT_FALSE(main.empty()) << "no main window";
+  SettledScreen(shots, "started");
+  const std::string print = OpenPrintDialog(pid, main);
+  ASSERT_FALSE(print.empty()) << "no print dialog";
+  SettledScreen(shots, "print-dialog");
   // The queue's options: the last list is two-sided printing; its next
-  // entry is the long edge.
-  Output("xdotool key alt+p");
-  const bool properties = WaitUntil([&] { return !WindowOf(pid, "Properties of Test").empty(); }, 20);
+  // entry is the long edge. (The keys go to the window they are meant for,
+  // whichever has the focus.)
+  Output("xdotool windowfocus --sync " + print + " key alt+p");
+  const std::string properties = WaitForDialog(pid, "Properties of Test", 20);
+  ASSERT_FALSE(properties.empty()) << "no printer properties";
+  const TPicture offered = SettledScreen(shots, "printer-properties");
+  Output("xdotool windowfocus --sync " + properties + " key Tab Tab Tab Tab Down");
+  ScreenAfterChange(shots, "two-sided-chosen", offered);
+  Output("xdotool windowfocus --sync " + properties + " key Return");
+  EXPECT_TRUE(WaitForWindowGone(pid, "Properties of Test", 20));
+  // The dialog takes keys again a moment after the properties have gone
+  // (nothing on the screen tells when).
   Pause(500);
-  Output("import -window root '" + (shots / "printer-properties.png").string() + "'");
-  Output("xdotool key Tab Tab Tab Tab Down");
-  Pause(300);
-  Output("xdotool key Return");
-  if (properties) WaitUntil([&] { return WindowOf(pid, "Properties of Test").empty(); }, 20);
-  Pause(500);
-  Output("xdotool key Return");
+  Output("xdotool windowfocus --sync " + print + " key Return");
   const fs::path job = cups.NextJob(60);
-  ASSERT_TRUE(properties);
   ASSERT_FALSE(job.empty()) << cups.ErrorLog();
   EXPECT_NE(cups.Options(job).find("sides=two-sided-long-edge"), std::string::npos) << cups.Options(job);
   const std::string text = printtest::text(job);

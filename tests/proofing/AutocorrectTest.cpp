@@ -28,6 +28,7 @@
 #include "proofing/AutocorrectPass.h"
 #include "tests/operations/EditTestSupport.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace edittest;
 
@@ -986,7 +987,7 @@ TEST_F(Autocorrect, ATableLineTypedUnderATableTakesItsColumns) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Line);
     TDoc doc(false);
-    ASSERT_TRUE(LoadRtfText(doc, "{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"));
+    ASSERT_TRUE(LoadRtfText(doc, "{\\rtf1\\ansi" + testsupport::RtfTableRows({{"a", "b"}}, 3000) + "\\pard\\par}"));
     doc.CurrentCharFormat.Language = doc.TypingFormat.Language = English;
     std::int32_t line = 0;  // the paragraph after the table
     while (line < doc.GetParCount() && IsParInTable(doc, line)) ++line;

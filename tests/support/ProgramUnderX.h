@@ -564,4 +564,16 @@ TPicture ScreenWhen(const std::filesystem::path& Dir, const std::string& Name, T
   return WindowWhen(Dir, Name, "root", Ready, Seconds, Held);
 }
 
+// ---- The desktop's own dialogs (GTK's file and folder choosers, shown by
+// the print, open and batch-conversion tests). xdotool does not see the
+// keyboard focus such a window holds (WaitForFocus would wait for nothing).
+
+// Waits until the program Pid shows GTK's chooser of that title and gives
+// it the keyboard focus; its id, or "".
+inline std::string WaitForChooser(pid_t Pid, const std::string& Title, int Seconds = StateSeconds) {
+  const std::string window = WaitForWindow(Pid, Title, Seconds);
+  if (!window.empty()) Output("xdotool windowfocus --sync " + window + " 2>/dev/null");
+  return window;
+}
+
 }  // namespace testsupport

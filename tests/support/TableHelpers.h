@@ -16,25 +16,38 @@
 
 namespace testsupport {
 
+// Cell words that draw a single line on all four sides of a cell.
+inline const std::string RtfBoxedCell = "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
+
 // One table row as RTF: "\trowd", Extra (row words such as "\trhdr"), a cell
-// edge every Width twips, then each cell's text closed by "\cell", then
-// "\row". InTable puts "\pard\intbl" before the cells.
+// edge every Width twips, each after CellExtra (cell words such as borders),
+// then each cell's text closed by "\cell", then "\row". InTable puts
+// "\pard\intbl" before the cells.
 inline std::string RtfTableRow(const std::vector<std::string>& Cells, int Width, const std::string& Extra = "",
-                               bool InTable = false) {
+                               bool InTable = false, const std::string& CellExtra = "") {
   std::string rtf = "\\trowd" + Extra;
-  for (std::size_t c = 0; c < Cells.size(); ++c) rtf += "\\cellx" + std::to_string(Width * static_cast<int>(c + 1));
+  for (std::size_t c = 0; c < Cells.size(); ++c)
+    rtf += CellExtra + "\\cellx" + std::to_string(Width * static_cast<int>(c + 1));
   rtf += InTable ? "\\pard\\intbl " : " ";
   for (const std::string& cell : Cells) rtf += cell + "\\cell ";
   return rtf + "\\row ";
+}
+
+// The rows of Rows as RTF, each cell Width twips wide and in a table
+// paragraph ("\pard\intbl"); Extra and CellExtra go into every row as in
+// RtfTableRow.
+inline std::string RtfTableRows(const std::vector<std::vector<std::string>>& Rows, int Width,
+                                const std::string& Extra = "", const std::string& CellExtra = "") {
+  std::string rtf;
+  for (const auto& row : Rows) rtf += RtfTableRow(row, Width, Extra, true, CellExtra);
+  return rtf;
 }
 
 // A whole RTF document (Arial) of the rows of Rows, each cell Width twips
 // wide and in a table paragraph, then Tail.
 inline std::string RtfTableDocument(const std::vector<std::vector<std::string>>& Rows, int Width,
                                     const std::string& Tail = "") {
-  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
-  for (const auto& row : Rows) rtf += RtfTableRow(row, Width, "", true);
-  return rtf + Tail + "}";
+  return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + RtfTableRows(Rows, Width) + Tail + "}";
 }
 
 // Inserts an empty table of Rows x Cols cells at the start of paragraph Par,

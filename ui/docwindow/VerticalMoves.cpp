@@ -123,7 +123,6 @@ struct TNearestSearch {
       }
       return;
     }
-    if (!Box->Children) return;
     for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) Search(Box->Child(i));
   }
 };

@@ -141,6 +141,9 @@ bool StartProgram(const std::vector<std::string>& Args) {
   }
   if (standAlone) {
     step("stand-alone action");
+    // The windows its messages needed go with it, as a full run's go when
+    // the program shuts down.
+    if (App) DoneControlsModule();
     return false;
   }
   if (ShellFeatureHooks().ApplyPendingUpdate) ShellFeatureHooks().ApplyPendingUpdate();

@@ -41,6 +41,7 @@
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 #include "tests/support/SavedDumpComparison.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -387,9 +388,8 @@ TEST_F(DocxWriter, TableBordersReadBack) {
 TEST_F(DocxWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
   for (std::int32_t unflagged : {1, 2}) {
     SCOPED_TRACE(unflagged);
-    auto doc = loadRtf(
-        "{\\rtf1 Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par}");
+    auto doc = loadRtf("{\\rtf1 Before\\par" + testsupport::RtfTableRows({{"a", "b"}, {"c", "d"}}, 2000) +
+                       "\\pard After\\par}");
     ASSERT_EQ(StoryText(*doc), StoryText(*loadDocx(saveDocx(*doc))));
     TParFormat format = doc->GetPar(unflagged)->ParFormat();
     format.InTable = 0;

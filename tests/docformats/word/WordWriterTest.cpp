@@ -30,6 +30,7 @@
 #include "formats/word/WordWriterState.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/word/WordWriterSupport.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 
 using docformatstest::LoadBytes;
@@ -232,7 +233,7 @@ TEST_F(WordWriter, IndexEntriesHaveNoFieldEntriesAndAHiddenInstruction) {
 }
 
 TEST_F(WordWriter, ARowsSelectionEndsWithOneMoreMark) {
-  auto doc = rtf("\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row\\pard After\\par");
+  auto doc = rtf(testsupport::RtfTableRows({{"A", "B"}}, 2000) + "\\pard After\\par");
   ASSERT_GE(doc->GetParCount(), 4);
   // The whole row: its two cells and the row's end.
   TFragment rows{};
@@ -507,8 +508,8 @@ TEST_F(WordWriter, SomeCellsOfARowAreSavedAsARowOfTheirOwn) {
 // length counts the bytes after it and one more (22 per cell and 4), and the
 // paragraph between the tables does not state "not in a table".
 TEST_F(WordWriter, TablesAfterOtherParagraphsReadAsTables) {
-  auto doc = rtf("\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard between\\par"
-                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par");
+  auto doc = rtf(testsupport::RtfTableRows({{"a", "b"}}, 1000) + "\\pard between\\par" +
+                 testsupport::RtfTableRows({{"c", "d", "e"}}, 1000) + "\\pard after\\par");
   const TWrittenDoc w(SaveDoc(*doc));
   ASSERT_TRUE(w.Ok);
   for (const std::uint32_t cells : {2u, 3u}) {
@@ -529,8 +530,7 @@ TEST_F(WordWriter, TablesAfterOtherParagraphsReadAsTables) {
 TEST_F(WordWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
   for (const std::int32_t unflagged : {1, 2}) {
     SCOPED_TRACE(unflagged);
-    auto doc = rtf("Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par");
+    auto doc = rtf("Before\\par" + testsupport::RtfTableRows({{"a", "b"}, {"c", "d"}}, 2000) + "\\pard After\\par");
     ASSERT_EQ(doc->GetParCount(), 8);
     TParFormat format = doc->GetPar(unflagged)->ParFormat();
     format.InTable = 0;
@@ -556,12 +556,13 @@ TEST_F(WordWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
 // paragraph of its own gets none.
 TEST_F(WordWriter, ATableThatEndsTheTextIsFollowedByAMark) {
   struct TCase {
-    const char* Body;
+    std::string Body;
     const char* TextEnd;  // the main text's last characters
   };
+  const std::string table = testsupport::RtfTableRows({{"a", "b"}}, 2000);
   const TCase cases[] = {
-      {"\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row", "b\x07\x07\x0D"},
-      {"\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard After\\par", "\x07" "After\x0D"},
+      {table, "b\x07\x07\x0D"},
+      {table + "\\pard After\\par", "\x07" "After\x0D"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Body);

@@ -125,8 +125,38 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   EXPECT_EQ(page->Snapshots.size(), 1u);  // the snapshot stays until dropped
   page->DropLastSnapshot();
   EXPECT_TRUE(page->Snapshots.empty());
-  text->Lines->Count = 0;
+  text->Lines.Count = 0;
   a.Box = nullptr;
+}
+
+// Notes waiting for room go back and forth with snapshots and on to the next
+// page; a page never handed any reads as having none.
+TEST_F(Boxes, PendingNotesFollowSnapshotsAndCarryToTheNextPage) {
+  EXPECT_FALSE(page->NotesPending());
+  EXPECT_TRUE(page->PendingNotes(StoryFootnotes).IsEmpty());
+  page->TakeSnapshot();  // before any note
+  page->EditPendingNotes(StoryFootnotes).SetFragment(3, 0, 5, 2);
+  page->TakeSnapshot();  // with the note
+  page->EditPendingNotes(StoryFootnotes).GetItem(0)->StartPos = {4, 0, 0, 0};
+  page->EditPendingNotes(StoryEndnotes).SetFragment(8, 0, 8, 1);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  EXPECT_EQ(page->PendingNotes(StoryFootnotes).GetItem(0)->StartPos.Par, 3);
+  EXPECT_TRUE(page->PendingNotes(StoryEndnotes).IsEmpty());
+
+  TPage* next = AllocPage(&doc);
+  next->CopyPendingNotes(*page);
+  EXPECT_TRUE(next->NotesPending());
+  EXPECT_EQ(next->PendingNotes(StoryFootnotes).GetItem(0)->EndPos.Par, 5);
+  page->EditPendingNotes(StoryFootnotes).GetItem(0)->StartPos.Par = 9;  // a copy, not shared
+  EXPECT_EQ(next->PendingNotes(StoryFootnotes).GetItem(0)->StartPos.Par, 3);
+
+  page->RestoreSnapshot();  // back to before the note
+  page->DropLastSnapshot();
+  EXPECT_FALSE(page->NotesPending());
+  next->CopyPendingNotes(*page);
+  EXPECT_FALSE(next->NotesPending());
+  next->Release();
 }
 
 TEST_F(Boxes, LookupsAndLineQueries) {
@@ -154,8 +184,8 @@ TEST_F(Boxes, LookupsAndLineQueries) {
   EXPECT_EQ(page->CountLines(StoriesBody), 3);
   EXPECT_EQ(page->GetLineNumber(&l2), 1);
   EXPECT_EQ(page->GetLineNumber(&l3), 2);
-  text->Lines->Count = 0;
-  noteText->Lines->Count = 0;
+  text->Lines.Count = 0;
+  noteText->Lines.Count = 0;
   l1.Box = l2.Box = l3.Box = nullptr;
 }
 
@@ -230,7 +260,7 @@ TEST_F(Boxes, LinesWithinARangeAndSelectedCells) {
   doc.Selection->SetFragment(2, 0, 4, 4);
   EXPECT_FALSE(inner->IsInSelectedCell());
   doc.Selection->Clear();
-  text->Lines->Count = 0;
+  text->Lines.Count = 0;
   l.Box = nullptr;
   l.Par = nullptr;
   ReleasePar(a);

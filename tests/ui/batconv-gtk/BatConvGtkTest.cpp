@@ -21,29 +21,41 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::Output;
-using testsupport::Pause;
 using testsupport::Screen;
 using testsupport::TPicture;
 using testsupport::WaitFor;
 using testsupport::WaitUntil;
 
-std::string visibleWindow(const std::string& Name) {
-  return Output("xdotool search --onlyvisible --name '" + Name + "' | head -1");
+// Whether the dialog shows no more than one row changed since Before: a
+// folder's path in its field, while the dialog is painted again after the
+// chooser over it has gone. (Until then it shows what the server left there.)
+bool OneRowChanged(const TPicture& Before, const TPicture& Now) {
+  const testsupport::TPictureDifference d = testsupport::Difference(Before, Now);
+  return !d.OnlyCaret() && d.Bottom - d.Top < 40;
 }
 
-// Picks Folder in GTK's folder chooser titled Title: the location field
-// (Ctrl+L) takes the typed path, Return chooses it.
-bool chooseFolder(const std::string& Title, const fs::path& Folder, const fs::path& Shots, const std::string& Shot) {
-  std::string chooser;
-  if (!WaitUntil([&] { return !(chooser = visibleWindow(Title)).empty(); }, 20)) return false;
-  Pause(800);
+// Presses Browse (the focused button) of the program Pid's Dialog and picks
+// Folder in GTK's folder chooser titled Title that it shows: the location
+// field (Ctrl+L) takes the typed path, Return chooses it. Once the dialog
+// shows the chosen folder it is out of the chooser's loop and takes keys
+// again (sent before, they would reach it while the chooser held it
+// disabled). False when the chooser did not show or the folder did not
+// come back.
+bool chooseFolder(pid_t Pid, const std::string& Dialog, const std::string& Title, const fs::path& Folder,
+                  const fs::path& Shots, const std::string& Shot) {
+  const TPicture before = testsupport::SettledWindow(Shots, Shot + "-before", Dialog);
+  Output("xdotool windowfocus --sync " + Dialog + " key space");
+  const std::string chooser = testsupport::WaitForChooser(Pid, Title);
+  if (chooser.empty()) return false;
   Output("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l");
-  Pause(400);
   Output("xdotool type --delay 20 '" + Folder.string() + "'");
-  Pause(600);
-  Screen(Shots, Shot);
+  testsupport::SettledWindow(Shots, Shot, chooser);
   Output("xdotool key --clearmodifiers Return");
-  return WaitUntil([&] { return visibleWindow(Title).empty(); }, 20);
+  if (!testsupport::WaitForWindowGone(Pid, Title)) return false;
+  const bool chosen = WaitUntil(
+      [&] { return OneRowChanged(before, Screen(Shots, Shot + "-chosen", Dialog)); }, testsupport::StateSeconds);
+  testsupport::SettledWindow(Shots, Shot + "-chosen", Dialog);
+  return chosen;
 }
 
 // Pixels that differ in the rows from Top down.
@@ -73,49 +85,37 @@ TEST(BatConvGtk, TypedFoldersConvertWithTheStatusBarTellingWhichDocument) {
 
   // File > Batch Conversion by its access key.
   Output("xdotool windowfocus --sync " + window + " key --delay 200 alt+f r");
-  std::string dialog;
-  ASSERT_TRUE(WaitUntil([&] { return !(dialog = visibleWindow("^Batch Conversion$")).empty(); }, 20))
-      << "File > Batch Conversion shows no dialog";
-  Pause(1000);
-  Screen(shots, "dialog-opened");
+  const std::string dialog = testsupport::WaitForDialog(pid, "Batch Conversion");
+  ASSERT_FALSE(dialog.empty()) << "File > Batch Conversion shows no dialog";
+  testsupport::SettledWindow(shots, "dialog-opened", dialog);
   // RTF checked; then the source folder's Browse button.
-  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 space Tab Tab Tab Tab Tab Tab Tab space");
-  ASSERT_TRUE(chooseFolder("^Choose a folder with documents to convert:$", src, shots, "source-chooser"));
+  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 space Tab Tab Tab Tab Tab Tab Tab");
+  ASSERT_TRUE(chooseFolder(pid, dialog, "Choose a folder with documents to convert:", src, shots, "source-chooser"));
   // Subfolders, then the target format (the encrypted one is the fourth),
-  // then the destination's Browse button. The dialog takes keys again only
-  // once the chooser has gone, later on a busy machine: keys it dropped are
-  // sent again from the source's Browse button, where the focus stayed.
-  const std::string destination = "^Choose a folder to save converted documents to:$";
-  bool asked = false;
-  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-    Pause(1500);
-    Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down Tab Tab space");
-    asked = WaitUntil([&] { return !visibleWindow(destination).empty(); }, 15);
-  }
-  ASSERT_TRUE(asked) << "the destination's Browse button shows no chooser";
-  ASSERT_TRUE(chooseFolder(destination, dest, shots, "destination-chooser"));
-  Pause(800);
-  Screen(shots, "dialog-filled");
+  // then the destination's Browse button.
+  Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab Tab Down Down Down Tab Tab");
+  ASSERT_TRUE(chooseFolder(pid, dialog, "Choose a folder to save converted documents to:", dest, shots,
+                           "destination-chooser"));
   // OK.
   Output("xdotool windowfocus --sync " + dialog + " key --delay 150 Tab space");
 
   // The run asks once for the password, with the first document named in the status bar.
-  std::string password;
-  ASSERT_TRUE(WaitUntil([&] { return !(password = visibleWindow("^Specify Password$")).empty(); }, 30))
-      << "the encrypted target asks for no password";
-  Pause(1500);
-  const TPicture converting = Screen(shots, "converting");
+  const std::string password = testsupport::WaitForDialog(pid, "Specify Password");
+  ASSERT_FALSE(password.empty()) << "the encrypted target asks for no password";
   // The status bar at the bottom of the main window shows the message.
-  EXPECT_GT(DifferencesBelow(before, converting, before.Height - 60), 200u) << "the status bar did not change";
-  Output("xdotool windowfocus --sync " + password +
-         " type --delay 30 'Quiet harbour 42'");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return DifferencesBelow(before, Screen(shots, "converting"), before.Height - 60) > 200u; },
+      testsupport::StateSeconds))
+      << "the status bar did not change";
+  testsupport::SettledScreen(shots, "converting");
+  Output("xdotool windowfocus --sync " + password + " type --delay 30 'Quiet harbour 42'");
   Output("xdotool key --delay 150 Tab");
   Output("xdotool type --delay 30 'Quiet harbour 42'");
   Output("xdotool key --delay 150 Return");
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dest / "first.cod") && fs::exists(dest / "second.cod"); }, 30))
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dest / "first.cod") && fs::exists(dest / "second.cod"); },
+                        testsupport::StateSeconds))
       << "the documents were not converted";
-  Pause(1000);
-  Screen(shots, "converted");
+  testsupport::SettledScreen(shots, "converted");
   if (fs::exists(dest / "first.cod")) {
     EXPECT_EQ(testsupport::ReadFile(dest / "first.cod").find("first letter"), std::string::npos) << "not encrypted";
   }

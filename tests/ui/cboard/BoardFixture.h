@@ -8,6 +8,7 @@
 
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
+#include "tests/support/ProgramLoop.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/framework/forms/App.h"
@@ -19,15 +20,7 @@ class TBoardTest : public ShellTest {
  protected:
   // Handles the messages waiting, updates the interface, and handles what
   // the update queued.
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
+  void Run() { testsupport::HandleMessagesAndUpdate(); }
   // Opens Rtf as the next document file of Folder (a folder of the run's
   // own, emptied first) and makes it active; Page >= 0 then brings up that
   // page of the board.

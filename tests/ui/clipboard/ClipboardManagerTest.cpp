@@ -26,6 +26,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cliptest;
 
@@ -110,8 +111,7 @@ TEST_F(ClipboardTest, ACopyOffersItsFormatsInOrder) {
     std::vector<std::array<std::int32_t, 4>> Ranges;
     std::vector<UINT> Expected;
   };
-  const std::string table =
-      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\\pard after\\par";
+  const std::string table = testsupport::RtfTableRows({{"a", "b"}}, 2000) + "\\pard after\\par";
   const TCase cases[] = {
       {"whole words", "\\pard Hello world here\\par", {{0, 0, 0, 11}}, {html, rtf, CF_UNICODETEXT, CF_TEXT}},
       {"part of a word", "\\pard Hello world here\\par", {{0, 1, 0, 4}}, {html, rtf, CF_UNICODETEXT, CF_TEXT, nonWhole}},
@@ -137,7 +137,7 @@ TEST_F(ClipboardTest, ACopyOffersItsFormatsInOrder) {
 }
 
 TEST_F(ClipboardTest, TheCopiedTableCarriesItsSelectionTypeAndThePasteKindFollowsIt) {
-  auto doc = Load("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\\pard after\\par");
+  auto doc = Load(testsupport::RtfTableRows({{"a", "b"}}, 2000) + "\\pard after\\par");
   SetSelection(*doc, 0, 0, 2, 1, 0);
   ASSERT_TRUE(CopySelectionToClipboard(*doc));
   const std::string kind = ClipboardBytes(fmt("Table Selection Type"));

@@ -30,6 +30,7 @@
 #include "ui/shell/Templates.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cliptest;
 
@@ -115,8 +116,7 @@ TEST_F(ClipboardTest, AColumnBlockKeepsItsShortAndEmptyLines) {
 }
 
 TEST_F(ClipboardTest, AppendedTableColumnsStayATableOfThoseColumns) {
-  auto doc = Load("\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
-                  "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard after\\par");
+  auto doc = Load(testsupport::RtfTableRows({{"a", "b", "c"}, {"d", "e", "f"}}, 1000) + "\\pard after\\par");
   // The two last columns, cell by cell: "b", "c", "e" and "f" with their cell ends.
   SetSelection(*doc, 1, 0, 1, 2, 0);
   addRange(*doc, 2, 0, 2, 2);

@@ -19,6 +19,7 @@
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/NavigationCommands.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 namespace fs = std::filesystem;
@@ -306,12 +307,12 @@ TEST_F(TClipIndexCommandsTest, IndexInADocumentThatHasOneAsksFirst) {
 
 TEST_F(TClipIndexCommandsTest, AutoMarkTakesTheFirstTwoColumnTable) {
   Open("alpha beta gamma\\par alpha again");
-  const std::string three = Clip(
-      "three.rtf", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000 \\intbl alpha\\cell A\\cell x\\cell\\row}");
-  const std::string two = Clip("two.rtf",
-                               "{\\rtf1 \\trowd\\cellx1000\\cellx2000 \\intbl alpha\\cell Alpha entry\\cell\\row"
-                               "\\trowd\\cellx1000\\cellx2000 \\intbl gamma\\cell Gamma\\cell\\row"
-                               "\\trowd\\cellx1000\\cellx2000 \\intbl alpha\\cell repeated\\cell\\row}");
+  const std::string three = Clip("three.rtf", "{\\rtf1 " + testsupport::RtfTableRows({{"alpha", "A", "x"}}, 1000) + "}");
+  const std::string two = Clip(
+      "two.rtf",
+      "{\\rtf1 " +
+          testsupport::RtfTableRows({{"alpha", "Alpha entry"}, {"gamma", "Gamma"}, {"alpha", "repeated"}}, 1000) +
+          "}");
   std::string chosen;
   CommandRunners().ChooseDocumentFile = [&](std::string& File) {
     File = chosen;
@@ -414,7 +415,7 @@ TEST_F(TClipIndexCommandsTest, AddingToTheLibrarySavesAsASelectionAndTablesGoToT
       {"text", {{0, 0}, {0, 5}}, false, "Learnt"},
   };
   for (const TCase& c : cases) {
-    Open("first\\par \\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard last");
+    Open("first\\par " + testsupport::RtfTableRows({{"a", "b"}}, 1000) + "\\pard last");
     Select(c.Selection.StartPos.Par, c.Selection.StartPos.Offset, c.Selection.EndPos.Par, c.Selection.EndPos.Offset);
     Options.ClipLib.AddTextClip_RecentFolder = "Mine";
     seen.clear();

@@ -120,7 +120,7 @@ TEST_F(TClipboardCommandsTest, AFailedCopyShowsItsErrorAndCutKeepsTheSelection) 
 }
 
 TEST_F(TClipboardCommandsTest, PasteFollowsWhatTheClipboardHolds) {
-  Open("\\trowd\\cellx1000\\intbl a\\cell\\row\\pard end");
+  Open(testsupport::RtfTableRows({{"a"}}, 1000) + "\\pard end");
   PutCaret(0, 0);
   clipboardHasData = false;
   EXPECT_FALSE(Enabled(cmPaste));
@@ -188,9 +188,7 @@ using TCellTexts = std::vector<std::vector<std::string>>;
 
 TEST_F(TClipboardCommandsTest, CopiedTableContentIsPastedAsRowsColumnsCellsOrCellContents) {
   // The table: "t1 | t2" (paragraphs 1, 2, row end 3), "t4 | t5" (4, 5, row end 6).
-  const std::string table =
-      "x\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl t1\\cell t2\\cell\\row"
-      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl t4\\cell t5\\cell\\row\\pard end";
+  const std::string table = "x\\par" + testsupport::RtfTableRows({{"t1", "t2"}, {"t4", "t5"}}, 1000) + "\\pard end";
   struct TCase {
     TCommandId Id;
     std::uint8_t Kind;  // what the copy covered: 0 cells, 1 columns, 2 rows

@@ -13,6 +13,7 @@
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/FormatCommandSupport.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 
@@ -255,7 +256,7 @@ TEST_F(TFontCommandsTest, EnabledAnswersAndReasons) {
     EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_EQ(Reason(), ReasonNoDocument) << id;
   }
-  Open("\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard after");
+  Open(testsupport::RtfTableRows({{"a"}}, 2000) + "\\pard after");
   doc->CurrentParFormat.InTable = 1;
   SetSelection(*doc, 1, 0, 1, 1, ssKeepFormat);  // the row-end mark alone
   EXPECT_FALSE(Enabled(12120));

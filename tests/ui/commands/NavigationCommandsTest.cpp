@@ -12,6 +12,7 @@
 #include "operations/Notes.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/NavigationCommands.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 
@@ -253,13 +254,10 @@ TEST_F(TNavigationCommandsTest, NotesAndTheirReferences) {
 
 TEST_F(TNavigationCommandsTest, BrowsingByHeadingSectionAndTable) {
   // 0 heading, 1 body, 2 table cell, 3 row end, 4 body (section 1 ends), 5 heading, 6 table cell, 7 row end, 8 last.
+  const std::string cell = testsupport::RtfTableRows({{"cell"}}, 2000);
   Open("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}"
-       "\\pard\\s1 First\\par \\pard\\s0 body\\par "
-       "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row "
-       "\\pard\\s0 more\\sect "
-       "\\pard\\s1 Second\\par "
-       "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row "
-       "\\pard\\s0 last");
+       "\\pard\\s1 First\\par \\pard\\s0 body\\par " +
+       cell + "\\pard\\s0 more\\sect \\pard\\s1 Second\\par " + cell + "\\pard\\s0 last");
   struct TCase {
     TBrowseKind Kind;
     std::int32_t FromPar;

@@ -13,6 +13,7 @@
 #include "tests/ui/commands/ObjectCommandTestSupport.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 
@@ -363,7 +364,7 @@ TEST_F(TObjectCommands, CompareFormattingStoresOneOrTwoFragments) {
 }
 
 TEST_F(TObjectCommands, SimilarFormattingAndTheFormatBrush) {
-  Open("\\trowd\\cellx2000 a\\cell\\row\\pard one \\b two\\b0\\par end");
+  Open(testsupport::RtfTableRow({"a"}, 2000) + "\\pard one \\b two\\b0\\par end");
   std::vector<std::pair<bool, bool>> asked;
   CommandRunners().SelectSimilarFormatting = [&](TDoc&, bool font, bool par) { asked.emplace_back(font, par); };
   At(1, 0);

@@ -16,6 +16,7 @@
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/commands/ParagraphCommands.h"
 #include "ui/commands/ParamCommands.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 
@@ -225,7 +226,7 @@ TEST_F(TParagraphCommandsTest, EnabledAnswersAndReasons) {
   Close();
   EXPECT_FALSE(Enabled(9080));
   EXPECT_EQ(Reason(), ReasonNoDocument);
-  Open("\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard after");
+  Open(testsupport::RtfTableRows({{"a"}}, 2000) + "\\pard after");
   doc->CurrentParFormat.InTable = 1;
   SetSelection(*doc, 1, 0, 1, 1, ssKeepFormat);  // the row-end mark alone
   EXPECT_FALSE(Enabled(9080));

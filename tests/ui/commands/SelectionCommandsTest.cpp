@@ -5,6 +5,7 @@
 
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/UndoCommands.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 
@@ -92,7 +93,8 @@ TEST_F(TSelectionCommandsTest, SortingOrdersTheSelectedParagraphs) {
 }
 
 TEST_F(TSelectionCommandsTest, EnabledAnswersAndReasons) {
-  const char* table = "first\\par \\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard last";
+  const std::string tableRtf = "first\\par " + testsupport::RtfTableRows({{"a", "b"}}, 1000) + "\\pard last";
+  const char* table = tableRtf.c_str();
   struct TCase {
     const char* Body;
     TFragment Selection;

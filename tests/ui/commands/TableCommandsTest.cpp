@@ -322,7 +322,8 @@ TEST_F(TTableCommands, DistributingRowsNeedsAdjacentWholeRows) {
 TEST_F(TTableCommands, DistributingColumnsWaitsForTheLayoutAndNeedsMatchingMergedRows) {
   const std::string merged = "\\pard \\trowd\\clvmgf\\cellx1000\\cellx2000 a\\cell b\\cell\\row "
                              "\\trowd\\clvmrg\\cellx1000\\cellx1500\\cellx2000 \\cell c\\cell d\\cell\\row \\pard after\\par ";
-  const std::string single = "\\pard \\trowd\\cellx3000 a\\cell\\row \\trowd\\cellx3000 b\\cell\\row \\pard after\\par ";
+  const std::string single =
+      "\\pard " + testsupport::RtfTableRow({"a"}, 3000) + testsupport::RtfTableRow({"b"}, 3000) + "\\pard after\\par ";
   const std::pair<std::string, std::string> cases[] = {{table, "on"}, {merged, "55"}, {single, "57"}};
   for (const auto& [rtf, answer] : cases) {
     Open(rtf);

@@ -12,15 +12,15 @@
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/UndoCommands.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace cmdtest;
 
 namespace {
 
 // Two one-cell tables with an empty paragraph between them, and a last paragraph.
-const char* const twoTables =
-    "\\trowd\\cellx2000\\intbl a\\cell\\row\\pard\\par"
-    "\\trowd\\cellx2000\\intbl b\\cell\\row\\pard end";
+const std::string twoTables = testsupport::RtfTableRows({{"a"}}, 2000) + "\\pard\\par" +
+                              testsupport::RtfTableRows({{"b"}}, 2000) + "\\pard end";
 
 class TTypingCommandsTest : public TEditCommandTest {
  protected:
@@ -152,9 +152,8 @@ TEST_F(TTypingCommandsTest, SpecialCharactersBecomeTheDocumentsCharacters) {
 
 TEST_F(TTypingCommandsTest, DeletingTheEmptyParagraphBetweenTwoTablesJoinsThem) {
   // The second table is a little wider; joined, its row takes the first one's edges.
-  const std::string rtf =
-      "\\trowd\\cellx2000\\intbl a\\cell\\row\\pard\\par"
-      "\\trowd\\cellx2100\\intbl b\\cell\\row\\pard end";
+  const std::string rtf = testsupport::RtfTableRows({{"a"}}, 2000) + "\\pard\\par" +
+                          testsupport::RtfTableRows({{"b"}}, 2100) + "\\pard end";
   for (TCommandId id : {CmdDelete, CmdBackspace}) {
     Options.Autocorrect.Flags |= 0x0800;
     Open(rtf);
@@ -172,8 +171,8 @@ TEST_F(TTypingCommandsTest, DeletingTheEmptyParagraphBetweenTwoTablesJoinsThem) 
 
 TEST_F(TTypingCommandsTest, DeletingTheSelectedParagraphBetweenTwoTablesJoinsThem) {
   Options.Autocorrect.Flags |= 0x0800;
-  Open("\\trowd\\cellx2000\\intbl a\\cell\\row\\pard x\\par"
-       "\\trowd\\cellx2100\\intbl b\\cell\\row\\pard end");
+  Open(testsupport::RtfTableRows({{"a"}}, 2000) + "\\pard x\\par" + testsupport::RtfTableRows({{"b"}}, 2100) +
+       "\\pard end");
   SelectRange(2, 0, 2, 2);
   const std::string after = RunUndoable(CmdDelete);
   EXPECT_EQ(Pars(), 5);
@@ -181,7 +180,7 @@ TEST_F(TTypingCommandsTest, DeletingTheSelectedParagraphBetweenTwoTablesJoinsThe
 }
 
 TEST_F(TTypingCommandsTest, ABreakTypedOverAParagraphBeforeATableKeepsItsMark) {
-  Open("one\\par \\trowd\\cellx2000\\intbl a\\cell\\row\\pard end");
+  Open("one\\par " + testsupport::RtfTableRows({{"a"}}, 2000) + "\\pard end");
   SelectRange(0, 0, 0, 4);
   KeepTableParMarkOutOfSelection(*doc);
   EXPECT_TRUE(FragmentsEqual(*doc->Selection->GetItem(0), TFragment{{0, 0, 0, 0}, {0, 3, 0, 0}}));

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,21 +73,20 @@ TEST(DocBarGtk, ButtonsActivateTheirDocumentsAndADragReordersThem) {
   }
   const pid_t pid = Start(args);
   ASSERT_GT(pid, 0);
-  const std::string window =
-      Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(2000);
   const std::string origin =
       Output("xdotool getwindowgeometry " + window + " | sed -n 's/ *Position: \\([0-9]*\\),.*/\\1/p'");
   const int wx = std::atoi(origin.c_str());
 
   // The last document opened is active: the third button is down, one row
-  // of buttons above the status bar.
-  // (A busy machine paints it late.)
-  TPicture shown;
+  // of buttons above the status bar. (A busy machine paints it late; the
+  // bar is measured once the window is done painting.)
   TBox cherry;
-  testsupport::WaitUntil([&] { return (cherry = ActiveButton(shown = Screen(dir, "bar"))).Found(); }, 30);
+  testsupport::WaitUntil([&] { return ActiveButton(Screen(dir, "bar")).Found(); }, testsupport::StateSeconds);
+  const TPicture shown = testsupport::SettledScreen(dir, "bar");
+  cherry = ActiveButton(shown);
   ASSERT_GT(shown.Width, 0);
   ASSERT_TRUE(cherry.Found()) << "no pressed document button";
   EXPECT_GT(cherry.Top, shown.Height - 120) << "at the bottom of the window";
@@ -95,19 +95,32 @@ TEST(DocBarGtk, ButtonsActivateTheirDocumentsAndADragReordersThem) {
   const int pitch = (cherry.Left - wx) / 2;
   const int appleX = cherry.CentreX() - 2 * pitch, y = cherry.CentreY();
 
+  // The pressed button, once its centre is within a few pixels of X (the
+  // click or drop before has been taken); the last one seen after Seconds.
+  const auto pressedAt = [&](int X, const std::string &Name) {
+    TBox pressed;
+    testsupport::WaitUntil(
+        [&] {
+          pressed = ActiveButton(Screen(dir, Name));
+          return pressed.Found() && std::abs(pressed.CentreX() - X) <= 4;
+        },
+        testsupport::StateSeconds);
+    return pressed;
+  };
+
   // A click on the first button brings its document to the front. Resting
   // on it shows its close button.
   mouseTo(appleX, y);
-  Pause(300);
-  Screen(dir, "hover");
+  testsupport::ScreenAfterChange(dir, "hover", shown, 10);
   Output("xdotool click 1");
   mouseTo(640, 500);
-  Pause(1200);
-  const TBox apple = ActiveButton(Screen(dir, "apple-active"));
+  const TBox apple = pressedAt(appleX, "apple-active");
   ASSERT_TRUE(apple.Found());
   EXPECT_NEAR(apple.CentreX(), appleX, 4) << "the first document is active";
 
-  // Dragging it past the last button makes it the last.
+  // Dragging it past the last button makes it the last. (The pointer rests
+  // before the press and the release and moves in steps, as a hand drags:
+  // the bar follows the motion as it comes.)
   mouseTo(appleX, y);
   Pause(200);
   Output("xdotool mousedown 1");
@@ -120,15 +133,11 @@ TEST(DocBarGtk, ButtonsActivateTheirDocumentsAndADragReordersThem) {
   Screen(dir, "dragging");
   Output("xdotool mouseup 1");
   mouseTo(640, 500);
-  Pause(1200);
-  const TBox moved = ActiveButton(Screen(dir, "reordered"));
+  const TBox moved = pressedAt(cherry.CentreX(), "reordered");
   ASSERT_TRUE(moved.Found());
   EXPECT_NEAR(moved.CentreX(), cherry.CentreX(), 4) << "the dragged button went last";
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
   if (const char *keep = std::getenv("QUILLORA_SCREENSHOT_DIR"))
     for (const auto &f : fs::directory_iterator(dir))
       if (f.path().extension() == ".png")

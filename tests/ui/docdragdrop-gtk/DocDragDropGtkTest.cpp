@@ -45,6 +45,8 @@ TInk FindInk(const TPicture& P, int X0, int Y0, int X1, int Y1) {
   return ink;
 }
 
+// One step of a drag with the mouse. The program follows the pointer's
+// motion as it comes, step by step; the steps are spaced as a hand moves.
 void Mouse(const std::string& Steps) {
   Output("xdotool " + Steps);
   Pause(150);
@@ -74,15 +76,18 @@ TEST(DocDragDropGtk, ASelectionDraggedIntoAnotherWindowMovesThere) {
   const pid_t pid =
       testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", a.string(), b.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty());
   Output("xdotool windowfocus --sync " + window);
-  Pause(2000);
 
   // b.rtf's window is in front, cascaded below and right of a.rtf's, whose
-  // left edge shows beside it. Its first line of text:
-  const TPicture before = Screen(dir, "before");
-  const TInk line = FindInk(before, 250, 150, 1150, 450);
+  // left edge shows beside it. Its first line of text, once it is painted:
+  TPicture before;
+  TInk line;
+  testsupport::WaitUntil([&] { return (line = FindInk(Screen(dir, "before"), 250, 150, 1150, 450)).Found(); },
+                         testsupport::StateSeconds);
+  before = testsupport::SettledScreen(dir, "before");
+  line = FindInk(before, 250, 150, 1150, 450);
   ASSERT_TRUE(line.Found()) << "no text on the screen";
   const int y = (line.Top + line.Bottom) / 2;
   // "One " is about the first third of "One two three".
@@ -90,23 +95,27 @@ TEST(DocDragDropGtk, ASelectionDraggedIntoAnotherWindowMovesThere) {
   Mouse("mousemove " + std::to_string(line.Left - 1) + " " + std::to_string(y) + " mousedown 1");
   Mouse("mousemove " + std::to_string(line.Left + 10) + " " + std::to_string(y));
   Mouse("mousemove " + std::to_string(oneEnd) + " " + std::to_string(y) + " mouseup 1");
-  Pause(1200);
+  bool selected = false;
+  testsupport::ScreenAfterChange(dir, "selected", before, testsupport::StateSeconds, &selected);
+  ASSERT_TRUE(selected) << "the drag over the text selected nothing";
   // Pressed on the selection and dragged onto a.rtf's edge at the left.
   Mouse("mousemove " + std::to_string(line.Left + 8) + " " + std::to_string(y) + " mousedown 1");
   for (int x = line.Left + 2; x > 20; x -= 40) Mouse("mousemove " + std::to_string(x) + " " + std::to_string(y + 20));
   Mouse("mousemove 21 " + std::to_string(y + 20));
+  // The pointer rests over the drop place before the release, as a hand does.
   Pause(500);
+  const TPicture dragging = Screen(dir, "dragging");
   Mouse("mouseup 1");
-  Pause(1500);
-  Screen(dir, "dropped");
+  testsupport::ScreenAfterChange(dir, "dropped", dragging);
 
   // The drop's window (a.rtf) is in front: save it, then the other one.
-  Output("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+s");
-  Pause(1500);
+  EXPECT_TRUE(testsupport::SaveAndWait(a, "xdotool windowfocus --sync " + window + " key --delay 100 ctrl+s"))
+      << "a.rtf was not saved";
+  const TPicture aInFront = Screen(dir, "a-in-front");
   Output("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+F6");
-  Pause(800);
-  Output("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+s");
-  Pause(1500);
+  testsupport::ScreenAfterChange(dir, "b-in-front", aInFront);
+  EXPECT_TRUE(testsupport::SaveAndWait(b, "xdotool windowfocus --sync " + window + " key --delay 100 ctrl+s"))
+      << "b.rtf was not saved";
   const std::string savedA = testsupport::ReadFile(a), savedB = testsupport::ReadFile(b);
   EXPECT_NE(savedA.find("Alpha"), std::string::npos);
   EXPECT_NE(savedA.find("One"), std::string::npos) << savedA;

@@ -10,6 +10,7 @@
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -229,12 +230,8 @@ TEST_F(WordDragTest, AcrossParagraphsTheEdgesTakeInNoParagraphMark) {
 TEST_F(WordDragTest, ARowDraggedOutOfItsTableGoesOnAsText) {
   OpenRtf(
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-      "\\pard\\f0\\fs24 Before\\par\n"
-      "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A1\\cell "
-      "B1\\cell\\row\n"
-      "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A2\\cell "
-      "B2\\cell\\row\n"
-      "\\pard After\\par\n}\n");
+      "\\pard\\f0\\fs24 Before\\par\n" +
+      testsupport::RtfTableRows({{"A1", "B1"}, {"A2", "B2"}}, 3000, "\\trleft600") + "\\pard After\\par\n}\n");
   Options.Edit.Flags &= ~AutoWordSelect;
   POINT rowZone = PointOf(4, 0);
   rowZone.x -= 30;

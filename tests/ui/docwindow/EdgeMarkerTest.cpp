@@ -12,6 +12,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/TableRowsColumns.h"
 #include "tests/ui/docwindow/EditingFixture.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -24,13 +25,10 @@ class EdgeMarkerTest : public EditingWindowTest {
   // Before, a table of Rows rows of Cells cells Width twips wide, After.
   TDoc* OpenTable(int Rows, int Cells, int Width) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n";
-    for (int row = 0; row < Rows; ++row) {
-      rtf += "\\trowd\\trleft0";
-      for (int c = 1; c <= Cells; ++c) rtf += "\\cellx" + std::to_string(c * Width);
-      rtf += "\\pard\\intbl ";
-      for (int c = 0; c < Cells; ++c) rtf += std::string(1, static_cast<char>('a' + row)) + "\\cell ";
-      rtf += "\\row\n";
-    }
+    for (int row = 0; row < Rows; ++row)
+      rtf += testsupport::RtfTableRow(std::vector<std::string>(static_cast<std::size_t>(Cells),
+                                                               std::string(1, static_cast<char>('a' + row))),
+                                      Width, "\\trleft0", true);
     rtf += "\\pard After\\par}\n";
     return OpenRtf(rtf);
   }

@@ -28,6 +28,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextPoints.h"
 #include "tests/ui/docwindow/AnsweringHost.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -145,15 +146,7 @@ class EditingWindowTest : public ::testing::Test {
   }
 
   // The client point of the boundary before character Offset of Par, halfway down its line.
-  POINT PointOf(std::int32_t Par, std::int32_t Offset) {
-    const TTextPos keepCaret = DocPtr->Caret;
-    MoveCaretTo(*DocPtr, Par, Offset, 0, 0);
-    const TDocLayout& s = GetDocLayout(*DocPtr);
-    POINT p;
-    DocPtr->Form->DocToClient(POINT{s.CaretX + s.CaretXOffset, s.CaretY + s.CaretHeight / 2}, p);
-    MoveCaretTo(*DocPtr, keepCaret.Par, keepCaret.Offset, 0, keepCaret.Line);
-    return p;
-  }
+  POINT PointOf(std::int32_t Par, std::int32_t Offset) { return testsupport::TextClientPoint(*DocPtr, Par, Offset); }
 
   // Pointer input at a client point of the document window.
   void Mouse(POINT Client, TPointerButton Button, bool Down, std::uint32_t Mods = 0) {

@@ -13,6 +13,7 @@
 #include "operations/TableRowsColumns.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/NavigationCommands.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -307,10 +308,8 @@ class TableKeysTest : public EditingWindowTest {
   // Two rows of two cells between two paragraphs; the paragraph that starts with Text.
   void OpenTable() {
     OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-            "\\pard\\f0\\fs24 Before\\par\n"
-            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
-            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
-            "\\pard After\\par\n}\n");
+            "\\pard\\f0\\fs24 Before\\par\n" +
+            testsupport::RtfTableRows({{"A1", "B1"}, {"A2", "B2"}}, 3000) + "\\pard After\\par\n}\n");
   }
   std::int32_t ParOf(const std::string& Start) {
     for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
@@ -359,9 +358,8 @@ TEST_F(TableKeysTest, EnterOnARowEndAddsARowBelowIt) {
 TEST_F(TableKeysTest, ShiftDownOutOfTheLastCellTakesACharacterOfTheNextParagraph) {
   // A one-row table between two paragraphs.
   OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-          "\\pard\\f0\\fs24 Before\\par\n"
-          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A\\cell B\\cell\\row\n"
-          "\\pard After text\\par\n}\n");
+          "\\pard\\f0\\fs24 Before\\par\n" +
+          testsupport::RtfTableRows({{"A", "B"}}, 3000) + "\\pard After text\\par\n}\n");
   // The cell "B" and the paragraph after the table.
   std::int32_t b = -1, after = -1;
   for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
@@ -535,11 +533,7 @@ class CellKeysTest : public EditingWindowTest {
 
 TEST_F(CellKeysTest, ShiftArrowsGrowAndShrinkABlockOfCellsFromItsAnchor) {
   std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0\\fs24 Before\\par\n";
-  for (int r = 1; r <= 3; ++r) {
-    rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl ";
-    for (char c : {'A', 'B', 'C'}) rtf += std::string(1, c) + std::to_string(r) + "\\cell ";
-    rtf += "\\row\n";
-  }
+  rtf += testsupport::RtfTableRows({{"A1", "B1", "C1"}, {"A2", "B2", "C2"}, {"A3", "B3", "C3"}}, 2000);
   OpenRtf(rtf + "\\pard After\\par\n}\n");
   std::int32_t b2 = -1;
   for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
@@ -576,9 +570,8 @@ TEST_F(CellKeysTest, ShiftArrowsGrowAndShrinkABlockOfCellsFromItsAnchor) {
 
 TEST_F(CellKeysTest, ShiftLeftTurnsAOneCellSelectionIntoText) {
   OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-          "\\pard\\f0\\fs24 Before\\par\n"
-          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
-          "\\pard After\\par\n}\n");
+          "\\pard\\f0\\fs24 Before\\par\n" +
+          testsupport::RtfTableRows({{"Alpha", "Beta"}}, 3000) + "\\pard After\\par\n}\n");
   std::int32_t a = -1;
   for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
     if (Text(p).rfind("Alpha", 0) == 0) a = p;

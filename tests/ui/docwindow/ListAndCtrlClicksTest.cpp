@@ -9,6 +9,7 @@
 #include "operations/ListNumbering.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -101,10 +102,8 @@ class CtrlZoneTest : public EditingWindowTest {
  public:
   void OpenTable() {
     OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-            "\\pard\\f0\\fs24 Before\\par\n"
-            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
-            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
-            "\\pard After\\par\n}\n");
+            "\\pard\\f0\\fs24 Before\\par\n" +
+            testsupport::RtfTableRows({{"A1", "B1"}, {"A2", "B2"}}, 3000, "\\trleft600") + "\\pard After\\par\n}\n");
   }
   // A point in the strip inside the left edge of the cell holding Par.
   POINT CellZone(std::int32_t Par) {

@@ -18,6 +18,7 @@
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -713,10 +714,8 @@ class TableZoneTest : public EditingWindowTest {
  public:
   void OpenTable() {
     OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-            "\\pard\\f0\\fs24 Before\\par\n"
-            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
-            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
-            "\\pard After\\par\n}\n");
+            "\\pard\\f0\\fs24 Before\\par\n" +
+            testsupport::RtfTableRows({{"A1", "B1"}, {"A2", "B2"}}, 3000, "\\trleft600") + "\\pard After\\par\n}\n");
   }
   // The client rectangle of the cell box holding the start of Par.
   RECT CellRect(std::int32_t Par) {

@@ -12,6 +12,7 @@
 #include "platform/window/WindowExtras.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/docwindow/TableBorderDrag.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -22,12 +23,9 @@ class TableBorderDragTest : public EditingWindowTest {
     RegisterTableRowWorkers();
   }
   TDoc* OpenTable() {
-    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n";
-    for (int row = 0; row < 2; ++row)
-      rtf += "\\trowd\\trleft0\\cellx1000\\cellx2000\\cellx3000\\cellx4000"
-             "\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row\n";
-    rtf += "\\pard After\\par}\n";
-    return OpenRtf(rtf);
+    return OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n" +
+                   testsupport::RtfTableRows({{"a", "b", "c", "d"}, {"a", "b", "c", "d"}}, 1000, "\\trleft0") +
+                   "\\pard After\\par}\n");
   }
   // The cell box under the client point At, and its top-left corner in
   // document pixels (X, Y); nullptr when no cell is there.
@@ -376,10 +374,8 @@ TEST_F(TableBorderDragTest, ARowWhoseCellsAllContinueMergesGivesTheDragToTheRowA
 }
 
 TEST_F(TableBorderDragTest, ADragPastTheViewScrollsWithTheDocumentUpToTheDragsLimits) {
-  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n";
-  for (int row = 0; row < 2; ++row)
-    rtf += "\\trowd\\trleft0\\cellx1000\\cellx2000\\cellx3000\\cellx4000"
-           "\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row\n";
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n" +
+                    testsupport::RtfTableRows({{"a", "b", "c", "d"}, {"a", "b", "c", "d"}}, 1000, "\\trleft0");
   for (int i = 0; i < 200; ++i) rtf += "\\pard After the table\\par\n";
   rtf += "}\n";
   TDoc* d = OpenRtf(rtf);

@@ -11,6 +11,7 @@
 #include "operations/Bookmarks.h"
 #include "operations/Typing.h"
 #include "ui/commands/UndoCommands.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -397,9 +398,8 @@ TEST_F(SeveralPlacesTypingTest, ANavigationKeyEndsTypingAtSeveralPlaces) {
 TEST_F(SeveralPlacesTypingTest, TypingOverWholeCellsTypesInEachCell) {
   for (const bool oneRange : {false, true}) {
     SCOPED_TRACE(oneRange ? "one range" : "cell by cell");
-    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\f0\\fs24 Alpha\\cell Beta\\cell\\row\n"
-            "\\pard After\\par\n}\n");
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" +
+            testsupport::RtfTableRows({{"\\f0\\fs24 Alpha", "Beta"}}, 3000) + "\\pard After\\par\n}\n");
     TFragment first, second;
     GetCellRange(*DocPtr, 0, first);
     GetCellRange(*DocPtr, 1, second);

@@ -14,6 +14,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/panels/GoToFrm.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -149,10 +150,9 @@ TEST_F(GoToWindow, WithoutFootnotesANumberCannotBeGoneTo) {
 TEST_F(GoToWindow, BookmarksByLocationOrNameAndTables) {
   OpenRtf(
       "{\\*\\bkmkstart zeta}first{\\*\\bkmkend zeta}\\par "
-      "{\\*\\bkmkstart alpha}second{\\*\\bkmkend alpha}\\par "
-      "\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard "
-      "after\\par "
-      "\\trowd\\cellx2000\\intbl c\\cell\\row\\pard end");
+      "{\\*\\bkmkstart alpha}second{\\*\\bkmkend alpha}\\par " +
+      testsupport::RtfTableRows({{"a", "b"}}, 2000) + "\\pard after\\par " + testsupport::RtfTableRows({{"c"}}, 2000) +
+      "\\pard end");
   CommandRunners().ShowGoToWindow();
   GoToForm->SelectKind(gkBookmark);
   ASSERT_EQ(GoToForm->BookmarkCmbBx->Items->GetCount(), 2);

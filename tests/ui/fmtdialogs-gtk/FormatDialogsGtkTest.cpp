@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::Output;
-using testsupport::Pause;
-using testsupport::Screen;
+using testsupport::ReadFile;
 using testsupport::WaitFor;
 
 pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
-
-std::string ReadFile(const fs::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(FormatDialogsGtk, FontDialogFromTheMenuBoldsAndSizesTheSelection) {
   const fs::path dir = testsupport::TempDir("fmtdialogs-gtk-font");
@@ -47,30 +38,26 @@ TEST(FormatDialogsGtk, FontDialogFromTheMenuBoldsAndSizesTheSelection) {
   }
   const pid_t pid = Start({"-dss", doc.string()});
   ASSERT_GT(pid, 0);
-  const std::string window =
-      Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(1500);
+  testsupport::SettledScreen(shots, "started");
 
-  // The word "world", selected from the end of the line.
+  // The word "world", selected from the end of the line. (Keys and clicks
+  // reach the program in the order they are sent.)
   Output("xdotool key ctrl+Home End ctrl+shift+Left");
-  Pause(500);
   // Format, then "Font...".
-  Output("xdotool mousemove 192 8 click 1");
-  Pause(800);
+  ASSERT_TRUE(testsupport::CommandOpeningPopup(pid, "xdotool mousemove 192 8 click 1")) << "no Format menu";
   Output("xdotool mousemove 211 31 click 1");
-  Pause(2000);
+  const std::string dialog = testsupport::WaitForDialog(pid, "Font Format");
+  ASSERT_FALSE(dialog.empty()) << "no Font Format dialog";
   Output("xdotool key alt+z ctrl+a");
   Output("xdotool type --delay 60 10.3");
-  Pause(300);
   Output("xdotool key alt+b");
-  Pause(800);
-  Screen(shots, "font-dialog");
+  testsupport::SettledWindow(shots, "font-dialog", dialog);
   Output("xdotool key Return");
-  Pause(1000);
-  Output("xdotool key ctrl+s");
-  Pause(1500);
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Font Format"));
+  ASSERT_TRUE(testsupport::SaveAndWait(doc)) << "not saved";
   const std::string saved = ReadFile(doc);
   // "world" alone is bold at 10.5 pt; "Hello " keeps 10 pt.
   const auto at = saved.find("world");
@@ -83,10 +70,7 @@ TEST(FormatDialogsGtk, FontDialogFromTheMenuBoldsAndSizesTheSelection) {
   EXPECT_NE(codes.find("\\fs21"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("\\fs21"), saved.find("\\fs21", group)) << "only the word is resized: " << saved;
 
-  Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(500);
-  Output("xdotool key n");
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(testsupport::CloseAnswering(pid, window), 0);
 }
 
 }  // namespace

@@ -104,35 +104,34 @@ TEST(FileChooserGtk, ThePreviewShowsTheFileUnderTheCursorAndEnterOpensIt) {
   ASSERT_EQ(WaitFor(StartProgram(QUILLORA_PROGRAM, {"-sd"}), 60), 0);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {"-dss"});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string main = WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(main.empty());
-  Pause(1500);
+  Output("xdotool windowfocus --sync " + main);
+  SettledScreen(shots, "started");
   Output("xdotool windowfocus --sync " + main + " key ctrl+o");
-  const std::string chooser = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Open Document' | head -1");
+  const std::string chooser = WaitForChooser(pid, "Open Document");
   ASSERT_FALSE(chooser.empty()) << "Ctrl+O showed no chooser";
-  Pause(1500);
-  Screen(shots, "chooser-opened");
-  // The cursor onto the first file: the preview follows it.
+  SettledWindow(shots, "chooser-opened", chooser);
+  // The cursor onto the first file (the chooser may have put it there
+  // already): the preview follows it.
   Output("xdotool windowfocus --sync " + chooser + " key Down");
-  Pause(2000);
-  const TPicture shot = Screen(shots, "chooser-preview");
+  const TPicture shot = SettledWindow(shots, "chooser-preview", chooser);
   EXPECT_GT(shot.Width, 0);
   // The Preview button under the preview (where the chooser of 1280 x 1024
   // puts it) shows the pages on the whole screen; a click closes them.
+  const TPicture withPreview = Screen(shots, "before-large");
   Output("xdotool mousemove --sync 1000 553 click 1");
-  Pause(2500);
-  Screen(shots, "large-preview");
+  bool large = false;
+  const TPicture pages = ScreenAfterChange(shots, "large-preview", withPreview, StateSeconds, &large);
+  EXPECT_TRUE(large) << "the Preview button showed nothing";
   Output("xdotool mousemove --sync 600 500 click 1");
-  Pause(1500);
-  Screen(shots, "after-large");
+  ScreenAfterChange(shots, "after-large", pages);
   Output("xdotool windowfocus --sync " + chooser + " key alt+o");
-  Pause(2000);
-  Screen(shots, "opened");
-  EXPECT_TRUE(Output("xdotool search --onlyvisible --name 'Open Document'").empty()) << "the chooser is still up";
+  EXPECT_TRUE(WaitGone("Open Document", StateSeconds)) << "the chooser is still up";
+  SettledScreen(shots, "opened");
   // The document window (drawn inside the main window) shows the file; the
-  // screenshot "opened" is there to look at. The program is ended by its id.
-  Output("xdotool windowfocus --sync " + main + " key alt+F4");
-  WaitFor(pid, 10);
+  // screenshot "opened" is there to look at.
+  CloseAnswering(pid, main);
   std::printf("screenshots: %s\n", shots.c_str());
 }
 
@@ -148,7 +147,8 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   ASSERT_GT(pid, 0);
   const std::string main = WaitWindow("Quillora Word Processor", 30);
   ASSERT_FALSE(main.empty());
-  Pause(1500);
+  // The window takes keys once it is done painting.
+  SettledScreen(shots, "started");
 
   // Ctrl+O, then the RTF type (the first of the list): "A.RTF" stays, "b.txt" goes.
   Output("xdotool windowfocus --sync " + main + " key ctrl+o");
@@ -227,7 +227,7 @@ TEST(FileChooserGtk, SaveAsByTypeGivesANameWithoutAnExtensionThatTypesExtension)
   const std::string main = WaitWindow("Quillora Word Processor", 30);
   ASSERT_FALSE(main.empty());
   ASSERT_TRUE(WaitShown("Letter.rtf", 30));
-  Pause(1500);
+  SettledScreen(shots, "started");
   Output("xdotool windowfocus --sync " + main + " key F12");
   const std::string save = WaitWindow("Save Document As", 30);
   ASSERT_FALSE(save.empty()) << "F12 showed no chooser";

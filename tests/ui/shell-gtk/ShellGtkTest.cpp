@@ -3,61 +3,21 @@
 // uninstaller asks its question in a message window.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/ProgramUnderX.h"
 
-extern char** environ;
-
 namespace {
 
-std::string Output(const std::string& Command) {
-  std::string out;
-  FILE* p = popen(Command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using testsupport::Output;
+using testsupport::WaitFor;
 
-pid_t Start(const std::vector<std::string>& Args) {
-  std::vector<char*> argv;
-  std::string program = QUILLORA_PROGRAM;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = Args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-// The exit status, or -1 when the process did not end in time (it is then killed).
-int WaitFor(pid_t Pid, int Seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    pid_t r = waitpid(Pid, &status, WNOHANG);
-    if (r == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(Pid, SIGKILL);
-  waitpid(Pid, &status, 0);
-  return -1;
-}
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
 
 }  // namespace
 
@@ -80,7 +40,7 @@ TEST(ShellGtk, TheMainWindowShowsItsTitleAndAltF4EndsTheProgramWithStatusZero) {
 
   pid_t pid = Start({"-dss"});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WaitForWindow(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   // The first document window opens maximized: its name joins the title.
   const std::string title = Output("xdotool getwindowname " + window);
@@ -101,26 +61,27 @@ TEST(ShellGtk, AModalQuestionKeepsKeysFromTheDisabledMainWindow) {
   const fs::path shots = testsupport::PrepareHome(dir, "disabled-keys");
   pid_t pid = Start({"-dss"});
   ASSERT_GT(pid, 0);
-  const std::string question = Output("timeout 60 xdotool search --sync --onlyvisible --name '^Confirm$' | head -1");
+  const std::string question = testsupport::WaitForWindow(pid, "Confirm");
   ASSERT_FALSE(question.empty()) << "the first-run question did not appear";
-  const std::string window = Output("xdotool search --onlyvisible --name 'Quillora Word Processor' | head -1");
+  const std::string window = testsupport::WindowOf(pid, "Quillora Word Processor.*");
   ASSERT_FALSE(window.empty());
   // The keyboard focus of the display on the main window, as a click there gives it.
   Output("xdotool windowfocus --sync " + window);
   Output("xdotool key x y z");
   Output("xdotool type typed");
   Output("xdotool key --window " + window + " a b c");
-  testsupport::Pause(1000);
-  testsupport::Screen(shots, "question-over-disabled-window");
-  EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Confirm$'").empty()) << "the question was answered";
+  // The program takes the keys in the order they come: whatever they did
+  // shows once the screen is done painting.
+  testsupport::SettledScreen(shots, "question-over-disabled-window");
+  EXPECT_FALSE(testsupport::WindowOf(pid, "Confirm").empty()) << "the question was answered";
   // Escape, pressed with the display's focus still there, answers "No": the
   // question goes and a note follows it; Return closes the note.
   Output("xdotool key Escape");
-  ASSERT_TRUE(testsupport::WaitUntil([] { return Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 30));
-  const std::string note = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Information$' | head -1");
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Confirm"));
+  const std::string note = testsupport::WaitForWindow(pid, "Information");
   EXPECT_FALSE(note.empty()) << "no note after the answer";
   Output("xdotool key Return");
-  ASSERT_TRUE(testsupport::WaitUntil([] { return Output("xdotool search --onlyvisible --name '^Information$'").empty(); }, 30));
+  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
   testsupport::Screen(shots, "questions-answered");
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0) << "the document was changed by keys sent to the disabled window";

@@ -28,6 +28,7 @@
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/Timers.h"
 #include "ui/shell/passes/UpdatePass.h"
+#include "tests/support/TableHelpers.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ TEST_F(PassesTest, ContextualToolbarsFollowTheSelection) {
 
 TEST_F(PassesTest, ACaretInATableSwitchesTheTableToolbarOnAndOutOfItOff) {
   auto doc = loadRtf(
-      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard before\\par"
-      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row\\pard after\\par}");
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard before\\par" +
+      testsupport::RtfTableRows({{"A", "B"}}, 2000) + "\\pard after\\par}");
   Active = doc.get();
   auto toolbars = [&] {
     TToolbarSetInput in;
@@ -175,8 +176,8 @@ TEST_F(PassesTest, ACaretInATableSwitchesTheTableToolbarOnAndOutOfItOff) {
 
 TEST_F(PassesTest, TheUpdatePassGivesTheBandItsNewSetAndScrollsToANewToolbar) {
   auto doc = loadRtf(
-      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard before\\par"
-      "\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\\pard after\\par}");
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard before\\par" +
+      testsupport::RtfTableRows({{"A"}}, 2000) + "\\pard after\\par}");
   Active = doc.get();
   Options.View.Toolbars = 1;
   Options.View.ToolbarStyle = 1;

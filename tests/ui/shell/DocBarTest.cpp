@@ -13,6 +13,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/DragDrop.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/support/ProgramLoop.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/framework/controls/Messages.h"
@@ -45,15 +46,7 @@ class DocBarTest : public ShellTest {
     return GetActiveDoc();
   }
 
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-    GetMainForm()->UpdateUI();
-    while (App->ProcessMessage()) {
-    }
-    Pump();
-  }
+  void Run() { testsupport::HandleMessagesAndUpdate(); }
 
   std::vector<std::string> Order() {
     std::vector<std::string> names;

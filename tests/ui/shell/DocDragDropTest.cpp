@@ -26,7 +26,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/shell/ShellFixture.h"
+#include "tests/ui/shell/WindowedShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/docwindow/DocDragDrop.h"
@@ -42,15 +42,12 @@ namespace {
 
 constexpr TCommandId cmdPaste = 3360;
 
-class DocDragDropTest : public ShellTest {
+class DocDragDropTest : public WindowedShellTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    ASSERT_TRUE(Start({"-dss", "-n"}));
-    Headless = HeadlessBackend();
-    GetMainForm()->SetBounds(0, 0, 1000, 700);
+    WindowedShellTest::SetUp();
+    ASSERT_TRUE(StartWindowed());
     Options.Edit.Flags |= 0x1;
-    Pump();
   }
 
   // A document of one paragraph per text, in a window at (Left, 0) of the MDI client.
@@ -59,19 +56,9 @@ class DocDragDropTest : public ShellTest {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n";
     for (const std::string& p : Pars) rtf += "\\pard\\f0\\fs24 " + p + "\\par\n";
     std::ofstream(file, std::ios::binary) << rtf << "}\n";
-    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
-    TDoc* d = GetActiveDoc();
-    ShowWindow(d->Form->Handle, SW_RESTORE);
-    d->Form->SetBounds(Left, 0, 420, 300);
-    d->Form->RelayoutView();
-    Run();
+    TDoc* d = OpenInWindow(file.string(), RECT{Left, 0, Left + 420, 300});
+    EXPECT_NE(d, nullptr);
     return d;
-  }
-
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
   }
 
   std::string Text(TDoc* D, std::int32_t Par = 0) {
@@ -80,21 +67,6 @@ class DocDragDropTest : public ShellTest {
       if (c >= 32 && c < 128) t += static_cast<char>(c);
     return t;
   }
-
-  // The surface point of the boundary before character Offset of Par.
-  POINT At(TDoc* D, std::int32_t Par, std::int32_t Offset) {
-    const TTextPos keep = D->Caret;
-    MoveCaretTo(*D, Par, Offset, 0, 0);
-    const TDocLayout& s = GetDocLayout(*D);
-    POINT client;
-    D->Form->DocToClient(POINT{s.CaretX + s.CaretXOffset, s.CaretY + s.CaretHeight / 2}, client);
-    MoveCaretTo(*D, keep.Par, keep.Offset, 0, keep.Line);
-    const POINT screen = D->Form->ClientToScreenPoint(client);
-    RECT frame;
-    GetWindowRect(GetMainForm()->Handle, &frame);
-    return POINT{screen.x - frame.left, screen.y - frame.top};
-  }
-  std::uintptr_t Surface() { return SurfaceOfWindow(GetMainForm()->Handle); }
 
   void Select(TDoc* D, std::int32_t From, std::int32_t To) {
     D->Form->ActivateWindow();
@@ -118,8 +90,6 @@ class DocDragDropTest : public ShellTest {
     if (ctrl) Headless->PostKey(s, XKB_KEY_Control_L, false, 0);
     Run();
   }
-
-  THeadlessBackend* Headless = nullptr;
 };
 
 TEST_F(DocDragDropTest, AMoveDeletesTheSourceAndUndoesAsOneStepCtrlCopies) {

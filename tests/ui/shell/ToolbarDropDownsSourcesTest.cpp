@@ -12,6 +12,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "files/DocFormats.h"
+#include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/shell/DocDispatcher.h"
@@ -72,9 +73,7 @@ TEST_F(ShellTest, TheDropDownsRenderQuickTablesAndInsertFromTheHistories) {
   const fs::path table = dir / "Grid.rtf";
   std::ofstream(table, std::ios::binary)
       << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
-         "\\trowd\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx2000"
-         "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx4000"
-         "\\pard\\intbl\\f0\\fs24 Name\\cell Price\\cell\\row}\n";
+      << testsupport::RtfTableRows({{"\\f0\\fs24 Name", "Price"}}, 2000, "", testsupport::RtfBoxedCell) << "}\n";
   TBitmap preview;
   preview.SetSize(250, 100);
   ASSERT_TRUE(s.RenderQuickTable(table.string(), preview));

@@ -28,7 +28,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/shell/ShellFixture.h"
+#include "tests/ui/shell/WindowedShellFixture.h"
 #include "ui/commands/ClipboardCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
@@ -49,14 +49,11 @@
 
 namespace {
 
-class WindowShellHooksTest : public ShellTest {
+class WindowShellHooksTest : public WindowedShellTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    ASSERT_TRUE(Start({"-dss", "-n"}));
-    Headless = HeadlessBackend();
-    GetMainForm()->SetBounds(0, 0, 1000, 700);
-    Pump();
+    WindowedShellTest::SetUp();
+    ASSERT_TRUE(StartWindowed());
   }
 
   // A document of these paragraphs in Font, in a window at (Left, 0) of the MDI client.
@@ -66,40 +63,15 @@ class WindowShellHooksTest : public ShellTest {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil " + Font + ";}}\n";
     for (const std::string& p : Pars) rtf += "\\pard\\f0\\fs24 " + p + "\\par\n";
     std::ofstream(file, std::ios::binary) << rtf << "}\n";
-    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
-    TDoc* d = GetActiveDoc();
-    ShowWindow(d->Form->Handle, SW_RESTORE);
-    d->Form->SetBounds(Left, 0, 420, 300);
-    d->Form->RelayoutView();
-    Run();
+    TDoc* d = OpenInWindow(file.string(), RECT{Left, 0, Left + 420, 300});
+    EXPECT_NE(d, nullptr);
     return d;
-  }
-
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    Pump();
   }
 
   void Activate(TDoc* D) {
     D->Form->ActivateWindow();
     Run();
   }
-
-  // The surface point of the boundary before character Offset of Par.
-  POINT At(TDoc* D, std::int32_t Par, std::int32_t Offset) {
-    const TTextPos keep = D->Caret;
-    MoveCaretTo(*D, Par, Offset, 0, 0);
-    const TDocLayout& s = GetDocLayout(*D);
-    POINT client;
-    D->Form->DocToClient(POINT{s.CaretX + s.CaretXOffset, s.CaretY + s.CaretHeight / 2}, client);
-    MoveCaretTo(*D, keep.Par, keep.Offset, 0, keep.Line);
-    const POINT screen = D->Form->ClientToScreenPoint(client);
-    RECT frame;
-    GetWindowRect(GetMainForm()->Handle, &frame);
-    return POINT{screen.x - frame.left, screen.y - frame.top};
-  }
-  std::uintptr_t Surface() { return SurfaceOfWindow(GetMainForm()->Handle); }
 
   void Key(std::uint32_t Keysym) {
     Headless->PostKey(Surface(), Keysym, true, 0);
@@ -132,7 +104,6 @@ class WindowShellHooksTest : public ShellTest {
     return t;
   }
 
-  THeadlessBackend* Headless = nullptr;
 };
 
 // A preview shows a place far down (the view follows it); whatever comes

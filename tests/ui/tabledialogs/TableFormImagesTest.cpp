@@ -15,6 +15,7 @@
 #include "ui/dialogs/tables/SplitCells.h"
 #include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/dialogs/tables/TableToText.h"
+#include "tests/support/TableHelpers.h"
 
 using namespace dlgtest;
 
@@ -29,7 +30,7 @@ class TableFormImages : public TDialogTest {
     RegisterTableMergingWorkers();
     PlugObjectCommands(Commands());
     InstallTableDialogs();
-    Open("\\pard\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\pard after\\par ");
+    Open("\\pard" + testsupport::RtfTableRow({"a", "b"}, 2000) + "\\pard after\\par ");
   }
   void TearDown() override {
     Options.Internal = savedInternal;

@@ -546,7 +546,7 @@ TEST_F(TablePropsForm, AGridWithACustomColourStaysOnThePage) {
   } kept;
   Options.Colors.Palette = {AutoColorMarker};
   for (std::uint32_t i = 1; i < ShadingGridLimit; ++i) Options.Colors.Palette.push_back(i * 0x010203);
-  Open("\\pard \\trowd\\cellx1440 x\\cell \\row \\pard after\\par ");
+  Open("\\pard " + testsupport::RtfTableRow({"x"}, 1440) + "\\pard after\\par ");
   At(cell(0, 0));
   TTablePropsForm* form = OpenForm();
   TColorPal& grid = *form->ShadingColorPal;

@@ -11,6 +11,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/ui/Scaling.h"
 #include "formats/resources/ResourceData.h"
+#include "platform/gdi/TopDownPicture.h"
 #include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -556,15 +557,9 @@ void THyperBox::EnsureSurface(std::int32_t W, std::int32_t H) {
   if (SurfaceDC && W == SurfaceWidth && H == SurfaceHeight) return;
   FreeSurface();
   if (W <= 0 || H <= 0) return;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = W;
-  bi.bmiHeader.biHeight = -H;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   SurfaceDC = CreateCompatibleDC(nullptr);
-  SurfaceBitmap = CreateDIBSection(SurfaceDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SurfaceBitmap = CreateTopDownPicture(SurfaceDC, W, H, bits);
   SurfaceFirst = SelectObject(SurfaceDC, SurfaceBitmap);
   SurfaceBits = static_cast<std::uint32_t*>(bits);
   SurfaceWidth = W;
