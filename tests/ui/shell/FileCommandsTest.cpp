@@ -178,7 +178,7 @@ TEST_F(FileCommandsTest, SaveAsStartsInTheDocumentsFolderAndANameWithoutExtensio
 // A new document saved under a name is like any saved one: Save has nothing
 // to do until it changes, and its statistics give the file's size.
 TEST_F(FileCommandsTest, ANewDocumentOnceSavedNeedsNoSave) {
-  ASSERT_TRUE(Start({"-dss", "-n"}));
+  ASSERT_TRUE(Start({"-dss"}));
   Pump();
   const fs::path dir = testsupport::TempDir("file-commands-new-saved");
   TDoc* doc = GetActiveDoc();
