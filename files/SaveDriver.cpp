@@ -447,6 +447,9 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
           if (!Doc.IsClippyBank) {
             Doc.Untitled = 0;
             Doc.FromSafeCopy = 0;
+            // Saved to a file of its own: no longer a document never saved.
+            Doc.SetFlag(mfNeverSaved, false);
+            Doc.SetFlag(mfOpenedUnsaved, false);
             Doc.Format = c.Options.Format;
             Doc.FieldsStale = 1;
             if (fs.AddRecentFile) fs.AddRecentFile(Doc.FileName);

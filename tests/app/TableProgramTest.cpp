@@ -21,7 +21,9 @@
 #include "tests/support/TableHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "operations/TableTemplates.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/FileCommands.h"
 #include "ui/commands/TableCommands.h"
 #include "ui/dialogs/tables/InsTable.h"
 #include "ui/dialogs/tables/TableProps.h"
@@ -104,7 +106,19 @@ TEST_F(TableProgramTest, EditInDefaultPropertiesOpensTheTemplateOfNewTables) {
   // The note on how to go on comes last (a first run's greetings may come before).
   ASSERT_FALSE(Host.Shown.empty());
   EXPECT_EQ(Host.Shown.back().rfind("Use the \"Table | Table Properties...\" menu command", 0), 0u);
-  opened->SetModified(false);
+
+  // File > Save, as the note says, writes the template where new tables
+  // read it, without asking for a name.
+  Host.Shown.clear();
+  CommandManager().Execute(CmdSaveDocument);
+  EXPECT_TRUE(Host.Shown.empty()) << Host.Shown.front();
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_FALSE(opened->NeedsSave());
+  GetDocDispatcher()->CloseDocument(opened, false);
+  TTableTemplates templates;
+  LoadTableTemplates(templates, false);
+  EXPECT_FALSE(templates.Rows.empty()) << "new tables find no template";
+  fs::remove(name, error);
 }
 
 }  // namespace

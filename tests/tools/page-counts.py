@@ -8,9 +8,10 @@
       is new). Prints, and with --out writes, a line a file:
       "NAME REFERENCE OURS" (REFERENCE "-" when there is none), then the
       exact and within-one totals per format.
-  page-counts.py check QDOC ROOT EXPECTED
+  page-counts.py check QDOC ROOT EXPECTED [EXT]
       Compares `qdoc paginate` of the files EXPECTED names (paths relative to
-      ROOT) with the counts stored there: a file whose count was the
+      ROOT; with EXT, such as ".docx", only those of that kind) with the
+      counts stored there: a file whose count was the
       reference's must still be, and no file may move further from the
       reference than the stored count is. A count that comes closer is
       reported, to be stored.
@@ -153,8 +154,10 @@ def read_expected(path):
 
 
 def check(args):
-    qdoc, root, expected = args
+    qdoc, root, expected = args[:3]
     rows = read_expected(expected)
+    if len(args) == 4:
+        rows = [row for row in rows if row[0].lower().endswith(args[3].lower())]
     files = [os.path.join(root, n) for n, _, _ in rows if os.path.exists(os.path.join(root, n))]
     if not files:
         print("the corpus is not there")
@@ -210,7 +213,7 @@ def main():
     cmd, args = sys.argv[1], sys.argv[2:]
     if cmd == "measure" and len(args) >= 2:
         return measure(args)
-    if cmd == "check" and len(args) == 3:
+    if cmd == "check" and len(args) in (3, 4):
         return check(args)
     if cmd == "live" and len(args) == 4:
         return live(args)

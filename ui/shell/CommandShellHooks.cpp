@@ -159,7 +159,14 @@ void InstallCommandShellHooks() {
     if (Exists) return d->OpenDocument(FileName, dfDetect, 0) ? GetActiveDoc() : nullptr;
     if (!d->NewDocument(nullptr, -1, false)) return nullptr;
     TDoc* made = GetActiveDoc();
-    if (made) made->FileName = FileName;
+    if (!made) return nullptr;
+    // The name is the document's own: File > Save writes it there, as RTF,
+    // where new tables read it (not to the documents folder an untitled
+    // document is offered), and its window shows it.
+    made->FileName = FileName;
+    made->Untitled = 0;
+    made->Format = dfRtf;
+    d->UpdateDocumentCaptions();
     return made;
   };
 

@@ -128,7 +128,10 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   EXPECT_GT(dropped.Width(), 120);
   EXPECT_GT(dropped.Height(), 300);
   keys("Escape Escape");
-  const TDifference closed = compareWhen(before, "closed", OnlyCaret);
+  // The status bar is left out: its panels (the spelling state among them)
+  // change when background work ends, which on a loaded machine comes late.
+  const int pageBottom = before.Height - StatusBarRows;
+  const TDifference closed = compareWhen(before, "closed", OnlyCaret, 0, pageBottom);
   EXPECT_TRUE(OnlyCaret(closed)) << closed.Differing << " pixels differ in " << closed.Left << "," << closed.Top
                                  << " - " << closed.Right << "," << closed.Bottom;
 
@@ -136,7 +139,6 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   Output("xdotool windowfocus --sync " + window + " type --delay 80 Hey");
   EXPECT_GT(compareWhen(before, "typed", [](const TDifference& D) { return D.Differing > 100; }).Differing, 100);
   EXPECT_TRUE(testsupport::PickFromPopup(pid, "alt+e", "u"));
-  const int pageBottom = before.Height - StatusBarRows;
   const TDifference undone = compareWhen(before, "undone", OnlyCaret, BelowToolbars, pageBottom);
   EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
                                  << " - " << undone.Right << "," << undone.Bottom;

@@ -175,6 +175,32 @@ TEST_F(FileCommandsTest, SaveAsStartsInTheDocumentsFolderAndANameWithoutExtensio
   EXPECT_EQ(testsupport::ReadFile(dir / "noext3.docx").substr(0, 2), "PK");
 }
 
+// A new document saved under a name is like any saved one: Save has nothing
+// to do until it changes, and its statistics give the file's size.
+TEST_F(FileCommandsTest, ANewDocumentOnceSavedNeedsNoSave) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-new-saved");
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  typeKeys("new text");
+  EXPECT_TRUE(doc->NeedsSave());
+  script({[&](TChooser& c) {
+            c.ChangeFolder(dir.string());
+            c.ChangeType(0);  // RTF
+            c.Type("fresh");
+          },
+          [](TChooser& c) { c.Accept(); }});
+  key(XKB_KEY_s, MOD_CONTROL_DOWN);
+  ASSERT_TRUE(fs::exists(dir / "fresh.rtf"));
+  EXPECT_FALSE(doc->NeedsSave());
+  EXPECT_FALSE(doc->Flag(mfNeverSaved));
+  EXPECT_FALSE(CommandManager().IsEnabled(CmdSaveDocument));
+  typeKeys(" more");
+  EXPECT_TRUE(CommandManager().IsEnabled(CmdSaveDocument));
+  doc->SetModified(false);
+}
+
 // The Open Picture dialog starts with the type chosen last, across runs
 // through the settings.
 TEST_F(FileCommandsTest, OpenPictureRemembersItsType) {
