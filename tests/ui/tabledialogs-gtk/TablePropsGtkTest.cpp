@@ -275,14 +275,10 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
   Output("xdotool key Return");
   ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Information"));
   Screen(shots, "template");
-  // Saved (a new template is offered under its name), it holds its table;
-  // the document got none.
+  // File > Save, as the note says, saves the template under its own name in
+  // the program's folder (not its documents folder), where new tables read
+  // it, without a Save As; it holds its table and the document got none.
   Output("xdotool windowfocus --sync " + window + " key ctrl+s");
-  const std::string saveAs = testsupport::WaitForDialog(pid, "Save Document As");
-  ASSERT_FALSE(saveAs.empty()) << "no Save As dialog for the template";
-  Screen(shots, "template-save-as", saveAs);
-  Output("xdotool key Return");
-  ASSERT_TRUE(testsupport::WaitForWindowGone(pid, "Save Document As"));
   fs::path saved;
   testsupport::WaitUntil(
       [&] {
@@ -293,7 +289,10 @@ TEST(TablePropsGtk, EditInInsertTablesDefaultPropertiesOpensTheTemplate) {
         return !saved.empty() && ReadFile(saved).find("\\trowd") != std::string::npos;
       },
       testsupport::StateSeconds);
+  EXPECT_TRUE(testsupport::WindowOf(pid, "Save Document As").empty()) << "the template was offered a name";
+  Screen(shots, "template-saved");
   ASSERT_FALSE(saved.empty()) << "the template was not saved";
+  EXPECT_NE(saved.parent_path().filename(), "Documents") << saved;
   EXPECT_NE(ReadFile(saved).find("\\trowd"), std::string::npos);
   EXPECT_EQ(ReadFile(doc).find("\\trowd"), std::string::npos) << "no table was inserted into the document";
 
