@@ -175,7 +175,9 @@ TEST_F(MainWindowStateTest, TheCaretsPlaceShowsWhileGoToHasTheFocus) {
     Settle();
     board->SetFocus();
     Settle();
-    if (GetFocus() != form->Handle) EXPECT_TRUE(form->InactiveCaretShown());
+    if (GetFocus() != form->Handle) {
+      EXPECT_TRUE(form->InactiveCaretShown());
+    }
   }
 }
 

@@ -211,7 +211,9 @@ TEST_F(SectionsPageLinksTest, EachLinkOfTheMiddleSectionChangesOnlyThatSection) 
       std::unique_ptr<TNextDialogStep> driver;
       if (c.Dialog) driver = std::make_unique<TNextDialogStep>(c.Dialog);
       Click(c.Link);
-      if (driver) EXPECT_TRUE(driver->Ran) << "the dialog did not open";
+      if (driver) {
+        EXPECT_TRUE(driver->Ran) << "the dialog did not open";
+      }
     }
     EXPECT_EQ(CommandManagerFlags & (cmfSingleSection | cmfSkipSequence), 0u) << "the flags are given back";
     const std::vector<TSectionLook> after = Looks(*doc);

@@ -118,7 +118,9 @@ TEST_F(SpellingRightClickTest, EveryLetterOfAMisspeltWordOffersItsSuggestions) {
     RightClick(At(doc, 0, c.Offset, c.Dx));
     const std::string captions = SpellingCaptions();
     EXPECT_EQ(!captions.empty(), c.Spelling) << captions;
-    if (c.Spelling) EXPECT_NE(captions.find("beta"), std::string::npos) << captions;
+    if (c.Spelling) {
+      EXPECT_NE(captions.find("beta"), std::string::npos) << captions;
+    }
     EXPECT_EQ(MergedPopup() && MergedPopup()->Items->GetCount() > 0, !c.Spelling);
   }
 }

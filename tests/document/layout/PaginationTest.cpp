@@ -962,7 +962,9 @@ TEST(Pagination, LinesFarFromTheViewAndTheCaretGiveUpTheirPositions) {
       fitted.resize(std::max<std::size_t>(64, held.size()));
       for (std::size_t k = 0; k < held.size(); ++k) fitted[k] = held[k];
       fitted.Fit(held.size());
-      if (!givenUp) EXPECT_EQ(held.RoomBytes(), fitted.RoomBytes()) << p << "." << i;
+      if (!givenUp) {
+        EXPECT_EQ(held.RoomBytes(), fitted.RoomBytes()) << p << "." << i;
+      }
     }
     ASSERT_TRUE(all || none) << p;
     kept += all ? 'k' : '-';
