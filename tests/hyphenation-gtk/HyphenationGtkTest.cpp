@@ -58,8 +58,7 @@ TEST(HyphenationGtk, AClickOnAGapAndHyphenatePutsAnOptionalHyphenIntoTheWord) {
   Output("xdotool key alt+h");
   // "Hyphenation is complete."
   ASSERT_FALSE(WaitForDialog(pid, "Information").empty()) << "no closing note";
-  Output("xdotool key Return");
-  ASSERT_TRUE(WaitForWindowGone(pid, "Information"));
+  ASSERT_TRUE(testsupport::DismissDialog(pid, "Information"));
   // Saved as RTF: the word holds an optional hyphen.
   ASSERT_TRUE(SaveAndWait(document, "xdotool windowfocus --sync " + main + " key ctrl+s")) << "not saved";
   const std::string rtf = ReadFile(document);

@@ -269,6 +269,19 @@ inline std::string WaitForDialog(pid_t Pid, const std::string& Title, int Second
   return window;
 }
 
+// Answers the dialog of the program Pid titled Title with Key (sent to the
+// dialog itself) and waits until it has gone; a key that came before the
+// dialog took keys is sent again. False when it stayed.
+inline bool DismissDialog(pid_t Pid, const std::string& Title, const std::string& Key = "Return") {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string dialog = WindowOf(Pid, Title);
+    if (dialog.empty()) return true;
+    Output("xdotool windowfocus --sync " + dialog + " key " + Key + " 2>/dev/null");
+    if (WaitForWindowGone(Pid, Title, 8 * PauseScale())) return true;
+  }
+  return WindowOf(Pid, Title).empty();
+}
+
 // A new user's first run of the program Pid: the first-run question
 // answered "later" (Escape) and the note that follows closed (Return). A key
 // can reach the question before it takes keys: it is sent again while no
@@ -290,8 +303,7 @@ inline std::string AnswerFirstRunQuestions(pid_t Pid, std::string& Failure) {
     Failure = "no note after the first-run question";
     return "";
   }
-  Output("xdotool windowfocus --sync " + note + " key Return 2>/dev/null");
-  if (!WaitForWindowGone(Pid, "Information")) {
+  if (!DismissDialog(Pid, "Information")) {
     Failure = "the note after the first-run question stayed";
     return "";
   }

@@ -41,7 +41,7 @@ void Type(const std::string& Text) { Output("xdotool type --delay 60 '" + Text +
 // caret goes back to the end.
 bool DocumentTextIs(const std::string& Expected) {
   Keys("ctrl+a ctrl+c");
-  const bool same = Until([&] { return Clipboard() == Expected; }, 5000);
+  const bool same = Until([&] { return Clipboard() == Expected; }, 5000 * testsupport::PauseScale());
   Keys("ctrl+End");
   return same;
 }
