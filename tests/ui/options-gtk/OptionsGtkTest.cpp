@@ -164,9 +164,14 @@ TEST(OptionsGtk, CustomizeToolbarsSwitchesAToolbarOffAndCancelBringsItBack) {
   const std::string customize = testsupport::WaitForDialog(pid, "Customize Toolbars");
   ASSERT_FALSE(customize.empty()) << "Tools > Customize Toolbars shows no window";
   const TPicture opened = SettledScreen(shots, "customize-opened");
-  // The enabled-toolbars list, its first row ("File") unchecked.
-  Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home space");
-  const TPicture unchecked = testsupport::ScreenAfterChange(shots, "file-toolbar-off", opened);
+  // The enabled-toolbars list, its first row ("File") unchecked. The keys
+  // for the list wait until it has the focus (its focus mark shows): sent at
+  // once, they can reach the control that had it.
+  Output("xdotool windowfocus --sync " + customize + " key alt+e");
+  testsupport::ScreenAfterChange(shots, "toolbar-list-focused", opened);
+  Output("xdotool windowfocus --sync " + customize + " key --delay 200 Home space");
+  const TPicture unchecked = testsupport::ScreenWhen(
+      shots, "file-toolbar-off", [&](const TPicture& Now) { return Differences(opened, Now) > 2000u; });
   EXPECT_GT(Differences(opened, unchecked), 2000u) << "the File toolbar did not leave the band";
   // The background colour's pop-up.
   Output("xdotool key --delay 200 alt+g alt+Down");
