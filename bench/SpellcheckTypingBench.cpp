@@ -25,6 +25,15 @@
 // version before in turn, two runs each at a load average of 12-15: checking
 // on median 0.72-1.27 -> 0.33-0.41 ms, p99 13.0-29.5 -> 5.3-17.1 ms; off
 // median 0.64-1.02 -> 0.30-0.35 ms.
+// With a compressed lexicon's lookups remembered (the typed word and its
+// neighbours are looked up again on every key, each lookup some twenty
+// comparisons under the language's collation), callgrind, the 500 keys with
+// checking on and the window's set-up: 3.341 -> 3.288 billion instructions
+// against 3.025 with checking off (the lexicon lookups 93 -> 39 million,
+// collation comparisons 143,622 -> 53,712); wall time beside the version
+// before, two runs each in turn at a load average of 7-10: checking on median
+// 0.339-0.491 -> 0.325-0.489 ms, a space 0.415-0.599 -> 0.374-0.553 ms
+// (off: median 0.306-0.447 ms, a space 0.308-0.442 ms).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
 #include <benchmark/benchmark.h>
 

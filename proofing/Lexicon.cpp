@@ -104,6 +104,7 @@ std::optional<TCompressedLexiconReader::TLoad> TCompressedLexiconReader::begin()
   // touches its memory a portion at a time.
   l.Text.clear();
   l.Text.reserve(textSize + 4);
+  l.ForgetLookups();
   l.WordIndex.clear();
   l.WordIndex.reserve(wordCount + 1);
   std::fill(std::begin(l.FirstIndex), std::end(l.FirstIndex), NoLexiconEntry);
@@ -288,6 +289,24 @@ std::string_view TSpellcheckLexicon::entryText(std::int32_t Index) const {
 
 bool TSpellcheckLexicon::FindEntries(std::string_view Word, std::int32_t& First, std::int32_t& Last) const {
   if (Word.empty()) return false;
+  // A text lexicon's words change under it (words added, a list edited): it
+  // is searched each time.
+  if (IsText) return searchEntries(Word, First, Last);
+  if (found_.empty()) found_.resize(foundSlots);
+  TFoundEntries& slot = found_[std::hash<std::string_view>()(Word) % foundSlots];
+  const std::size_t entries = WordIndex.size() + 1;
+  if (slot.Entries != entries || slot.Word != Word) {
+    slot.Word.assign(Word);
+    slot.Entries = entries;
+    if (!searchEntries(Word, slot.First, slot.Last)) slot.Last = slot.First - 1;
+  }
+  if (slot.Last < slot.First) return false;
+  First = slot.First;
+  Last = slot.Last;
+  return true;
+}
+
+bool TSpellcheckLexicon::searchEntries(std::string_view Word, std::int32_t& First, std::int32_t& Last) const {
   std::int32_t lo, hi;
   if (IsText) {
     lo = 0;

@@ -94,6 +94,8 @@ class TSpellcheckLexicon {
   // The entries that equal the word but for case, as a range [First, Last]
   // of entry indexes (Words indexes for a text lexicon); false when none.
   bool FindEntries(std::string_view Word, std::int32_t& First, std::int32_t& Last) const;
+  // Forgets the lookups FindEntries remembers (the entries are read again).
+  void ForgetLookups() { found_.clear(); }
 
   // Every entry that equals Candidate (ignoring case) once its
   // LexiconPlaceholder at Position (0-based) is an alphabet character; entries
@@ -107,6 +109,19 @@ class TSpellcheckLexicon {
  private:
   std::int32_t entryCount() const { return IsText ? Words.Count : WordCount; }
   std::string_view entryText(std::int32_t Index) const;
+  bool searchEntries(std::string_view Word, std::int32_t& First, std::int32_t& Last) const;
+
+  // What the last lookups of a compressed lexicon found, a slot per hash of
+  // the word: typing looks the same few words up again on every key, and a
+  // lookup compares under the language's collation. A slot holds for as many
+  // entries as were read when it was filled (a lexicon is read in portions).
+  struct TFoundEntries {
+    std::string Word;
+    std::size_t Entries = 0;  // entries read when found; 0: empty slot
+    std::int32_t First = 0, Last = -1;  // Last < First: not found
+  };
+  static constexpr std::size_t foundSlots = 256;
+  mutable std::vector<TFoundEntries> found_;
 };
 
 // Reads a compressed lexicon into a lexicon a portion of its entries at a

@@ -81,6 +81,32 @@ TEST(Lexicon, EntriesEqualButForCaseAreAllFound) {
   EXPECT_EQ(hits, (std::vector<std::string>{"Polish", "polish"}));
 }
 
+// A lookup remembers what it found only for the entries read so far and for
+// the lexicon read last.
+TEST(Lexicon, LookupsFollowTheEntriesRead) {
+  std::vector<std::string> words = {"apple", "banana", "cherry"};
+  SortLexiconEntries(words, 1033);
+  const std::string file = WriteCompressedLexicon(words, 1033, false);
+  TSpellcheckLexicon l;
+  TCompressedLexiconReader reader(l, file);
+  EXPECT_FALSE(reader.Read(1));
+  EXPECT_EQ(Found(l, "apple"), std::vector<std::string>{"apple"});
+  EXPECT_TRUE(Found(l, "cherry").empty());
+  while (!reader.Read(1)) {
+  }
+  EXPECT_EQ(Found(l, "cherry"), std::vector<std::string>{"cherry"});
+  EXPECT_EQ(Found(l, "Cherry"), std::vector<std::string>{"cherry"});
+
+  std::vector<std::string> others = {"avocado", "cherry", "damson", "elder"};
+  SortLexiconEntries(others, 1033);
+  ASSERT_EQ(l.LoadCompressed(WriteCompressedLexicon(others, 1033, false)), TSpellcheckLexicon::TLoad::Loaded);
+  EXPECT_TRUE(Found(l, "apple").empty());
+  std::int32_t first = -1, last = -1;
+  ASSERT_TRUE(l.FindEntries("cherry", first, last));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 1);
+}
+
 TEST(Lexicon, KnownMisspellings) {
   std::vector<std::string> entries = {"the", "teh\tthe", "wierd\tweird\twired", "weird", "recieve\t"};
   SortLexiconEntries(entries, 1033);
