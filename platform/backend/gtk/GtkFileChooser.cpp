@@ -391,8 +391,10 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
   g_signal_connect(fc, "current-folder-changed", G_CALLBACK(OnFolder), &c);
   g_signal_connect(fc, "notify::filter", G_CALLBACK(OnFilter), &c);
   g_signal_connect(c.Dialog, "configure-event", G_CALLBACK(OnChooserConfigure), &c);
-  // Closing by the window manager is a cancel: the dialog answers it through
-  // "response" and stays until Close.
+  // Closing by the window manager or by Escape is a cancel: the dialog answers
+  // it through "response" and stays until Close (a dialog's own answer to a
+  // delete event would destroy it under the chooser that still holds it).
+  g_signal_connect(c.Dialog, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
 
   gtk_widget_show(c.Dialog);
   const TFileChooserId id = c.Id;

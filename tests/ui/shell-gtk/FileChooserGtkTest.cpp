@@ -143,7 +143,9 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   std::ofstream(docs / "A.RTF") << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 {\\b Bold} letter\\par}";
   std::ofstream(docs / "b.txt") << "plain";
   ASSERT_EQ(WaitFor(StartProgram(QUILLORA_PROGRAM, {"-sd"}), 60), 0);
-  const pid_t pid = StartProgram(QUILLORA_PROGRAM, {"-dss"});
+  // What GTK says of the program's use of it goes to a file of its own.
+  const fs::path errors = dir / "errors.txt";
+  const pid_t pid = StartProgram(QUILLORA_PROGRAM, {"-dss"}, errors.string());
   ASSERT_GT(pid, 0);
   const std::string main = WaitWindow("Quillora Word Processor", 30);
   ASSERT_FALSE(main.empty());
@@ -210,6 +212,10 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   Screen(shots, "reopened");
   Output("xdotool windowfocus --sync " + main + " key alt+F4");
   WaitFor(pid, 10);
+  // A chooser closed by Escape is still whole when the program lets it go.
+  std::ifstream in(errors);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
   std::printf("screenshots: %s\n", shots.c_str());
 }
 
