@@ -174,7 +174,8 @@ class TTableCellLayouts {
   }
 
  private:
-  static constexpr std::size_t blockCells = 8;
+  // Most rows have four cells or fewer: one block of 192 bytes.
+  static constexpr std::size_t blockCells = 4;
   using TBlock = std::array<TTableCellLayout, blockCells>;
   static const TTableCellLayout none;
   void makeBlock(std::size_t Block);
