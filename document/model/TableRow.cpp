@@ -52,13 +52,21 @@ TTableRowValues::TSharedBlocks& TTableRowValues::sharedBlocks() {
 namespace {
 
 std::size_t hashValues(const std::int32_t* Values, std::size_t Count, std::size_t Front) {
-  // FNV-1a over the values, 32 bits at a time.
-  std::uint64_t h = 14695981039346656037ull ^ Front;
-  for (std::size_t i = 0; i < Count; ++i) {
-    h ^= static_cast<std::uint32_t>(Values[i]);
-    h *= 1099511628211ull;
+  // Two lanes of multiply and shift, 64 bits at a time each.
+  constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full;
+  std::uint64_t h0 = k1 ^ Front, h1 = k0;
+  std::size_t i = 0;
+  for (; i + 4 <= Count; i += 4) {
+    std::uint64_t a, b;
+    std::memcpy(&a, Values + i, sizeof a);
+    std::memcpy(&b, Values + i + 2, sizeof b);
+    h0 = (h0 ^ a) * k0;
+    h0 ^= h0 >> 29;
+    h1 = (h1 ^ b) * k1;
+    h1 ^= h1 >> 29;
   }
-  return static_cast<std::size_t>(h);
+  for (; i < Count; ++i) h0 = (h0 ^ static_cast<std::uint32_t>(Values[i])) * k0;
+  return static_cast<std::size_t>(h0 ^ (h1 * k0 + (h1 >> 31)));
 }
 
 }  // namespace
