@@ -73,6 +73,17 @@
 // printed as it goes); the 1,000-page file 24.4, 24.3 -> 23.4, 23.4 MB;
 // `qdoc paginate` of the 1,000-page file 581.4 -> 572.5 million
 // instructions; page counts and output unchanged.
+// With equal table rows holding their values in one shared block (copied
+// on the first write) and cell layout records made four cells at a time
+// instead of eight, beside the version before in one sitting at a load
+// average of 3-13: the 12,000-page RTF peak 180.0, 179.8 -> 175.4, 175.4 MB
+// (4.82 -> 4.70 times the file; `qdoc paginate` of it, whole process:
+// 197.8, 197.9 -> 193.5, 193.4 MB); the 1,000-page file 23.4, 23.4 -> 23.0,
+// 23.1 MB; heap at the peak of `qdoc paginate` (heaptrack) 171.4 -> 168.6 MB,
+// that peak now being reached while the document is freed at the end;
+// `qdoc paginate` of the 1,000-page file 572.5 -> 574.2 million instructions
+// (the rows are hashed and compared as they are fitted and when layout sets
+// their spread width); page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -1,6 +1,7 @@
 #include "document/layout/Box.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/containers/PooledList.h"
 #include "core/graphics/Bitmap.h"
@@ -373,7 +374,7 @@ void TBox::AlignContent() {
   std::int32_t align = 0;
   if (Kind == bxCell) {
     const auto* c = static_cast<const TCellBox*>(this);
-    if (c->Row && c->CellDef >= 0) align = TableCellValue(*c->Row, c->CellDef, tcVertAlign);
+    if (c->Row && c->CellDef >= 0) align = TableCellValue(std::as_const(*c->Row), c->CellDef, tcVertAlign);
   }
   if (align == 1)
     AlignMiddle();
@@ -734,7 +735,7 @@ bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std
   // 5.
   if (Parent->IsPlainCell()) {
     const auto* cell = static_cast<const TCellBox*>(Parent);
-    const std::int32_t r = cell->Row ? cell->Row->Values[trHeight] : 0;
+    const std::int32_t r = cell->Row ? std::as_const(cell->Row->Values)[trHeight] : 0;
     if (r > 0) {
       if (Parent->Height() == 0 && need < r) need = r;
     } else if (r < 0) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/layout/Box.h"
@@ -279,7 +280,7 @@ void TTableStep::SetRowBottoms(std::vector<TCellBox*>& Cells) {
   const TCellBox* newestOfN = Cells.back();
   for (const TCellBox* c : Cells)
     if (rowIndexOf(c) == n) newestOfN = c;
-  std::int32_t b = newestOfN->Bounds.Top + (newestOfN->Row ? std::abs(newestOfN->Row->Values[trHeight]) : 0);
+  std::int32_t b = newestOfN->Bounds.Top + (newestOfN->Row ? std::abs(std::as_const(newestOfN->Row->Values)[trHeight]) : 0);
   std::vector<TCellBox*> take;
   for (TCellBox* c : Cells) {
     if (c->Parent != Table) continue;
@@ -410,7 +411,7 @@ bool TTableStep::Run() {
     F.StartKeepChain(TableRange, Box, Table);
     PrepareRows(Doc, *Rows, TableTextWidth());
     if (Print) {
-      while (Table->HeaderRowCount < Rows->Count && RowAt(Table->HeaderRowCount)->Values[trHeaderRow])
+      while (Table->HeaderRowCount < Rows->Count && std::as_const(RowAt(Table->HeaderRowCount)->Values)[trHeaderRow])
         ++Table->HeaderRowCount;
       if (Table->HeaderRowCount > 0) Table->HeaderEndPar = RowAt(Table->HeaderRowCount - 1)->Range.EndPos.Par;
     }
@@ -426,6 +427,7 @@ bool TTableStep::Run() {
   std::vector<TCellBox*> current;
   while (w < Rows->Count) {
     TTableRow* row = RowAt(w);
+    const TTableRowValues& values = row->Values;  // read only: equal rows share their values
     row->RowIndex = w;
     // 4.1
     F.TakeSavepoint(TBoxFormatter::spRow);
@@ -517,10 +519,10 @@ bool TTableStep::Run() {
       // 4.4 Margins of the new cell.
       const TTableCellLayout& cl = GetCellLayout(*cell->Row, cell->CellDef);
       std::int32_t margin[4];  // left, top, right, bottom
-      for (int k = 0; k < 4; ++k) margin[k] = std::max(0, row->Values[trCellMargin + k]);
+      for (int k = 0; k < 4; ++k) margin[k] = std::max(0, values[trCellMargin + k]);
       static const int own[4] = {1, 0, 2, 3};  // the cell's own order: top, left, right, bottom
       for (int k = 0; k < 4; ++k) {
-        const std::int32_t v = TableCellValue(*cell->Row, cell->CellDef, tcMargin + own[k]);
+        const std::int32_t v = TableCellValue(std::as_const(*cell->Row), cell->CellDef, tcMargin + own[k]);
         if (v != BoundaryUnset) margin[k] = std::max(0, v);
       }
       cell->Margins.Left = std::max(margin[0], cl.Effective[0] / 2);
@@ -595,7 +597,7 @@ bool TTableStep::Run() {
       }
     }
     // 4.6 A row that may not break.
-    if (!failed && (row->Values[trKeepTogether] || !Print) && (Counter > 0 || !AtTop) &&
+    if (!failed && (values[trKeepTogether] || !Print) && (Counter > 0 || !AtTop) &&
         !RowComplete(Doc, current, false)) {
       bool merged = false;
       for (std::int32_t c = 0; c < cellCount; ++c) merged |= isMerged(*row, c);

@@ -107,7 +107,8 @@ void SpreadCellBoundaries(TList& Rows, std::int32_t Width, bool KeepIndents) {
         };
         for (std::int32_t r = 0; r < count; ++r) {
           TTableRow& row = *Rows.Get<TTableRow>(r);
-          if (row.Values[trPreferredWidth] <= 0 || row.Values[trPercentWidth] == target) continue;
+          const TTableRowValues& values = row.Values;
+          if (values[trPreferredWidth] <= 0 || values[trPercentWidth] == target) continue;
           scale(row.Values[trLeft]);
           for (std::int32_t i = 0; i < GetTableRowCellCount(row); ++i) scale(TableCellValue(row, i, tcRight));
           row.Values[trPercentWidth] = target;
@@ -117,7 +118,7 @@ void SpreadCellBoundaries(TList& Rows, std::int32_t Width, bool KeepIndents) {
   }
   for (std::int32_t r = 0; r < count; ++r) {
     TTableRow& row = *Rows.Get<TTableRow>(r);
-    row.Values[trSpreadWidth] = Width;
+    row.Values.Set(trSpreadWidth, Width);
     row.LayoutStale = 0;
   }
 }

@@ -8,9 +8,16 @@
 // The record reads and writes as an array of 2324 values, but a row whose
 // cells are few keeps only what they use once it is fitted (Values.Fit(), as
 // a load does when it ends): the header, its cells and one more, and the
-// row's borders at the end. Reading a value that is not kept gives 0; writing
-// it first makes the record whole again (values read or written by reference
-// stay in place until then, which happens once at most).
+// row's borders at the end. Reading a value that is not kept gives 0.
+//
+// Fitting also looks the values up among those of every fitted row alive and
+// holds them once for all rows that are equal (most rows of a table are). A
+// shared block is never written: the first write into the record (the
+// non-const operator[], an assignment) gives the row a fitted block of its
+// own, and writing a value that is not kept then makes it whole. Values
+// written by reference stay in place until a value that is not kept is
+// written (once at most); reading through a const record never moves
+// anything, and the readers of layout read so.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -80,7 +87,7 @@ class TTableRowValues {
   TTableRowValues& operator=(TTableRowValues&& Other) noexcept;
   TTableRowValues(const TArray& Values) { *this = Values; }
   TTableRowValues& operator=(const TArray& Values);
-  ~TTableRowValues() = default;
+  ~TTableRowValues() { release(); }
 
   static constexpr std::size_t size() { return TableRowValueCount; }
   const std::int32_t& operator[](std::size_t I) const {
@@ -91,9 +98,14 @@ class TTableRowValues {
     return I == front_ ? data_[front_] : Zeros[I];
   }
   std::int32_t& operator[](std::size_t I) {
+    if (shared_) unshare();
     if (I >= front_ && I < backStart) makeWhole();
     return I < front_ ? data_[I] : data_[back_ + (I - backStart)];
   }
+  // Writes V at I. A value that is already V leaves the block as it is; a
+  // row that shares its block moves to the block of its new values, shared
+  // with the rows equal to it then (values read by reference do not stay).
+  void Set(std::size_t I, std::int32_t V);
   TIterator begin() const { return {this, 0}; }
   TIterator end() const { return {this, TableRowValueCount}; }
   operator TArray() const;
@@ -101,21 +113,40 @@ class TTableRowValues {
   friend bool operator==(const TTableRowValues& A, const TArray& B);
 
   // Keeps only the header, the cells that hold a value (as far as the last
-  // one), one cell more and the row's borders.
+  // one), one cell more and the row's borders, in the block of the rows
+  // equal to this one.
   void Fit();
   // The values kept (TableRowValueCount when whole).
   std::size_t Kept() const { return back_ + backSize; }
+  // True while the values are held in a block shared with equal rows.
+  bool Shared() const { return shared_ != nullptr; }
+  // True when A and B hold their values in the same block.
+  static bool SameBlock(const TTableRowValues& A, const TTableRowValues& B) { return A.data_ == B.data_; }
+  // How many distinct blocks the rows alive share (for tests and measuring).
+  static std::size_t SharedBlockCount();
 
   // The places the fitted form is built on (TableGeometry.h gives their meaning).
   static constexpr std::size_t headerSize = 20, cellSize = 36;
   static constexpr std::size_t backStart = headerSize + 63 * cellSize, backSize = TableRowValueCount - backStart;
 
  private:
+  struct TSharedBlock;
+  struct TSharedBlocks;
+  static TSharedBlocks& sharedBlocks();
   static const TArray Zeros;
   void makeWhole();
+  // Gives the row its own copy of the shared block (the block itself when no
+  // other row holds it).
+  void unshare();
+  // Lets go of the values: frees an own block, or leaves a shared one.
+  void release() noexcept;
+  // Holds the values (own and fitted) in the block of the equal rows.
+  void share();
 
-  // The first front_ values, a 0 when fitted, then the last backSize values from back_ on.
-  std::unique_ptr<std::int32_t[]> data_;
+  // The first front_ values, a 0 when fitted, then the last backSize values
+  // from back_ on. Own, or the values of shared_.
+  std::int32_t* data_ = nullptr;
+  TSharedBlock* shared_ = nullptr;
   std::size_t front_ = backStart;
   std::size_t back_ = backStart;
 };
@@ -143,7 +174,8 @@ class TTableCellLayouts {
   }
 
  private:
-  static constexpr std::size_t blockCells = 8;
+  // Most rows have four cells or fewer: one block of 192 bytes.
+  static constexpr std::size_t blockCells = 4;
   using TBlock = std::array<TTableCellLayout, blockCells>;
   static const TTableCellLayout none;
   void makeBlock(std::size_t Block);

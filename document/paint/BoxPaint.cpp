@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/graphics/Palettes.h"
@@ -772,7 +773,7 @@ std::int32_t GetCellShading(TBox& Box) {
   if (!cell || (cell->Flags & bfRowEnd) || cell->Kind != bxCell) return AutoColor;
   auto* c = static_cast<TCellBox*>(cell);
   if (!c->Row || c->CellDef < 0) return AutoColor;
-  const std::int32_t color = TableCellValue(*c->Row, c->CellDef, tcBackground);
+  const std::int32_t color = TableCellValue(std::as_const(*c->Row), c->CellDef, tcBackground);
   if (color == AutoColor) return AutoColor;
   if (Box.Doc && !Box.Doc->IsParInActiveStory(c->CellRange.StartPos.Par))
     return static_cast<std::int32_t>(LightenColor(static_cast<std::uint32_t>(color)));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "document/model/TableGeometry.h"
@@ -95,6 +98,106 @@ TEST(TableRowValues, CopiesAndComparisons) {
   moved = whole;
   EXPECT_TRUE(moved == whole);
   EXPECT_EQ(moved.Kept(), static_cast<std::size_t>(TableRowValueCount));
+}
+
+TEST(TableRowValues, EqualFittedRowsShareOneBlock) {
+  const std::size_t before = TTableRowValues::SharedBlockCount();
+  {
+    TTableRow a = makeRow(3), b = makeRow(3), c = makeRow(4), whole = makeRow(63), wholeToo = makeRow(63);
+    for (TTableRow* row : {&a, &b, &c, &whole, &wholeToo}) row->Values.Fit();
+    EXPECT_TRUE(TTableRowValues::SameBlock(a.Values, b.Values));
+    EXPECT_FALSE(TTableRowValues::SameBlock(a.Values, c.Values));
+    // Rows that keep every value share as well.
+    EXPECT_TRUE(TTableRowValues::SameBlock(whole.Values, wholeToo.Values));
+    EXPECT_EQ(TTableRowValues::SharedBlockCount(), before + 3);
+    // A copy of a shared row shares too; a move hands the block over.
+    const TTableRowValues copy = a.Values;
+    EXPECT_TRUE(TTableRowValues::SameBlock(copy, a.Values));
+    TTableRowValues moved = std::move(b.Values);
+    EXPECT_TRUE(TTableRowValues::SameBlock(moved, a.Values));
+    EXPECT_FALSE(b.Values.Shared());
+    EXPECT_TRUE(moved == makeRow(3).Values);
+  }
+  EXPECT_EQ(TTableRowValues::SharedBlockCount(), before);
+}
+
+TEST(TableRowValues, AWriteToASharedRowLeavesTheOthersAsTheyWere) {
+  const std::size_t header = trLeft, cell = trHeaderSize + 2 * trCellSize + tcBackground,
+                    border = trBorders + 3 * BorderRecordSize + brWidth, pastKept = trHeaderSize + 30 * trCellSize;
+  struct TCase {
+    const char* Name;
+    std::function<void(TTableRowValues&)> Write;
+    std::size_t At;
+    std::int32_t Want;
+  };
+  const TCase cases[] = {
+      {"header by reference", [&](TTableRowValues& v) { v[header] = 5; }, header, 5},
+      {"cell by reference", [&](TTableRowValues& v) { v[cell] = 5; }, cell, 5},
+      {"border by reference", [&](TTableRowValues& v) { v[border] = 5; }, border, 5},
+      {"past the kept cells", [&](TTableRowValues& v) { v[pastKept] = 5; }, pastKept, 5},
+      {"set", [&](TTableRowValues& v) { v.Set(cell, 5); }, cell, 5},
+      {"set past the kept cells", [&](TTableRowValues& v) { v.Set(pastKept, 5); }, pastKept, 5},
+      {"whole array", [&](TTableRowValues& v) {
+         TTableRowValues::TArray a = v;
+         a[border] = 5;
+         v = a;
+       }, border, 5},
+      {"copy of another row", [&](TTableRowValues& v) { v = makeRow(5).Values; }, trCellCount, 5},
+  };
+  for (const TCase& c : cases) {
+    TTableRow a = makeRow(3), b = makeRow(3);
+    a.Values.Fit();
+    b.Values.Fit();
+    const TTableRowValues::TArray was = b.Values;
+    std::int32_t* kept = &b.Values[cell];  // b owns its block from here on
+    c.Write(a.Values);
+    EXPECT_EQ(std::as_const(a.Values)[c.At], c.Want) << c.Name;
+    EXPECT_FALSE(TTableRowValues::SameBlock(a.Values, b.Values)) << c.Name;
+    EXPECT_TRUE(b.Values == was) << c.Name;
+    *kept = 6;
+    EXPECT_EQ(std::as_const(b.Values)[cell], 6) << c.Name;
+    EXPECT_EQ(std::as_const(a.Values)[cell], c.At == cell ? 5 : 9) << c.Name;
+    // The other values of the written row are the ones it had.
+    if (c.At != trCellCount) { EXPECT_EQ(TableCellValue(std::as_const(a), 1, tcRight), 2880) << c.Name; }
+  }
+}
+
+TEST(TableRowValues, SettingAValueSharesWithTheRowsEqualThen) {
+  TTableRow a = makeRow(3), b = makeRow(3);
+  b.Values[trSpreadWidth] = 9000;
+  a.Values.Fit();
+  b.Values.Fit();
+  ASSERT_FALSE(TTableRowValues::SameBlock(a.Values, b.Values));
+  TTableRow copy = a;
+  a.Values.Set(trSpreadWidth, 9000);
+  EXPECT_TRUE(TTableRowValues::SameBlock(a.Values, b.Values));
+  EXPECT_EQ(copy.Values[trSpreadWidth], 0);
+  // Setting the value a row already has keeps its block.
+  a.Values.Set(trSpreadWidth, 9000);
+  EXPECT_TRUE(TTableRowValues::SameBlock(a.Values, b.Values));
+}
+
+TEST(TableRowValues, ASharedBlockIsFreedByTheLastRowInAnyOrder) {
+  // Three rows sharing one block (two fitted alike and a copy) let go of it
+  // in every order; each one left still reads its values.
+  const std::size_t before = TTableRowValues::SharedBlockCount();
+  std::array<int, 3> order{0, 1, 2};
+  const TTableRowValues::TArray want = makeRow(2).Values;
+  do {
+    std::array<std::unique_ptr<TTableRow>, 3> rows;
+    rows[0] = std::make_unique<TTableRow>(makeRow(2));
+    rows[1] = std::make_unique<TTableRow>(makeRow(2));
+    rows[0]->Values.Fit();
+    rows[1]->Values.Fit();
+    rows[2] = std::make_unique<TTableRow>(*rows[0]);
+    ASSERT_TRUE(TTableRowValues::SameBlock(rows[1]->Values, rows[2]->Values));
+    for (const int gone : order) {
+      rows[static_cast<std::size_t>(gone)].reset();
+      for (const auto& row : rows)
+        if (row) { EXPECT_TRUE(row->Values == want); }
+    }
+    EXPECT_EQ(TTableRowValues::SharedBlockCount(), before);
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(TableCellLayouts, MadeOnDemandAndStable) {

@@ -1,6 +1,7 @@
 // Random sequences of table operations on random documents with random
-// tables and merges: undoing everything gives back the first dump, redoing
-// everything the last, and every row keeps 1 to 63 cells throughout; after
+// tables and merges (their rows whole, or fitted and shared as a load leaves
+// them): undoing everything gives back the first dump, redoing everything the
+// last, and every row keeps 1 to 63 cells throughout; after
 // each step the tables lay out and need no more normalising.
 #include <gtest/gtest.h>
 
@@ -232,6 +233,10 @@ TEST_F(TableProperties, RandomTableEditsUndoAndRedoExactly) {
     Fill(doc, pars);
     for (int i = pick(rng, 1, 2); i > 0; --i) insertTable(doc, rng);
     shapeTables(doc, rng);
+    // Half the documents have their rows fitted, as a load leaves them: equal
+    // rows then share their values until one of them is written.
+    if (seed % 2 == 0)
+      for (std::int32_t i = 0; i < doc.TableRows->Count; ++i) doc.TableRows->Get<TTableRow>(i)->Values.Fit();
     doc.ClearUndoHistory();
     const std::string first = DumpDocument(doc, true);
     for (int step = 0; step < 12; ++step) {

@@ -424,6 +424,45 @@ TEST_F(Tables, RowsAndColumnsAreDistributedEvenly) {
     for (std::int32_t c = 0; c < 3; ++c) EXPECT_EQ(GetTableCellRight(Row(doc, par), c), 1000 * (c + 1)) << par << " " << c;
 }
 
+// Rows read alike hold their values once; changing one of them through the
+// history leaves the others as they were, and undo and redo bring the
+// changed row back to each state exactly.
+TEST_F(Tables, AnEditOfOneOfEqualRowsUndoesAndRedoes) {
+  const std::string rowRtf = "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+  const std::string rtf = "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard Before\\par" + rowRtf + rowRtf + rowRtf +
+                          "\\pard After\\par}";
+  TDoc doc(false);
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
+  PaginateIfNeeded(doc);
+  // Before | a b | a b | a b | After: the rows end at 3, 6 and 9.
+  const TTableRow& first = Row(doc, 3);
+  const TTableRow& middle = Row(doc, 6);
+  const TTableRow& last = Row(doc, 9);
+  ASSERT_TRUE(TTableRowValues::SameBlock(first.Values, middle.Values));
+  ASSERT_TRUE(TTableRowValues::SameBlock(first.Values, last.Values));
+  const TRowData loaded = first.Values;
+
+  TFormatRowsRequest request;
+  request.Rows = {&Row(doc, 6)};
+  request.NewRows = {loaded};
+  request.NewRows[0][trHeight] = 900;
+  request.TablePar = 6;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableProperties, {&request}); }));
+  const TRowData edited = middle.Values;
+  EXPECT_EQ(edited[trHeight], 900);
+  for (const TTableRow* other : {&first, &last}) {
+    EXPECT_TRUE(other->Values == loaded);
+    EXPECT_TRUE(other->Values.Shared());
+  }
+  EXPECT_TRUE(TTableRowValues::SameBlock(first.Values, last.Values));
+
+  doc.UndoStep(true);
+  EXPECT_TRUE(middle.Values == loaded);
+  doc.RedoStep();
+  EXPECT_TRUE(middle.Values == edited);
+  for (const TTableRow* other : {&first, &last}) EXPECT_TRUE(other->Values == loaded);
+}
+
 TEST_F(Tables, RowsGoAboveOrBelowTheSelectedOnes) {
   struct TCase {
     const char* Name;
