@@ -490,7 +490,7 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
 // The run loop
 
 void TLinePainter::RunLoop() {
-  const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
+  const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
   TContentCursor k(Par.Content.Data, end, L.StreamPos);  // the line's items only
   std::int32_t ci = 0;
   const bool showMarks = Specials && !Direct;
@@ -744,7 +744,7 @@ void TLinePainter::PaintLabel() {
   const std::int32_t a = ll->Ascent, d = ll->Descent, t = ll->TextAscent, raw = ll->RawAscent, h = ll->Height;
   ll->Box = L.Box;
   ll->Index = L.Index;
-  ll->BoxIndex = L.BoxIndex;
+  ll->SetBoxIndex(L.BoxIndex());
   ll->Ascent = L.Ascent;
   ll->Descent = L.Descent;
   ll->TextAscent = L.TextAscent;
@@ -810,7 +810,7 @@ void TLinePainter::PaintHighlights() {
   TCharFormat f = DefaultCharFormat;
   C.FetchFormat(f, L.StartFormat);
   std::int32_t color = f.Highlight, from = 0, ci = 0;
-  const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
+  const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
   for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       ci += static_cast<std::int32_t>(k.Text().size());

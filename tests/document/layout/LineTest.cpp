@@ -113,7 +113,7 @@ TEST_F(LineLayout, BreaksTable) {
       EXPECT_EQ(l->FirstChar, chars) << c.Name;
       EXPECT_EQ(l->StreamPos, stream) << c.Name;
       chars += l->CharCount;
-      stream += l->StreamLen;
+      stream += l->StreamLen();
     }
     EXPECT_EQ(chars, par->GetLength()) << c.Name;
     EXPECT_EQ(stream, par->Content.Size) << c.Name;
@@ -384,9 +384,9 @@ TEST_F(LineLayout, GivingUpTheScreenMeasureKeepsALinesOtherExtras) {
   LayoutParLines(Context, *plain, 5000);
   TLine* p = plain->GetLine(0);
   p->MeasureForScreen(Context);
-  ASSERT_NE(p->Extras, nullptr);
+  ASSERT_TRUE(p->HasExtras());
   p->ReleaseScreenWidths();
-  EXPECT_EQ(p->Extras, nullptr);
+  EXPECT_FALSE(p->HasExtras());
 }
 
 TEST_F(LineLayout, ALineTakenAgainFromThePoolHoldsNothingOfItsLastUse) {
@@ -653,7 +653,7 @@ TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
   ASSERT_EQ(par->GetLineCount(), 1);
   const TLine* l = par->GetLine(0);
   EXPECT_EQ(l->CharCount, 2);
-  EXPECT_EQ(l->StreamLen, par->Content.Size);
+  EXPECT_EQ(l->StreamLen(), par->Content.Size);
   // 1638 pt at most; the letter spacing of -22 inches leaves widths of 0.
   EXPECT_EQ(Measurer.Heights.back(), Context.FontSizeToLayoutHeight(8 * 3276));
   EXPECT_EQ(positions(l), (std::vector<std::int32_t>{0, 0, 0}));
