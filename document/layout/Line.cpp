@@ -32,7 +32,7 @@
 namespace {
 
 // A long document holds half a million lines: keep them small.
-static_assert(sizeof(TLine) <= 72);
+static_assert(sizeof(TLine) <= 64);
 
 constexpr std::int32_t initialLinePoolSlots = 32768;
 // Limits of format values read from a content stream.
@@ -86,18 +86,24 @@ bool isBreakOpportunity(std::uint8_t C) {
 bool isHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool isLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
-// The line's ascent, descent and text ascent after one more character: the
-// first character (or the first with any height) sets them, later ones can
-// only raise them.
-void growLineMetrics(TLine& L, std::int32_t A, std::int32_t D, std::int32_t T) {
-  if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
-    L.Ascent = A;
-    L.Descent = D;
-    L.TextAscent = T;
+// A line's ascent, descent and text ascent in layout units while it is
+// built; the line takes them in layout pixels when it is cut.
+struct TBuildMetrics {
+  std::int32_t Ascent = 0, Descent = 0, TextAscent = 0;
+};
+
+// The metrics after one more character (CharCount before it): the first
+// character (or the first with any height) sets them, later ones can only
+// raise them.
+void growLineMetrics(TBuildMetrics& M, std::int32_t CharCount, std::int32_t A, std::int32_t D, std::int32_t T) {
+  if (CharCount == 0 || (M.Ascent == 0 && M.Descent == 0 && M.TextAscent == 0)) {
+    M.Ascent = A;
+    M.Descent = D;
+    M.TextAscent = T;
   } else {
-    L.Ascent = std::max(L.Ascent, A);
-    L.Descent = std::max(L.Descent, D);
-    L.TextAscent = std::max(L.TextAscent, T);
+    M.Ascent = std::max(M.Ascent, A);
+    M.Descent = std::max(M.Descent, D);
+    M.TextAscent = std::max(M.TextAscent, T);
   }
 }
 
@@ -161,7 +167,7 @@ enum class TFit { Accepted, BreakNow, BreakAtOpportunity };
 
 struct TSnapshot {
   bool Held = false;
-  std::int32_t Ascent = 0, Descent = 0, TextAscent = 0;
+  TBuildMetrics Metrics;
   TCharFormat Format{};
 };
 
@@ -184,6 +190,7 @@ class TLineBuilder {
   TLayoutContext& C;
   TLayoutCursor& Cur;
   std::vector<std::uint8_t> Chars;  // the codes of the line's characters
+  TBuildMetrics M;
   bool FontPending = false;
   std::int32_t OppCount = 0, OppStream = 0;
   bool HasOpp = false;
@@ -247,16 +254,12 @@ class TLineBuilder {
   void TakeSnapshot() {
     if (Snap.Held || L.CharCount == 0) return;
     Snap.Held = true;
-    Snap.Ascent = L.Ascent;
-    Snap.Descent = L.Descent;
-    Snap.TextAscent = L.TextAscent;
+    Snap.Metrics = M;
     Snap.Format = C.CurrentFormat;
   }
   void ApplySnapshot() {
     if (!Snap.Held) return;
-    L.Ascent = Snap.Ascent;
-    L.Descent = Snap.Descent;
-    L.TextAscent = Snap.TextAscent;
+    M = Snap.Metrics;
     C.CurrentFormat = Snap.Format;
     Snap.Held = false;
     SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
@@ -276,10 +279,10 @@ class TLineBuilder {
   void ResolveTab();
   void LineEndHyphen();
   void ApplyDefaultMetrics() {
-    if (L.Ascent == 0 && L.Descent == 0) {
-      L.Ascent = DefAscent;
-      L.Descent = DefDescent;
-      L.TextAscent = DefAscent;
+    if (M.Ascent == 0 && M.Descent == 0) {
+      M.Ascent = DefAscent;
+      M.Descent = DefDescent;
+      M.TextAscent = DefAscent;
     }
   }
   std::int32_t LineStart() const;
@@ -423,7 +426,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     A = std::max(0, A + o);
     D = std::max(0, D - o);
   }
-  growLineMetrics(L, A, D, T);
+  growLineMetrics(M, L.CharCount, A, D, T);
   ++L.CharCount;
   L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
   Chars.push_back(Ch);
@@ -503,7 +506,7 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
     if (w < 0) w = 0;
     growPositions(positions, L.CharCount + 2);
     last += w;
-    growLineMetrics(L, a, d, t);
+    growLineMetrics(M, L.CharCount, a, d, t);
     ++L.CharCount;
     positions[static_cast<size_t>(L.CharCount)] = last;
     Chars.push_back(ch);
@@ -562,7 +565,7 @@ void TLineBuilder::LineEndHyphen() {
 void TLineBuilder::Run() {
   L.CharCount = 0;
   RefusedEnd = 0;
-  L.Ascent = L.Descent = L.TextAscent = 0;
+  M = TBuildMetrics();
   // The screen measure lays out the characters of a line already cut: it
   // keeps the line's hyphen at the end.
   L.Flags &= ~static_cast<std::uint32_t>(C.Zoom.ScreenMeasure ? lnRule : lnRule | lnHyphenated);
@@ -671,8 +674,8 @@ void TLineBuilder::Run() {
         }
         if (kind == TObjectKind::Rule) {
           // The rule fills the line: nothing more goes on it.
-          L.Ascent = L.TextAscent = h;
-          L.Descent = 0;
+          M.Ascent = M.TextAscent = h;
+          M.Descent = 0;
           L.Flags |= lnRule;
           PrevStopsNext = true;
         } else if (kind == TObjectKind::FittedToPage) {
@@ -878,6 +881,7 @@ void TLineBuilder::Run() {
   }
   Cur.Data += lineEnd;
   Cur.Remaining -= lineEnd;
+  L.SetBuiltMetrics(M.Ascent, M.Descent, M.TextAscent, C.Zoom);
 }
 
 bool TLineBuilder::TryHyphenation(TFit Fit) {
@@ -916,7 +920,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
   } else {
     L.CharCount = 0;
     Pos = 0;
-    L.Ascent = L.Descent = L.TextAscent = 0;
+    M = TBuildMetrics();
   }
   Chars.resize(static_cast<size_t>(L.CharCount));
   ApplySnapshot();
@@ -1058,22 +1062,19 @@ void TLine::AlignPositions(TLayoutContext& Context) {
 void TLine::Finish(TLayoutContext& Context) {
   const TParFormat& pf = Par->ParFormat();
   AlignPositions(Context);
-  RawAscent = Ascent;
-  Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
-  Descent = UnscaleLayoutX(Descent, &Context.Zoom);
-  TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
   if (Par->Flags & ParIsLabel) {
-    SetLabelAscents(Ascent, TextAscent, RawAscent);
+    SetLabelAscents(Ascent, TextAscent, RawAscent());
   }
   if (!Context.Zoom.ScreenMeasure && ShowsListLabel() && Par->LabelPar->GetLineCount() > 0) {
     // Label and text share one baseline.
     TLine* label = Par->LabelPar->GetLine(0);
-    Ascent = std::max(Ascent, label->LabelAscent());
-    TextAscent = std::max(TextAscent, label->LabelTextAscent());
-    RawAscent = std::max(RawAscent, label->LabelRawAscent());
+    const std::int32_t raw = std::max(RawAscent(), label->LabelRawAscent());
+    Ascent = static_cast<std::int16_t>(std::max<std::int32_t>(Ascent, label->LabelAscent()));
+    TextAscent = static_cast<std::int16_t>(std::max<std::int32_t>(TextAscent, label->LabelTextAscent()));
+    SetRawAscent(raw);
     label->Ascent = Ascent;
     label->TextAscent = TextAscent;
-    label->RawAscent = RawAscent;
+    label->SetRawAscent(raw);
   }
   std::int32_t height = Ascent + Descent;
   const std::int32_t spacing = pf.LineSpacing;
@@ -1092,6 +1093,18 @@ void TLine::Finish(TLayoutContext& Context) {
   // Far taller than any page at any resolution: such a line stands alone on
   // its page either way.
   Height = static_cast<std::int16_t>(std::clamp(height, MinLineHeight, MaxLineHeight));
+}
+
+void TLine::SetBuiltMetrics(std::int32_t BuiltAscent, std::int32_t BuiltDescent, std::int32_t BuiltTextAscent,
+                            const TLayoutZoom& Zoom) {
+  auto pixels = [&](std::int32_t V) {
+    return static_cast<std::int16_t>(std::clamp(UnscaleLayoutX(V, &Zoom), MinLineHeight, MaxLineHeight));
+  };
+  Ascent = pixels(BuiltAscent);
+  Descent = pixels(BuiltDescent);
+  TextAscent = pixels(BuiltTextAscent);
+  // A clamped ascent takes its raw value along.
+  SetRawAscent(std::clamp(BuiltAscent, 8 * MinLineHeight, 8 * MaxLineHeight));
 }
 
 void TLine::SetLabelAscents(std::int32_t Ascent, std::int32_t TextAscent, std::int32_t RawAscent) {

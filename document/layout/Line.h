@@ -3,6 +3,7 @@
 // a width, measured in layout units (1/8 layout pixel) with fonts eight times
 // the shown size, then finished (alignment, ascent, descent, height) and, on
 // first use at a zoom, measured for the screen.
+#include <algorithm>
 #include <cstdint>
 
 #include "document/layout/LinePositions.h"
@@ -13,6 +14,7 @@ class TBox;
 class TField;
 class TDoc;
 class TCompoundFragment;
+struct TLayoutZoom;
 struct TLayoutContext;
 
 // A position in a paragraph's content stream: data and remaining bytes.
@@ -31,7 +33,7 @@ constexpr std::int32_t MaxLineIndex = (1 << 23) - 1;
 // The largest place in its box a line holds itself; from there on it is
 // looked up in the box's list.
 constexpr std::int32_t MaxHeldBoxIndex = (1 << 15) - 1;
-// The bounds of TLine::Height.
+// The bounds of TLine::Height and of its ascents and descent.
 constexpr std::int32_t MinLineHeight = INT16_MIN, MaxLineHeight = INT16_MAX;
 
 // What few lines hold, kept apart so that the many lines without it stay
@@ -62,9 +64,16 @@ class TLine {
   TPar* Par = nullptr;
   std::int32_t StartFormat = 0;  // offset of the start format in the format table
   std::int32_t Width = 0;        // available width, layout units
-  std::int32_t Ascent = 0, Descent = 0;
-  std::int32_t TextAscent = 0;
-  std::int32_t RawAscent = 0;
+  // Layout pixels, within MinLineHeight..MaxLineHeight (SetBuiltMetrics).
+  std::int16_t Ascent = 0, Descent = 0;
+  std::int16_t TextAscent = 0;
+
+ private:
+  // RawAscent() less eight times Ascent: a few units for any line whose
+  // ascent is held unclamped (halves of a layout pixel round up).
+  std::int16_t rawAscentDelta_ = 0;
+
+ public:
   // Where the line's part of the paragraph's content stream starts; it ends
   // where the next line's starts (StreamEnd).
   std::int32_t StreamPos = 0;
@@ -78,7 +87,7 @@ class TLine {
   // lines past it all read that) and the ln flags, in one word.
   std::int32_t Index : 24 = 0;
   std::uint32_t Flags : 8 = 0;
-  // Layout pixels; Finish keeps it within MinLineHeight..MaxLineHeight.
+  // Layout pixels, within MinLineHeight..MaxLineHeight.
   std::int16_t Height = 0;
 
  private:
@@ -95,6 +104,17 @@ class TLine {
   TLine(const TLine&) = delete;
   TLine& operator=(const TLine&) = delete;
   ~TLine() { dropExtras(); }
+
+  // The ascent in layout units as the line was built, before it was
+  // rounded to layout pixels; set after Ascent.
+  std::int32_t RawAscent() const { return 8 * Ascent + rawAscentDelta_; }
+  void SetRawAscent(std::int32_t V) {
+    rawAscentDelta_ = static_cast<std::int16_t>(std::clamp(V - 8 * Ascent, MinLineHeight, MaxLineHeight));
+  }
+  // The metrics a line was built with (layout units at Zoom) in layout pixels,
+  // each held within MinLineHeight..MaxLineHeight; the ascent also raw.
+  void SetBuiltMetrics(std::int32_t BuiltAscent, std::int32_t BuiltDescent, std::int32_t BuiltTextAscent,
+                       const TLayoutZoom& Zoom);
 
   // The line's place in Box's line list (meaningful while Box is set; a line
   // not in its box's list reads the list's count).
