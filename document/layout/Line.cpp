@@ -489,6 +489,13 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
   const std::int32_t ascent = C.FontAscent, descent = C.FontDescent;
   TLinePositions& positions = L.HeldPositions();
   std::int32_t last = Last();
+  // The metrics grow in a local copy, given back on every way out.
+  TBuildMetrics m = M;
+  struct TGiveBack {
+    TBuildMetrics& To;
+    const TBuildMetrics& From;
+    ~TGiveBack() { To = From; }
+  } giveBack{M, m};
   while (Pos < Size && Data[Pos] >= 32) {
     if (PrevStopsNext && L.CharCount > 0) return;
     const std::uint8_t ch = Data[Pos];
@@ -506,7 +513,7 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
     if (w < 0) w = 0;
     growPositions(positions, L.CharCount + 2);
     last += w;
-    growLineMetrics(M, L.CharCount, a, d, t);
+    growLineMetrics(m, L.CharCount, a, d, t);
     ++L.CharCount;
     positions[static_cast<size_t>(L.CharCount)] = last;
     Chars.push_back(ch);
