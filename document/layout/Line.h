@@ -1,8 +1,8 @@
 #pragma once
 // One laid-out line of a paragraph: cut from the paragraph's content stream at
 // a width, measured in layout units (1/8 layout pixel) with fonts eight times
-// the shown size, then finished (alignment, ascent, descent, height) and, on
-// first use at a zoom, measured for the screen.
+// the shown size, its ascent and descent kept in layout pixels, then finished
+// (alignment, height) and, on first use at a zoom, measured for the screen.
 #include <algorithm>
 #include <cstdint>
 
