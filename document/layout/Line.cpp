@@ -1367,7 +1367,9 @@ std::int32_t TLine::StreamEnd() const {
     }
     next = lo;
   }
-  return next < n ? p.GetLine(next)->StreamPos : p.Content.Size;
+  // Never before the start: a line left over from before an edit that cut
+  // the stream short reads as empty, past the stream's end.
+  return std::max(StreamPos, next < n ? p.GetLine(next)->StreamPos : p.Content.Size);
 }
 
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {

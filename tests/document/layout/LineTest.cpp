@@ -121,6 +121,27 @@ TEST_F(LineLayout, BreaksTable) {
   }
 }
 
+// A line's part of the stream ends where the next line's starts. Lines left
+// over from before an edit that cut the paragraph short (they are laid out
+// again before they are shown) never read a negative length, and are
+// measured for the screen from their own positions alone.
+TEST_F(LineLayout, ALineLeftOverFromAShorterParagraphReadsAsEmpty) {
+  auto par = makePar("aaaa bbbb cccc dddd");
+  LayoutParLines(Context, *par, 300);
+  ASSERT_EQ(par->GetLineCount(), 4);
+  TLine* last = par->GetLine(3);
+  const std::int32_t lastStart = last->StreamPos;
+  par->Content.Clear();
+  par->Content.AppendString("a");
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  ASSERT_GT(lastStart, par->Content.Size);
+  EXPECT_EQ(last->StreamLen(), 0);
+  EXPECT_EQ(par->GetLine(2)->StreamEnd(), lastStart);
+  last->MeasureForScreen(Context);
+  EXPECT_EQ(last->ScreenWidths().size(), static_cast<std::size_t>(last->CharCount));
+}
+
 TEST_F(LineLayout, DraftViewPutsAPageBreakOnItsOwnLine) {
   Context.ViewMode = 1;
   auto par = makePar("aa^bb");
