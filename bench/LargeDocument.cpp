@@ -84,6 +84,17 @@
 // `qdoc paginate` of the 1,000-page file 572.5 -> 574.2 million instructions
 // (the rows are hashed and compared as they are fitted and when layout sets
 // their spread width); page counts and output unchanged.
+// With a line in 64 bytes instead of 88 (its extras in a table by line, its
+// stream length read from where the next line starts, its ascents, descent
+// and height in 16 bits of layout pixels, its raw ascent as its difference
+// from eight times the ascent, its place in its box in 15 bits), beside the
+// version before in one sitting at a load average of 6-9: the 12,000-page
+// RTF peak 180.0, 180.1 -> 168.3, 168.3 MB (heap at the peak of `qdoc
+// paginate`, heaptrack: 171.4 -> 159.1 MB, the lines 45.2 -> 32.8 MB;
+// `qdoc paginate` of it, whole process: 197.6, 197.8 -> 186.0, 186.2 MB);
+// the 1,000-page file 23.3, 23.4 -> 22.5, 22.4 MB; `qdoc paginate` of the
+// 1,000-page file 572.4 -> 574.4 million instructions (building lines
+// 272.2 -> 272.1 million); page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

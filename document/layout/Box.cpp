@@ -107,11 +107,12 @@ void TBox::AddLine(TLine* Line) {
   // A line lives in one box: placed again (a table cell laid out anew on a
   // later page), it leaves the box that held it, which would otherwise keep
   // it after the line is released.
-  if (TBox* old = Line->Box; old && old != this && Line->BoxIndex >= 0 && Line->BoxIndex < old->Lines.Count &&
-      old->Line(Line->BoxIndex) == Line)
-    old->Lines.PutItem(Line->BoxIndex, nullptr);
+  if (TBox* old = Line->Box; old && old != this) {
+    const std::int32_t at = Line->BoxIndex();
+    if (at < old->Lines.Count && old->Line(at) == Line) old->Lines.PutItem(at, nullptr);
+  }
   Line->Box = this;
-  Line->BoxIndex = Lines.Count;
+  Line->SetBoxIndex(Lines.Count);
   Lines.Add(Line);
 }
 

@@ -329,7 +329,7 @@ void UpdateCaretPoint(TDoc& Doc) {
   const std::int32_t spaceBefore = line->SpaceBefore(c);
   std::int32_t y = by + Doc.TwipsToPixelsX(line->Top);
   if (spacing >= 0) {
-    y += static_cast<std::int32_t>((8LL * spaceBefore + line->RawAscent) * c.Zoom.Vertical / 800);
+    y += static_cast<std::int32_t>((8LL * spaceBefore + line->RawAscent()) * c.Zoom.Vertical / 800);
     if (pf.LineMultiple && spacing < 240) y -= Doc.ZoomValue(line->TextAscent * (240 - spacing) / 240);
   } else {
     y += Doc.ZoomValue(spaceBefore) + Doc.TwipsToPixelsX(std::abs(spacing) * 4 / 5);

@@ -32,7 +32,7 @@
 namespace {
 
 // A long document holds half a million lines: keep them small.
-static_assert(sizeof(TLine) <= 88);
+static_assert(sizeof(TLine) <= 64);
 
 constexpr std::int32_t initialLinePoolSlots = 32768;
 // Limits of format values read from a content stream.
@@ -86,18 +86,24 @@ bool isBreakOpportunity(std::uint8_t C) {
 bool isHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool isLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
-// The line's ascent, descent and text ascent after one more character: the
-// first character (or the first with any height) sets them, later ones can
-// only raise them.
-void growLineMetrics(TLine& L, std::int32_t A, std::int32_t D, std::int32_t T) {
-  if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
-    L.Ascent = A;
-    L.Descent = D;
-    L.TextAscent = T;
+// A line's ascent, descent and text ascent in layout units while it is
+// built; the line takes them in layout pixels when it is cut.
+struct TBuildMetrics {
+  std::int32_t Ascent = 0, Descent = 0, TextAscent = 0;
+};
+
+// The metrics after one more character (CharCount before it): the first
+// character (or the first with any height) sets them, later ones can only
+// raise them.
+void growLineMetrics(TBuildMetrics& M, std::int32_t CharCount, std::int32_t A, std::int32_t D, std::int32_t T) {
+  if (CharCount == 0 || (M.Ascent == 0 && M.Descent == 0 && M.TextAscent == 0)) {
+    M.Ascent = A;
+    M.Descent = D;
+    M.TextAscent = T;
   } else {
-    L.Ascent = std::max(L.Ascent, A);
-    L.Descent = std::max(L.Descent, D);
-    L.TextAscent = std::max(L.TextAscent, T);
+    M.Ascent = std::max(M.Ascent, A);
+    M.Descent = std::max(M.Descent, D);
+    M.TextAscent = std::max(M.TextAscent, T);
   }
 }
 
@@ -161,7 +167,7 @@ enum class TFit { Accepted, BreakNow, BreakAtOpportunity };
 
 struct TSnapshot {
   bool Held = false;
-  std::int32_t Ascent = 0, Descent = 0, TextAscent = 0;
+  TBuildMetrics Metrics;
   TCharFormat Format{};
 };
 
@@ -184,6 +190,7 @@ class TLineBuilder {
   TLayoutContext& C;
   TLayoutCursor& Cur;
   std::vector<std::uint8_t> Chars;  // the codes of the line's characters
+  TBuildMetrics M;
   bool FontPending = false;
   std::int32_t OppCount = 0, OppStream = 0;
   bool HasOpp = false;
@@ -195,6 +202,7 @@ class TLineBuilder {
   std::int32_t DefAscent = 0, DefDescent = 0;
   std::int32_t PrevText = -1;  // previous text character for kerning, -1 none
   std::int32_t Pos = 0;        // stream position of the item being examined
+  std::int32_t RefusedEnd = 0;  // stream length of the line, set where an item is refused
   // Note references seen up to the last break opportunity.
   TField* OppFootnote = nullptr;
   TField* OppEndnote = nullptr;
@@ -246,16 +254,12 @@ class TLineBuilder {
   void TakeSnapshot() {
     if (Snap.Held || L.CharCount == 0) return;
     Snap.Held = true;
-    Snap.Ascent = L.Ascent;
-    Snap.Descent = L.Descent;
-    Snap.TextAscent = L.TextAscent;
+    Snap.Metrics = M;
     Snap.Format = C.CurrentFormat;
   }
   void ApplySnapshot() {
     if (!Snap.Held) return;
-    L.Ascent = Snap.Ascent;
-    L.Descent = Snap.Descent;
-    L.TextAscent = Snap.TextAscent;
+    M = Snap.Metrics;
     C.CurrentFormat = Snap.Format;
     Snap.Held = false;
     SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
@@ -275,10 +279,10 @@ class TLineBuilder {
   void ResolveTab();
   void LineEndHyphen();
   void ApplyDefaultMetrics() {
-    if (L.Ascent == 0 && L.Descent == 0) {
-      L.Ascent = DefAscent;
-      L.Descent = DefDescent;
-      L.TextAscent = DefAscent;
+    if (M.Ascent == 0 && M.Descent == 0) {
+      M.Ascent = DefAscent;
+      M.Descent = DefDescent;
+      M.TextAscent = DefAscent;
     }
   }
   std::int32_t LineStart() const;
@@ -422,7 +426,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     A = std::max(0, A + o);
     D = std::max(0, D - o);
   }
-  growLineMetrics(L, A, D, T);
+  growLineMetrics(M, L.CharCount, A, D, T);
   ++L.CharCount;
   L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
   Chars.push_back(Ch);
@@ -485,6 +489,13 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
   const std::int32_t ascent = C.FontAscent, descent = C.FontDescent;
   TLinePositions& positions = L.HeldPositions();
   std::int32_t last = Last();
+  // The metrics grow in a local copy, given back on every way out.
+  TBuildMetrics m = M;
+  struct TGiveBack {
+    TBuildMetrics& To;
+    const TBuildMetrics& From;
+    ~TGiveBack() { To = From; }
+  } giveBack{M, m};
   while (Pos < Size && Data[Pos] >= 32) {
     if (PrevStopsNext && L.CharCount > 0) return;
     const std::uint8_t ch = Data[Pos];
@@ -502,7 +513,7 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
     if (w < 0) w = 0;
     growPositions(positions, L.CharCount + 2);
     last += w;
-    growLineMetrics(L, a, d, t);
+    growLineMetrics(m, L.CharCount, a, d, t);
     ++L.CharCount;
     positions[static_cast<size_t>(L.CharCount)] = last;
     Chars.push_back(ch);
@@ -560,12 +571,12 @@ void TLineBuilder::LineEndHyphen() {
 
 void TLineBuilder::Run() {
   L.CharCount = 0;
-  L.StreamLen = 0;
-  L.Ascent = L.Descent = L.TextAscent = 0;
+  RefusedEnd = 0;
+  M = TBuildMetrics();
   // The screen measure lays out the characters of a line already cut: it
   // keeps the line's hyphen at the end.
   L.Flags &= ~static_cast<std::uint32_t>(C.Zoom.ScreenMeasure ? lnRule : lnRule | lnHyphenated);
-  if (L.Extras) L.Extras->ScreenWidths.SetKey(StaleLayoutKey);
+  if (L.HasExtras()) L.EditScreenWidths().SetKey(StaleLayoutKey);
   growPositions(L.HeldPositions(), 80);
   L.HeldPositions()[0] = LineStart();
   OppFootnote = L.LastFootnoteRef();
@@ -665,13 +676,13 @@ void TLineBuilder::Run() {
         const TFit fit = Add(code == ccPicture ? ctPicture : ctObject, w, h, 0, C.FontAscent, 0, itemEnd);
         if (fit != TFit::Accepted) {
           if (Refused(fit, false)) continue;  // the word is laid out again
-          lineEnd = L.StreamLen;
+          lineEnd = RefusedEnd;
           break;
         }
         if (kind == TObjectKind::Rule) {
           // The rule fills the line: nothing more goes on it.
-          L.Ascent = L.TextAscent = h;
-          L.Descent = 0;
+          M.Ascent = M.TextAscent = h;
+          M.Descent = 0;
           L.Flags |= lnRule;
           PrevStopsNext = true;
         } else if (kind == TObjectKind::FittedToPage) {
@@ -748,7 +759,7 @@ void TLineBuilder::Run() {
       PairHigh = PairLow = false;
       if (fit != TFit::Accepted) {
         if (Refused(fit, false)) continue;  // the word is laid out again
-        lineEnd = L.StreamLen;
+        lineEnd = RefusedEnd;
         break;
       }
       Pos = itemEnd;
@@ -830,7 +841,7 @@ void TLineBuilder::Run() {
         }
         if (fit != TFit::Accepted) {
           if (Refused(fit, true)) continue;  // the word is laid out again
-          lineEnd = L.StreamLen;
+          lineEnd = RefusedEnd;
           break;
         }
         Pos = itemEnd;
@@ -855,7 +866,7 @@ void TLineBuilder::Run() {
         const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
         if (fit != TFit::Accepted) {
           if (Refused(fit, false)) continue;  // the word is laid out again
-          lineEnd = L.StreamLen;
+          lineEnd = RefusedEnd;
           break;
         }
         Pos = itemEnd;
@@ -875,9 +886,9 @@ void TLineBuilder::Run() {
     ApplyDefaultMetrics();
     lineEnd = size;
   }
-  L.StreamLen = lineEnd;
   Cur.Data += lineEnd;
   Cur.Remaining -= lineEnd;
+  L.SetBuiltMetrics(M.Ascent, M.Descent, M.TextAscent, C.Zoom);
 }
 
 bool TLineBuilder::TryHyphenation(TFit Fit) {
@@ -916,7 +927,7 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
   } else {
     L.CharCount = 0;
     Pos = 0;
-    L.Ascent = L.Descent = L.TextAscent = 0;
+    M = TBuildMetrics();
   }
   Chars.resize(static_cast<size_t>(L.CharCount));
   ApplySnapshot();
@@ -933,12 +944,12 @@ bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
     L.SetNoteRefs(OppFootnote, OppEndnote);
     L.CharCount = OppCount;
     Chars.resize(static_cast<size_t>(OppCount));
-    L.StreamLen = OppStream;
+    RefusedEnd = OppStream;
     ApplySnapshot();
     ResolveTab();
     LineEndHyphen();
   } else {
-    L.StreamLen = Pos;
+    RefusedEnd = Pos;
     if (!WasTab) ResolveTab();
   }
   ApplyDefaultMetrics();
@@ -973,7 +984,7 @@ bool TLine::ShowsListLabel() const {
 
 bool TLine::IsLastOfParagraph() const {
   if (!Par) return true;
-  return StreamPos + StreamLen >= Par->Content.Size;
+  return StreamEnd() >= Par->Content.Size;
 }
 
 void TLine::Build(TLayoutContext& Context, TLayoutCursor& Cursor) {
@@ -1003,7 +1014,7 @@ namespace {
 std::int32_t ruleAlignment(const TLine& Line) {
   const TPar& par = *Line.Par;
   const TMemory& c = par.Content;
-  const std::int32_t end = std::min(c.Size, Line.StreamPos + Line.StreamLen);
+  const std::int32_t end = std::min(c.Size, Line.StreamEnd());
   for (TContentCursor k(c, Line.StreamPos); !k.AtEnd() && k.Pos() < end; k.Next()) {
     if (k.AtText() || (k.Code() != ccPicture && k.Code() != ccObject)) continue;
     const TDocObject* object = par.Refs ? par.Refs->GetAs<TDocObject>(k.Value()) : nullptr;
@@ -1058,56 +1069,64 @@ void TLine::AlignPositions(TLayoutContext& Context) {
 void TLine::Finish(TLayoutContext& Context) {
   const TParFormat& pf = Par->ParFormat();
   AlignPositions(Context);
-  RawAscent = Ascent;
-  Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
-  Descent = UnscaleLayoutX(Descent, &Context.Zoom);
-  TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
   if (Par->Flags & ParIsLabel) {
-    SetLabelAscents(Ascent, TextAscent, RawAscent);
+    SetLabelAscents(Ascent, TextAscent, RawAscent());
   }
   if (!Context.Zoom.ScreenMeasure && ShowsListLabel() && Par->LabelPar->GetLineCount() > 0) {
     // Label and text share one baseline.
     TLine* label = Par->LabelPar->GetLine(0);
-    Ascent = std::max(Ascent, label->LabelAscent());
-    TextAscent = std::max(TextAscent, label->LabelTextAscent());
-    RawAscent = std::max(RawAscent, label->LabelRawAscent());
+    const std::int32_t raw = std::max(RawAscent(), label->LabelRawAscent());
+    Ascent = static_cast<std::int16_t>(std::max<std::int32_t>(Ascent, label->LabelAscent()));
+    TextAscent = static_cast<std::int16_t>(std::max<std::int32_t>(TextAscent, label->LabelTextAscent()));
+    SetRawAscent(raw);
     label->Ascent = Ascent;
     label->TextAscent = TextAscent;
-    label->RawAscent = RawAscent;
+    label->SetRawAscent(raw);
   }
-  Height = Ascent + Descent;
+  std::int32_t height = Ascent + Descent;
   const std::int32_t spacing = pf.LineSpacing;
   if (pf.LineMultiple != 0 && spacing >= 0) {
-    Height += (TextAscent + Descent) * (spacing - 240) / 240;
-    if (Height < 1) Height = 1;
+    height += (TextAscent + Descent) * (spacing - 240) / 240;
+    if (height < 1) height = 1;
   } else if (spacing < 0) {
-    Height = Context.TwipsToLayoutPixels(-static_cast<std::int64_t>(spacing));
+    height = Context.TwipsToLayoutPixels(-static_cast<std::int64_t>(spacing));
   } else {
-    Height = std::max(Height, Context.TwipsToLayoutPixels(spacing));
+    height = std::max(height, Context.TwipsToLayoutPixels(spacing));
   }
-  Height += SpaceBefore(Context);
+  height += SpaceBefore(Context);
   if (IsLastOfParagraph())
-    Height += Context.TwipsToLayoutPixels(Par->LayoutSpaceAfter >= 0 ? Par->LayoutSpaceAfter
+    height += Context.TwipsToLayoutPixels(Par->LayoutSpaceAfter >= 0 ? Par->LayoutSpaceAfter
                                                                      : std::max(0, pf.SpaceAfter));
+  // Far taller than any page at any resolution: such a line stands alone on
+  // its page either way.
+  Height = static_cast<std::int16_t>(std::clamp(height, MinLineHeight, MaxLineHeight));
+}
+
+void TLine::SetBuiltMetrics(std::int32_t BuiltAscent, std::int32_t BuiltDescent, std::int32_t BuiltTextAscent,
+                            const TLayoutZoom& Zoom) {
+  auto pixels = [&](std::int32_t V) {
+    return static_cast<std::int16_t>(std::clamp(UnscaleLayoutX(V, &Zoom), MinLineHeight, MaxLineHeight));
+  };
+  Ascent = pixels(BuiltAscent);
+  Descent = pixels(BuiltDescent);
+  TextAscent = pixels(BuiltTextAscent);
+  // A clamped ascent takes its raw value along.
+  SetRawAscent(std::clamp(BuiltAscent, 8 * MinLineHeight, 8 * MaxLineHeight));
 }
 
 void TLine::SetLabelAscents(std::int32_t Ascent, std::int32_t TextAscent, std::int32_t RawAscent) {
-  if (!Extras) {
-    if (Ascent == 0 && TextAscent == 0 && RawAscent == 0) return;
-    Extras = std::make_unique<TLineExtras>();
-  }
-  Extras->LabelAscent = Ascent;
-  Extras->LabelTextAscent = TextAscent;
-  Extras->LabelRawAscent = RawAscent;
+  if (!hasExtras_ && Ascent == 0 && TextAscent == 0 && RawAscent == 0) return;
+  TLineExtras& extras = editExtras();
+  extras.LabelAscent = Ascent;
+  extras.LabelTextAscent = TextAscent;
+  extras.LabelRawAscent = RawAscent;
 }
 
 void TLine::SetNoteRefs(TField* Footnote, TField* Endnote) {
-  if (!Extras) {
-    if (!Footnote && !Endnote) return;
-    Extras = std::make_unique<TLineExtras>();
-  }
-  Extras->LastFootnoteRef = Footnote;
-  Extras->LastEndnoteRef = Endnote;
+  if (!hasExtras_ && !Footnote && !Endnote) return;
+  TLineExtras& extras = editExtras();
+  extras.LastFootnoteRef = Footnote;
+  extras.LastEndnoteRef = Endnote;
 }
 
 void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const {
@@ -1141,7 +1160,7 @@ void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const 
   Context.OwnTabs = tabs->GetTable(Par->ParFormat().TabTable);
   // The layout is given the rest of the paragraph, as when the line was
   // built, so that it ends where it did; the screen measure only the line.
-  TLayoutCursor cursor{Par->Content.Data + StreamPos, Screen ? StreamLen : Par->Content.Size - StreamPos};
+  TLayoutCursor cursor{Par->Content.Data + StreamPos, Screen ? StreamLen() : Par->Content.Size - StreamPos};
   Probe.Build(Context, cursor);
   if (Screen)
     Probe.Finish(Context);
@@ -1195,7 +1214,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   // Lay the same characters out again with fonts at the zoomed size.
   const TLinePositions& Positions = this->Positions();
   std::vector<std::int32_t> z(static_cast<size_t>(CharCount), 0);
-  if (Par && StreamPos >= 0 && StreamPos + StreamLen <= Par->Content.Size) {
+  if (Par && StreamPos >= 0 && StreamEnd() <= Par->Content.Size) {
     TLine probe;
     RelayInto(probe, Context, true);
     for (std::int32_t i = 0; i < CharCount && i < probe.CharCount; ++i)
@@ -1266,15 +1285,91 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
 
 const TScreenWidths TLine::noScreenWidths;
 
-TScreenWidths& TLine::EditScreenWidths() {
-  if (!Extras) Extras = std::make_unique<TLineExtras>();
-  return Extras->ScreenWidths;
-}
+TScreenWidths& TLine::EditScreenWidths() { return editExtras().ScreenWidths; }
 
 void TLine::ReleaseScreenWidths() {
-  if (!Extras) return;
-  Extras->ScreenWidths.clear();
+  if (!hasExtras_) return;
+  extras()->ScreenWidths.clear();
   dropEmptyExtras();
+}
+
+namespace {
+
+// The extras of the lines that have them, by line. Few lines have extras
+// (those shown, list labels, lines ending note references), so the many
+// others spend no pointer on them. The painter reads a line's measure once
+// per character: the last line looked up is remembered.
+struct TExtrasTable {
+  std::unordered_map<const TLine*, std::unique_ptr<TLineExtras>> ByLine;
+  const TLine* LastLine = nullptr;
+  TLineExtras* LastExtras = nullptr;
+};
+
+TExtrasTable& extrasTable() {
+  static auto* table = new TExtrasTable();  // lives to the end of the run, as the pooled lines do
+  return *table;
+}
+
+}  // namespace
+
+TLineExtras* TLine::extras() const {
+  if (!hasExtras_) return nullptr;
+  TExtrasTable& t = extrasTable();
+  if (t.LastLine != this) {
+    t.LastLine = this;
+    t.LastExtras = t.ByLine.find(this)->second.get();
+  }
+  return t.LastExtras;
+}
+
+TLineExtras& TLine::editExtras() {
+  if (hasExtras_) return *extras();
+  TExtrasTable& t = extrasTable();
+  std::unique_ptr<TLineExtras>& slot = t.ByLine[this];
+  slot = std::make_unique<TLineExtras>();
+  hasExtras_ = 1;
+  t.LastLine = this;
+  t.LastExtras = slot.get();
+  return *slot;
+}
+
+void TLine::forgetExtras() {
+  TExtrasTable& t = extrasTable();
+  t.ByLine.erase(this);
+  if (t.LastLine == this) t.LastLine = nullptr, t.LastExtras = nullptr;
+  hasExtras_ = 0;
+}
+
+std::int32_t TLine::findBoxIndex() const {
+  const std::int32_t n = Box ? Box->Lines.Count : 0;
+  for (std::int32_t i = MaxHeldBoxIndex; i < n; ++i)
+    if (Box->Line(i) == this) return i;
+  return n;
+}
+
+std::int32_t TLine::StreamEnd() const {
+  if (!Par) return StreamPos;
+  const TPar& p = *Par;
+  const std::int32_t n = p.GetLineCount();
+  std::int32_t next = Index + 1;
+  if (Index < 0 || Index >= n || p.GetLine(Index)->StreamPos != StreamPos) {
+    // Not at its place in the list (a list label line painted at its text
+    // line's place, or a line past MaxLineIndex): the first line that starts
+    // after it follows it. A line measured apart from the list holds its
+    // original's place and start.
+    std::int32_t lo = 0, hi = n;
+    while (lo < hi) {
+      const std::int32_t mid = lo + (hi - lo) / 2;
+      if (p.GetLine(mid)->StreamPos <= StreamPos)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    next = lo;
+  }
+  // Never before the start: a line left over from before an edit that cut
+  // the stream short reads as empty, past the stream's end.
+  return std::max(StreamPos, next < n ? p.GetLine(next)->StreamPos : p.Content.Size);
 }
 
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
@@ -1329,15 +1424,16 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   if (pool.Count > 0) {
     line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
     --pool.Count;
-    std::unique_ptr<TLineExtras> extras = std::move(line->Extras);
-    *line = TLine();  // its positions' block goes: building takes the spare one
-    if (extras && !extras->ScreenWidths.empty()) {
+    TScreenWidths widths;
+    if (line->hasExtras_) widths = std::move(line->extras()->ScreenWidths);
+    // Made anew in place: its extras and its positions' block go (building
+    // takes the spare one).
+    line->~TLine();
+    new (line) TLine();
+    if (!widths.empty()) {
       // The widths' block stays for the line's next measure.
-      TScreenWidths widths = std::move(extras->ScreenWidths);
       widths.Forget();
-      *extras = TLineExtras();
-      extras->ScreenWidths = std::move(widths);
-      line->Extras = std::move(extras);
+      line->EditScreenWidths() = std::move(widths);
     }
   } else {
     line = newLine();
@@ -1347,7 +1443,6 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   if (Par && Par->Lines.Count > 0) {
     const auto* prev = static_cast<const TLine*>(Par->Lines.LastItem());
     line->FirstChar = prev->FirstChar + prev->CharCount;
-    line->StreamPos = prev->StreamPos + prev->StreamLen;
   }
   if (Context) line->StartFormat = Context->InternFormat(Context->CurrentFormat);
   return line;
@@ -1357,8 +1452,8 @@ void ReleaseLine(TLine* Line) {
   if (!Line) return;
   // Its slot in the box that holds it becomes empty.
   if (TBox* box = Line->Box) {
-    if (Line->BoxIndex >= 0 && Line->BoxIndex < box->Lines.Count && box->Line(Line->BoxIndex) == Line)
-      box->Lines.PutItem(Line->BoxIndex, nullptr);
+    const std::int32_t at = Line->BoxIndex();
+    if (at < box->Lines.Count && box->Line(at) == Line) box->Lines.PutItem(at, nullptr);
   }
   Line->Box = nullptr;
   Line->Par = nullptr;
@@ -1395,7 +1490,7 @@ void CollectNoteRanges(const TLine* Line, bool Endnotes, TCompoundFragment& Frag
   if (!Line || !Line->Par || !Line->Par->Refs) return;
   const TPar& par = *Line->Par;
   const TMemory& c = par.Content;
-  const std::int32_t end = std::min(c.Size, Line->StreamPos + Line->StreamLen);
+  const std::int32_t end = std::min(c.Size, Line->StreamEnd());
   for (TContentCursor k(c, Line->StreamPos); !k.AtEnd() && k.Pos() < end; k.Next()) {
     if (k.AtText() || k.Code() != ccFieldEnd) continue;
     const TField* f = par.Refs->GetAs<TField>(k.Value());
@@ -1418,8 +1513,8 @@ std::int32_t PaintHeight(const TLine* Line, const TDoc& Doc) {
   if (!Line) return 1;
   std::int32_t h = Doc.ZoomValue(Line->Height);
   const TBox* box = Line->Box;
-  if (box && Line->BoxIndex + 1 < box->Lines.Count) {
-    const TLine* next = box->Line(Line->BoxIndex + 1);
+  if (box && Line->BoxIndex() + 1 < box->Lines.Count) {
+    const TLine* next = box->Line(Line->BoxIndex() + 1);
     if (next) h = std::max(h, Doc.TwipsToPixelsX(next->Top - Line->Top));
   }
   return std::max(1, h);
@@ -1481,24 +1576,22 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
       start = f;
     }
   }
+  // The new lines start where the kept ones end.
+  const std::int32_t at = FromLine > 0 ? Par.GetLine(FromLine - 1)->StreamEnd() : 0;
   for (std::int32_t i = FromLine; i < Par.Lines.Count; ++i) ReleaseLine(Par.GetLine(i));
   Par.Lines.Count = FromLine;
   Context.CurrentFormat = start;
   SelectLayoutFont(Context, start, lfBuildLine);
-  TLayoutCursor cursor{Par.Content.Data, Par.Content.Size};
-  if (FromLine > 0) {
-    const TLine* prev = Par.GetLine(FromLine - 1);
-    const std::int32_t at = prev->StreamPos + prev->StreamLen;
-    cursor.Data += at;
-    cursor.Remaining -= at;
-  }
+  TLayoutCursor cursor{Par.Content.Data + at, Par.Content.Size - at};
   do {
     TLine* line = AllocLine(&Par, &Context);
     line->Width = Width;
     line->Index = std::min(Par.Lines.Count, MaxLineIndex);
+    line->StreamPos = static_cast<std::int32_t>(cursor.Data - Par.Content.Data);
+    const std::int32_t left = cursor.Remaining;
     line->Build(Context, cursor);
     Par.Lines.Add(line);
-    if (line->StreamLen == 0) break;  // nothing consumed: never loop
+    if (cursor.Remaining == left) break;  // nothing consumed: never loop
   } while (cursor.Remaining > 0);
   for (std::int32_t i = Par.Lines.Count - 1; i >= FromLine; --i) {
     TLine* line = Par.GetLine(i);

@@ -1,10 +1,10 @@
 #pragma once
 // One laid-out line of a paragraph: cut from the paragraph's content stream at
 // a width, measured in layout units (1/8 layout pixel) with fonts eight times
-// the shown size, then finished (alignment, ascent, descent, height) and, on
-// first use at a zoom, measured for the screen.
+// the shown size, its ascent and descent kept in layout pixels, then finished
+// (alignment, height) and, on first use at a zoom, measured for the screen.
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 
 #include "document/layout/LinePositions.h"
 #include "document/layout/ScreenWidths.h"
@@ -14,6 +14,7 @@ class TBox;
 class TField;
 class TDoc;
 class TCompoundFragment;
+struct TLayoutZoom;
 struct TLayoutContext;
 
 // A position in a paragraph's content stream: data and remaining bytes.
@@ -29,6 +30,11 @@ constexpr std::uint8_t lnHyphenated = 0x01, lnPainting = 0x02, lnFittedObject = 
 
 // The largest TLine::Index.
 constexpr std::int32_t MaxLineIndex = (1 << 23) - 1;
+// The largest place in its box a line holds itself; from there on it is
+// looked up in the box's list.
+constexpr std::int32_t MaxHeldBoxIndex = (1 << 15) - 1;
+// The bounds of TLine::Height and of its ascents and descent.
+constexpr std::int32_t MinLineHeight = INT16_MIN, MaxLineHeight = INT16_MAX;
 
 // What few lines hold, kept apart so that the many lines without it stay
 // small: the measure for the screen of a line that was shown, a list label
@@ -50,19 +56,28 @@ struct TLineExtras {
 };
 
 // Lines live in pools carved from blocks (never freed one by one), so a line
-// is no TObject: many of them, each without a virtual table pointer.
+// is no TObject: many of them, each without a virtual table pointer. A line's
+// extras are held apart, in a table by the line's address: a line is never
+// copied or moved, only made anew in place.
 class TLine {
  public:
   TPar* Par = nullptr;
   std::int32_t StartFormat = 0;  // offset of the start format in the format table
   std::int32_t Width = 0;        // available width, layout units
-  std::int32_t Ascent = 0, Descent = 0;
-  std::int32_t TextAscent = 0;
-  std::int32_t RawAscent = 0;
+  // Layout pixels, within MinLineHeight..MaxLineHeight (SetBuiltMetrics).
+  std::int16_t Ascent = 0, Descent = 0;
+  std::int16_t TextAscent = 0;
+
+ private:
+  // RawAscent() less eight times Ascent: a few units for any line whose
+  // ascent is held unclamped (halves of a layout pixel round up).
+  std::int16_t rawAscentDelta_ = 0;
+
+ public:
+  // Where the line's part of the paragraph's content stream starts; it ends
+  // where the next line's starts (StreamEnd).
   std::int32_t StreamPos = 0;
-  std::int32_t StreamLen = 0;
-  std::int32_t Height = 0;  // layout pixels
-  std::int32_t Top = 0;     // twips in the box
+  std::int32_t Top = 0;        // twips in the box
   std::int32_t FirstChar = 0;  // offset of the line's first character in its paragraph
   union {
     std::int32_t CharCount = 0;  // characters on the line
@@ -72,9 +87,47 @@ class TLine {
   // lines past it all read that) and the ln flags, in one word.
   std::int32_t Index : 24 = 0;
   std::uint32_t Flags : 8 = 0;
-  std::int32_t BoxIndex = 0;
+  // Layout pixels, within MinLineHeight..MaxLineHeight.
+  std::int16_t Height = 0;
+
+ private:
+  // The line's place in its box's line list (BoxIndex), held up to
+  // MaxHeldBoxIndex; a larger place is looked up in the box. Then whether
+  // the line has extras in the table.
+  std::uint16_t boxIndex_ : 15 = 0;
+  std::uint16_t hasExtras_ : 1 = 0;
+
+ public:
   TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
-  std::unique_ptr<TLineExtras> Extras;  // nil until the line first needs one of them
+
+  TLine() = default;
+  TLine(const TLine&) = delete;
+  TLine& operator=(const TLine&) = delete;
+  ~TLine() { dropExtras(); }
+
+  // The ascent in layout units as the line was built, before it was
+  // rounded to layout pixels; set after Ascent.
+  std::int32_t RawAscent() const { return 8 * Ascent + rawAscentDelta_; }
+  void SetRawAscent(std::int32_t V) {
+    rawAscentDelta_ = static_cast<std::int16_t>(std::clamp(V - 8 * Ascent, MinLineHeight, MaxLineHeight));
+  }
+  // The metrics a line was built with (layout units at Zoom) in layout pixels,
+  // each held within MinLineHeight..MaxLineHeight; the ascent also raw.
+  void SetBuiltMetrics(std::int32_t BuiltAscent, std::int32_t BuiltDescent, std::int32_t BuiltTextAscent,
+                       const TLayoutZoom& Zoom);
+
+  // The line's place in Box's line list (meaningful while Box is set; a line
+  // not in its box's list reads the list's count).
+  std::int32_t BoxIndex() const { return boxIndex_ < MaxHeldBoxIndex ? boxIndex_ : findBoxIndex(); }
+  void SetBoxIndex(std::int32_t I) {
+    boxIndex_ = static_cast<std::uint16_t>(I < 0 ? 0 : I < MaxHeldBoxIndex ? I : MaxHeldBoxIndex);
+  }
+  // The end of the line's part of the content stream: the next line's
+  // start, or the stream's end for the last line of its paragraph.
+  std::int32_t StreamEnd() const;
+  std::int32_t StreamLen() const { return StreamEnd() - StreamPos; }
+  // The line holds extras (label ascents, note references or a screen measure).
+  bool HasExtras() const { return hasExtras_ != 0; }
 
   // Positions()[i]: left edge of character i in layout units from the box's
   // left edge; Positions()[CharCount] is the right edge of the last one. A
@@ -98,13 +151,13 @@ class TLine {
 
   // On a line of a list label paragraph: the ascents the label's own text
   // gave it before it took the text's baseline; 0 on other lines.
-  std::int32_t LabelAscent() const { return Extras ? Extras->LabelAscent : 0; }
-  std::int32_t LabelTextAscent() const { return Extras ? Extras->LabelTextAscent : 0; }
-  std::int32_t LabelRawAscent() const { return Extras ? Extras->LabelRawAscent : 0; }
+  std::int32_t LabelAscent() const { return hasExtras_ ? extras()->LabelAscent : 0; }
+  std::int32_t LabelTextAscent() const { return hasExtras_ ? extras()->LabelTextAscent : 0; }
+  std::int32_t LabelRawAscent() const { return hasExtras_ ? extras()->LabelRawAscent : 0; }
   void SetLabelAscents(std::int32_t Ascent, std::int32_t TextAscent, std::int32_t RawAscent);
   // The last footnote and endnote references that end on the line (nil: none).
-  TField* LastFootnoteRef() const { return Extras ? Extras->LastFootnoteRef : nullptr; }
-  TField* LastEndnoteRef() const { return Extras ? Extras->LastEndnoteRef : nullptr; }
+  TField* LastFootnoteRef() const { return hasExtras_ ? extras()->LastFootnoteRef : nullptr; }
+  TField* LastEndnoteRef() const { return hasExtras_ ? extras()->LastEndnoteRef : nullptr; }
   void SetNoteRefs(TField* Footnote, TField* Endnote);
 
   // Lays out one line from Cursor and advances the cursor past it. The
@@ -122,7 +175,7 @@ class TLine {
 
   // The measure for the screen (TLineExtras::ScreenWidths); empty for a
   // line never shown or one that gave it up.
-  const TScreenWidths& ScreenWidths() const { return Extras ? Extras->ScreenWidths : noScreenWidths; }
+  const TScreenWidths& ScreenWidths() const { return hasExtras_ ? extras()->ScreenWidths : noScreenWidths; }
   // The same, to change: the line's extras are made when it has none.
   TScreenWidths& EditScreenWidths();
   // Screen widths and left edge for the context's zoom pair (cached per pair).
@@ -152,18 +205,29 @@ class TLine {
   // positions it gave up.
   void RemakePositions();
 
+  // The line's extras in the table (nil when it has none), made on demand
+  // by editExtras; dropExtras gives them up.
+  TLineExtras* extras() const;
+  TLineExtras& editExtras();
+  void dropExtras() {
+    if (hasExtras_) forgetExtras();
+  }
+  void forgetExtras();
   // The extras go when they hold nothing any more.
   void dropEmptyExtras() {
-    if (Extras && Extras->Empty()) Extras.reset();
+    if (hasExtras_ && extras()->Empty()) forgetExtras();
   }
+  std::int32_t findBoxIndex() const;
+  friend TLine* AllocLine(TPar* Par, TLayoutContext* Context);
 
   static const TScreenWidths noScreenWidths;
   TLinePositions positions_;
 };
 
 // A line from the line pool (or a new one) that continues the previous line
-// of the paragraph, linked to the paragraph; the caller appends it to the
-// paragraph's line list. With a context, StartFormat is its current format.
+// of the paragraph (its FirstChar follows it), linked to the paragraph; the
+// caller sets its StreamPos and appends it to the paragraph's line list.
+// With a context, StartFormat is its current format.
 TLine* AllocLine(TPar* Par, TLayoutContext* Context = nullptr);
 // Back to the pool.
 void ReleaseLine(TLine* Line);

@@ -177,7 +177,7 @@ struct TPaginatedLineInfo {
 
   void RestoreTo(TLine* Line) const {
     Line->Box = Box;
-    Line->BoxIndex = BoxIndex;
+    Line->SetBoxIndex(BoxIndex);
     Line->Top = Top;
   }
 };
@@ -248,7 +248,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
       bool fitted = false;
       for (std::int32_t i = 0; i < p->GetLineCount(); ++i) {
         const TLine* l = p->GetLine(i);
-        old.push_back({l->Box, l->BoxIndex, l->Top, l->Height, l->Flags, l->Width, l->FirstChar, l->CharCount,
+        old.push_back({l->Box, l->BoxIndex(), l->Top, l->Height, l->Flags, l->Width, l->FirstChar, l->CharCount,
                        l->Ascent, l->Descent});
         if (l->Flags & lnFittedObject) fitted = true;
       }

@@ -83,7 +83,7 @@ TCharFormat TLinePainter::MarkFormat() const {
 TCharFormat TLinePainter::FormatAt(std::int32_t Index) const {
   TCharFormat f = DefaultCharFormat;
   C.FetchFormat(f, L.StartFormat);
-  const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
+  const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
   std::int32_t ci = 0;
   for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd() && ci <= Index; k.Next()) {
     if (k.AtText()) {

@@ -128,7 +128,7 @@ std::int32_t TLinePainter::Baseline(const TCharFormat& F) const {
   const std::int32_t spacing = pf.LineSpacing;
   if (spacing >= 0) {
     const std::int64_t offset = C.TwipsToLayoutPixels(ScaleLayoutY(F.Raise * 20));
-    std::int32_t b = static_cast<std::int32_t>((8LL * SpaceBefore + L.RawAscent - offset) * C.Zoom.Vertical / 800);
+    std::int32_t b = static_cast<std::int32_t>((8LL * SpaceBefore + L.RawAscent() - offset) * C.Zoom.Vertical / 800);
     if (pf.LineMultiple && spacing < 240) b -= D.ZoomValue(L.TextAscent * (240 - spacing) / 240);
     return b;
   }
@@ -490,7 +490,7 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
 // The run loop
 
 void TLinePainter::RunLoop() {
-  const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
+  const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
   TContentCursor k(Par.Content.Data, end, L.StreamPos);  // the line's items only
   std::int32_t ci = 0;
   const bool showMarks = Specials && !Direct;
@@ -626,7 +626,7 @@ void TLinePainter::RunLoop() {
         const std::int32_t h = static_cast<std::int32_t>(DivRoundHalfUp(static_cast<std::int64_t>(fp.Height) * D.ZoomedPpiY * sy, 144000));
         const std::int32_t layoutH = static_cast<std::int32_t>(DivRoundHalfUp(static_cast<std::int64_t>(fp.Height) * D.LayoutPpi * sy, 144000));
         std::int32_t raise = Cur.Raise;
-        if (raise > 0 && L.RawAscent > 0) raise = raise * 8 * L.Ascent / L.RawAscent;
+        if (raise > 0 && L.RawAscent() > 0) raise = raise * 8 * L.Ascent / L.RawAscent();
         const std::int32_t offset = -D.TwipsToPixelsX(raise * 20);
         const std::int32_t x = XOf(ci);
         const std::int32_t y = Y + D.ZoomValue(SpaceBefore + L.Ascent - layoutH) + offset;
@@ -741,14 +741,14 @@ void TLinePainter::PaintLabel() {
   TLine* ll = label->GetLine(0);
   label->SetParFormat(Par.ParFormat());
   label->EditParFormat().Alignment = 0;
-  const std::int32_t a = ll->Ascent, d = ll->Descent, t = ll->TextAscent, raw = ll->RawAscent, h = ll->Height;
+  const std::int32_t a = ll->Ascent, d = ll->Descent, t = ll->TextAscent, raw = ll->RawAscent(), h = ll->Height;
   ll->Box = L.Box;
   ll->Index = L.Index;
-  ll->BoxIndex = L.BoxIndex;
+  ll->SetBoxIndex(L.BoxIndex());
   ll->Ascent = L.Ascent;
   ll->Descent = L.Descent;
   ll->TextAscent = L.TextAscent;
-  ll->RawAscent = L.RawAscent;
+  ll->SetRawAscent(L.RawAscent());
   ll->Height = L.Height;
   if (!ll->Par) ll->Par = label;
   if (!label->Doc) label->Doc = &D;
@@ -772,7 +772,7 @@ void TLinePainter::PaintLabel() {
   ll->Ascent = a;
   ll->Descent = d;
   ll->TextAscent = t;
-  ll->RawAscent = raw;
+  ll->SetRawAscent(raw);
   ll->Height = h;
   ll->Box = nullptr;
 }
@@ -810,7 +810,7 @@ void TLinePainter::PaintHighlights() {
   TCharFormat f = DefaultCharFormat;
   C.FetchFormat(f, L.StartFormat);
   std::int32_t color = f.Highlight, from = 0, ci = 0;
-  const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
+  const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
   for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       ci += static_cast<std::int32_t>(k.Text().size());

@@ -497,7 +497,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
       TCharFormat format;
       GetCharFormatInPar(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset + 1, format);
       std::int32_t raise = format.Raise;
-      if (raise > 0 && line->RawAscent > 0) raise = raise * 8 * line->Ascent / line->RawAscent;
+      if (raise > 0 && line->RawAscent() > 0) raise = raise * 8 * line->Ascent / line->RawAscent();
       std::int32_t bx = 0, by = 0;
       line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
       const std::int32_t left = bx + caretX;

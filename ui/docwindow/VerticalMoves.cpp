@@ -187,7 +187,7 @@ TLine* TDocForm::FindNearestLine(TBox* PageBox, std::int32_t Y, bool Above, std:
 
 TLine* TDocForm::FindLineAbove(TLine* Line, std::uint8_t Story) {
   if (!Line->Box) return nullptr;
-  for (std::int32_t i = Line->BoxIndex - 1; i >= 0; --i)
+  for (std::int32_t i = Line->BoxIndex() - 1; i >= 0; --i)
     if (TLine* l = boxLine(Line->Box, i)) return l;
   TBox* box = climbOutOfCell(Line->Box, true);
   std::int32_t x = 0, y = 0;
@@ -208,7 +208,7 @@ TLine* TDocForm::FindLineAbove(TLine* Line, std::uint8_t Story) {
 
 TLine* TDocForm::FindLineBelow(TLine* Line, std::uint8_t Story) {
   if (!Line->Box) return nullptr;
-  for (std::int32_t i = Line->BoxIndex + 1; i < Line->Box->LineCount(); ++i)
+  for (std::int32_t i = Line->BoxIndex() + 1; i < Line->Box->LineCount(); ++i)
     if (TLine* l = boxLine(Line->Box, i)) return l;
   TBox* box = climbOutOfCell(Line->Box, false);
   std::int32_t x = 0, y = 0;

@@ -1,6 +1,8 @@
 // The box tree: pools, height negotiation, snapshots, lookups and hit testing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
@@ -187,6 +189,33 @@ TEST_F(Boxes, LookupsAndLineQueries) {
   text->Lines.Count = 0;
   noteText->Lines.Count = 0;
   l1.Box = l2.Box = l3.Box = nullptr;
+}
+
+// A line holds its place in its box up to MaxHeldBoxIndex; lines past it are
+// looked up in the box, so that each still finds itself and releasing one
+// empties its own slot.
+TEST_F(Boxes, LinesPastTheHeldPlaceFindThemselvesInTheirBox) {
+  TBox* text = child(page, bfText);
+  std::vector<TLine*> lines;
+  for (std::int32_t i = 0; i < MaxHeldBoxIndex + 3; ++i) {
+    lines.push_back(AllocLine(nullptr));
+    text->AddLine(lines.back());
+  }
+  for (std::int32_t i : {0, MaxHeldBoxIndex - 1, MaxHeldBoxIndex, MaxHeldBoxIndex + 2}) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(i)]->BoxIndex(), i);
+    EXPECT_EQ(text->Line(lines[static_cast<std::size_t>(i)]->BoxIndex()), lines[static_cast<std::size_t>(i)]);
+  }
+  ReleaseLine(lines[static_cast<std::size_t>(MaxHeldBoxIndex + 1)]);
+  EXPECT_EQ(text->Line(MaxHeldBoxIndex + 1), nullptr);
+  EXPECT_EQ(text->Line(MaxHeldBoxIndex), lines[static_cast<std::size_t>(MaxHeldBoxIndex)]);
+  EXPECT_EQ(text->Line(MaxHeldBoxIndex + 2), lines[static_cast<std::size_t>(MaxHeldBoxIndex + 2)]);
+  // A line placed in another box leaves this one, from past the held place too.
+  TBox* other = child(page, bfText);
+  other->AddLine(lines[static_cast<std::size_t>(MaxHeldBoxIndex + 2)]);
+  EXPECT_EQ(text->Line(MaxHeldBoxIndex + 2), nullptr);
+  EXPECT_EQ(lines[static_cast<std::size_t>(MaxHeldBoxIndex + 2)]->BoxIndex(), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (i != static_cast<std::size_t>(MaxHeldBoxIndex + 1)) ReleaseLine(lines[i]);
 }
 
 TEST_F(Boxes, HitTestingPrefersTheDeepestBoxAndSkipsMergeContent) {

@@ -3,6 +3,7 @@
 // "W" 128, the paragraph mark 64; ascent 96, descent 32.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,11 +114,32 @@ TEST_F(LineLayout, BreaksTable) {
       EXPECT_EQ(l->FirstChar, chars) << c.Name;
       EXPECT_EQ(l->StreamPos, stream) << c.Name;
       chars += l->CharCount;
-      stream += l->StreamLen;
+      stream += l->StreamLen();
     }
     EXPECT_EQ(chars, par->GetLength()) << c.Name;
     EXPECT_EQ(stream, par->Content.Size) << c.Name;
   }
+}
+
+// A line's part of the stream ends where the next line's starts. Lines left
+// over from before an edit that cut the paragraph short (they are laid out
+// again before they are shown) never read a negative length, and are
+// measured for the screen from their own positions alone.
+TEST_F(LineLayout, ALineLeftOverFromAShorterParagraphReadsAsEmpty) {
+  auto par = makePar("aaaa bbbb cccc dddd");
+  LayoutParLines(Context, *par, 300);
+  ASSERT_EQ(par->GetLineCount(), 4);
+  TLine* last = par->GetLine(3);
+  const std::int32_t lastStart = last->StreamPos;
+  par->Content.Clear();
+  par->Content.AppendString("a");
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  ASSERT_GT(lastStart, par->Content.Size);
+  EXPECT_EQ(last->StreamLen(), 0);
+  EXPECT_EQ(par->GetLine(2)->StreamEnd(), lastStart);
+  last->MeasureForScreen(Context);
+  EXPECT_EQ(last->ScreenWidths().size(), static_cast<std::size_t>(last->CharCount));
 }
 
 TEST_F(LineLayout, DraftViewPutsAPageBreakOnItsOwnLine) {
@@ -234,7 +256,7 @@ TEST_F(LineLayout, MetricsAndLineSpacing) {
   auto par = makePar("ab");
   LayoutParLines(Context, *par, 1000);
   const TLine* l = par->GetLine(0);
-  EXPECT_EQ(l->RawAscent, 96);
+  EXPECT_EQ(l->RawAscent(), 96);
   EXPECT_EQ(l->Ascent, 12);
   EXPECT_EQ(l->Descent, 4);
   EXPECT_EQ(l->Height, 16);
@@ -255,6 +277,48 @@ TEST_F(LineLayout, MetricsAndLineSpacing) {
   ASSERT_EQ(exact->GetLineCount(), 2);
   EXPECT_EQ(exact->GetLine(0)->Height, 24 + 8);   // space before on the first line
   EXPECT_EQ(exact->GetLine(1)->Height, 24 + 16);  // space after on the last
+}
+
+// A line's height and ascents are held in 16 bits of layout pixels: a line
+// far taller than any page keeps the largest, never a wrapped or negative
+// one, and its raw ascent stays eight times its ascent.
+TEST_F(LineLayout, MetricsPastSixteenBitsAreHeldAtTheLargest) {
+  struct Case {
+    const char* Name;
+    std::int32_t ExactSpacing;   // twips, 0: single
+    std::int32_t PictureHeight;  // twips, 0: no picture
+    std::int32_t Ascent, Height;
+  };
+  const Case cases[] = {
+      {"exact spacing of 2,000,000 twips", 2000000, 0, 12, MaxLineHeight},
+      {"picture 2,000,000 twips tall", 0, 2000000, MaxLineHeight, MaxLineHeight},
+      {"picture 40,000 twips tall", 0, 40000, 2667, 2667 + 4},
+  };
+  for (const auto& c : cases) {
+    TParFormat f = DefaultParFormat;
+    if (c.ExactSpacing) {
+      f.LineMultiple = 0;
+      f.LineSpacing = -c.ExactSpacing;
+    }
+    auto par = std::make_unique<TPar>();
+    par->SetParFormat(f);
+    par->Content.AppendString("ab");
+    if (c.PictureHeight) AppendContentRecord(par->Content, ccPicture, 1);
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    Context.ObjectSize = [&](std::int32_t, std::int32_t& W, std::int32_t& H, std::int32_t& SX, std::int32_t& SY) {
+      W = 100;
+      H = c.PictureHeight;
+      SX = SY = 100;
+    };
+    LayoutParLines(Context, *par, 100000);
+    ASSERT_EQ(par->GetLineCount(), 1) << c.Name;
+    const TLine* l = par->GetLine(0);
+    EXPECT_EQ(l->Ascent, c.Ascent) << c.Name;
+    EXPECT_EQ(l->Height, c.Height) << c.Name;
+    EXPECT_LE(std::abs(l->RawAscent() - 8 * l->Ascent), 4) << c.Name;
+  }
+  Context.ObjectSize = nullptr;
 }
 
 TEST_F(LineLayout, IndentsPlaceTheLineStart) {
@@ -384,9 +448,9 @@ TEST_F(LineLayout, GivingUpTheScreenMeasureKeepsALinesOtherExtras) {
   LayoutParLines(Context, *plain, 5000);
   TLine* p = plain->GetLine(0);
   p->MeasureForScreen(Context);
-  ASSERT_NE(p->Extras, nullptr);
+  ASSERT_TRUE(p->HasExtras());
   p->ReleaseScreenWidths();
-  EXPECT_EQ(p->Extras, nullptr);
+  EXPECT_FALSE(p->HasExtras());
 }
 
 TEST_F(LineLayout, ALineTakenAgainFromThePoolHoldsNothingOfItsLastUse) {
@@ -653,7 +717,7 @@ TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
   ASSERT_EQ(par->GetLineCount(), 1);
   const TLine* l = par->GetLine(0);
   EXPECT_EQ(l->CharCount, 2);
-  EXPECT_EQ(l->StreamLen, par->Content.Size);
+  EXPECT_EQ(l->StreamLen(), par->Content.Size);
   // 1638 pt at most; the letter spacing of -22 inches leaves widths of 0.
   EXPECT_EQ(Measurer.Heights.back(), Context.FontSizeToLayoutHeight(8 * 3276));
   EXPECT_EQ(positions(l), (std::vector<std::int32_t>{0, 0, 0}));

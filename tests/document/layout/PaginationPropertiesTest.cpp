@@ -75,7 +75,7 @@ void checkPlacement(TPageDoc& D, int Seed) {
       const TLine* l = lines->Get<TLine>(i);
       EXPECT_TRUE(seen.insert(l).second) << Seed << " page " << p;
       ASSERT_NE(l->Box, nullptr);
-      EXPECT_EQ(l->Box->Line(l->BoxIndex), l) << Seed;
+      EXPECT_EQ(l->Box->Line(l->BoxIndex()), l) << Seed;
     }
     lines->Release();
   }

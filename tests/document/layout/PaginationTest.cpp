@@ -328,7 +328,7 @@ TEST_F(Incremental, AnEditThatKeepsTheLineHeightsRebuildsNoPage) {
   const TLine* l = d.doc.GetPar(395)->GetLine(0);
   ASSERT_NE(l->Box, nullptr);
   EXPECT_EQ(l->Box->Page->PageIndex, 39);
-  EXPECT_EQ(l->Box->Line(l->BoxIndex), l);
+  EXPECT_EQ(l->Box->Line(l->BoxIndex()), l);
   EXPECT_EQ(d.doc.PostActions[0].RepaintRange.StartPos.Par, 395);
 }
 
@@ -409,7 +409,7 @@ TEST(PaginationOnDemand, AnEditToAParagraphPlacedInPartKeepsItsPlace) {
     const TLine* first = p->GetLine(0);
     ASSERT_NE(first->Box, nullptr) << c.Name;
     EXPECT_EQ(first->Box->Page, d.Page(0)) << c.Name;
-    EXPECT_EQ(first->Box->Line(first->BoxIndex), first) << c.Name;
+    EXPECT_EQ(first->Box->Line(first->BoxIndex()), first) << c.Name;
     EXPECT_EQ(first->Top, 8 * FixtureLine) << c.Name;
     EXPECT_EQ(d.doc.Caret.Page, 0) << c.Name;
     PaginateIfNeeded(d.doc);

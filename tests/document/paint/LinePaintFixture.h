@@ -137,5 +137,5 @@ class LinePaintFixture : public ::testing::Test {
     return n;
   }
   // The painted line's baseline at zoom 100.
-  std::int32_t BaselineOf(TLine* L, std::int32_t Y = 10) { return Y + L->SpaceBefore(Context) + L->RawAscent / 8; }
+  std::int32_t BaselineOf(TLine* L, std::int32_t Y = 10) { return Y + L->SpaceBefore(Context) + L->RawAscent() / 8; }
 };

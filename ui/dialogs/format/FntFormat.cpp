@@ -125,7 +125,7 @@ void DrawFontPreview(TServiceBitmap& Surface, const TCharFormat& Format, const s
     const std::int32_t lineWidth = doc.ZoomValue(first->GetCharX(context, first->CharCount));
     const std::int32_t lineHeight = std::max<std::int32_t>(1, first->Height);
     std::int32_t y = (h - lineHeight) / 2;
-    const std::int32_t ascent = first->RawAscent / 8;
+    const std::int32_t ascent = first->RawAscent() / 8;
     if (!isUnset(Format.Underline) && Format.Underline != 0 && ascent * 14 / 10 > h) y = h - ascent * 14 / 10;
     TPaintPass pass;
     pass.DC = Surface.DC;
