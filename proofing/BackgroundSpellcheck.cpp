@@ -43,7 +43,7 @@ std::int64_t steadyMicroseconds() {
 bool isBlank(std::uint8_t C) { return (C >= 2 && C <= 9) || C == 12 || (C >= 19 && C <= 21) || C == 32; }
 
 std::uint8_t parCharAt(const TPar* P, std::int32_t Offset) {
-  return Offset >= 0 && Offset < P->GetLength() ? P->CharText.Data[Offset] : 0;
+  return Offset >= 0 && Offset < P->GetLength() ? P->CharText().Data[Offset] : 0;
 }
 
 std::int32_t spanEnd(const TTextSpan& S) { return S.Pos.Offset + S.Length; }

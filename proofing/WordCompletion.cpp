@@ -286,7 +286,7 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   if (!checker || CompletionCacheLoading(*checker) || checker->CompletionWords.Count == 0) return false;
   TCompareLocaleScope scope(checker->Language);
   const TPar* p = Doc.GetPar(caret.Par);
-  auto at = [&](std::int32_t I) { return I >= 0 && I < p->GetLength() ? static_cast<std::uint8_t>(p->CharText.Data[I]) : 0; };
+  auto at = [&](std::int32_t I) { return I >= 0 && I < p->GetLength() ? static_cast<std::uint8_t>(p->CharText().Data[I]) : 0; };
   // After a separator, or inside a word, nothing is offered.
   if (isSeparator(at(caret.Offset - 1))) return false;
   if (caret.Offset < p->GetLength() - 1 && !isSeparator(at(caret.Offset))) {

@@ -170,7 +170,7 @@ std::string parText(TPar* par) {
   // behind on every paragraph.
   const std::u16string wide = par->GetWideTextUncached();
   std::u16string out;
-  const std::uint8_t* t = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+  const std::uint8_t* t = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
   for (std::size_t i = 0; i < wide.size() && i < static_cast<std::size_t>(par->GetLength()); ++i) {
     const std::uint8_t b = t[i];
     if (b >= 32 || b == ctWideChar) out += wide[i];

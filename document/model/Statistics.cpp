@@ -60,7 +60,7 @@ constexpr auto charKinds = [] {
 void countChars(const TPar* p, std::int32_t From, std::int32_t To, TCharCounts& Counts) {
   std::int32_t with = 0, without = 0, pictures = 0;
   for (std::int32_t i = From; i < To; ++i) {
-    const std::uint8_t k = charKinds[p->CharText.Data[i]];
+    const std::uint8_t k = charKinds[p->CharText().Data[i]];
     with += k & 1;
     without += (k >> 1) & 1;
     pictures += k >> 2;

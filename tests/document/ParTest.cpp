@@ -110,7 +110,7 @@ TEST_F(ParTest, CharTextHasOneBytePerPosition) {
                  .R(ccFieldEnd, 1)
                  .R(ccRowEnd, 0));
   EXPECT_EQ(par->GetLength(), 6);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(par->CharText.Data), 6), std::string("ab\x12\x0a\x09\x05"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(par->CharText().Data), 6), std::string("ab\x12\x0a\x09\x05"));
   delete refs.Get(1);
 }
 
@@ -459,7 +459,7 @@ TEST_F(ParTest, SpellState) {
 TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   TPar* par = AllocPar(nullptr);
   par->Content.AppendString("abc");
-  par->CharText.AppendString("abc");
+  par->EditCharText().AppendString("abc");
   par->Flags = ParNormalized;
   par->EditStamp = 5;
   par->MarkSpellChecked(0, 2, 3);

@@ -42,9 +42,9 @@ constexpr std::int32_t writingTargetSound = 15000;
 
 std::uint64_t fingerprint(const TPar& Par) {
   std::uint64_t h = 1469598103934665603ull;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(Par.CharText.Data);
-  for (std::int32_t i = 0; i < Par.CharText.Size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h ^ static_cast<std::uint64_t>(Par.CharText.Size);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(Par.CharText().Data);
+  for (std::int32_t i = 0; i < Par.CharText().Size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h ^ static_cast<std::uint64_t>(Par.CharText().Size);
 }
 
 std::int32_t lastCountedPar(const TDoc& Doc) {
@@ -86,7 +86,7 @@ void noticeChanges(TDoc& Doc, TDocCounting& S) {
   const std::int32_t op = Doc.GetLastOperationSerial();
   // Documents without a history (hidden ones) show their edits in their length.
   std::int64_t length = 0;
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->CharText.Size;
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->CharText().Size;
   const bool selectionChanged = !S.SeenSelection || !S.SeenSelection->Equals(*Doc.Selection);
   if (op != S.SeenOperation || Doc.HistoryIndex != S.SeenHistoryIndex || Doc.GetParCount() != S.SeenParCount ||
       length != S.SeenTextLength || selectionChanged) {
