@@ -187,6 +187,7 @@ struct TDocumentRun {
   // Processes one paragraph; false when the pass was cancelled.
   bool paragraph(std::int32_t Par) {
     if (AutocorrectPassHooks().StepProgress) AutocorrectPassHooks().StepProgress();
+    TParTextScope textScope;  // paragraphs far from the view leave no text behind
     for (int sweep = 0; sweep < 2 && !Cancelled; ++sweep) {
       std::int32_t offset = sweepStart(Doc, Par, 0);
       while (!Cancelled && Par < Doc.GetParCount() && offset < Doc.GetPar(Par)->GetLength()) {

@@ -108,6 +108,7 @@ void contextOf(const std::string& Before, std::string& C1, std::string& C2) {
 // Nearby text: words of the paragraphs around the caret's, the closest first,
 // each equal to a candidate gives it 3.
 void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vector<TCompletionCandidate>& Candidates) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   const std::int64_t start = SpellcheckClock();
   const std::int32_t count = Doc.GetParCount();
   // Words are compared only when a candidate has their length.

@@ -951,7 +951,7 @@ bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
 
 std::uint8_t TLine::CharAt(std::int32_t I) const {
   const std::int32_t at = FirstChar + I;
-  if (!Par || I < 0 || at < 0 || at >= Par->CharText().Size) return 0;
+  if (!Par || I < 0 || at < 0 || at >= Par->GetLength()) return 0;
   return Par->CharText().Data[at];
 }
 

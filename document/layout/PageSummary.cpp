@@ -79,6 +79,8 @@ std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
 void SummarizePages(TDoc& Doc, const std::function<void(std::int32_t, const TPageSummary&)>& Each) {
   PaginateIfNeeded(Doc);
   for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
+    // A page far from the view leaves no paragraph text behind.
+    const TParTextScope textScope;
     TPage* page = Doc.Pages->Get<TPage>(i);
     TPageSummary s;
     TSection* section = page->Section ? page->Section : Doc.GetSectionOfPage(i);

@@ -45,7 +45,7 @@ std::int32_t lastMainPar(const TDoc& Doc) { return Doc.StoryParCounts[StoryMain]
 bool endsParagraph(const TLine* L) { return L->FirstChar + L->CharCount >= L->Par->GetLength(); }
 
 bool endsWithSectionBreak(const TPar* P) {
-  return P->GetLength() > 0 && P->CharText().Data[P->GetLength() - 1] == ctSectionBreak;
+  return P->GetLength() > 0 && P->CharAt(P->GetLength() - 1) == ctSectionBreak;
 }
 
 // The paragraph that ends the main text is fully placed.

@@ -187,7 +187,27 @@ void TPar::RebuildCharText() {
   appendCharText(Content, charText_);
 }
 
+namespace {
+
+// The innermost pass that collects the paragraphs whose text it made again.
+thread_local TParTextScope* activeTextScope = nullptr;
+
+}  // namespace
+
+TParTextScope::TParTextScope() : outer_(activeTextScope) { activeTextScope = this; }
+
+TParTextScope::~TParTextScope() {
+  DropMade();
+  activeTextScope = outer_;
+}
+
+void TParTextScope::DropMade() {
+  for (const TPar* par : made_) par->dropCharText();
+  made_.clear();
+}
+
 void TPar::remakeCharText() const {
+  if (activeTextScope) activeTextScope->made_.push_back(this);
   const std::int32_t length = charText_.Size;
   charText_.SetSize(0);
   appendCharText(Content, charText_);
@@ -203,7 +223,7 @@ void TPar::remakeCharText() const {
 #endif
 }
 
-void TPar::DropCharText() {
+void TPar::dropCharText() const {
   if (!HoldsCharText()) return;
   const std::int32_t length = charText_.Size;
 #ifndef NDEBUG
@@ -456,6 +476,23 @@ std::u16string TPar::GetWideTextUncached() {
 
 std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {
   return ContentAt(*this, Offset).Pos();
+}
+
+std::uint8_t TPar::CharAt(std::int32_t Offset) const {
+  if (HoldsCharText()) return charText_.Data[Offset];
+  const TContentCursor k = ContentAt(*this, Offset);
+  if (k.AtText()) return k.Char();
+  return k.AtRecord() ? CharTextOfRecord(k.Code(), k.Value()) : 0;
+}
+
+bool TPar::ContainsChar(std::uint8_t C) const {
+  if (HoldsCharText()) return std::memchr(charText_.Data, C, static_cast<std::size_t>(charText_.Size)) != nullptr;
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText() ? k.Text().find(static_cast<char>(C)) != std::string_view::npos
+                   : k.IsCharRecord() && CharTextOfRecord(k.Code(), k.Value()) == C)
+      return true;
+  }
+  return false;
 }
 
 std::int32_t TPar::GetLastCaretOffset() const {

@@ -253,8 +253,13 @@ class TPar : public TObject {
     if (!HoldsCharText()) remakeCharText();
     return charText_;
   }
+  // The character-text byte at Offset (0 <= Offset < GetLength()), read from
+  // Content through the cursor when the text was given up, without making it again.
+  std::uint8_t CharAt(std::int32_t Offset) const;
+  // Whether a character-text byte C is in the paragraph (read as CharAt reads).
+  bool ContainsChar(std::uint8_t C) const;
   // Frees the character text and keeps the length.
-  void DropCharText();
+  void DropCharText() { dropCharText(); }
   bool HoldsCharText() const { return charText_.Data != nullptr || charText_.Size == 0; }
   // The last offset a caret may take: before the mark (a paragraph mark, a
   // section break, a cell or row end), or after the last character of a
@@ -379,6 +384,9 @@ class TPar : public TObject {
 
   TRareState& EditRare();
   void remakeCharText() const;
+  // The text is a cache of Content: giving it up changes nothing a reader sees.
+  void dropCharText() const;
+  friend class TParTextScope;
   // A format edit of a paragraph of a document: its repaint is not narrowed.
   void noteFormatChange();
 
@@ -388,6 +396,28 @@ class TPar : public TObject {
   void DeriveFlags();
   std::int32_t FieldKindOf(std::int32_t Id) const;
   std::int32_t FieldTypeOf(std::int32_t Id) const;
+};
+
+// A pass over the paragraphs of a long document (a count, a search, a save,
+// a check) that leaves memory as it found it: the paragraphs whose character
+// text was made again while the scope lives give it up again when it ends.
+// Scopes nest; the innermost one collects. A reference to such a text is not
+// kept past the scope (nor past DropMade).
+class TParTextScope {
+ public:
+  TParTextScope();
+  ~TParTextScope();
+  TParTextScope(const TParTextScope&) = delete;
+  TParTextScope& operator=(const TParTextScope&) = delete;
+  // Gives up again what was made so far, for a pass that holds no text of a
+  // paragraph it has left (paragraphs are never freed, only pooled, so the
+  // ones collected stay valid objects).
+  void DropMade();
+
+ private:
+  friend class TPar;
+  TParTextScope* outer_;
+  std::vector<const TPar*> made_;
 };
 
 TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs = nullptr);

@@ -208,6 +208,8 @@ TStatisticsServices& StatisticsServices() {
 }
 
 void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
+  // Paragraphs far from the view leave no text behind after the pass.
+  TParTextScope textScope;
   const bool wordsOnly = Doc.Flag(mfStatisticsWordsOnly);
   const bool shortCount = Doc.Flag(mfStatisticsShort);
   if (!wordsOnly) PaginateIfNeeded(Doc);

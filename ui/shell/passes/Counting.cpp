@@ -86,7 +86,7 @@ void noticeChanges(TDoc& Doc, TDocCounting& S) {
   const std::int32_t op = Doc.GetLastOperationSerial();
   // Documents without a history (hidden ones) show their edits in their length.
   std::int64_t length = 0;
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->CharText().Size;
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->GetLength();
   const bool selectionChanged = !S.SeenSelection || !S.SeenSelection->Equals(*Doc.Selection);
   if (op != S.SeenOperation || Doc.HistoryIndex != S.SeenHistoryIndex || Doc.GetParCount() != S.SeenParCount ||
       length != S.SeenTextLength || selectionChanged) {
@@ -116,6 +116,7 @@ void countSlice(TDoc& Doc, TDocCounting& S, bool Active) {
     ReleaseCompoundFragment(saved);
   };
   try {
+    TParTextScope textScope;  // paragraphs far from the view leave no text behind
     const std::int32_t last = lastCountedPar(Doc);
     if (info.Position == MaxInt || info.Position > last) info.Position = last;
     const std::int32_t start = PassNow();
