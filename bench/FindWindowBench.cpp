@@ -110,7 +110,7 @@ std::size_t textHash() {
   TDoc& d = doc();
   std::size_t h = 0;
   for (std::int32_t i = 0; i < d.GetParCount(); ++i)
-    h = h * 1000003u ^ std::hash<std::string_view>()(d.GetPar(i)->CharText.View());
+    h = h * 1000003u ^ std::hash<std::string_view>()(d.GetPar(i)->CharText().View());
   return h;
 }
 

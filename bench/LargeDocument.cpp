@@ -95,6 +95,19 @@
 // the 1,000-page file 23.3, 23.4 -> 22.5, 22.4 MB; `qdoc paginate` of the
 // 1,000-page file 572.4 -> 574.4 million instructions (building lines
 // 272.2 -> 272.1 million); page counts and output unchanged.
+// With a paragraph's character text given up by the paragraphs whose
+// every line is on a page composed far from the view and the caret (made
+// again from the content when read; passes over the whole document give it
+// up again after them), beside the version before in one sitting at a load
+// average of 10-17: the 12,000-page RTF (37.3 MB) peak 180.3, 180.0 ->
+// 148.8, 148.6 MB, 4.8 -> 4.0 times the file (heap at the peak of `qdoc
+// paginate`, heaptrack: 171.4 -> 137.7 MB; `qdoc paginate` of it, whole
+// process: 198.4 -> 166.4 MB); the 1,000-page file 23.6, 23.4 -> 20.7,
+// 20.7 MB. A typed letter in the middle of the 1,000-page document
+// (bench_DocWindowKeys, 500 keys): 3.763 -> 3.780 billion instructions,
+// medians 0.303-0.315 -> 0.327-0.337 ms of wall time on the loaded machine;
+// the layout and typing benchmarks within their noise; page counts and
+// output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

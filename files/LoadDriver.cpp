@@ -210,7 +210,7 @@ double fileCreationTime(int fd) {
 
 // The last character of a paragraph's text, or -1.
 int lastChar(const TPar* par) {
-  return par->CharText.Size > 0 ? static_cast<std::uint8_t>(par->CharText.Data[par->CharText.Size - 1]) : -1;
+  return par->CharText().Size > 0 ? static_cast<std::uint8_t>(par->CharText().Data[par->CharText().Size - 1]) : -1;
 }
 
 // Removes the item (text byte or record) that ends a paragraph's stream.
@@ -244,7 +244,7 @@ void FinishLoadedContent(TLoadContext& c) {
   }
   // 3. The empty paragraph that a final mark opened.
   doc.TextFinalBreak = 0;
-  if (c.CurrentPar && c.CurrentPar->CharText.Size == 0 && doc.Pars->Count > 1) {
+  if (c.CurrentPar && c.CurrentPar->CharText().Size == 0 && doc.Pars->Count > 1) {
     const TPar* before = doc.GetPar(doc.Pars->Count - 2);
     if (lastChar(before) != ctSectionBreak) {
       TPar* last = doc.GetPar(doc.Pars->Count - 1);
@@ -482,7 +482,7 @@ void fitMemory(TMemory& Memory) {
 void FitLoadedPar(TPar* Par) {
   if (!Par) return;
   fitMemory(Par->Content);
-  fitMemory(Par->CharText);
+  fitMemory(Par->EditCharText());
   Par->ShareParFormat();
 }
 

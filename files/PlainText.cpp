@@ -154,7 +154,7 @@ bool ReadText(TLoadContext& c) {
     // 3.
     TPar* par = c.CurrentPar;
     par->Content.Assign(prefix);
-    par->CharText.SetSize(0);
+    par->EditCharText().SetSize(0);
     par->SetParFormat(parFormat);
     const bool wide = doc.UnicodeTextInput != 0;
     const bool utf8 = !wide && !c.Options->FromMemory && doc.TextEncoding == teUtf8;
@@ -176,7 +176,7 @@ bool ReadText(TLoadContext& c) {
       const std::uint32_t u = unitAt(c.Pos);
       if (u == 13 || u == 10) {
         AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
-        par->CharText.AppendByte(scParagraphMark);
+        par->EditCharText().AppendByte(scParagraphMark);
         par = AllocPar(&doc, &doc.Refs);
         par->SetParFormat(parFormat);
         par->Content.Assign(prefix);
@@ -207,7 +207,7 @@ bool ReadText(TLoadContext& c) {
         c.Pos += length;
         if (const std::uint8_t s = specialOfUtf8(ch)) {
           AppendContentRecord(par->Content, ccSpecialChar, s);
-          par->CharText.AppendByte(s);
+          par->EditCharText().AppendByte(s);
           continue;
         }
         // A character of the font's code page is kept as its byte, any other
@@ -215,7 +215,7 @@ bool ReadText(TLoadContext& c) {
         const auto known = ch < 0x10000 ? codePageBytes.find(static_cast<char16_t>(ch)) : codePageBytes.end();
         if (known != codePageBytes.end()) {
           par->Content.AppendByte(known->second);
-          par->CharText.AppendByte(known->second);
+          par->EditCharText().AppendByte(known->second);
           continue;
         }
         char16_t units[2] = {static_cast<char16_t>(ch), 0};
@@ -227,14 +227,14 @@ bool ReadText(TLoadContext& c) {
         }
         for (std::int32_t k = 0; k < count; ++k) {
           AppendContentRecord(par->Content, ccWideChar, units[k]);
-          par->CharText.AppendByte(ctWideChar);
+          par->EditCharText().AppendByte(ctWideChar);
         }
         continue;
       }
       if (u < 256) {
         if (const std::uint8_t s = specialOfInput(u)) {
           AppendContentRecord(par->Content, ccSpecialChar, s);
-          par->CharText.AppendByte(s);
+          par->EditCharText().AppendByte(s);
           c.Pos += step;
           continue;
         }
@@ -245,7 +245,7 @@ bool ReadText(TLoadContext& c) {
       }
       if (wide) {
         AppendContentRecord(par->Content, ccWideChar, static_cast<std::int32_t>(u));
-        par->CharText.AppendByte(ctWideChar);
+        par->EditCharText().AppendByte(ctWideChar);
         c.Pos += step;
         continue;
       }
@@ -257,7 +257,7 @@ bool ReadText(TLoadContext& c) {
         n = std::max(1, ascii);
       }
       par->Content.Append(c.Buffer + c.Pos, n);
-      par->CharText.Append(c.Buffer + c.Pos, n);
+      par->EditCharText().Append(c.Buffer + c.Pos, n);
       c.Pos += n;
     }
     c.CurrentPar = par;
@@ -287,20 +287,20 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
       w.putAscii(" ");
     }
   }
-  const std::uint8_t* text = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+  const std::uint8_t* text = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
   const bool oneLine = (c.Options.Flags & soOneLine) != 0;
   const bool bytes = w.output == TTextOutput::Bytes;
   std::u16string wideText;
   if (!bytes || std::any_of(text + From, text + To, [](std::uint8_t b) { return b == ctWideChar; }))
     wideText = par->GetWideText();
-  text = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+  text = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
   auto wideAt = [&](std::int32_t i, std::int32_t n) {
     return std::u16string_view(wideText).substr(std::min(static_cast<std::size_t>(i), wideText.size()),
                                                 static_cast<std::size_t>(n));
   };
   auto cellBreak = [&] {
     const bool rowEndNext = ParIndex + 1 < doc.GetParCount() && doc.GetPar(ParIndex + 1)->GetLength() > 0 &&
-                            static_cast<std::uint8_t>(doc.GetPar(ParIndex + 1)->CharText.Data[0]) == ctRowEnd;
+                            static_cast<std::uint8_t>(doc.GetPar(ParIndex + 1)->CharText().Data[0]) == ctRowEnd;
     return rowEndNext;
   };
   std::int32_t i = From;
@@ -377,7 +377,7 @@ std::int32_t WriteText(bool Unicode, TSaveContext& c) {
         w.shortened = true;
         // A file that ended with a line break gets it back.
         finalBreak = doc.TextFinalBreak && end.Par == doc.GetStoryLastPar(StoryMain) &&
-                     static_cast<std::uint8_t>(doc.GetPar(end.Par)->CharText.Data[endLen - 1]) == scParagraphMark;
+                     static_cast<std::uint8_t>(doc.GetPar(end.Par)->CharText().Data[endLen - 1]) == scParagraphMark;
       }
       if (Unicode && doc.TextEncoding == teUtf16Marked && start.Par == 0 && start.Offset == 0) WriteWord(c, 0xFEFF);
     }
@@ -414,7 +414,7 @@ std::u16string TextCharactersLost(TDoc& Doc, const TFragment& Range) {
     TPar* par = Doc.GetPar(p);
     const std::int32_t from = p == Range.StartPos.Par ? Range.StartPos.Offset : 0;
     const std::int32_t to = p == Range.EndPos.Par ? Range.EndPos.Offset : par->GetLength();
-    const std::string_view text = par->CharText.View();
+    const std::string_view text = par->CharText().View();
     if (std::none_of(text.begin(), text.end(), [](char b) { return static_cast<std::uint8_t>(b) == ctWideChar; }))
       continue;
     const std::u16string wide = par->GetWideTextUncached();

@@ -360,7 +360,8 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
       RangeLeavesCell(Doc, c.Options.Range))
     SpreadUnsetCellBoundaries(Doc);
 
-  // 7. The writer.
+  // 7. The writer. Paragraphs far from the view leave no text behind.
+  TParTextScope textScope;
   try {
     if (c.Options.Flags & soHtml) {
       if (!htmlWriter) throw EQuilloraError("HTML pages cannot be written yet.");

@@ -56,7 +56,7 @@ bool noHyphenation(const TDoc& Doc, std::int32_t Par) {
 
 bool isOptionalHyphen(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const TPar* p = Doc.GetPar(Par);
-  return Offset >= 0 && Offset < p->GetLength() && p->CharText.Data[Offset] == scOptionalHyphen;
+  return Offset >= 0 && Offset < p->GetLength() && p->CharText().Data[Offset] == scOptionalHyphen;
 }
 
 // One paragraph from From to To; false when the user cancelled.

@@ -133,7 +133,7 @@ void removeTypedLabel(TDoc& Doc, std::int32_t Par) {
   const std::int32_t n = p->GetLength();
   if (n < 3) return;
   const std::u16string text = p->GetWideText();
-  const std::uint8_t* bytes = p->CharText.Data;
+  const std::uint8_t* bytes = p->CharText().Data;
   TCharFormat start;
   Doc.GetRawCharFormatAt(Par, 0, start);
   const TRegFont* font = GetFontManager()->GetFont(start.Font);

@@ -226,7 +226,7 @@ void RememberOccurrenceText(TDoc& Doc) {
   // 3. A cell or row end closing the selection is not searched for.
   if (f.EndPos.Offset > f.StartPos.Offset) {
     const auto last = static_cast<std::uint8_t>(
-        Doc.GetPar(f.EndPos.Par)->CharText.View()[static_cast<std::size_t>(f.EndPos.Offset - 1)]);
+        Doc.GetPar(f.EndPos.Par)->CharText().View()[static_cast<std::size_t>(f.EndPos.Offset - 1)]);
     if (last == CellEndChar || last == RowEndChar) --f.EndPos.Offset;
   }
   std::u16string text;

@@ -31,7 +31,7 @@ bool smartCutAndPaste() { return (Options.Edit.Flags & EditSmartCutAndPaste) != 
 bool isSpaceKind(std::uint8_t c) { return c == 32 || c == 12 || (c >= 19 && c <= 21); }
 
 std::uint8_t charAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
-  return static_cast<std::uint8_t>(doc.GetPar(par)->CharText.Data[offset]);
+  return static_cast<std::uint8_t>(doc.GetPar(par)->CharText().Data[offset]);
 }
 
 TTextPos posAt(std::int32_t par, std::int32_t offset) { return TTextPos{par, offset, 0, 0}; }
@@ -159,7 +159,7 @@ std::int32_t lastParOfRange(const TFragment& f) {
 bool IsBlankParagraph(const TDoc& Doc, std::int32_t Par) {
   const TPar* p = Doc.GetPar(Par);
   for (std::int32_t i = 0; i + 1 < p->GetLength(); ++i)
-    if (!isSpaceKind(static_cast<std::uint8_t>(p->CharText.Data[i]))) return false;
+    if (!isSpaceKind(static_cast<std::uint8_t>(p->CharText().Data[i]))) return false;
   return true;
 }
 
@@ -319,7 +319,7 @@ void MoveParagraphs(TDoc& Doc, std::int32_t Direction) {
   const std::int32_t storyLast = Doc.GetStoryLastPar(Doc.GetStoryOfPar(Doc.Caret.Par));
   const auto endsSection = [&](std::int32_t p) {
     const TPar* par = Doc.GetPar(p);
-    return par->GetLength() > 0 && par->CharText.Data[par->GetLength() - 1] == ctSectionBreak;
+    return par->GetLength() > 0 && par->CharText().Data[par->GetLength() - 1] == ctSectionBreak;
   };
   if (first < storyFirst || last > storyLast) return;
   std::int32_t dest;

@@ -166,7 +166,7 @@ bool loadClipboard(TSource& source, TPasteData& data, bool plain) {
 // with no mark after it (the end of a copied range) is content.
 bool holdsNothing(const TPar& Par) {
   const std::int32_t n = Par.GetLength();
-  return n == 0 || (n == 1 && static_cast<std::uint8_t>(Par.CharText.View()[0]) == scParagraphMark);
+  return n == 0 || (n == 1 && static_cast<std::uint8_t>(Par.CharText().View()[0]) == scParagraphMark);
 }
 
 // What the clipboard manager gave for a paste of the clipboard or of a

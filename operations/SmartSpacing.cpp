@@ -42,7 +42,7 @@ struct TSeparators {
 class TClassifier {
  public:
   TClassifier(TDoc& doc, std::int32_t par, const TAutocorrectLangOptions& options, std::int32_t lang)
-      : doc_(doc), par_(par), text_(doc.GetPar(par)->CharText.View()), seps_(options), lang_(lang) {}
+      : doc_(doc), par_(par), text_(doc.GetPar(par)->CharText().View()), seps_(options), lang_(lang) {}
 
   std::int32_t Length() const { return static_cast<std::int32_t>(text_.size()); }
   std::uint8_t At(std::int32_t i) const { return static_cast<std::uint8_t>(text_[static_cast<std::size_t>(i)]); }
@@ -145,7 +145,7 @@ TSpacesAdjusted AdjustSpacesAt(TDoc& Doc, const TTextPos& Pos) {
     Doc.PopFlag();
     return result;
   }
-  const std::string_view text = Doc.GetPar(Pos.Par)->CharText.View();
+  const std::string_view text = Doc.GetPar(Pos.Par)->CharText().View();
   const std::int32_t n = static_cast<std::int32_t>(text.size());
   const auto ch = [&](std::int32_t i) { return static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]); };
   std::int32_t before = 0, after = 0;

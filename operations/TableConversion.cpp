@@ -38,7 +38,7 @@ constexpr std::int32_t separatorParagraphs = 2;
 
 std::uint8_t charAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
   const TPar* p = doc.GetPar(par);
-  return offset >= 0 && offset < p->CharText.Size ? p->CharText.Data[offset] : 0;
+  return offset >= 0 && offset < p->CharText().Size ? p->CharText().Data[offset] : 0;
 }
 std::int32_t markOffset(const TDoc& doc, std::int32_t par) { return doc.GetPar(par)->GetLength() - 1; }
 

@@ -96,7 +96,7 @@ std::u16string headingBookmark(TDoc& doc, std::int32_t heading) {
     if (f->Kind == FieldKindBookmark && f->Range.StartPos.Par == heading) return f->Instruction;
   }
   TPar* p = doc.GetPar(heading);
-  const std::string_view chars = p->CharText.View();
+  const std::string_view chars = p->CharText().View();
   const std::int32_t end = std::max(0, p->GetLength() - 1);
   std::int32_t start = 0;
   while (start < end && chars[static_cast<std::size_t>(start)] >= 2 && chars[static_cast<std::size_t>(start)] <= 8)
@@ -128,7 +128,7 @@ void addTocEntry(TDoc& doc, const TGenerateTOC_Options& options, std::int32_t en
   if (!label.empty()) typeText(doc, label, TTextPos{entry, 0, 0, 0});
   // Breaks and tabs become spaces (none at the start), note numbers go.
   for (std::int32_t i = doc.GetPar(entry)->GetLength() - 2; i >= 0; --i) {
-    const auto c = static_cast<std::uint8_t>(doc.GetPar(entry)->CharText.View()[static_cast<std::size_t>(i)]);
+    const auto c = static_cast<std::uint8_t>(doc.GetPar(entry)->CharText().View()[static_cast<std::size_t>(i)]);
     if ((c < 6 || c > 9) && c != scNoteReference) continue;
     DeleteText(doc, nullptr, TTextPos{entry, i, 0, 0}, TTextPos{entry, i + 1, 0, 0}, dfInternal);
     if (c != scNoteReference && i > 0) typeText(doc, u" ", TTextPos{entry, i, 0, 0});
@@ -231,7 +231,7 @@ void keepOldLook(TDoc& doc, const TFragment& range, const std::u16string& instru
     const TPar* par = doc.GetPar(p);
     if (!isTocStyle(builtInIdOf(doc, *par))) continue;
     const TTabTable* table = GetTabManager()->GetTable(par->ParFormat().TabTable);
-    if (table && par->CharText.View().find('\t') != std::string_view::npos) {
+    if (table && par->CharText().View().find('\t') != std::string_view::npos) {
       for (std::int32_t i = table->Count() - 1; i >= 0; --i) {
         if (TabStopAlignment(table->GetStop(i)) != taRight) continue;
         options.RightAlign = 1;

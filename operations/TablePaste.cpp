@@ -128,7 +128,7 @@ std::vector<TPiece> sourcePieces(TDoc& source) {
   if (last < 0) return pieces;
   // Text without a paragraph end gets one (the source is our scratch copy).
   TPar* tail = source.GetPar(last);
-  const std::string_view tailText = tail->CharText.View();
+  const std::string_view tailText = tail->CharText().View();
   if (tailText.empty() || static_cast<std::uint8_t>(tailText.back()) > ctRowEnd) {
     AppendContentRecord(tail->Content, ccSpecialChar, scParagraphMark);
     tail->RebuildCharText();
@@ -142,9 +142,9 @@ std::vector<TPiece> sourcePieces(TDoc& source) {
   }
   bool allTabs = !pars.empty();
   for (const std::int32_t p : pars)
-    if (source.GetPar(p)->CharText.View().find('\t') == std::string_view::npos) allTabs = false;
+    if (source.GetPar(p)->CharText().View().find('\t') == std::string_view::npos) allTabs = false;
   for (const std::int32_t p : pars) {
-    const std::string_view text = source.GetPar(p)->CharText.View();
+    const std::string_view text = source.GetPar(p)->CharText().View();
     const std::int32_t end = static_cast<std::int32_t>(text.size()) - 1;
     std::int32_t from = 0;
     if (allTabs)
@@ -528,7 +528,7 @@ void pasteColumnBlock(TDoc& doc, TDoc& source, const TCompoundFragment& selectio
   std::int32_t count = source.GetStoryLastPar(StoryMain) + 1;
   if (count <= 0) return;
   TPar* tail = source.GetPar(count - 1);
-  if (tail->GetLength() == 0 || static_cast<std::uint8_t>(tail->CharText.View().back()) > ctRowEnd) {
+  if (tail->GetLength() == 0 || static_cast<std::uint8_t>(tail->CharText().View().back()) > ctRowEnd) {
     AppendContentRecord(tail->Content, ccSpecialChar, scParagraphMark);
     tail->RebuildCharText();
   }

@@ -80,7 +80,7 @@ bool isAlphaNumeric(const TChar& c, std::int32_t lang) {
 
 TChar charRecordAt(TDoc& doc, std::int32_t par, std::int32_t offset) {
   TChar c;
-  c.Byte = static_cast<std::uint8_t>(doc.GetPar(par)->CharText.Data[offset]);
+  c.Byte = static_cast<std::uint8_t>(doc.GetPar(par)->CharText().Data[offset]);
   if (c.Byte == ctWideChar) c.Wide = GetCharAt(doc, par, offset);
   return c;
 }

@@ -75,7 +75,7 @@ std::int32_t singleChar(const TMemory& text, std::uint32_t flags) {
 
 // The UTF-16 unit stored at a character position; 0 for anything else.
 std::uint32_t wideUnitAt(const TPar& par, std::int32_t offset) {
-  if (offset < 0 || offset >= par.GetLength() || par.CharText.Data[offset] != ctWideChar) return 0;
+  if (offset < 0 || offset >= par.GetLength() || par.CharText().Data[offset] != ctWideChar) return 0;
   const TContentCursor k = ContentAt(par, offset);
   return k.AtEnd() || !k.IsCharRecord() ? 0 : WideCharOfRecord(k.Code(), k.Value());
 }

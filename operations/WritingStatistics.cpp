@@ -358,6 +358,7 @@ bool TRetrieval::build() {
   // Pass 1: every paragraph's word list, from the last.
   std::int32_t done = 0;
   for (std::int32_t p = last; p >= 0; --p) {
+    const TParTextScope textScope;  // paragraphs far from the view leave no text behind
     Doc.GetPar(p)->CollectWords(p);
     if (++done % 50 == 0) {
       if (cancelled()) return false;

@@ -276,6 +276,7 @@ void printDocPage(TPrintJob& J, std::int32_t P) {
   TDoc& d = *J.PrintedDoc;
   // 1.
   if (P < 0 || P >= d.Pages->Count) return;
+  TParTextScope textScope;  // a page far from the view leaves no paragraph text behind
   // 2.
   const TPageGeometry g = geometryOf(J, P);
   setPaperForPage(J, g);

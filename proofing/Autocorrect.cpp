@@ -59,7 +59,7 @@ bool isAlnum16(char16_t c) {
   return std::iswalnum(static_cast<wint_t>(c)) != 0;
 }
 
-std::string_view charText(TDoc& Doc, std::int32_t Par) { return Doc.GetPar(Par)->CharText.View(); }
+std::string_view charText(TDoc& Doc, std::int32_t Par) { return Doc.GetPar(Par)->CharText().View(); }
 std::uint8_t at(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const std::string_view t = charText(Doc, Par);
   return Offset >= 0 && static_cast<std::size_t>(Offset) < t.size() ? static_cast<std::uint8_t>(t[static_cast<std::size_t>(Offset)]) : 0;

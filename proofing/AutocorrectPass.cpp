@@ -48,7 +48,7 @@ const std::uint32_t maskDocumentSecond = rules({4, 5, 6, 7, 11, 16});
 
 bool isSpaceLikeChar(std::uint8_t c) { return c == 32 || c == 12 || (c >= 19 && c <= 21); }
 std::uint8_t charAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
-  const std::string_view t = Doc.GetPar(Par)->CharText.View();
+  const std::string_view t = Doc.GetPar(Par)->CharText().View();
   return Offset >= 0 && static_cast<std::size_t>(Offset) < t.size() ? static_cast<std::uint8_t>(t[static_cast<std::size_t>(Offset)]) : 0;
 }
 
@@ -187,6 +187,7 @@ struct TDocumentRun {
   // Processes one paragraph; false when the pass was cancelled.
   bool paragraph(std::int32_t Par) {
     if (AutocorrectPassHooks().StepProgress) AutocorrectPassHooks().StepProgress();
+    TParTextScope textScope;  // paragraphs far from the view leave no text behind
     for (int sweep = 0; sweep < 2 && !Cancelled; ++sweep) {
       std::int32_t offset = sweepStart(Doc, Par, 0);
       while (!Cancelled && Par < Doc.GetParCount() && offset < Doc.GetPar(Par)->GetLength()) {

@@ -43,7 +43,7 @@ std::int64_t steadyMicroseconds() {
 bool isBlank(std::uint8_t C) { return (C >= 2 && C <= 9) || C == 12 || (C >= 19 && C <= 21) || C == 32; }
 
 std::uint8_t parCharAt(const TPar* P, std::int32_t Offset) {
-  return Offset >= 0 && Offset < P->GetLength() ? P->CharText.Data[Offset] : 0;
+  return Offset >= 0 && Offset < P->GetLength() ? P->CharAt(Offset) : 0;
 }
 
 std::int32_t spanEnd(const TTextSpan& S) { return S.Pos.Offset + S.Length; }
@@ -310,6 +310,7 @@ std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& 
 
 std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range, TTextPos* WidenedEnd,
                                 TSpellStepBudget* Step) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   TSpellcheckManager& manager = GetSpellcheckManager();
   std::optional<TSpellStepBudget> ownStep;
   if (Mode == smBackgroundStep && !Step) Step = &ownStep.emplace(stepMs * 1000);
@@ -526,6 +527,7 @@ bool setUpStep(TDoc& Doc, TSpellStepBudget& Step) {
 
 void BackgroundSpellStep(TDoc& Doc) {
   if (!checkAsYouType() || Doc.InSpellcheck) return;
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   if (Doc.SpellState != 5) {
     // The pass has ended: the check for a wrong language may go on.
     if (Doc.LanguageCheckWanted) LanguageCheckStep(Doc);

@@ -56,6 +56,7 @@ bool messageSwitchedOffWithNo() {
 
 // Every run of the range's paragraphs whose language is not "none".
 void languageRuns(TDoc& Doc, const TFragment& Range, TCompoundFragment& Runs) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   Runs.SetCount(0);
   for (std::int32_t par = Range.StartPos.Par; par <= Range.EndPos.Par && par < Doc.GetParCount(); ++par) {
     const TPar* p = Doc.GetPar(par);
@@ -107,6 +108,7 @@ void applyLanguage(TDoc& Doc, const TFragment& Range, std::int32_t Lang) {
 
 // All paragraphs measured: asks when one checker fits the text far better.
 void decide(TDoc& Doc) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   TSpellcheckManager& manager = GetSpellcheckManager();
   Doc.LanguageCheckWanted = 0;
   const TFragment range = checkRange(Doc);
@@ -181,6 +183,7 @@ void measure(TDoc& Doc) {
 }  // namespace
 
 void NoteLanguageCheck(TDoc& Doc) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   TSpellcheckManager& manager = GetSpellcheckManager();
   if (Doc.LanguageCheckAsked || Doc.EditedHeaderFooter || Doc.GetParCount() >= maxParagraphs) return;
   const std::size_t loaded = manager.Checkers.size();

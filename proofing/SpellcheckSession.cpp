@@ -133,6 +133,7 @@ void TSession::doubled(TSpellchecker& Checker, const TTextSpan& Word, std::int32
 }
 
 void TSession::Scan(TFragment Range) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   end = Range.EndPos;
   TTextPos pos = Range.StartPos;
   std::int32_t lastPar = -1, progress = 0;
@@ -449,6 +450,7 @@ bool SpellcheckChangeAll(const TSpellcheckDialogRequest& Request, const std::str
 // ---- Show next misspelling ------------------------------------------------------------------
 
 bool FindNextMisspelling(TDoc& Doc, int Mode) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   TSpellcheckManager& manager = GetSpellcheckManager();
   const TFragment story = storyRange(Doc);
   // From just after the caret (pulled back to the start of the word there).

@@ -27,7 +27,7 @@ void TSpellcheckManager::CheckWordAtCaret(TDoc& Doc) {
     // A caret after a word and its separators refers to that word.
     const TPar* p = Doc.GetPar(caret.Par);
     std::int32_t i = caret.Offset;
-    while (i > 0 && InClass(WordSeparators, p->CharText.Data[i - 1])) --i;
+    while (i > 0 && InClass(WordSeparators, p->CharText().Data[i - 1])) --i;
     if (i < caret.Offset && i > 0) FindWordToCheck(Doc, TTextPos{caret.Par, i - 1, 0, 0}, w.Span, w.Lang);
   }
   const TTextSpan& span = w.Span.Span;

@@ -108,6 +108,7 @@ void contextOf(const std::string& Before, std::string& C1, std::string& C2) {
 // Nearby text: words of the paragraphs around the caret's, the closest first,
 // each equal to a candidate gives it 3.
 void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vector<TCompletionCandidate>& Candidates) {
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   const std::int64_t start = SpellcheckClock();
   const std::int32_t count = Doc.GetParCount();
   // Words are compared only when a candidate has their length.
@@ -286,7 +287,7 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   if (!checker || CompletionCacheLoading(*checker) || checker->CompletionWords.Count == 0) return false;
   TCompareLocaleScope scope(checker->Language);
   const TPar* p = Doc.GetPar(caret.Par);
-  auto at = [&](std::int32_t I) { return I >= 0 && I < p->GetLength() ? static_cast<std::uint8_t>(p->CharText.Data[I]) : 0; };
+  auto at = [&](std::int32_t I) { return I >= 0 && I < p->GetLength() ? static_cast<std::uint8_t>(p->CharText().Data[I]) : 0; };
   // After a separator, or inside a word, nothing is offered.
   if (isSeparator(at(caret.Offset - 1))) return false;
   if (caret.Offset < p->GetLength() - 1 && !isSeparator(at(caret.Offset))) {

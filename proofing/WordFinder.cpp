@@ -109,7 +109,7 @@ class TWordFinder {
 
   std::uint8_t at(std::int32_t Offset) const {
     const TPar* p = doc.GetPar(Span.Pos.Par);
-    return Offset >= 0 && Offset < p->GetLength() ? p->CharText.Data[Offset] : 0;
+    return Offset >= 0 && Offset < p->GetLength() ? p->CharAt(Offset) : 0;
   }
   std::int32_t parLength() const { return doc.GetPar(Span.Pos.Par)->GetLength(); }
   std::int32_t wordEnd() const { return Span.Pos.Offset + Span.Length; }

@@ -169,8 +169,9 @@ std::string parText(TPar* par) {
   // No wide copy is kept: printing a long document would otherwise leave one
   // behind on every paragraph.
   const std::u16string wide = par->GetWideTextUncached();
+  const TParTextScope textScope;
   std::u16string out;
-  const std::uint8_t* t = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+  const std::uint8_t* t = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
   for (std::size_t i = 0; i < wide.size() && i < static_cast<std::size_t>(par->GetLength()); ++i) {
     const std::uint8_t b = t[i];
     if (b >= 32 || b == ctWideChar) out += wide[i];

@@ -315,7 +315,7 @@ void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
   TCompoundFragment* found = AllocCompoundFragment();
   found->SetCount(0);
   for (std::int32_t par = first + 1; par <= last; ++par) {
-    if (doc.GetPar(par)->CharText.View() != doc.GetPar(par - 1)->CharText.View()) continue;
+    if (doc.GetPar(par)->CharText().View() != doc.GetPar(par - 1)->CharText().View()) continue;
     TFragment f;
     MakeFragment(par, 0, par, doc.GetPar(par)->GetLength(), f);
     found->Insert(found->GetCount(), f);

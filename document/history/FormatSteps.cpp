@@ -138,7 +138,7 @@ void TFormatFontOperation::forEachPiece(F f) const {
     const std::int32_t to = par == EndPar ? EndOffset : len;
     // The end mark of a table row alone, and pieces with nothing in them, are left alone.
     if (from >= len || from >= to) continue;
-    if (len == 1 && p->CharText.Data[0] == ctRowEnd) continue;
+    if (len == 1 && p->CharText().Data[0] == ctRowEnd) continue;
     f(par, from, to < len ? to : len);
   }
 }

@@ -126,8 +126,7 @@ std::int32_t fillFromPiece(TPar* p, const TMemory& c, std::int32_t pos, const TP
   } else {
     p->SetParFormat(previous);
   }
-  p->CharText.SetSize(0);
-  TextOfStream(p->Content.Data, p->Content.Size, p->CharText);
+  p->RebuildCharText();
   touched(p);
   return k.Pos();
 }
@@ -320,6 +319,9 @@ void TInsDelOperation::orderSections() {
 
 void TInsDelOperation::insertWithin() {
   TPar* p = Doc->GetPar(StartPar);
+  // Taken before Content changes: the text of a paragraph that gave it up is
+  // made from the content as it was.
+  TMemory& chars = p->EditCharText();
   const std::int32_t o = StartOffset;
   registerObjects(true);
   p->NormalizeContent();
@@ -336,14 +338,14 @@ void TInsDelOperation::insertWithin() {
   TMemory& text = scratchText();
   TextOfStream(Content.Data, Content.Size, text);
   s.Insert(Content.Data, q, Content.Size);
-  p->CharText.Insert(text.Data, o, text.Size);
+  chars.Insert(text.Data, o, text.Size);
   textEdited(p, o, 0, text.Size);
   EndPar = StartPar;
   EndOffset = o + text.Size;
   Length = text.Size;
   ReformatPar(*Doc, StartPar);
   Content.Clear();
-  if (hasList(p) && holdsBreak(p->CharText)) Doc->SetFlag(mfListNumberingStale, true);
+  if (hasList(p) && holdsBreak(p->CharText())) Doc->SetFlag(mfListNumberingStale, true);
   if (p->ParFormat().OutlineLevel != 9) Doc->SetFlag(mfOutlineChanged, true);
 }
 
@@ -351,10 +353,10 @@ void TInsDelOperation::removeWithin() {
   TPar* p = Doc->GetPar(StartPar);
   const std::int32_t s0 = StartOffset, e = EndOffset;
   p->NormalizeContent();
-  const bool listBreak = hasList(p) && holdsBreak(p->CharText);
+  const bool listBreak = hasList(p) && holdsBreak(p->CharText());
   bool noteRef = false;
-  for (std::int32_t i = 0; i < p->CharText.Size; ++i)
-    if (p->CharText.Data[i] == scNoteReference) noteRef = true;
+  for (std::int32_t i = 0; i < p->CharText().Size; ++i)
+    if (p->CharText().Data[i] == scNoteReference) noteRef = true;
   TMemory& s = p->Content;
   std::int32_t d = streamPos(p, s0);
   const std::int32_t x = afterFieldMarks(s, afterPos(p, e - 1));
@@ -384,9 +386,9 @@ void TInsDelOperation::removeWithin() {
   insertEdgeRecords(s, d, Doc->EdgeFormatEnd, Doc->EdgeFormatStart);
   bool removedBreak = false;
   for (std::int32_t i = s0; i < e; ++i)
-    if (p->CharText.Data[i] == scColumnBreak || p->CharText.Data[i] == scPageBreak) removedBreak = true;
+    if (p->CharText().Data[i] == scColumnBreak || p->CharText().Data[i] == scPageBreak) removedBreak = true;
   Length = e - s0;
-  p->CharText.Delete(s0, e - s0);
+  p->EditCharText().Delete(s0, e - s0);
   textEdited(p, s0, e - s0, 0);
   if (removedBreak || noteRef) {
     Doc->NotePostActionPar(StartPar);
@@ -426,6 +428,8 @@ void TInsDelOperation::removeParagraphs() {
   } else {
     TPar* f = Doc->GetPar(StartPar);
     TPar* l = Doc->GetPar(EndPar);
+    TMemory& firstChars = f->EditCharText();
+    const TMemory& lastChars = l->CharText();
     f->NormalizeContent();
     l->NormalizeContent();
     TMemory& fs = f->Content;
@@ -463,8 +467,8 @@ void TInsDelOperation::removeParagraphs() {
     Content.Append(ls.Data, streamPos(l, EndOffset));
     ls.Delete(0, y);
     fs.Append(ls.Data, ls.Size);
-    f->CharText.SetSize(StartOffset);
-    f->CharText.Append(l->CharText.Data + EndOffset, l->CharText.Size - EndOffset);
+    firstChars.SetSize(StartOffset);
+    firstChars.Append(lastChars.Data + EndOffset, lastChars.Size - EndOffset);
     f->SetParFormat(l->ParFormat());
     ReleasePar(l);
     Doc->Pars->DeleteRange(StartPar + 1, m);
@@ -518,7 +522,7 @@ void TInsDelOperation::insertParagraphs() {
     for (std::int32_t i = 1; i <= m; ++i) {
       TPar* p = AllocPar(Doc, &Doc->Refs);
       p->Content.SetSize(0);
-      p->CharText.SetSize(0);
+      p->EditCharText().SetSize(0);
       Doc->Pars->PutItem(StartPar + i, p);
     }
     TPar* l = Doc->GetPar(StartPar + m);
@@ -535,7 +539,6 @@ void TInsDelOperation::insertParagraphs() {
     FieldMarksKept = kept;
     l->Content.SetData(fs.Data + q, fs.Size - q);
     fs.SetSize(headEnd);
-    f->CharText.SetSize(0);
     std::int32_t pos = 0;
     {
       TPieceCursor k(c);
@@ -547,7 +550,7 @@ void TInsDelOperation::insertParagraphs() {
         k.Next();
       }
       pos = k.Pos();
-      TextOfStream(fs.Data, fs.Size, f->CharText);
+      f->RebuildCharText();
     }
     for (std::int32_t i = 1; i < m; ++i) {
       TPar* p = Doc->GetPar(StartPar + i);
@@ -561,8 +564,7 @@ void TInsDelOperation::insertParagraphs() {
       Doc->SetFlag(mfKeepCurrentCharFormat, true);
     }
     EndOffset = finalChars;
-    l->CharText.SetSize(0);
-    TextOfStream(l->Content.Data, l->Content.Size, l->CharText);
+    l->RebuildCharText();
     touched(l);
   }
   Content.Clear();
@@ -597,6 +599,7 @@ void TInsDelOperation::insertParagraphs() {
 
 void TFastReplaceTextOperation::Undo() {
   TPar* p = Doc->GetPar(Par);
+  TMemory& chars = p->EditCharText();
   TMemory& s = p->Content;
   TContentCursor k = ContentAt(*p, Offset);
   for (std::size_t i = 0; i < Text.size() && !k.AtEnd();) {
@@ -609,7 +612,7 @@ void TFastReplaceTextOperation::Undo() {
     const std::int32_t off = Offset + static_cast<std::int32_t>(i);
     Text[i] = static_cast<char>(s.Data[at]);
     s.Data[at] = ch;
-    if (off < p->CharText.Size) p->CharText.Data[off] = ch;
+    if (off < chars.Size) chars.Data[off] = ch;
     k.SkipChars(1);
     ++i;
   }
@@ -620,6 +623,7 @@ void TFastReplaceTextOperation::Undo() {
 
 void TFastReplaceTextOperation2::Undo() {
   TPar* p = Doc->GetPar(Par);
+  TMemory& chars = p->EditCharText();
   const TContentCursor k = ContentAt(*p, Offset);
   const std::int32_t at = k.Pos();
   TContentRecord r = k.Record();
@@ -631,8 +635,8 @@ void TFastReplaceTextOperation2::Undo() {
     r.SetValue(Char);
   }
   std::memcpy(p->Content.Data + at, &r, sizeof r);
-  const std::uint8_t old = p->CharText.Data[Offset];
-  p->CharText.Data[Offset] = Char;
+  const std::uint8_t old = chars.Data[Offset];
+  chars.Data[Offset] = Char;
   Char = old;
   textEdited(p, Offset, 1, 1);
   ReformatPar(*Doc, Par);

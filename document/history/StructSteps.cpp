@@ -107,7 +107,7 @@ TSortParsOperation::TSortParsOperation(TDoc* ADoc, std::int32_t AFirst, std::int
 
 namespace {
 
-bool endsWithCell(const TPar* p) { return p->GetLength() > 0 && p->CharText.Data[p->GetLength() - 1] == ctCellEnd; }
+bool endsWithCell(const TPar* p) { return p->GetLength() > 0 && p->CharText().Data[p->GetLength() - 1] == ctCellEnd; }
 
 }  // namespace
 
@@ -121,7 +121,7 @@ void TSortParsOperation::sortOnce() {
   std::vector<std::string> keys(static_cast<std::size_t>(n));
   std::vector<std::string_view> texts(static_cast<std::size_t>(n));
   for (std::int32_t k = 0; k < n; ++k) {
-    texts[static_cast<std::size_t>(k)] = Doc->GetPar(First + k)->CharText.View();
+    texts[static_cast<std::size_t>(k)] = Doc->GetPar(First + k)->CharText().View();
     keys[static_cast<std::size_t>(k)] =
         CollationSortKey(LOCALE_SYSTEM_DEFAULT, 0, AnsiToWide(texts[static_cast<std::size_t>(k)], cp));
   }
@@ -162,12 +162,14 @@ void TSortParsOperation::exchangeMarks(std::int32_t A, std::int32_t B) {
   TPar* pa = Doc->GetPar(First + A);
   TPar* pb = Doc->GetPar(First + B);
   const std::int32_t la = pa->GetLength() - 1, lb = pb->GetLength() - 1;
+  TMemory& charsA = pa->EditCharText();
+  TMemory& charsB = pb->EditCharText();
   const TContentCursor ka = ContentAt(*pa, la), kb = ContentAt(*pb, lb);
   if (ka.AtRecord() && kb.AtRecord()) {
     const TContentRecord ra = ka.Record(), rb = kb.Record();
     std::memcpy(pa->Content.Data + ka.Pos(), &rb, sizeof rb);
     std::memcpy(pb->Content.Data + kb.Pos(), &ra, sizeof ra);
-    std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
+    std::swap(charsA.Data[la], charsB.Data[lb]);
   }
   touchAndRebuildLines(pa);
   touchAndRebuildLines(pb);

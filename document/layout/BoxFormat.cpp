@@ -41,8 +41,7 @@ std::int32_t appliedSpaceAfter(const TPar& P) {
 }
 
 bool hasPageBreakChar(const TPar& P) {
-  const TMemory& t = P.CharText;
-  return std::memchr(t.Data, scPageBreak, static_cast<std::size_t>(t.Size)) != nullptr;
+  return P.ContainsChar(scPageBreak);
 }
 
 TLine* lastLineOfPar(const TPar& P) { return P.GetLineCount() > 0 ? P.GetLine(P.GetLineCount() - 1) : nullptr; }

@@ -61,7 +61,7 @@ bool isTrailingMark(std::uint8_t C) { return C >= 2 && C <= 8; }
 
 std::uint8_t charAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const TPar* p = Doc.GetPar(Par);
-  return Offset >= 0 && Offset < p->GetLength() ? static_cast<std::uint8_t>(p->CharText.Data[Offset]) : 0;
+  return Offset >= 0 && Offset < p->GetLength() ? p->CharAt(Offset) : 0;
 }
 
 // The caret's paragraph lies in a table, in the cell that starts with paragraph Cell.

@@ -962,14 +962,14 @@ bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
 
 std::uint8_t TLine::CharAt(std::int32_t I) const {
   const std::int32_t at = FirstChar + I;
-  if (!Par || I < 0 || at < 0 || at >= Par->CharText.Size) return 0;
-  return Par->CharText.Data[at];
+  if (!Par || I < 0 || at < 0 || at >= Par->GetLength()) return 0;
+  return Par->CharText().Data[at];
 }
 
 bool TLine::FollowsOnlyBreaks() const {
   if (!Par) return true;
-  for (std::int32_t i = 0; i < FirstChar && i < Par->CharText.Size; ++i) {
-    const std::uint8_t c = Par->CharText.Data[i];
+  for (std::int32_t i = 0; i < FirstChar && i < Par->CharText().Size; ++i) {
+    const std::uint8_t c = Par->CharText().Data[i];
     if (c != scColumnBreak && c != scPageBreak) return false;
   }
   return true;

@@ -24,7 +24,7 @@ void wordText(TDoc& Doc, const TTextSpan& Word, std::string& Text, std::vector<s
   Offsets.clear();
   const TPar* par = Doc.GetPar(Word.Pos.Par);
   for (std::int32_t i = Word.Pos.Offset; i < Word.Pos.Offset + Word.Length && i < par->GetLength(); ++i) {
-    if (par->CharText.Data[i] == scOptionalHyphen) continue;
+    if (par->CharText().Data[i] == scOptionalHyphen) continue;
     std::string one;
     GetSpanText8(Doc, TTextSpan{{Word.Pos.Par, i, 0, 0}, 1}, one);
     if (one.size() != 1) continue;
@@ -106,7 +106,7 @@ bool tryWord(TDoc& Doc, const TTextSpan& Word, std::int32_t LineEnd, std::int32_
   if (inLinkOrPath(Doc, Word)) return false;
   const TPar* par = Doc.GetPar(Word.Pos.Par);
   for (std::int32_t i = Word.Pos.Offset + 1; i < LineEnd && i < par->GetLength(); ++i)
-    if (par->CharText.Data[i] == scOptionalHyphen) return false;
+    if (par->CharText().Data[i] == scOptionalHyphen) return false;
   const std::int32_t language = wordLanguage(Doc, Word);
   if (language == 0) return false;
   const std::int32_t lang = language & 0x3FF;
@@ -198,7 +198,7 @@ void HyphenateLineEndWord(TDoc& Doc, const TLine& Line, std::int32_t WordFrom, s
     // Widen to the left over the separators before the word.
     std::int32_t start = word.Pos.Offset;
     bool moved = false;
-    while (start > lastOpp && start > 0 && WordSeparators[par->CharText.Data[start - 1]]) {
+    while (start > lastOpp && start > 0 && WordSeparators[par->CharText().Data[start - 1]]) {
       --start;
       moved = true;
     }

@@ -183,8 +183,8 @@ struct TPaginatedLineInfo {
 };
 
 bool holdsBreakOrNoteNumber(const TPar& P) {
-  for (std::int32_t i = 0; i < P.CharText.Size; ++i) {
-    const std::uint8_t c = P.CharText.Data[i];
+  for (std::int32_t i = 0; i < P.CharText().Size; ++i) {
+    const std::uint8_t c = P.CharText().Data[i];
     if ((c >= scColumnBreak && c <= scPageBreak) || c == scNoteReference) return true;
   }
   return false;

@@ -22,7 +22,7 @@ std::string firstWords(const TLine* Line, int Words) {
   bool inWord = false;
   const std::int32_t end = std::min<std::int32_t>(par->GetLength(), static_cast<std::int32_t>(wide.size()));
   for (std::int32_t i = Line->FirstChar; i < end && i < Line->FirstChar + Line->CharCount; ++i) {
-    const std::uint8_t b = par->CharText.Data[i];
+    const std::uint8_t b = par->CharText().Data[i];
     const bool letter = (b >= 32 && b != ' ') || b == ctWideChar;
     if (letter) {
       if (!inWord) {
@@ -57,7 +57,7 @@ std::string headerFooterText(TDoc& Doc, TField* Field, std::int32_t PageIndex) {
     std::u16string text;
     const std::int32_t end = std::min<std::int32_t>(par->GetLength(), static_cast<std::int32_t>(wide.size()));
     for (std::int32_t i = 0; i < end; ++i) {
-      const std::uint8_t b = par->CharText.Data[i];
+      const std::uint8_t b = par->CharText().Data[i];
       if (b == scParagraphMark) continue;
       text += b >= 32 || b == ctWideChar ? wide[static_cast<std::size_t>(i)] : u' ';
     }
@@ -79,6 +79,8 @@ std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
 void SummarizePages(TDoc& Doc, const std::function<void(std::int32_t, const TPageSummary&)>& Each) {
   PaginateIfNeeded(Doc);
   for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
+    // A page far from the view leaves no paragraph text behind.
+    const TParTextScope textScope;
     TPage* page = Doc.Pages->Get<TPage>(i);
     TPageSummary s;
     TSection* section = page->Section ? page->Section : Doc.GetSectionOfPage(i);

@@ -45,7 +45,7 @@ std::int32_t lastMainPar(const TDoc& Doc) { return Doc.StoryParCounts[StoryMain]
 bool endsParagraph(const TLine* L) { return L->FirstChar + L->CharCount >= L->Par->GetLength(); }
 
 bool endsWithSectionBreak(const TPar* P) {
-  return P->GetLength() > 0 && P->CharText.Data[P->GetLength() - 1] == ctSectionBreak;
+  return P->GetLength() > 0 && P->CharAt(P->GetLength() - 1) == ctSectionBreak;
 }
 
 // The paragraph that ends the main text is fully placed.
@@ -659,6 +659,29 @@ bool posPlaced(TDoc& Doc, const TTextPos& Pos) {
   return i >= 0 && p->GetLine(i)->Box != nullptr;
 }
 
+// The body-text paragraphs whose last line is in Box (a page just composed)
+// and whose every line lies on a page that KeepsPositions turns down give up
+// their character text: a long document holds the text of what is shown and
+// typed only (it is made again when read). The caret's paragraph keeps it.
+template <typename TKeeps>
+void dropFarParagraphText(TBox& Box, std::int32_t CaretPar, const TKeeps& KeepsPositions) {
+  if (Box.StoryKind != StoryNone && (Box.StoryKind >= 8 || !((StoriesBody >> Box.StoryKind) & 1))) return;
+  for (std::int32_t i = 0; i < Box.LineCount(); ++i) {
+    TLine* line = Box.Line(i);
+    TPar* par = line ? line->Par : nullptr;
+    if (!par || par->Index == CaretPar || !par->HoldsCharText() || par->GetLineCount() == 0 ||
+        par->GetLine(par->GetLineCount() - 1) != line)
+      continue;
+    bool far = true;
+    for (std::int32_t k = 0; k < par->GetLineCount() && far; ++k) {
+      const TLine* l = par->GetLine(k);
+      far = l->Box && l->Box->Page && !KeepsPositions(l->Box->Page->PageIndex);
+    }
+    if (far) par->DropCharText();
+  }
+  for (std::int32_t i = 0; i < Box.ChildCount(); ++i) dropFarParagraphText(*Box.Child(i), CaretPar, KeepsPositions);
+}
+
 void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
   TDocLayout& state = GetDocLayout(Doc);
   // Composing reads the note texts' ranges through the field index, which an
@@ -728,7 +751,10 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
       TPageComposer(Doc, page).Compose();
       context.LinesLeftUnfitted = wasUnfitted;
     }
-    if (!keepsPositions(page->PageIndex)) page->DropLinePositions(Doc.Caret.Par);
+    if (!keepsPositions(page->PageIndex)) {
+      page->DropLinePositions(Doc.Caret.Par);
+      dropFarParagraphText(*page, Doc.Caret.Par, keepsPositions);
+    }
     page->FitLinePositions();
     page->FitLists();
     // A safety net: pages on which nothing at all is placed twice in a row

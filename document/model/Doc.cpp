@@ -248,8 +248,8 @@ void TDoc::InitNewDocument() {
   if (first->Content.Size == 0) {
     AppendContentRecord(first->Content, cfSize, 20);
     AppendContentRecord(first->Content, ccSpecialChar, scParagraphMark);
-    first->CharText.SetSize(0);
-    first->CharText.AppendByte(scParagraphMark);
+    first->EditCharText().SetSize(0);
+    first->EditCharText().AppendByte(scParagraphMark);
     first->Flags &= static_cast<std::uint16_t>(~ParNormalized);
   }
   UpdatePageMetrics();

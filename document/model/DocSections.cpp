@@ -17,7 +17,7 @@ void TDoc::UpdateSectionBounds() {
     std::int32_t number = 0, first = 0;
     for (std::int32_t par = 0; par <= lastMain && number < Sections->Count - 1; ++par) {
       const TPar* p = GetPar(par);
-      if (p->GetLength() == 0 || p->CharText.Data[p->GetLength() - 1] != ctSectionBreak) continue;
+      if (p->GetLength() == 0 || p->CharText().Data[p->GetLength() - 1] != ctSectionBreak) continue;
       auto* s = Sections->Get<TSection>(number);
       s->FirstPar = first;
       s->LastPar = par;

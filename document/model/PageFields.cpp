@@ -114,7 +114,7 @@ bool replaceResult(TDoc& Doc, TField& Field, const std::u16string& Text) {
     return false;
   TPar* p = Doc.GetPar(par);
   if (end > p->GetLength()) return false;
-  const std::string_view chars = p->CharText.View();
+  const std::string_view chars = p->CharText().View();
   for (std::int32_t i = start; i < end; ++i)
     if (static_cast<std::uint8_t>(chars[static_cast<std::size_t>(i)]) < 32) return false;
   std::string text;

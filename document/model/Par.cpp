@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/containers/PooledList.h"
@@ -165,14 +168,78 @@ void TPar::ReleaseLines() {
   Lines.Count = 0;
 }
 
-void TPar::RebuildCharText() {
-  CharText.SetSize(0);
+namespace {
+
+// The character text of a content stream, appended to Out.
+void appendCharText(const TMemory& Content, TMemory& Out) {
   for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
     if (k.AtText())
-      CharText.AppendString(k.Text());
+      Out.AppendString(k.Text());
     else if (k.IsCharRecord())
-      CharText.AppendByte(CharTextOfRecord(k.Code(), k.Value()));
+      Out.AppendByte(CharTextOfRecord(k.Code(), k.Value()));
   }
+}
+
+}  // namespace
+
+void TPar::RebuildCharText() {
+  charText_.SetSize(0);
+  appendCharText(Content, charText_);
+}
+
+namespace {
+
+// The innermost pass that collects the paragraphs whose text it made again.
+thread_local TParTextScope* activeTextScope = nullptr;
+
+}  // namespace
+
+TParTextScope::TParTextScope() : outer_(activeTextScope) { activeTextScope = this; }
+
+TParTextScope::~TParTextScope() {
+  DropMade();
+  activeTextScope = outer_;
+}
+
+void TParTextScope::DropMade() {
+  for (const TPar* par : made_) par->dropCharText();
+  made_.clear();
+}
+
+void TPar::remakeCharText() const {
+  if (activeTextScope) activeTextScope->made_.push_back(this);
+  const std::int32_t length = charText_.Size;
+  charText_.SetSize(0);
+  appendCharText(Content, charText_);
+#ifndef NDEBUG
+  // Content changed while the text was given up, without RebuildCharText.
+  if (charText_.Size != length) {
+    std::fprintf(stderr, "paragraph %d: its text, made again, has %d characters instead of %d\n", Index,
+                 charText_.Size, length);
+    std::abort();
+  }
+#else
+  (void)length;
+#endif
+}
+
+void TPar::dropCharText() const {
+  if (!HoldsCharText()) return;
+  const std::int32_t length = charText_.Size;
+#ifndef NDEBUG
+  {
+    // The text is made again from Content alone: it must be what is held.
+    TMemory made;
+    appendCharText(Content, made);
+    if (made.Size != length || (length > 0 && std::memcmp(made.Data, charText_.Data, static_cast<std::size_t>(length)) != 0)) {
+      std::fprintf(stderr, "paragraph %d: its character text does not match its content; it cannot be given up\n",
+                   Index);
+      std::abort();
+    }
+  }
+#endif
+  charText_.Clear();
+  charText_.Size = length;
 }
 
 std::int32_t TPar::FieldKindOf(std::int32_t Id) const {
@@ -411,10 +478,43 @@ std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {
   return ContentAt(*this, Offset).Pos();
 }
 
+std::uint8_t TPar::CharAt(std::int32_t Offset) const {
+  if (HoldsCharText()) return charText_.Data[Offset];
+  const TContentCursor k = ContentAt(*this, Offset);
+  if (k.AtText()) return k.Char();
+  return k.AtRecord() ? CharTextOfRecord(k.Code(), k.Value()) : 0;
+}
+
+bool TPar::ContainsChar(std::uint8_t C) const {
+  if (HoldsCharText()) return std::memchr(charText_.Data, C, static_cast<std::size_t>(charText_.Size)) != nullptr;
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText() ? k.Text().find(static_cast<char>(C)) != std::string_view::npos
+                   : k.IsCharRecord() && CharTextOfRecord(k.Code(), k.Value()) == C)
+      return true;
+  }
+  return false;
+}
+
 std::int32_t TPar::GetLastCaretOffset() const {
   const std::int32_t length = GetLength();
   if (length == 0) return 0;
-  const std::uint8_t last = CharText.Data[length - 1];
+  std::uint8_t last = 0;
+  if (HoldsCharText()) {
+    last = charText_.Data[length - 1];
+  } else {
+    // The last character item of the content, without making the text again.
+    TContentCursor k(Content, Content.Size);
+    while (k.Prev()) {
+      if (k.AtText()) {
+        last = static_cast<std::uint8_t>(k.Text().back());
+        break;
+      }
+      if (k.IsCharRecord()) {
+        last = CharTextOfRecord(k.Code(), k.Value());
+        break;
+      }
+    }
+  }
   const bool closed = last == scParagraphMark || last == ctSectionBreak || last == ctCellEnd || last == ctRowEnd;
   return closed ? length - 1 : length;
 }
@@ -493,7 +593,7 @@ void TPar::SaveState(TParSavedState& Saved) {
   Saved.ReleaseLines();
   Saved.Lines = std::move(Lines);
   Saved.Content.Assign(Content);
-  Saved.CharText.Assign(CharText);
+  Saved.CharText.Assign(CharText());
   Saved.Flags = Flags;
   Flags &= static_cast<std::uint16_t>(~ParLaidOut);
 }
@@ -502,7 +602,8 @@ void TPar::RestoreState(TParSavedState& Saved) {
   ReleaseLines();
   Lines = std::move(Saved.Lines);
   Content.Assign(Saved.Content);
-  CharText.Assign(Saved.CharText);
+  charText_.Clear();
+  charText_.Assign(Saved.CharText);
   Saved.Content.Clear();
   Saved.CharText.Clear();
   Flags = Saved.Flags;
@@ -748,7 +849,7 @@ void ReleasePar(TPar* Par) {
   if (!Par) return;
   Par->Content.Clear();
   if (Par->WideText) Par->WideText->Clear();
-  Par->CharText.Clear();
+  Par->charText_.Clear();
   Par->ReleaseLines();
   Par->Rare.reset();
   Par->Format.Reset();

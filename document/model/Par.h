@@ -210,7 +210,6 @@ class TPar : public TObject {
   std::int32_t Index = 0;
   TSmallList Lines;  // of TLine, owned; empty until the first layout
   TMemory Content;
-  TMemory CharText;
   std::unique_ptr<TMemory> WideText;  // made on first use
   std::int32_t MergedCellValue = 0;   // kept by table layout
   std::uint16_t StateWord1 = 0;
@@ -239,13 +238,34 @@ class TPar : public TObject {
   // Shares a format changed in place with the paragraphs of an equal one.
   void ShareParFormat() { Format.Share(); }
 
-  // Length in character positions.
-  std::int32_t GetLength() const { return CharText.Size; }
+  // Length in character positions (also while the character text is given up).
+  std::int32_t GetLength() const { return charText_.Size; }
+  // The character text: one byte per character position, made from Content
+  // (a text byte as it stands, a record by CharTextOfRecord). A paragraph far
+  // from the view may give it up (DropCharText); reading it then makes it
+  // again. A reference stays valid until the paragraph is paginated or edited.
+  const TMemory& CharText() const {
+    if (!HoldsCharText()) remakeCharText();
+    return charText_;
+  }
+  // The same, for a caller that changes it alongside Content.
+  TMemory& EditCharText() {
+    if (!HoldsCharText()) remakeCharText();
+    return charText_;
+  }
+  // The character-text byte at Offset (0 <= Offset < GetLength()), read from
+  // Content through the cursor when the text was given up, without making it again.
+  std::uint8_t CharAt(std::int32_t Offset) const;
+  // Whether a character-text byte C is in the paragraph (read as CharAt reads).
+  bool ContainsChar(std::uint8_t C) const;
+  // Frees the character text and keeps the length.
+  void DropCharText() { dropCharText(); }
+  bool HoldsCharText() const { return charText_.Data != nullptr || charText_.Size == 0; }
   // The last offset a caret may take: before the mark (a paragraph mark, a
   // section break, a cell or row end), or after the last character of a
   // paragraph that ends its story without a mark.
   std::int32_t GetLastCaretOffset() const;
-  // Rebuilds CharText from Content (after any change of Content).
+  // Makes the character text again from Content (after any change of Content).
   void RebuildCharText();
   // Drops redundant formatting records, puts field marks before formatting
   // changes at the same place, orders the formatting records of one place by
@@ -358,8 +378,15 @@ class TPar : public TObject {
   static const TParListState NoListState;
   std::unique_ptr<TRareState> Rare;
   TSharedParFormat Format;
+  // Given up (DropCharText), its block is freed while Size keeps the length:
+  // a null block with a size is the mark of text to be made again.
+  mutable TMemory charText_;
 
   TRareState& EditRare();
+  void remakeCharText() const;
+  // The text is a cache of Content: giving it up changes nothing a reader sees.
+  void dropCharText() const;
+  friend class TParTextScope;
   // A format edit of a paragraph of a document: its repaint is not narrowed.
   void noteFormatChange();
 
@@ -369,6 +396,28 @@ class TPar : public TObject {
   void DeriveFlags();
   std::int32_t FieldKindOf(std::int32_t Id) const;
   std::int32_t FieldTypeOf(std::int32_t Id) const;
+};
+
+// A pass over the paragraphs of a long document (a count, a search, a save,
+// a check) that leaves memory as it found it: the paragraphs whose character
+// text was made again while the scope lives give it up again when it ends.
+// Scopes nest; the innermost one collects. A reference to such a text is not
+// kept past the scope (nor past DropMade).
+class TParTextScope {
+ public:
+  TParTextScope();
+  ~TParTextScope();
+  TParTextScope(const TParTextScope&) = delete;
+  TParTextScope& operator=(const TParTextScope&) = delete;
+  // Gives up again what was made so far, for a pass that holds no text of a
+  // paragraph it has left (paragraphs are never freed, only pooled, so the
+  // ones collected stay valid objects).
+  void DropMade();
+
+ private:
+  friend class TPar;
+  TParTextScope* outer_;
+  std::vector<const TPar*> made_;
 };
 
 TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs = nullptr);

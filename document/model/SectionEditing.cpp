@@ -513,7 +513,7 @@ bool HeaderFooterHasText(TDoc& Doc, const TField& Area) {
   for (std::int32_t par = std::max(0, Area.Range.StartPos.Par); par <= last; ++par) {
     const TPar* p = Doc.GetPar(par);
     for (std::int32_t i = 0; i < p->GetLength(); ++i) {
-      const std::uint8_t c = p->CharText.Data[i];
+      const std::uint8_t c = p->CharText().Data[i];
       if (c <= ctCellEnd || c == ctRowEnd || c == 32) continue;  // marks and spaces
       // Text inside a page-number field does not count.
       TField* f = FindFieldAt(Doc, TTextPos{par, i, 0, 0}, FieldKindCode);

@@ -27,7 +27,7 @@ std::int32_t parLength(const TDoc& doc, std::int32_t par) {
 std::uint8_t charAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
   if (par < 0 || par >= doc.GetParCount()) return 0;
   const TPar* p = doc.GetPar(par);
-  return offset >= 0 && offset < p->GetLength() ? p->CharText.Data[offset] : 0;
+  return offset >= 0 && offset < p->GetLength() ? p->CharText().Data[offset] : 0;
 }
 
 bool isNoteStory(std::int32_t story) { return story == StoryFootnotes || story == StoryEndnotes; }

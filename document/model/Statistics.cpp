@@ -60,7 +60,7 @@ constexpr auto charKinds = [] {
 void countChars(const TPar* p, std::int32_t From, std::int32_t To, TCharCounts& Counts) {
   std::int32_t with = 0, without = 0, pictures = 0;
   for (std::int32_t i = From; i < To; ++i) {
-    const std::uint8_t k = charKinds[p->CharText.Data[i]];
+    const std::uint8_t k = charKinds[p->CharText().Data[i]];
     with += k & 1;
     without += (k >> 1) & 1;
     pictures += k >> 2;
@@ -208,6 +208,8 @@ TStatisticsServices& StatisticsServices() {
 }
 
 void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
+  // Paragraphs far from the view leave no text behind after the pass.
+  TParTextScope textScope;
   const bool wordsOnly = Doc.Flag(mfStatisticsWordsOnly);
   const bool shortCount = Doc.Flag(mfStatisticsShort);
   if (!wordsOnly) PaginateIfNeeded(Doc);

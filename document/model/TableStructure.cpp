@@ -15,7 +15,7 @@
 namespace {
 
 std::uint8_t lastChar(const TPar* p) {
-  return p->CharText.Size > 0 ? p->CharText.Data[p->CharText.Size - 1] : 0;
+  return p->CharText().Size > 0 ? p->CharText().Data[p->CharText().Size - 1] : 0;
 }
 
 bool validPar(const TDoc& doc, std::int32_t par) { return par >= 0 && par < doc.GetParCount(); }

@@ -157,7 +157,7 @@ class TParScan {
  public:
   TParScan(TDoc& Doc, std::int32_t Par) : Doc(Doc), Par(Par) {
     TPar* p = Doc.GetPar(Par);
-    Text = p->CharText.Data;
+    Text = p->CharText().Data;
     L = p->GetLength();
     if (TParScanHold::THeld* held = heldFor(Doc, Par)) {
       Sym = held->Sym.data();
@@ -456,7 +456,7 @@ TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
   const TPar* p = Doc.GetPar(Par);
   const std::int32_t length = p->GetLength();
   Held->Sym = symbolChars(Doc.GetPar(Par), length);
-  const std::uint8_t* text = p->CharText.Data;
+  const std::uint8_t* text = p->CharText().Data;
   const std::array<std::uint8_t, 256>& kindOf = kindsOfCodes();
   Held->Kinds.resize(Held->Sym.size());
   std::uint8_t* kinds = Held->Kinds.data();
@@ -501,7 +501,7 @@ char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
     GetCharFormatInPar(Doc, Par, Offset + 1, f);
     font = f.Font;
   }
-  const char c = static_cast<char>(p->CharText.Data[Offset]);
+  const char c = static_cast<char>(p->CharText().Data[Offset]);
   WCHAR w = 0;
   const UINT cp = isSymbolCharsetFont(font) ? 1252 : CodePageOfFont(font);
   if (MultiByteToWideChar(cp, MB_PRECOMPOSED, &c, 1, &w, 1) != 1) return static_cast<char16_t>(c);
@@ -859,7 +859,7 @@ void GetSpanText8(TDoc& Doc, const TTextSpan& Span, std::string& Text) {
   std::int32_t to = Span.Pos.Offset + Span.Length;
   if (to > p->GetLength()) to = p->GetLength();
   for (std::int32_t i = from; i < to; ++i) {
-    const std::uint8_t c = p->CharText.Data[i];
+    const std::uint8_t c = p->CharText().Data[i];
     if ((c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21))
       Text += ' ';
     else if (c == 13)

@@ -119,10 +119,10 @@ void TRtfReader::ReadField() {
           AppendRecord(cfFont, font);
           if (code < 256) {
             par->Content.AppendByte(static_cast<std::uint8_t>(code));
-            par->CharText.AppendByte(static_cast<std::uint8_t>(code));
+            par->EditCharText().AppendByte(static_cast<std::uint8_t>(code));
           } else {
             AppendRecord(ccWideChar, code & 0xFFFF);
-            par->CharText.AppendByte(ctWideChar);
+            par->EditCharText().AppendByte(ctWideChar);
           }
           AppendRecord(cfFont, CharFmt.Font);
           break;
@@ -140,7 +140,7 @@ void TRtfReader::ReadField() {
           picture->Params->Width = picture->Params->Height = 1440;
           TDocObject* p = picture.release();
           AppendRecord(ccPicture, AttachObject(doc, p));
-          par->CharText.AppendByte(ctPicture);
+          par->EditCharText().AppendByte(ctPicture);
           break;
         }
         case ftPrivate: removeField(); break;
@@ -173,7 +173,7 @@ void TRtfReader::ReadField() {
         }
         default:
           par->Content.AppendByte('?');
-          par->CharText.AppendByte('?');
+          par->EditCharText().AppendByte('?');
           break;
       }
     }
@@ -212,7 +212,7 @@ void TRtfReader::AppendPageNumberField() {
   TField* field = AddImportedField(c, u"PAGE", ftPage, (Flags & rfHeaderFooter) != 0);
   if (!field) return;
   c.CurrentPar->Content.AppendByte('?');
-  c.CurrentPar->CharText.AppendByte('?');
+  c.CurrentPar->EditCharText().AppendByte('?');
   c.OpenFields.RemoveItem(field);
   AppendContentRecord(c.CurrentPar->Content, ccFieldEnd, doc.Refs.IdOf(field));
   MakeTextPos(doc.Pars->Count - 1, c.CurrentPar->GetLength(), field->Range.EndPos);
@@ -475,7 +475,7 @@ void TRtfReader::StorePicture(TDocObject* Object, bool IsObject) {
     return;
   }
   AppendRecord(IsObject ? ccObject : ccPicture, id);
-  c.CurrentPar->CharText.AppendByte(IsObject ? ctObject : ctPicture);
+  c.CurrentPar->EditCharText().AppendByte(IsObject ? ctObject : ctPicture);
 }
 
 void TRtfReader::ReadJpegData() {
@@ -659,7 +659,7 @@ void TRtfReader::ReadNote() {
     TPar* par = c.CurrentPar;
     if (par->GetLength() == 0) AppendSpecialChar(scNoteReference);
     auto* reference = new TField(FieldKindNoteReference);
-    const std::uint8_t last = static_cast<std::uint8_t>(par->CharText.Data[par->CharText.Size - 1]);
+    const std::uint8_t last = static_cast<std::uint8_t>(par->CharText().Data[par->CharText().Size - 1]);
     if (last == scNoteReference) reference->NoteFlags |= nfAutoNumbered;
     doc.Fields->Add(reference);
     const std::int32_t refId = doc.Refs.Add(reference);
@@ -734,7 +734,7 @@ void TRtfReader::ReadHeaderFooter(std::int32_t Slot) {
       TPar* last = pars.Get<TPar>(pars.Count - 1);
       c.CurrentPar = last;
       last->EditParFormat().InTable = 0;
-      if (last->CharText.Size == 0 || static_cast<std::uint8_t>(last->CharText.Data[last->CharText.Size - 1]) != scParagraphMark)
+      if (last->CharText().Size == 0 || static_cast<std::uint8_t>(last->CharText().Data[last->CharText().Size - 1]) != scParagraphMark)
         AppendSpecialChar(scParagraphMark);
       AppendRecord(ccFieldEnd, id);
       TField* f = field.release();

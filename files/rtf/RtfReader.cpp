@@ -158,7 +158,7 @@ void TRtfReader::Run() {
     if (first && !others) section->PageParams.TitlePage = 1;
   }
   settleBuffer(c.CurrentPar->Content, SpareContent);
-  settleBuffer(c.CurrentPar->CharText, SpareText);
+  settleBuffer(c.CurrentPar->EditCharText(), SpareText);
   CloseOpenFields(c);
 }
 
@@ -606,7 +606,7 @@ void TRtfReader::AppendRecord(std::uint8_t Code, std::int32_t Value) {
 void TRtfReader::AppendSpecialChar(std::uint8_t Kind) {
   TPar* par = c.CurrentPar;
   AppendContentRecord(par->Content, ccSpecialChar, Kind);
-  par->CharText.AppendByte(Kind);
+  par->EditCharText().AppendByte(Kind);
 }
 
 void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
@@ -625,7 +625,7 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
   }
   TPar* par = c.CurrentPar;
   par->Content.Append(Bytes, Count);
-  par->CharText.Append(Bytes, Count);
+  par->EditCharText().Append(Bytes, Count);
 }
 
 void TRtfReader::ApplyUnknownWord(const TRtfWordToken& Word) {
@@ -666,7 +666,7 @@ void TRtfReader::AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Co
     const auto b = narrow.size() == 1 && !lost ? static_cast<std::uint8_t>(narrow[0]) : std::uint8_t{0};
     if (b >= 0x80 && isTextByte(b)) {
       c.CurrentPar->Content.AppendByte(b);
-      c.CurrentPar->CharText.AppendByte(b);
+      c.CurrentPar->EditCharText().AppendByte(b);
     } else if (const std::uint8_t special = b ? specialOfByte(b) : 0) {
       AppendSpecialChar(special);
     } else {
@@ -680,14 +680,14 @@ void TRtfReader::AppendWideChar(char16_t Ch) {
   if (Ch < 0x80) {
     if (isTextByte(static_cast<std::uint8_t>(Ch))) {
       par->Content.AppendByte(static_cast<std::uint8_t>(Ch));
-      par->CharText.AppendByte(static_cast<std::uint8_t>(Ch));
+      par->EditCharText().AppendByte(static_cast<std::uint8_t>(Ch));
     } else if (Ch == 9) {
       AppendSpecialChar(scTab);
     }
     return;
   }
   AppendRecord(ccWideChar, Ch);
-  par->CharText.AppendByte(ctWideChar);
+  par->EditCharText().AppendByte(ctWideChar);
 }
 
 void TRtfReader::AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Count) {
@@ -743,7 +743,7 @@ void TRtfReader::AppendText(const std::uint8_t* Bytes, std::int32_t Count) {
       std::int32_t j = i + 1;
       while (j < Count && isTextByte(src[j])) ++j;
       par->Content.Append(src + i, j - i);
-      par->CharText.Append(src + i, j - i);
+      par->EditCharText().Append(src + i, j - i);
       i = j;
       continue;
     }
@@ -804,13 +804,13 @@ void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
       default: break;
     }
     AppendRecord(ccWideChar, ch);
-    c.CurrentPar->CharText.AppendByte(ctWideChar);
+    c.CurrentPar->EditCharText().AppendByte(ctWideChar);
     return;
   }
   auto storeByte = [&] {
     if (isTextByte(byte)) {
       c.CurrentPar->Content.AppendByte(byte);
-      c.CurrentPar->CharText.AppendByte(byte);
+      c.CurrentPar->EditCharText().AppendByte(byte);
     } else if (const std::uint8_t s = specialOfByte(byte)) {
       AppendSpecialChar(s);
     }
@@ -840,17 +840,17 @@ void TRtfReader::EndParagraph() {
   if (ending == Scratch) {
     // Nothing of a list table reaches the text.
     Scratch->Content.SetSize(0);
-    Scratch->CharText.SetSize(0);
+    Scratch->EditCharText().SetSize(0);
     return;
   }
   settleBuffer(ending->Content, SpareContent);
-  settleBuffer(ending->CharText, SpareText);
+  settleBuffer(ending->EditCharText(), SpareText);
   // Its format is final: it joins the paragraphs of an equal one, and the
   // next paragraph starts from the same record.
   ending->ShareParFormat();
   TPar* par = AllocPar(&doc, &doc.Refs);
   lendBuffer(par->Content, SpareContent);
-  lendBuffer(par->CharText, SpareText);
+  lendBuffer(par->EditCharText(), SpareText);
   par->SetParFormat(ending->ParFormat());
   doc.Pars->Add(par);
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)

@@ -173,7 +173,7 @@ void TRtfReader::RowEnd() {
   // The row is made consistent: a cell end for every cell defined, a cell for every cell end.
   while (CellEnds < cells) {
     AppendRecord(ccCellEnd, 0);
-    par->CharText.AppendByte(ctCellEnd);
+    par->EditCharText().AppendByte(ctCellEnd);
     ++CellEnds;
   }
   while (cells < CellEnds && cells < MaxRowCells) {
@@ -186,7 +186,7 @@ void TRtfReader::RowEnd() {
     Row->Values[trCellCount] = ++cells;
   }
   AppendRecord(ccRowEnd, doc.Refs.Add(Row));
-  par->CharText.AppendByte(ctRowEnd);
+  par->EditCharText().AppendByte(ctRowEnd);
   doc.TableRows->Add(Row);
   Row->Values.Fit();
   auto* next = new TTableRow();
@@ -200,7 +200,7 @@ void TRtfReader::RowEnd() {
 void TRtfReader::SectionEnd() {
   TSection* ending = CurrentSection();
   AppendRecord(ccSectionBreak, doc.Refs.IdOf(ending));
-  c.CurrentPar->CharText.AppendByte(ctSectionBreak);
+  c.CurrentPar->EditCharText().AppendByte(ctSectionBreak);
   auto* section = new TSection(&doc);
   // Its headers and footers stay those of the sections before it until it
   // gives its own: the links stay empty, and an empty link shows the one of
@@ -235,7 +235,7 @@ void TRtfReader::ParagraphEnd(std::int32_t WordId) {
         doc.HasTables = 1;
       }
       AppendRecord(ccCellEnd, 0);
-      c.CurrentPar->CharText.AppendByte(ctCellEnd);
+      c.CurrentPar->EditCharText().AppendByte(ctCellEnd);
       ++CellEnds;
       EndParagraph();
       return;
@@ -286,7 +286,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
       return;
     }
     c.CurrentPar->Content.AppendByte(b);
-    c.CurrentPar->CharText.AppendByte(b);
+    c.CurrentPar->EditCharText().AppendByte(b);
   };
   auto cellValue = [&](int item) -> std::int32_t& { return Cell[static_cast<std::size_t>(item)]; };
   auto rowValue = [&](int item) -> std::int32_t& { return Row->Values[static_cast<std::size_t>(item)]; };

@@ -231,7 +231,7 @@ void TRtfReader::ReadStyleSheet() {
   Flags |= rfStyle;
   c.StyleFormatsAreDeltas = false;
   TPar* par = c.CurrentPar;
-  const std::int32_t contentSize = par->Content.Size, textSize = par->CharText.Size;
+  const std::int32_t contentSize = par->Content.Size, textSize = par->CharText().Size;
   // 2.
   auto owned = std::make_unique<TStyleList>(&doc);
   TStyleList* list = owned.get();
@@ -271,7 +271,7 @@ void TRtfReader::ReadStyleSheet() {
   // Stray text of the table is dropped.
   if (c.CurrentPar == par) {
     par->Content.SetSize(std::min(contentSize, par->Content.Size));
-    par->CharText.SetSize(std::min(textSize, par->CharText.Size));
+    par->EditCharText().SetSize(std::min(textSize, par->CharText().Size));
   }
   Flags &= static_cast<std::uint16_t>(~rfStyle);
 }
@@ -419,7 +419,7 @@ void TRtfReader::ReadStyleOverrides() {
 void TRtfReader::ReadListTable() {
   if (!Scratch) Scratch = AllocPar(nullptr, nullptr);
   Scratch->Content.SetSize(0);
-  Scratch->CharText.SetSize(0);
+  Scratch->EditCharText().SetSize(0);
   c.CurrentPar = Scratch;
   // Nothing of a list table reaches the text: notes, fields, bookmarks and
   // index entries there are skipped as deleted text is (they would be made

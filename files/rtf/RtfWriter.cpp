@@ -34,7 +34,7 @@ void presizeTarget(TSaveContext& c) {
   const TFragment& r = c.Options.Range;
   std::int64_t room = 0;
   for (std::int32_t p = std::max(0, r.StartPos.Par); p <= r.EndPos.Par && p < doc.GetParCount(); ++p) {
-    const TMemory& text = doc.GetPar(p)->CharText;
+    const TMemory& text = doc.GetPar(p)->CharText();
     // 256 bytes a paragraph, and its text beside them: long paragraphs
     // would otherwise still grow the buffer step by step.
     room += 256 + text.Size;

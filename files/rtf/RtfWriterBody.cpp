@@ -768,7 +768,7 @@ void TRtfWriter::WriteFootnote() {
     const std::int32_t from = p == r.StartPos.Par ? r.StartPos.Offset : 0;
     std::int32_t to = p == r.EndPos.Par ? std::min(r.EndPos.Offset, par->GetLength()) : par->GetLength();
     if (p == r.EndPos.Par && to > from &&
-        static_cast<std::uint8_t>(par->CharText.Data[to - 1]) == scParagraphMark)
+        static_cast<std::uint8_t>(par->CharText().Data[to - 1]) == scParagraphMark)
       --to;
     endOffset = to;
     WriteParagraph(p, from, to);

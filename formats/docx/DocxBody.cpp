@@ -40,12 +40,12 @@ void TDocxReader::AppendRecord(std::uint8_t Code, std::int32_t Value) {
 
 void TDocxReader::AppendSpecial(std::uint8_t Kind) {
   AppendContentRecord(c.CurrentPar->Content, ccSpecialChar, Kind);
-  c.CurrentPar->CharText.AppendByte(Kind);
+  c.CurrentPar->EditCharText().AppendByte(Kind);
 }
 
 void TDocxReader::AppendWide(char16_t Ch) {
   AppendContentRecord(c.CurrentPar->Content, ccWideChar, Ch);
-  c.CurrentPar->CharText.AppendByte(ctWideChar);
+  c.CurrentPar->EditCharText().AppendByte(ctWideChar);
 }
 
 void TDocxReader::CountContent(const TPar* Par) {
@@ -196,7 +196,7 @@ void TDocxReader::ReadParagraph(const TXML* P) {
     ReadSectPr(sectPr);
     TSection* ending = doc.Sections->Get<TSection>(doc.Sections->Count - 1);
     AppendRecord(ccSectionBreak, doc.Refs.IdOf(ending));
-    c.CurrentPar->CharText.AppendByte(ctSectionBreak);
+    c.CurrentPar->EditCharText().AppendByte(ctSectionBreak);
     auto* section = new TSection(&doc);
     section->SetDefaults();
     doc.Refs.Add(section);
@@ -246,7 +246,7 @@ void TDocxReader::ReadRun(const TXML* R) {
       const std::int32_t startPar = doc.Pars->Count - 1, startLength = c.CurrentPar->GetLength();
       TField* field = AddImportedField(c, u"PAGE", ftPage, InHeader);
       c.CurrentPar->Content.AppendByte('1');
-      c.CurrentPar->CharText.AppendByte('1');
+      c.CurrentPar->EditCharText().AppendByte('1');
       EndField(field, startPar, startLength);
     } else if (n == "w:drawing") {
       ReadDrawing(e);
@@ -291,7 +291,7 @@ void TDocxReader::ReadText(std::u16string_view Text) {
       std::string bytes(j - i, ' ');
       for (std::size_t k = i; k < j; ++k) bytes[k - i] = static_cast<char>(Text[k]);
       par->Content.Append(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-      par->CharText.Append(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+      par->EditCharText().Append(bytes.data(), static_cast<std::int32_t>(bytes.size()));
       i = j;
       continue;
     }
@@ -334,7 +334,7 @@ void TDocxReader::ReadText(std::u16string_view Text) {
       continue;
     }
     par->Content.AppendByte(byte);
-    par->CharText.AppendByte(byte);
+    par->EditCharText().AppendByte(byte);
   }
   ClosePendingNoteMark();
 }
@@ -370,7 +370,7 @@ void TDocxReader::EndField(TField* Field, std::int32_t StartPar, std::int32_t St
   TPar* par = c.CurrentPar;
   if (doc.Pars->Count - 1 == StartPar && par->GetLength() == StartLength) {
     par->Content.AppendByte(' ');
-    par->CharText.AppendByte(' ');
+    par->EditCharText().AppendByte(' ');
   }
   std::int32_t index = doc.Pars->Count - 1;
   if (!(par->GetLength() > 0 || doc.Pars->Count == 1 || Field->FieldType == FieldTypeIndexEntry)) --index;
@@ -578,7 +578,7 @@ struct TDocxStory {
   void EnsureFinalMark() {
     TPar* last = body->Get<TPar>(body->Count - 1);
     const std::int32_t len = last->GetLength();
-    if (len > 0 && static_cast<std::uint8_t>(last->CharText.Data[len - 1]) == scParagraphMark) return;
+    if (len > 0 && static_cast<std::uint8_t>(last->CharText().Data[len - 1]) == scParagraphMark) return;
     if (len > 0) {
       TParFormat format = DefaultParFormat;
       r.c.CurrentPar = last;
@@ -586,7 +586,7 @@ struct TDocxStory {
       last = r.c.CurrentPar;
     }
     AppendContentRecord(last->Content, ccSpecialChar, scParagraphMark);
-    last->CharText.AppendByte(scParagraphMark);
+    last->EditCharText().AppendByte(scParagraphMark);
     r.c.CurrentPar = last;
   }
   // Hands the paragraphs to Story (nil: they are released) and restores the reader.
@@ -673,7 +673,7 @@ void TDocxReader::ReadNote(const TXML* Reference, std::int32_t Kind) {
     story.DropTrailing();
     if (doc.Pars->Count == 1 && c.CurrentPar->GetLength() == 0) {
       c.CurrentPar->Content.AppendByte(' ');
-      c.CurrentPar->CharText.AppendByte(' ');
+      c.CurrentPar->EditCharText().AppendByte(' ');
     }
     // 5.
     story.CloseOpenItems();
@@ -800,7 +800,7 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
     if (f != cfCharStyle) AppendRecord(static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
   TPar* first = pars.front();
   holder->Content.Append(first->Content.Data, first->Content.Size);
-  holder->CharText.Append(first->CharText.Data, first->CharText.Size);
+  holder->EditCharText().Append(first->CharText().Data, first->CharText().Size);
   holder->SetParFormat(first->ParFormat());
   ReleasePar(first);
   for (std::size_t i = 1; i < pars.size(); ++i) {
@@ -809,7 +809,7 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
     c.CurrentPar = pars[i];
   }
   const std::uint8_t lastByte = c.CurrentPar->GetLength() > 0
-                                    ? static_cast<std::uint8_t>(c.CurrentPar->CharText.Data[c.CurrentPar->GetLength() - 1])
+                                    ? static_cast<std::uint8_t>(c.CurrentPar->CharText().Data[c.CurrentPar->GetLength() - 1])
                                     : 0;
   if (lastByte == scParagraphMark || lastByte == ctRowEnd || lastByte == ctCellEnd) NewParagraph(holderFormat);
   else LastFmt = DefaultCharFormat;

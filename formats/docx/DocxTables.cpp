@@ -519,7 +519,7 @@ void TDocxReader::ReadRow(const TXML* Tr) {
   if (GetTableRowCellCount(*done) > 0) {
     c.CurrentPar->SetParFormat(DefaultParFormat);
     AppendRecord(ccRowEnd, doc.Refs.Add(done));
-    c.CurrentPar->CharText.AppendByte(ctRowEnd);
+    c.CurrentPar->EditCharText().AppendByte(ctRowEnd);
     doc.TableRows->Add(done);
     done->Values.Fit();
     NewParagraph(DefaultParFormat);
@@ -585,7 +585,7 @@ void TDocxReader::ReadCell(const TXML* Tc) {
     const TContentCursor mark(last->Content, pos < 0 ? last->Content.Size : pos);
     if (pos >= 0 && mark.Code() == ccSpecialChar && mark.Value() == scParagraphMark) {
       ReplaceContentRecord(last->Content, pos, ccCellEnd, 0);
-      last->CharText.Data[last->CharText.Size - 1] = static_cast<char>(ctCellEnd);
+      last->EditCharText().Data[last->CharText().Size - 1] = static_cast<char>(ctCellEnd);
       row.Values[trCellCount] = cell + 1;
     }
   }
@@ -597,7 +597,7 @@ void TDocxReader::ReadCell(const TXML* Tc) {
 void TDocxReader::AppendPicture(TDocObject* Picture) {
   const std::int32_t id = AttachObject(doc, Picture);
   AppendRecord(ccPicture, id);
-  c.CurrentPar->CharText.AppendByte(ctPicture);
+  c.CurrentPar->EditCharText().AppendByte(ctPicture);
 }
 
 void TDocxReader::ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_t Cy, bool Vml) {

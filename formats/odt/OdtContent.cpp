@@ -64,7 +64,7 @@ std::u16string textOf(TXML* E) {
 }
 
 int lastCharOf(const TPar* p) {
-  return p->CharText.Size > 0 ? static_cast<std::uint8_t>(p->CharText.Data[p->CharText.Size - 1]) : -1;
+  return p->CharText().Size > 0 ? static_cast<std::uint8_t>(p->CharText().Data[p->CharText().Size - 1]) : -1;
 }
 
 // Replaces the last record of a paragraph that takes a character (its mark
@@ -90,7 +90,7 @@ void TOdtReader::countCharacters(std::int64_t N) {
 void TOdtReader::appendRecord(std::uint8_t Code, std::int32_t Value) {
   AppendContentRecord(par()->Content, Code, Value);
   if (IsCharCode(Code)) {
-    par()->CharText.AppendByte(CharTextOfRecord(Code, Value));
+    par()->EditCharText().AppendByte(CharTextOfRecord(Code, Value));
     countCharacters(1);
   }
 }
@@ -133,23 +133,23 @@ void TOdtReader::appendText(std::u16string_view Text) {
       const std::uint8_t special = GetSpecialCharKind(ch);
       if (special != 255) {
         AppendContentRecord(p->Content, ccSpecialChar, special);
-        p->CharText.AppendByte(special);
+        p->EditCharText().AppendByte(special);
         continue;
       }
       if (page == NoCodePage) {
         AppendContentRecord(p->Content, ccWideChar, ch);
-        p->CharText.AppendByte(ctWideChar);
+        p->EditCharText().AppendByte(ctWideChar);
         continue;
       }
       const auto b = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
       if (b == 0xAD) {
         AppendContentRecord(p->Content, ccSpecialChar, scOptionalHyphen);
-        p->CharText.AppendByte(scOptionalHyphen);
+        p->EditCharText().AppendByte(scOptionalHyphen);
       } else if (b < 32) {
         // Control characters are no text.
       } else {
         p->Content.AppendByte(b);
-        p->CharText.AppendByte(b);
+        p->EditCharText().AppendByte(b);
       }
     }
     if (font != lastWritten.Font) AppendContentRecord(p->Content, cfFont, lastWritten.Font);
@@ -215,15 +215,15 @@ void TOdtReader::readChild(TXML* E) {
       if (n < 1 || n > 65535) return;
       countCharacters(n);
       par()->Content.Append(std::string(static_cast<std::size_t>(n), ' ').data(), static_cast<std::int32_t>(n));
-      par()->CharText.Append(std::string(static_cast<std::size_t>(n), ' ').data(), static_cast<std::int32_t>(n));
+      par()->EditCharText().Append(std::string(static_cast<std::size_t>(n), ' ').data(), static_cast<std::int32_t>(n));
       return;
     }
     case onTab: appendSpecial(scTab); return;
     case onLineBreak: {
       TPar* p = par();
       if (p->ParFormat().Alignment == 3 && p->ParFormat().TabTable < 0 &&
-          (p->CharText.Size == 0 ||
-           std::memchr(p->CharText.Data, scTab, static_cast<std::size_t>(p->CharText.Size)) == nullptr))
+          (p->CharText().Size == 0 ||
+           std::memchr(p->CharText().Data, scTab, static_cast<std::size_t>(p->CharText().Size)) == nullptr))
         appendSpecial(scTab);
       appendSpecial(scLineBreak);
       return;
@@ -368,7 +368,7 @@ void TOdtReader::readParagraph(TXML* E) {
   // 7.
   if (hasPendingMark) {
     p->Content.Append(pendingMarkContent.data(), static_cast<std::int32_t>(pendingMarkContent.size()));
-    p->CharText.Append(pendingMarkText.data(), static_cast<std::int32_t>(pendingMarkText.size()));
+    p->EditCharText().Append(pendingMarkText.data(), static_cast<std::int32_t>(pendingMarkText.size()));
     hasPendingMark = false;
     if (p->ParFormat().FirstIndent != 0) appendSpecial(scTab);
   }
@@ -442,7 +442,7 @@ void TOdtReader::keepBreakOffRowEnd() {
   TPar* spacer = AllocPar(&doc, &doc.Refs);
   spacer->SetParFormat(c.DefaultParFormat);
   AppendContentRecord(spacer->Content, ccSpecialChar, scParagraphMark);
-  spacer->CharText.AppendByte(scParagraphMark);
+  spacer->EditCharText().AppendByte(scParagraphMark);
   doc.Pars->InsertItem(doc.Pars->Count - 1, spacer);
 }
 
@@ -605,7 +605,7 @@ void TOdtReader::readHeaderFooter(TXML* E, TSection& Section, TSection* Before, 
     delete field;
     throw;
   }
-  if (body->Count > 0 && body->Get<TPar>(body->Count - 1)->CharText.Size == 0) {
+  if (body->Count > 0 && body->Get<TPar>(body->Count - 1)->CharText().Size == 0) {
     TPar* last = body->Get<TPar>(body->Count - 1);
     body->DeleteAt(body->Count - 1);
     // The field start of an element without paragraphs goes with it.
@@ -731,12 +731,12 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
   const bool automatic = !citation->GetAttr("text:label", label);
   // The mark: the note number or the citation's text ("?" when it has none).
   auto writeMark = [&] {
-    const std::int32_t before = par()->CharText.Size;
+    const std::int32_t before = par()->CharText().Size;
     if (automatic) {
       appendSpecial(scNoteReference);
     } else {
       readBody(citation);
-      if (par()->CharText.Size == before) appendText(u"?");
+      if (par()->CharText().Size == before) appendText(u"?");
     }
   };
   auto superscriptMark = [&] {
@@ -786,9 +786,9 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
   superscriptMark();
   AppendContentRecord(first->Content, ccFieldEnd, markId);
   pendingMarkContent.assign(first->Content.Data, first->Content.Data + first->Content.Size);
-  pendingMarkText.assign(first->CharText.Data, first->CharText.Data + first->CharText.Size);
+  pendingMarkText.assign(first->CharText().Data, first->CharText().Data + first->CharText().Size);
   first->Content.SetSize(0);
-  first->CharText.SetSize(0);
+  first->EditCharText().SetSize(0);
   hasPendingMark = true;
   auto restore = [&] {
     doc.Pars = savedPars;
@@ -815,19 +815,19 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
   // Text straight in the note body (no text:p) took no mark and has no
   // paragraph mark of its own: both are given, so the note's fields keep
   // their start marks and the story holds only whole paragraphs.
-  if (hasPendingMark && body->Count > 0 && body->Get<TPar>(0)->CharText.Size > 0) {
+  if (hasPendingMark && body->Count > 0 && body->Get<TPar>(0)->CharText().Size > 0) {
     TPar* p = body->Get<TPar>(0);
     p->Content.Insert(pendingMarkContent.data(), 0, static_cast<std::int32_t>(pendingMarkContent.size()));
     p->RebuildCharText();
     hasPendingMark = false;
   }
   if (TPar* p = body->Count > 0 ? body->Get<TPar>(body->Count - 1) : nullptr;
-      p && p->CharText.Size > 0 && lastCharOf(p) != scParagraphMark) {
+      p && p->CharText().Size > 0 && lastCharOf(p) != scParagraphMark) {
     AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
     p->RebuildCharText();
   }
   // 4.
-  if (body->Count > 0 && body->Get<TPar>(body->Count - 1)->CharText.Size == 0 &&
+  if (body->Count > 0 && body->Get<TPar>(body->Count - 1)->CharText().Size == 0 &&
       !(body->Count == 1 && hasPendingMark == false && body->Get<TPar>(0)->Content.Size > 0)) {
     ReleasePar(body->Get<TPar>(body->Count - 1));
     body->DeleteAt(body->Count - 1);
@@ -835,11 +835,11 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
   if (body->Count == 0) {
     TPar* p = AllocPar(&doc, &doc.Refs);
     p->Content.Append(pendingMarkContent.data(), static_cast<std::int32_t>(pendingMarkContent.size()));
-    p->CharText.Append(pendingMarkText.data(), static_cast<std::int32_t>(pendingMarkText.size()));
+    p->EditCharText().Append(pendingMarkText.data(), static_cast<std::int32_t>(pendingMarkText.size()));
     p->Content.AppendByte(' ');
-    p->CharText.AppendByte(' ');
+    p->EditCharText().AppendByte(' ');
     AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
-    p->CharText.AppendByte(scParagraphMark);
+    p->EditCharText().AppendByte(scParagraphMark);
     body->Add(p);
   }
   closeOpenBookmarks(part, body->Get<TPar>(body->Count - 1));
@@ -861,7 +861,7 @@ void TOdtReader::readBookmark(TXML* E, TOdtName Name) {
       if (field->Instruction != name || openBookmarkParts[static_cast<std::size_t>(i)] != part) continue;
       const std::int32_t id = doc.Refs.IdOf(field);
       TPar* target = par();
-      if (target->CharText.Size == 0 && doc.Pars->Count > 1) {
+      if (target->CharText().Size == 0 && doc.Pars->Count > 1) {
         // Unless the paragraph begins with the bookmark's own start.
         bool startsHere = false;
         for (TContentCursor k(target->Content); !k.AtEnd(); k.Next())
@@ -912,12 +912,12 @@ TField* TOdtReader::startField(std::uint8_t Type, const std::u16string& Instruct
 
 void TOdtReader::finishField(TXML* E, TField* Field) {
   const std::int32_t pars = doc.Pars->Count;
-  const std::int32_t chars = par()->CharText.Size;
+  const std::int32_t chars = par()->CharText().Size;
   readBody(E);
-  if (doc.Pars->Count == pars && par()->CharText.Size == chars) appendText(u" ");
+  if (doc.Pars->Count == pars && par()->CharText().Size == chars) appendText(u" ");
   const std::int32_t id = doc.Refs.IdOf(Field);
   TPar* target = par();
-  if (target->CharText.Size == 0 && doc.Pars->Count > 1 && doc.Pars->Count != pars)
+  if (target->CharText().Size == 0 && doc.Pars->Count > 1 && doc.Pars->Count != pars)
     target = doc.GetPar(doc.Pars->Count - 2);
   AppendContentRecord(target->Content, ccFieldEnd, id);
 }
@@ -1168,11 +1168,11 @@ void TOdtReader::finishDocument() {
   // Bookmarks left open end with the text.
   {
     TPar* target = par();
-    if (target->CharText.Size == 0 && doc.Pars->Count > 1) target = doc.GetPar(doc.Pars->Count - 2);
+    if (target->CharText().Size == 0 && doc.Pars->Count > 1) target = doc.GetPar(doc.Pars->Count - 2);
     closeOpenBookmarks(0, target);
   }
   // 9.
-  if (doc.Pars->Count > 1 && par()->CharText.Size == 0 &&
+  if (doc.Pars->Count > 1 && par()->CharText().Size == 0 &&
       lastCharOf(doc.GetPar(doc.Pars->Count - 2)) == ctSectionBreak) {
     TPar* empty = par();
     doc.Pars->DeleteAt(doc.Pars->Count - 1);

@@ -482,7 +482,7 @@ void TEpubWriter::WriteContent(std::int32_t Index) {
   NoteMarkDone = false;
 
   const std::int32_t length = par->GetLength();
-  const bool onlyBreak = length == 2 && (par->CharText.Data[0] == scColumnBreak || par->CharText.Data[0] == scPageBreak);
+  const bool onlyBreak = length == 2 && (par->CharText().Data[0] == scColumnBreak || par->CharText().Data[0] == scPageBreak);
   if ((length <= 1 || onlyBreak) && !par->GetList()) {
     // An empty paragraph: its anchors and a no-break space in the mark's format.
     for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {

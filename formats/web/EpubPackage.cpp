@@ -313,7 +313,7 @@ bool TEpubWriter::IsHardChapterStart(std::int32_t Index) const {
     const TPar* par = Par(Index);
     if (given(par->ParFormat().PageBreakBefore) && par->ParFormat().PageBreakBefore) return true;
     if (par->GetLength() > 0) {
-      const std::uint8_t first = par->CharText.Data[0];
+      const std::uint8_t first = par->CharText().Data[0];
       if (first == scPageBreak || first == scColumnBreak) return true;
     }
   }
@@ -388,7 +388,7 @@ std::u16string TEpubWriter::HeadingTitle(std::int32_t Index) const {
   }
   const std::u16string text = par->GetWideText();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint8_t b = par->CharText.Data[i];
+    const std::uint8_t b = par->CharText().Data[i];
     if (b >= 32 || b == ctWideChar) title += text[i];
     else if (b == scTab || b == scLineBreak || b == scNonBreakingSpace) title += u' ';
   }

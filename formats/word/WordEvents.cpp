@@ -360,7 +360,7 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   for (int f = 0; f < CharFormatFieldCount; ++f) AppendRecord(static_cast<std::uint8_t>(f), c.DefaultCharFormat.Field(f));
   TPar* first = Box.front();
   holder->Content.Append(first->Content.Data, first->Content.Size);
-  holder->CharText.Append(first->CharText.Data, first->CharText.Size);
+  holder->EditCharText().Append(first->CharText().Data, first->CharText().Size);
   holder->SetParFormat(first->ParFormat());
   ReleasePar(first);
   for (std::size_t i = 1; i < Box.size(); ++i) {
@@ -370,8 +370,8 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   Box.clear();
   // The anchor's paragraph goes on in a paragraph of its own after the box's
   // last paragraph mark.
-  const std::int32_t len = par->CharText.Size;
-  const std::uint8_t last = len > 0 ? static_cast<std::uint8_t>(par->CharText.Data[len - 1]) : 0;
+  const std::int32_t len = par->CharText().Size;
+  const std::uint8_t last = len > 0 ? static_cast<std::uint8_t>(par->CharText().Data[len - 1]) : 0;
   if (last == scParagraphMark || last == ctCellEnd || last == ctRowEnd) {
     NewParagraph();
     par->SetParFormat(anchorFormat);
@@ -467,7 +467,7 @@ void TWordReader::EndField(TField* Field, std::int32_t StartPar, std::int32_t St
   c.OpenFields.RemoveItem(Field);
   if (Field->FieldType != FieldTypeIndexEntry && doc.Pars->Count - 1 == StartPar && par->GetLength() == StartLength) {
     par->Content.AppendByte(' ');
-    par->CharText.AppendByte(' ');
+    par->EditCharText().AppendByte(' ');
   }
   std::int32_t index = doc.Pars->Count - 1;
   if (!(par->GetLength() > 0 || doc.Pars->Count == 1 || Field->FieldType == FieldTypeIndexEntry)) --index;

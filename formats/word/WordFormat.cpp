@@ -1556,7 +1556,7 @@ void TWordReader::CellMark(std::int64_t Cp) {
     AppendSpecial(scParagraphMark);
   } else {
     AppendRecord(ccCellEnd, 0);
-    par->CharText.AppendByte(ctCellEnd);
+    par->EditCharText().AppendByte(ctCellEnd);
     ++cellsInRow;
   }
   EndParagraph(Cp + 1);
@@ -1644,7 +1644,7 @@ void TWordReader::EndRow() {
     TableCellValue(*row, i, tcShading) = unset;
   }
   AppendRecord(ccRowEnd, doc.Refs.Add(row));
-  par->CharText.AppendByte(ctRowEnd);
+  par->EditCharText().AppendByte(ctRowEnd);
   doc.TableRows->Add(row);
   doc.HasTables = 1;
   openTableRow = row;

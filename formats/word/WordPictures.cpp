@@ -166,7 +166,7 @@ void TWordReader::AttachPicture(std::unique_ptr<TDocPicture> Picture, std::int32
   }
   const std::int32_t id = AttachObject(doc, Picture.release());
   AppendRecord(ccPicture, id);
-  par->CharText.AppendByte(ctPicture);
+  par->EditCharText().AppendByte(ctPicture);
 }
 
 void TWordReader::ReadPictureAt(std::uint32_t Location) {

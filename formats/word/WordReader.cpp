@@ -337,17 +337,17 @@ void TWordReader::AppendRecord(std::uint8_t Code, std::int32_t Value) { AppendCo
 
 void TWordReader::AppendSpecial(std::uint8_t Kind) {
   AppendContentRecord(par->Content, ccSpecialChar, Kind);
-  par->CharText.AppendByte(Kind);
+  par->EditCharText().AppendByte(Kind);
 }
 
 void TWordReader::AppendWide(char16_t Ch) {
   AppendContentRecord(par->Content, ccWideChar, Ch);
-  par->CharText.AppendByte(ctWideChar);
+  par->EditCharText().AppendByte(ctWideChar);
 }
 
 void TWordReader::AppendText(const char* Bytes, std::int32_t Count) {
   par->Content.Append(Bytes, Count);
-  par->CharText.Append(Bytes, Count);
+  par->EditCharText().Append(Bytes, Count);
 }
 
 namespace {
@@ -367,7 +367,7 @@ void fitToSize(TMemory& m) {
 void TWordReader::NewParagraph() {
   if (par) {
     fitToSize(par->Content);
-    fitToSize(par->CharText);
+    fitToSize(par->EditCharText());
   }
   par = AllocPar(&doc, &doc.Refs);
   doc.Pars->Add(par);
@@ -448,7 +448,7 @@ void TWordReader::ConvertChar(char16_t Ch, std::int64_t Cp) {
 void TWordReader::SectionBreak(std::int64_t Cp) {
   TSection* ended = doc.Sections->Get<TSection>(doc.Sections->Count - 1);
   AppendContentRecord(par->Content, ccSectionBreak, doc.Refs.IdOf(ended));
-  par->CharText.AppendByte(ctSectionBreak);
+  par->EditCharText().AppendByte(ctSectionBreak);
   auto* next = new TSection(&doc);
   next->SetDefaults();
   doc.Refs.Add(next);
@@ -676,12 +676,12 @@ void TWordReader::FinishMainText() {
   // A document that ends with a section break does not end with an empty section.
   if (doc.Pars->Count >= 2 && par->GetLength() == 0) {
     TPar* before = doc.GetPar(doc.Pars->Count - 2);
-    const std::int32_t len = before->CharText.Size;
-    if (len > 0 && static_cast<std::uint8_t>(before->CharText.Data[len - 1]) == ctSectionBreak &&
+    const std::int32_t len = before->CharText().Size;
+    if (len > 0 && static_cast<std::uint8_t>(before->CharText().Data[len - 1]) == ctSectionBreak &&
         doc.Sections->Count > 1) {
       const std::int32_t pos = LastCharRecordPos(before->Content);
       ReplaceContentRecord(before->Content, pos, ccSpecialChar, scParagraphMark);
-      before->CharText.Data[len - 1] = static_cast<char>(scParagraphMark);
+      before->EditCharText().Data[len - 1] = static_cast<char>(scParagraphMark);
       TSection* last = doc.Sections->Get<TSection>(doc.Sections->Count - 1);
       doc.Sections->DeleteAt(doc.Sections->Count - 1);
       doc.SectionsByStart->RemoveItem(last);

@@ -150,7 +150,7 @@ class TWriReader {
   void writeCharFields(const TCharFormat& Against);
   void appendSpecial(std::uint8_t code) {
     AppendContentRecord(par->Content, ccSpecialChar, code);
-    par->CharText.AppendByte(code);
+    par->EditCharText().AppendByte(code);
   }
 
   std::int64_t firstParPage = 0;
@@ -321,7 +321,7 @@ void TWriReader::readPicture(std::int64_t at) {
   image.StoreData({}, bytes.At(at + 40, dataSize), static_cast<std::size_t>(dataSize));
   const std::int32_t id = AttachObject(doc, picture.release());
   AppendContentRecord(par->Content, ccPicture, id);
-  par->CharText.AppendByte(ctPicture);
+  par->EditCharText().AppendByte(ctPicture);
 }
 
 void TWriReader::Run() {
@@ -394,7 +394,7 @@ void TWriReader::Run() {
       while (pos + n < limit && text[n] >= 32) ++n;
       n = std::max<std::int64_t>(n, 1);
       par->Content.Append(text, static_cast<std::int32_t>(n));
-      par->CharText.Append(text, static_cast<std::int32_t>(n));
+      par->EditCharText().Append(text, static_cast<std::int32_t>(n));
       pos += n;
     }
     advanceCharRunsPast();

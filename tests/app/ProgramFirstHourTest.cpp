@@ -81,7 +81,7 @@ std::string parText(TDoc& Doc, std::int32_t Par) {
   std::string out;
   const TPar* p = Doc.GetPar(Par);
   for (std::int32_t i = 0; i < p->GetLength(); ++i) {
-    const std::uint8_t c = p->CharText.Data[i];
+    const std::uint8_t c = p->CharText().Data[i];
     if (c >= 32) out += static_cast<char>(c);
   }
   return out;

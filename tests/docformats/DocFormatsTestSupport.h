@@ -68,7 +68,7 @@ inline std::string ParText(TPar* Par) {
   std::string out;
   for (std::size_t i = 0; i < wide.size(); ++i) {
     const char16_t ch = wide[i];
-    const auto b = static_cast<std::uint8_t>(Par->CharText.Data[i]);
+    const auto b = static_cast<std::uint8_t>(Par->CharText().Data[i]);
     if (b < 32 && b != ctWideChar) {
       out += "<" + std::to_string(b) + ">";
       continue;

@@ -1,6 +1,7 @@
 // Lines far from the view give their character positions up and make them
 // again when read: in every document of the corpus and the fixtures, each
-// line laid out makes exactly the positions it was built with.
+// line laid out makes exactly the positions it was built with, and each
+// paragraph that gives up its character text makes exactly that text again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,4 +77,34 @@ TEST(RemadePositions, EveryLineOfTheCorpusMakesItsPositionsAgain) {
   std::string list;
   for (const std::string& d : differing) list += d + "\n";
   EXPECT_TRUE(differing.empty()) << "lines whose remade positions differ:\n" << list;
+}
+
+TEST(RemadePositions, EveryParagraphOfTheCorpusMakesItsTextAgain) {
+  SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus");
+  docformatstest::TQuietScope scope;
+  FileServices() = TFileServices{};
+  FileServices().Quiet = true;
+  std::int64_t remade = 0;
+  std::vector<std::string> differing;
+  for (const fs::path& file : documents()) {
+    bool ok = false;
+    auto doc = docformatstest::LoadFile(file.string(), &ok);
+    if (!ok) continue;
+    for (std::int32_t p = 0; p < doc->GetParCount(); ++p) {
+      TPar* par = doc->GetPar(p);
+      const std::string built(par->CharText().View());
+      const std::int32_t lastCaret = par->GetLastCaretOffset();
+      par->DropCharText();  // debug builds check the held text against the content here
+      ++remade;
+      bool same = par->GetLength() == static_cast<std::int32_t>(built.size()) && par->GetLastCaretOffset() == lastCaret;
+      if (!built.empty()) same = same && par->CharAt(static_cast<std::int32_t>(built.size()) - 1) == static_cast<std::uint8_t>(built.back());
+      same = same && par->CharText().View() == built;
+      if (!same && differing.size() < 20)
+        differing.push_back(file.filename().string() + " paragraph " + std::to_string(p));
+    }
+  }
+  EXPECT_GT(remade, 10000);
+  std::string list;
+  for (const std::string& d : differing) list += d + "\n";
+  EXPECT_TRUE(differing.empty()) << "paragraphs whose remade text differs:\n" << list;
 }

@@ -76,7 +76,7 @@ TEST_F(DispatcherFields, RemovedFieldsLoseTheirMarksAndKeepTheirText) {
   TField* a = d.AddField(FieldKindCode, ftPage, 0, 5, u"PAGE");
   TField* b = d.AddField(FieldKindBookmark, 0, 6, 10, u"Two");
   ASSERT_EQ(d.Marks(), 4);
-  const std::string text(d.doc.GetPar(0)->CharText.View());
+  const std::string text(d.doc.GetPar(0)->CharText().View());
   d.doc.Caret = TTextPos{0, 7, 0, 0};
   d.doc.Selection->SetFragment(0, 2, 0, 7);
   TList fields;
@@ -87,7 +87,7 @@ TEST_F(DispatcherFields, RemovedFieldsLoseTheirMarksAndKeepTheirText) {
   EXPECT_EQ(d.doc.GetOperation(0)->UndoName, unRemoveFields);
   EXPECT_EQ(removedFields(*d.doc.GetOperation(0)), (std::vector<const TField*>{b, a}));
   EXPECT_EQ(d.Marks(), 0);
-  EXPECT_EQ(d.doc.GetPar(0)->CharText.View(), text);
+  EXPECT_EQ(d.doc.GetPar(0)->CharText().View(), text);
   EXPECT_FALSE(d.doc.Fields->ContainsItem(a));
   EXPECT_EQ(d.doc.Caret.Offset, 7);
   ASSERT_FALSE(d.doc.Selection->IsEmpty());

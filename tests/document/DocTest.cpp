@@ -72,7 +72,7 @@ TEST(Doc, InitNewDocumentGivesTheFirstParagraphItsMark) {
   doc.InitNewDocument();
   TPar* p = doc.GetPar(0);
   ASSERT_EQ(p->GetLength(), 1);
-  EXPECT_EQ(p->CharText.Data[0], scParagraphMark);
+  EXPECT_EQ(p->CharText().Data[0], scParagraphMark);
   p->NormalizeContent();
   // The size record of 20 half-points stays: it differs from the default.
   TCharFormat f;

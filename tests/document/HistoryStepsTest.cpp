@@ -258,7 +258,7 @@ TEST(HistorySteps, RestoredHeaderFieldsShowTheEditedPage) {
   d.doc.FieldPageNumber = 3;
   TOperation op(&d.doc, unOperation);
   op.RestoreFieldTexts(op.FieldTextsBefore, hf.get());
-  std::string text(d.doc.GetPar(hfPar)->CharText.View());
+  std::string text(d.doc.GetPar(hfPar)->CharText().View());
   text.pop_back();
   EXPECT_EQ(text, "Page 12 end");
   EXPECT_EQ(d.doc.FieldPageNumber, 3);

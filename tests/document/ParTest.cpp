@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text/FontManager.h"
@@ -110,8 +111,83 @@ TEST_F(ParTest, CharTextHasOneBytePerPosition) {
                  .R(ccFieldEnd, 1)
                  .R(ccRowEnd, 0));
   EXPECT_EQ(par->GetLength(), 6);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(par->CharText.Data), 6), std::string("ab\x12\x0a\x09\x05"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(par->CharText().Data), 6), std::string("ab\x12\x0a\x09\x05"));
   delete refs.Get(1);
+}
+
+// A paragraph gives its character text up and keeps its length; the text is
+// made again from the content, byte for byte, when read, and single
+// characters and the last caret offset are read without making it.
+TEST_F(ParTest, GivenUpTextKeepsItsLengthAndIsMadeAgainAlike) {
+  refs.Add(new TestObject(false));
+  struct Case {
+    const char* name;
+    Stream content;
+  };
+  const std::vector<Case> cases = {
+      {"plain text", Stream().S("abc def").Mark()},
+      {"empty", Stream()},
+      {"formatting only", Stream().R(cfBold, 1)},
+      {"field, wide character, picture", Stream()
+                                             .R(cfBold, 1)
+                                             .S("ab")
+                                             .R(ccFieldStart, 1)
+                                             .R(ccWideChar, 0x263A)
+                                             .R(ccPicture, 1)
+                                             .R(ccFieldEnd, 1)
+                                             .S("c")
+                                             .Mark()},
+      {"object and tab", Stream().R(ccObject, 1).R(ccSpecialChar, scTab).S("x").Mark()},
+      {"section end", Stream().S("end").R(ccSectionBreak, 0)},
+      {"cell end", Stream().S("cell").R(cfItalic, 1).R(ccCellEnd, 0)},
+      {"row end", Stream().R(ccRowEnd, 0)},
+      {"no closing mark", Stream().S("open").R(cfBold, 0)},
+  };
+  for (const Case& c : cases) {
+    setContent(c.content);
+    const std::string held(par->CharText().View());
+    const std::int32_t lastCaret = par->GetLastCaretOffset();
+    par->DropCharText();
+    EXPECT_FALSE(par->HoldsCharText() && !held.empty()) << c.name;
+    EXPECT_EQ(par->GetLength(), static_cast<std::int32_t>(held.size())) << c.name;
+    EXPECT_EQ(par->GetLastCaretOffset(), lastCaret) << c.name;
+    for (std::size_t i = 0; i < held.size(); ++i)
+      EXPECT_EQ(par->CharAt(static_cast<std::int32_t>(i)), static_cast<std::uint8_t>(held[i])) << c.name << " " << i;
+    EXPECT_FALSE(par->HoldsCharText() && !held.empty()) << c.name << ": a single character made the text";
+    EXPECT_EQ(std::string(par->CharText().View()), held) << c.name;
+    EXPECT_TRUE(par->HoldsCharText()) << c.name;
+    // Given up twice (the second time after it was made again) alike.
+    par->DropCharText();
+    par->DropCharText();
+    EXPECT_EQ(std::string(par->EditCharText().View()), held) << c.name;
+  }
+  delete refs.Get(1);
+}
+
+// A pass's scope gives up again the texts that it made, and only those.
+TEST_F(ParTest, ATextScopeGivesUpWhatItMade) {
+  TPar* other = AllocPar(nullptr, &refs);
+  other->Content.AppendString("held");
+  other->RebuildCharText();
+  setContent(Stream().S("given up").Mark());
+  par->DropCharText();
+  {
+    TParTextScope outer;
+    {
+      TParTextScope inner;
+      EXPECT_EQ(par->CharText().View(), std::string_view("given up\x02"));
+      EXPECT_EQ(other->CharText().View(), std::string_view("held"));
+    }
+    EXPECT_FALSE(par->HoldsCharText());
+    EXPECT_TRUE(other->HoldsCharText());
+    EXPECT_EQ(par->GetLength(), 9);
+    EXPECT_EQ(par->CharText().View(), std::string_view("given up\x02"));
+    outer.DropMade();
+    EXPECT_FALSE(par->HoldsCharText());
+    EXPECT_EQ(par->CharText().View(), std::string_view("given up\x02"));
+  }
+  EXPECT_FALSE(par->HoldsCharText());
+  ReleasePar(other);
 }
 
 TEST_F(ParTest, NormalizeDropsRedundantFormatting) {
@@ -355,6 +431,23 @@ TEST_F(ParTest, FindLine) {
   EXPECT_EQ(par->FindLine(3, 0, false), -1);
 }
 
+// A paragraph that gave up its text saves it and gets it back with the state;
+// restoring over a given-up text replaces it.
+TEST_F(ParTest, SaveAndRestoreStateAfterTheTextWasGivenUp) {
+  setContent(Stream().S("abc").R(ccWideChar, 0x263A).Mark());
+  par->DropCharText();
+  TParSavedState saved;
+  par->SaveState(saved);
+  EXPECT_EQ(saved.CharText.View(), std::string_view("abc\x12\x02"));
+  setContent(Stream().S("longer text").Mark());
+  par->DropCharText();
+  par->RestoreState(saved);
+  EXPECT_EQ(par->GetLength(), 5);
+  EXPECT_EQ(par->CharText().View(), std::string_view("abc\x12\x02"));
+  par->DropCharText();
+  EXPECT_EQ(par->CharText().View(), std::string_view("abc\x12\x02"));
+}
+
 TEST_F(ParTest, SaveAndRestoreState) {
   setContent(Stream().S("abc").Mark());
   par->Lines.Add(AllocLine(par));
@@ -459,7 +552,7 @@ TEST_F(ParTest, SpellState) {
 TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   TPar* par = AllocPar(nullptr);
   par->Content.AppendString("abc");
-  par->CharText.AppendString("abc");
+  par->EditCharText().AppendString("abc");
   par->Flags = ParNormalized;
   par->EditStamp = 5;
   par->MarkSpellChecked(0, 2, 3);

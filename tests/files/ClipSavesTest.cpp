@@ -143,7 +143,7 @@ class ClipSaves : public ::testing::Test {
     if (!LoadDocument(clip, o)) return "(unreadable)";
     std::string out;
     for (std::int32_t i = 0; i < clip.GetParCount(); ++i) {
-      std::string text(clip.GetPar(i)->CharText.View());
+      std::string text(clip.GetPar(i)->CharText().View());
       while (!text.empty() && static_cast<unsigned char>(text.back()) < ' ') text.pop_back();
       out += (i ? "|" : "") + text;
     }

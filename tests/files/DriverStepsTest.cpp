@@ -255,5 +255,5 @@ TEST_F(DriverSteps, ABookmarkAfterTheLastParagraphMarkEndsTheText) {
   // The bookmark sits at the end of the text, before the paragraph mark.
   EXPECT_EQ(bookmark->Range.StartPos.Par, 0);
   EXPECT_EQ(bookmark->Range.StartPos.Offset, 4);
-  EXPECT_EQ(std::string(doc->GetPar(0)->CharText.View()), "text\x02");
+  EXPECT_EQ(std::string(doc->GetPar(0)->CharText().View()), "text\x02");
 }

@@ -68,7 +68,7 @@ class Drivers : public ::testing::Test {
   }
   static std::vector<std::string> texts(TDoc& doc) {
     std::vector<std::string> out;
-    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out.emplace_back(doc.GetPar(i)->CharText.View());
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out.emplace_back(doc.GetPar(i)->CharText().View());
     return out;
   }
   static inline TDocFormat lastFormat = 0;

@@ -405,7 +405,7 @@ TEST_F(Encryption, ThePasswordLoop) {
     EXPECT_EQ(TScriptedDialogs::OpeningAsked, c.asked);
     if (c.loaded) {
       EXPECT_EQ(doc.Format, dfEncrypted);
-      EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()), "secret text\x02");
+      EXPECT_EQ(std::string(doc.GetPar(0)->CharText().View()), "secret text\x02");
       EXPECT_FALSE(doc.ConcealedPassword.empty());
     }
   }
@@ -562,7 +562,7 @@ TEST_F(Encryption, NoPlainTextReachesTheDisk) {
                          " caf\\'e9 " + marker + "{\\pict\\pngblip\\picw1\\pich1 " + pictureHex + "}\\par}");
   TDoc doc(true);
   ASSERT_TRUE(load(doc, source));
-  ASSERT_EQ(std::string(doc.GetPar(0)->CharText.View()).find(marker), 0u);
+  ASSERT_EQ(std::string(doc.GetPar(0)->CharText().View()).find(marker), 0u);
   ASSERT_EQ(doc.Objects->Count, 1);
   givePassword(doc, u"no plain text");
   const fs::path target = dir / "sealed";

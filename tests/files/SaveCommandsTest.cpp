@@ -114,7 +114,7 @@ class SaveCommands : public ::testing::Test {
   }
   static std::string text(TDoc& doc) {
     std::string out;
-    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out += std::string(doc.GetPar(i)->CharText.View()) + "|";
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out += std::string(doc.GetPar(i)->CharText().View()) + "|";
     return out;
   }
   // No file of the save is left behind in the folder (the temporary one).

@@ -238,7 +238,7 @@ TEST_F(LineEndHyphenation, TheManualPassAsksTheLineLayoutWhereTheWordBreaks) {
   EXPECT_EQ(DialogCalls[0].Positions, std::vector<std::int32_t>{2});
   EXPECT_EQ(DialogCalls[0].MaxPosition, 5);
   EXPECT_EQ(DialogCalls[0].LineStart, 0);
-  std::string text(doc.GetPar(0)->CharText.View());
+  std::string text(doc.GetPar(0)->CharText().View());
   if (!text.empty() && text.back() == scParagraphMark) text.pop_back();
   EXPECT_EQ(text, "aaaa aaaa hyphe\x10nation");
   ASSERT_FALSE(host.Shown.empty());

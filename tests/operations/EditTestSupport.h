@@ -106,7 +106,7 @@ inline std::vector<std::string> Snapshot(TDoc& doc) {
     p->NormalizeContent();
     std::string s(p->Content.View());
     s += '|';
-    s += p->CharText.View();
+    s += p->CharText().View();
     s += '|';
     s.append(reinterpret_cast<const char*>(&p->ParFormat()), sizeof(TParFormat));
     out.push_back(std::move(s));
@@ -117,7 +117,7 @@ inline std::vector<std::string> Snapshot(TDoc& doc) {
 
 // The character text of a paragraph without its mark.
 inline std::string Text(TDoc& doc, std::int32_t par) {
-  std::string t(doc.GetPar(par)->CharText.View());
+  std::string t(doc.GetPar(par)->CharText().View());
   if (!t.empty()) t.pop_back();
   return t;
 }

@@ -241,7 +241,7 @@ TEST_F(Editing, FastReplaceExchangesCharactersInPlace) {
     s->Redo();
     doc.AddSubOperation(s);
   });
-  EXPECT_EQ(doc.GetPar(0)->CharText.Data[7], scPageBreak);
+  EXPECT_EQ(doc.GetPar(0)->CharText().Data[7], scPageBreak);
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
 }

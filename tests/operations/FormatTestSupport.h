@@ -68,7 +68,7 @@ inline TSection* SplitIntoTwoSections(TDoc& doc, std::int32_t BreakPar) {
   doc.Sections->Add(second);
   doc.SectionsByStart->Add(second);
   TPar* p = doc.GetPar(BreakPar);
-  std::string text(p->CharText.View());
+  std::string text(p->CharText().View());
   text.pop_back();
   p->Content.Clear();
   p->Content.AppendString(text);

@@ -365,7 +365,7 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
   auto chars = [](TDoc& doc) {
     std::vector<std::string> pars;
     for (std::int32_t p = 0; p <= doc.GetStoryLastPar(StoryMain); ++p)
-      pars.emplace_back(doc.GetPar(p)->CharText.View());
+      pars.emplace_back(doc.GetPar(p)->CharText().View());
     return pars;
   };
   struct TDeleteCase {

@@ -37,7 +37,7 @@ class LocationPreviewTest : public ::testing::Test {
     s.HighlightInstances = [] { return highlight; };
     // The find panel's matcher: every occurrence of the text in the paragraph.
     s.FindInstancesStep = [](TDoc& d, const std::u16string& text, std::int32_t par) {
-      const std::string_view chars = d.GetPar(par)->CharText.View();
+      const std::string_view chars = d.GetPar(par)->CharText().View();
       const std::string word(text.begin(), text.end());
       for (std::size_t at = chars.find(word); at != std::string_view::npos; at = chars.find(word, at + 1)) {
         const auto o = static_cast<std::int32_t>(at);

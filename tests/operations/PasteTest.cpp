@@ -257,7 +257,7 @@ TEST_F(PasteTest, APictureFileFitsTheCellItGoesIntoAndIsARecentPicture) {
   EXPECT_LE(picture->Params->ScaleX, 2000 * 100 / 6000 + 1);
   EXPECT_EQ(picture->Params->ScaleY, picture->Params->ScaleX);
   // It takes the language at the caret.
-  ASSERT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
+  ASSERT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText().View()[1]), ctPicture);
   TCharFormat format;
   doc.GetRawCharFormatAt(0, 1, format);
   EXPECT_EQ(format.Language, 1031);
@@ -320,7 +320,7 @@ TEST_F(PasteTest, APictureAloneAtTheEndOfTheCopiedRangeIsPasted) {
   PlaceCaretAt(doc, TTextPos{0, 1, 0, 0});
   pasteRtf(doc, "{\\rtf1\\ansi {\\pict\\pngblip\\picw2\\pich2 " + png + "}}");
   ASSERT_EQ(doc.GetPar(0)->GetLength(), 4);
-  EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
+  EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText().View()[1]), ctPicture);
   doc.UndoStep(true);
   EXPECT_EQ(Text(doc, 0), "ab");
 }
@@ -650,7 +650,7 @@ TEST_F(PasteTest, AClipboardPictureComesFromTheHtmlAddressOnlyWhenThatMayBeRead)
     TPasteData data;
     expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
     ASSERT_EQ(doc.GetPar(0)->GetLength(), 4) << c.Name;
-    EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture) << c.Name;
+    EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText().View()[1]), ctPicture) << c.Name;
     std::int32_t width = 0;
     for (std::int32_t i = 0; i < doc.Objects->Count; ++i)
       if (!doc.Objects->Get<TDocObject>(i)->Deleted) width = doc.Objects->Get<TDocObject>(i)->Params->Width;

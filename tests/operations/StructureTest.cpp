@@ -46,7 +46,7 @@ TSection* addSectionBreak(TDoc& doc, std::int32_t par) {
   r.Code = ccSectionBreak;
   r.SetValue(id);
   std::memcpy(p->Content.Data + last, &r, sizeof r);
-  p->CharText.Data[p->GetLength() - 1] = ctSectionBreak;
+  p->EditCharText().Data[p->GetLength() - 1] = ctSectionBreak;
   p->Flags &= static_cast<std::uint16_t>(~ParNormalized);
   doc.Sections->InsertItem(doc.Sections->Count - 1, section);
   doc.SetFlag(mfSectionBoundsStale, true);
@@ -93,12 +93,12 @@ TEST_F(Structure, SortingCellsKeepsTheCellEnds) {
     r.Code = ccCellEnd;
     r.SetValue(0);
     std::memcpy(p->Content.Data + at, &r, sizeof r);
-    p->CharText.Data[p->GetLength() - 1] = ctCellEnd;
+    p->EditCharText().Data[p->GetLength() - 1] = ctCellEnd;
   }
   record(doc, new TSortParsOperation(&doc, 0, 1, 0));
   EXPECT_EQ(texts(doc)[0], "alpha");
-  EXPECT_EQ(doc.GetPar(0)->CharText.Data[5], ctCellEnd);
-  EXPECT_EQ(doc.GetPar(1)->CharText.Data[4], ctCellEnd);
+  EXPECT_EQ(doc.GetPar(0)->CharText().Data[5], ctCellEnd);
+  EXPECT_EQ(doc.GetPar(1)->CharText().Data[4], ctCellEnd);
 }
 
 TEST_F(Structure, MovingParagraphsAndBack) {

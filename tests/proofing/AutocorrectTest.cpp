@@ -719,7 +719,7 @@ TField* LinkAt(TDoc& doc, std::int32_t Offset) {
 }
 
 std::int32_t OffsetOf(TDoc& doc, std::int32_t Par, const std::string& Text) {
-  return static_cast<std::int32_t>(std::string(doc.GetPar(Par)->CharText.View()).find(Text));
+  return static_cast<std::int32_t>(std::string(doc.GetPar(Par)->CharText().View()).find(Text));
 }
 
 }  // namespace

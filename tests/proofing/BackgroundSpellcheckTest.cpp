@@ -61,7 +61,7 @@ class BackgroundSpellcheck : public ::testing::Test {
     std::sort(marks.begin(), marks.end(), [](const TSpellMark& A, const TSpellMark& B) { return A.From < B.From; });
     for (const TSpellMark& m : marks) {
       std::string s;
-      for (std::int32_t k = m.From; k < m.To; ++k) s += static_cast<char>(p->CharText.Data[k]);
+      for (std::int32_t k = m.From; k < m.To; ++k) s += static_cast<char>(p->CharText().Data[k]);
       if (!out.empty()) out += ' ';
       out += s + (m.Kind == SpellMarkMisspelt ? "" : "/other");
     }

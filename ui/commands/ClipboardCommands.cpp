@@ -114,7 +114,7 @@ void deleteCut(TCommandManager& m, TDoc& doc) {
 void prepareBankEnd(TCommandManager& m, TDoc& bank) {
   const std::int32_t last = bank.GetStoryLastPar(StoryMain);
   const std::int32_t length = bank.GetPar(last)->GetLength();
-  const std::string_view text = bank.GetPar(last)->CharText.View();
+  const std::string_view text = bank.GetPar(last)->CharText().View();
   const bool mark = !text.empty() && text.back() == scParagraphMark;
   const std::int32_t end = length - (mark ? 1 : 0);
   SetSelection(bank, last, end, last, end, 0);

@@ -66,7 +66,7 @@ bool wholeParagraphsBetweenTables(const TDoc& Doc, const TFragment& F) {
 // The fragment holds word separators only (spaces, punctuation, marks).
 bool separatorsOnly(const TDoc& Doc, const TFragment& F) {
   for (std::int32_t par = F.StartPos.Par; par <= F.EndPos.Par && par < Doc.GetParCount(); ++par) {
-    const std::string_view text = Doc.GetPar(par)->CharText.View();
+    const std::string_view text = Doc.GetPar(par)->CharText().View();
     const std::size_t from = par == F.StartPos.Par ? static_cast<std::size_t>(F.StartPos.Offset) : 0;
     const std::size_t to = par == F.EndPos.Par ? std::min(text.size(), static_cast<std::size_t>(F.EndPos.Offset))
                                                : text.size();

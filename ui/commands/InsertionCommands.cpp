@@ -304,7 +304,7 @@ std::string HorizontalLineRtf(TDoc& Doc, const std::string& Props) {
   std::string before, after;
   if (!HasSelection(Doc)) {
     const std::int32_t length = Doc.GetPar(Doc.Caret.Par)->GetLength();
-    const std::string_view text = Doc.GetPar(Doc.Caret.Par)->CharText.View();
+    const std::string_view text = Doc.GetPar(Doc.Caret.Par)->CharText().View();
     const bool mark = !text.empty() && text.back() == scParagraphMark;
     if (Doc.Caret.Offset > 0) before = "\\\r";
     if (Doc.Caret.Offset < length - (mark ? 1 : 0)) after = "\\\r\\\r";

@@ -164,7 +164,7 @@ bool findGraphic(TDoc& doc, bool backward, TFragment& found) {
   std::int32_t from = doc.Caret.Offset;
   while (par >= 0 && par < count) {
     if (inMainOrNotes(doc, par)) {
-      const std::string_view text = doc.GetPar(par)->CharText.View();
+      const std::string_view text = doc.GetPar(par)->CharText().View();
       const std::int32_t len = static_cast<std::int32_t>(text.size());
       if (backward) {
         for (std::int32_t i = std::min(from, len) - 1; i >= 0; --i) {
@@ -563,7 +563,7 @@ std::u16string fieldResultText(TDoc& doc, TField& f) {
   doc.GetFieldRange(&f, r);
   std::u16string text;
   if (r.StartPos.Par != r.EndPos.Par) return u"\r";
-  const std::string_view chars = doc.GetPar(r.StartPos.Par)->CharText.View();
+  const std::string_view chars = doc.GetPar(r.StartPos.Par)->CharText().View();
   for (std::int32_t i = r.StartPos.Offset; i < r.EndPos.Offset && i < static_cast<std::int32_t>(chars.size()); ++i)
     text += static_cast<char16_t>(static_cast<unsigned char>(chars[static_cast<std::size_t>(i)]));
   return text;

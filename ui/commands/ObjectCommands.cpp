@@ -105,7 +105,7 @@ std::vector<TDocObject*> collectObjects(const TDoc& doc, std::uint8_t kinds, std
     for (std::int32_t k = 0; k < doc.Selection->GetCount() && !done; ++k) {
       const TFragment& f = *doc.Selection->GetItem(k);
       for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < doc.GetParCount() && !done; ++par) {
-        const std::string_view text = doc.GetPar(par)->CharText.View();
+        const std::string_view text = doc.GetPar(par)->CharText().View();
         const std::size_t from = par == f.StartPos.Par ? static_cast<std::size_t>(std::max(0, f.StartPos.Offset)) : 0;
         const std::size_t to =
             par == f.EndPos.Par ? std::min(text.size(), static_cast<std::size_t>(std::max(0, f.EndPos.Offset))) : text.size();

@@ -46,7 +46,7 @@ void selectUnit(TDoc& doc, const TTextPos& start, const TTextPos& end) {
 
 void selectWord(TDoc& doc) {
   TTextPos at = commandStart(doc);
-  const std::string_view text = doc.GetPar(at.Par)->CharText.View();
+  const std::string_view text = doc.GetPar(at.Par)->CharText().View();
   const std::int32_t end = static_cast<std::int32_t>(text.size()) -
                            (!text.empty() && text.back() == scParagraphMark ? 1 : 0);
   // At the paragraph's end the word is the one before it.
@@ -149,7 +149,7 @@ bool isNoteStory(std::int32_t story) { return story == StoryFootnotes || story =
 
 bool fragmentHasBreaks(const TDoc& doc, const TFragment& f) {
   for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < doc.GetParCount(); ++par) {
-    const std::string_view text = doc.GetPar(par)->CharText.View();
+    const std::string_view text = doc.GetPar(par)->CharText().View();
     const std::size_t from = par == f.StartPos.Par ? static_cast<std::size_t>(f.StartPos.Offset) : 0;
     const std::size_t to = par == f.EndPos.Par ? std::min(text.size(), static_cast<std::size_t>(f.EndPos.Offset))
                                                : text.size();

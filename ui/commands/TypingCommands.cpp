@@ -48,7 +48,7 @@ std::int32_t parLength(const TDoc& doc, std::int32_t par) { return doc.GetPar(pa
 
 // The character-text byte at a position (0 past the paragraph's text).
 std::uint8_t charAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
-  const std::string_view text = doc.GetPar(par)->CharText.View();
+  const std::string_view text = doc.GetPar(par)->CharText().View();
   return offset >= 0 && static_cast<std::size_t>(offset) < text.size() ? static_cast<std::uint8_t>(text[offset]) : 0;
 }
 

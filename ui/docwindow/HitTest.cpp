@@ -65,19 +65,19 @@ TBox* headerFooterArea(TBox* Box) {
 
 bool isSpace(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const TPar* p = Doc.GetPar(Par);
-  return Offset >= 0 && Offset < p->GetLength() && p->CharText.Data[Offset] == ' ';
+  return Offset >= 0 && Offset < p->GetLength() && p->CharText().Data[Offset] == ' ';
 }
 
 bool isObjectChar(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const TPar* p = Doc.GetPar(Par);
   if (Offset < 0 || Offset >= p->GetLength()) return false;
-  const auto c = static_cast<std::uint8_t>(p->CharText.Data[Offset]);
+  const auto c = static_cast<std::uint8_t>(p->CharText().Data[Offset]);
   return c == 10 || c == 11;
 }
 
 char16_t wideUnitAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   const TPar* p = Doc.GetPar(Par);
-  if (Offset < 0 || Offset >= p->GetLength() || p->CharText.Data[Offset] != ctWideChar) return 0;
+  if (Offset < 0 || Offset >= p->GetLength() || p->CharText().Data[Offset] != ctWideChar) return 0;
   const TContentCursor k = ContentAt(*p, Offset);
   if (k.AtEnd() || !k.IsCharRecord()) return 0;
   return WideCharOfRecord(k.Code(), k.Value());

@@ -696,7 +696,7 @@ bool TDocForm::JumpBetweenNoteAndReference(const TDocHitInfo& Hit) {
   } else if (Hit.NoteItem2 && Hit.CharPos.Offset != HitNone) {
     const TPar* par = d.GetPar(Hit.CharPos.Par);
     const std::int32_t at = Hit.CharPos.Offset;
-    if (at < par->GetLength() && static_cast<std::uint8_t>(par->CharText.Data[at]) == scNoteReference)
+    if (at < par->GetLength() && static_cast<std::uint8_t>(par->CharText().Data[at]) == scNoteReference)
       reference = Hit.NoteItem2->Reference;
   }
   if (!reference) return false;

@@ -21,7 +21,7 @@ constexpr std::int32_t EditInstancesExactCase = 0x20000;
 
 bool separatorAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
   const TPar* p = doc.GetPar(par);
-  return InClass(WordSeparators, p->CharText.Data[offset]);
+  return InClass(WordSeparators, p->CharAt(offset));
 }
 
 // Puts back what the scan changed, whichever way it ends.

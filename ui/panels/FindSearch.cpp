@@ -98,7 +98,7 @@ bool reachesStoryEnd(const TDoc& doc, const TFragment& f) {
   if (f.EndPos.Par < last) return false;
   const TPar* p = doc.GetPar(last);
   const std::int32_t len = p->GetLength();
-  return len > 0 && p->CharText.Data[len - 1] == scParagraphMark && f.EndPos.Offset >= len;
+  return len > 0 && p->CharAt(len - 1) == scParagraphMark && f.EndPos.Offset >= len;
 }
 
 bool isWindowActive(TForm& f) { return f.Handle && GetActiveWindow() == f.Handle; }

@@ -57,7 +57,7 @@ bool hasContent(const TDoc& doc, std::int32_t par) {
   const TPar* p = doc.GetPar(par);
   std::int32_t len = p->GetLength();
   if (len > 0) {
-    const std::uint8_t last = p->CharText.Data[len - 1];
+    const std::uint8_t last = p->CharText().Data[len - 1];
     if (last == scParagraphMark || last == ctCellEnd || last == ctRowEnd) --len;
   }
   return len > 0;

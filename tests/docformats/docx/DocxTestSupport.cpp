@@ -136,7 +136,7 @@ std::string StoryText(TDoc& Doc, std::int32_t Story) {
   for (std::int32_t i = first; i <= last; ++i) {
     TPar* par = Doc.GetPar(i);
     const std::u16string wide = par->GetWideText();
-    const auto* t = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+    const auto* t = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
     for (std::int32_t k = 0; k < par->GetLength() && k < static_cast<std::int32_t>(wide.size()); ++k) {
       const std::uint8_t b = t[k];
       if (b >= 32 || b == ctWideChar) out += wide[static_cast<std::size_t>(k)];

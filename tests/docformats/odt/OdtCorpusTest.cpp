@@ -65,8 +65,8 @@ bool endsWithBlankParagraph(TDoc& Doc) {
   for (std::int32_t i = Doc.GetStoryLastPar(0); i >= Doc.GetStoryFirstPar(0); --i) {
     const TPar* p = Doc.GetPar(i);
     std::int32_t blanks = 0, others = 0;
-    for (std::int32_t k = 0; k < p->CharText.Size; ++k) {
-      const auto b = static_cast<std::uint8_t>(p->CharText.Data[k]);
+    for (std::int32_t k = 0; k < p->CharText().Size; ++k) {
+      const auto b = static_cast<std::uint8_t>(p->CharText().Data[k]);
       if (b == ' ' || b == scNonBreakingSpace) ++blanks;
       else if (b != scParagraphMark) ++others;
     }
@@ -94,7 +94,7 @@ std::string mainText(TDoc& Doc) {
     const std::u16string wide = p->GetWideText();
     std::u16string text;
     for (std::size_t k = 0; k < wide.size(); ++k) {
-      const auto b = static_cast<std::uint8_t>(p->CharText.Data[k]);
+      const auto b = static_cast<std::uint8_t>(p->CharText().Data[k]);
       if (b == scEmDash) text += u'\u2014';
       else if (b == scEnDash) text += u'\u2013';
       else if (b == scNonBreakingHyphen) text += u'-';

@@ -162,7 +162,7 @@ TEST_F(WordHostile, ARowOfMoreThan63CellsKeeps63) {
   std::int32_t cellEnds = 0;
   for (std::int32_t i = 0; i < doc->Pars->Count; ++i) {
     const TPar* p = doc->GetPar(i);
-    if (p->CharText.Size > 0 && static_cast<std::uint8_t>(p->CharText.Data[p->CharText.Size - 1]) == ctCellEnd) ++cellEnds;
+    if (p->CharText().Size > 0 && static_cast<std::uint8_t>(p->CharText().Data[p->CharText().Size - 1]) == ctCellEnd) ++cellEnds;
   }
   EXPECT_EQ(cellEnds, 63);
 }

@@ -170,7 +170,7 @@ TEST_F(WordReader, CharactersBecomeSpecialsAndWideRecords) {
   EXPECT_EQ(docformatstest::ParText(doc->GetPar(0)),
             "a<9>b<7>c<13>d<16>e<15>\xE6\x9D\xB1<12><6><2>");
   // The ideograph is a 16-bit character record.
-  EXPECT_EQ(static_cast<std::uint8_t>(doc->GetPar(0)->CharText.Data[10]), ctWideChar);
+  EXPECT_EQ(static_cast<std::uint8_t>(doc->GetPar(0)->CharText().Data[10]), ctWideChar);
 }
 
 TEST_F(WordReader, ATrailingSectionBreakLeavesNoEmptySection) {

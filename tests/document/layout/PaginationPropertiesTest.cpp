@@ -123,8 +123,8 @@ TEST(PaginationProperties, IncrementalLayoutAgreesWithLayoutFromScratch) {
       const TPar* par = d.doc.GetPar(p);
       if (par->ParFormat().InTable) continue;
       bool special = false;
-      for (std::int32_t i = 0; i < par->GetLength(); ++i) special |= par->CharText.Data[i] < 32 && i + 1 < par->GetLength();
-      if (par->CharText.Data[par->GetLength() - 1] != scParagraphMark) special = true;
+      for (std::int32_t i = 0; i < par->GetLength(); ++i) special |= par->CharText().Data[i] < 32 && i + 1 < par->GetLength();
+      if (par->CharText().Data[par->GetLength() - 1] != scParagraphMark) special = true;
       if (!special) plain.push_back(p);
     }
     if (plain.empty()) continue;

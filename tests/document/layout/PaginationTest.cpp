@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/layout/Box.h"
 #include "document/layout/BoxFormat.h"
@@ -15,6 +17,7 @@
 #include "core/settings/Options.h"
 #include "platform/system/SystemTime.h"
 #include "document/model/CompoundFragment.h"
+#include "document/history/InsDel.h"
 #include "tests/document/layout/PageDocFixture.h"
 
 namespace {
@@ -985,4 +988,68 @@ TEST(Pagination, LinesFarFromTheViewAndTheCaretGiveUpTheirPositions) {
     const TLinePositions& p = far->GetLine(i)->HeldPositions();
     EXPECT_EQ(std::vector<std::int32_t>(p.begin(), p.end()), remade[static_cast<std::size_t>(i)]) << i;
   }
+}
+
+// Paragraphs whose every line is on a page composed far from the view and the
+// caret give up their character text (the caret's paragraph keeps it).
+// Reading, summing up and editing them (and undoing the edit) give what they
+// held, and summing up the pages leaves them without it.
+TEST(Pagination, ParagraphsFarFromTheViewAndTheCaretGiveUpTheirText) {
+  TPageDoc d;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 12; ++i) {
+    // Paragraph i fills page i (no narrow 'i' among its letters).
+    texts.push_back(TPageDoc::Words(40, static_cast<char>('j' + i)));
+    d.AddText(texts.back());
+    texts.back() += static_cast<char>(scParagraphMark);
+  }
+  d.AddLines(1);
+  d.doc.Caret = TTextPos{8, 0, 8, 0};
+  d.PaginateAll();
+  ASSERT_GE(d.PageCount(), 12);
+  std::string held;
+  for (std::int32_t p = 0; p < 12; ++p) held += d.doc.GetPar(p)->HoldsCharText() ? 'k' : '-';
+  EXPECT_EQ(held, "kkk---kkkkk-") << DescribeLines(d.doc);
+  const auto text = [&](std::int32_t p) { return std::string(d.doc.GetPar(p)->CharText().View()); };
+  const auto giveUp = [&](std::initializer_list<std::int32_t> pars) {
+    for (const std::int32_t p : pars) d.doc.GetPar(p)->DropCharText();
+  };
+
+  const std::vector<TPageSummary> pages = SummarizePages(d.doc);
+  EXPECT_EQ(pages[4].FirstWords, "nnnn oooo pppp nnnn");  // its first line
+  for (const std::int32_t p : {3, 4, 5, 11}) {
+    EXPECT_FALSE(d.doc.GetPar(p)->HoldsCharText()) << p;
+    EXPECT_EQ(d.doc.GetPar(p)->GetLength(), static_cast<std::int32_t>(texts[static_cast<std::size_t>(p)].size())) << p;
+  }
+  EXPECT_EQ(text(4), texts[4]);
+
+  // Within one paragraph: the first word goes, and comes back with Undo.
+  giveUp({4});
+  TInsDelOperation within(&d.doc, 1);
+  within.StartPar = within.EndPar = 4;
+  within.StartOffset = 0;
+  within.EndOffset = 5;
+  within.Story = StoryMain;
+  within.Redo();
+  EXPECT_EQ(text(4), texts[4].substr(5));
+  giveUp({4});
+  within.Undo();
+  EXPECT_EQ(text(4), texts[4]);
+
+  // Over three paragraphs that gave their text up.
+  giveUp({3, 4, 5});
+  TInsDelOperation across(&d.doc, 1);
+  across.StartPar = 3;
+  across.StartOffset = 5;
+  across.EndPar = 5;
+  across.EndOffset = 10;
+  across.ParCount = 2;
+  across.Story = StoryMain;
+  across.Redo();
+  EXPECT_EQ(text(3), texts[3].substr(0, 5) + texts[5].substr(10));
+  giveUp({3});
+  across.Undo();
+  for (const std::int32_t p : {3, 4, 5}) EXPECT_EQ(text(p), texts[static_cast<std::size_t>(p)]) << p;
+  // What the edits left matches the content (the check runs in debug builds).
+  for (std::int32_t p = 0; p < d.doc.GetParCount(); ++p) d.doc.GetPar(p)->DropCharText();
 }

@@ -42,7 +42,7 @@ std::string ourText(TDoc& doc) {
     TPar* par = doc.GetPar(p);
     const std::u16string wide = par->GetWideText();
     const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
-    const auto* text = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+    const auto* text = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
     std::int32_t index = 0;
     for (std::int32_t pos = 0; pos < par->Content.Size;) {
       std::uint8_t kind = 0;

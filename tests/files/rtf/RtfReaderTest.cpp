@@ -280,7 +280,7 @@ TEST_F(RtfReader, RowsWithoutTablesAndCellLimits) {
   ASSERT_TRUE(doc);
   const TTableRow& row = *doc->TableRows->Get<TTableRow>(0);
   EXPECT_EQ(GetTableRowCellCount(row), 63);
-  EXPECT_EQ(doc->GetPar(63)->CharText.View(), "x\x02");
+  EXPECT_EQ(doc->GetPar(63)->CharText().View(), "x\x02");
 }
 
 TEST_F(RtfReader, TextOfShapesAndDrawingObjectsContinuesItsParagraph) {

@@ -323,7 +323,7 @@ std::string headerStoryText(TDoc& Doc, const TField* Field) {
   std::string text;
   for (std::int32_t p = Field->Range.StartPos.Par; p <= Field->Range.EndPos.Par; ++p) {
     if (p > Field->Range.StartPos.Par) text += "/";
-    for (const char c : Doc.GetPar(p)->CharText.View())
+    for (const char c : Doc.GetPar(p)->CharText().View())
       if (static_cast<unsigned char>(c) >= 32) text += c;
   }
   return text;

@@ -426,7 +426,7 @@ TEST_F(RtfTables, Pictures) {
   EXPECT_EQ(natural.Params->Height, 720);
   EXPECT_EQ(natural.Image->ImageKind, ikPng);
   EXPECT_EQ(Content(doc->GetPar(0)), recordText(28, idOf(*doc, &natural)));
-  EXPECT_EQ(doc->GetPar(0)->CharText.View(), "\x0a");
+  EXPECT_EQ(doc->GetPar(0)->CharText().View(), "\x0a");
   // Goal sizes and scales; metafiles keep their bytes and kind; a picture
   // without data or kind is dropped.
   doc = Load(rtfOf("{\\pict\\wmetafile8\\picwgoal1000\\pichgoal500\\picscalex50\\picscaley2000 0102030\r\n405}"
@@ -487,7 +487,7 @@ TEST_F(RtfTables, ObjectsAndPictureBullets) {
   EXPECT_EQ(object->Params->Height, 200);
   EXPECT_EQ(object->Image->ImageKind, ikPng);
   EXPECT_EQ(Content(doc->GetPar(0)), recordText(29, idOf(*doc, object)));
-  EXPECT_EQ(doc->GetPar(0)->CharText.View(), "\x0b");
+  EXPECT_EQ(doc->GetPar(0)->CharText().View(), "\x0b");
   // Pictures of the list table's picture list are bullets, not text.
   doc = Load(rtfOf("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip\\picwgoal10\\pichgoal10 " + pngHex(1, 1) +
                  "}}{\\list\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226 ?;}}"

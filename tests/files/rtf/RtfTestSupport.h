@@ -60,7 +60,7 @@ inline std::vector<std::string> Streams(const TDoc& Doc) {
 // The character text of every paragraph.
 inline std::vector<std::string> Texts(const TDoc& Doc) {
   std::vector<std::string> out;
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) out.emplace_back(Doc.GetPar(i)->CharText.View());
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) out.emplace_back(Doc.GetPar(i)->CharText().View());
   return out;
 }
 

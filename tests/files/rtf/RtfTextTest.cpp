@@ -27,7 +27,7 @@ std::string mainText(TDoc& Doc) {
   for (std::int32_t p = 0; p <= last; ++p) {
     TPar* par = Doc.GetPar(p);
     const std::u16string wide = par->GetWideText();
-    const auto* text = reinterpret_cast<const std::uint8_t*>(par->CharText.Data);
+    const auto* text = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
     for (std::size_t i = 0; i < wide.size() && i < static_cast<std::size_t>(par->GetLength()); ++i) {
       const std::uint8_t b = text[i];
       if (b >= 32 || b == ctWideChar)

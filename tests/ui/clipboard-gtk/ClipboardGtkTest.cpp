@@ -112,7 +112,7 @@ TEST(ClipboardGtk, CopiesComeOutOfXclipAndWhatXclipOffersPastesBack) {
   }
   offer("UTF8_STRING", (dir / "text.txt").string());
   pasteAt(*target, 0, 1);
-  EXPECT_EQ(std::string(target->GetPar(0)->CharText.View()).substr(0, 12), "[from xclip]");
+  EXPECT_EQ(std::string(target->GetPar(0)->CharText().View()).substr(0, 12), "[from xclip]");
 
   // RTF from xclip keeps its bold run, its list and its table.
   {

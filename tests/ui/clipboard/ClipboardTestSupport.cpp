@@ -94,7 +94,7 @@ std::unique_ptr<TDoc> ClipboardTest::Load(const std::string& Text) {
 }
 
 std::string ClipboardTest::Text(const TDoc& Doc, std::int32_t Par) {
-  std::string t(Doc.GetPar(Par)->CharText.View());
+  std::string t(Doc.GetPar(Par)->CharText().View());
   if (!t.empty() && (t.back() == 13 || t.back() == 2)) t.pop_back();
   return t;
 }

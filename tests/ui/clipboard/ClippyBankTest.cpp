@@ -41,7 +41,7 @@ std::vector<std::string> bankText() {
   TDoc* bank = ClippyBankDocument(true);
   std::vector<std::string> pars;
   for (std::int32_t p = 0; p <= bank->GetStoryLastPar(StoryMain); ++p) {
-    std::string t(bank->GetPar(p)->CharText.View());
+    std::string t(bank->GetPar(p)->CharText().View());
     if (!t.empty() && (t.back() == 13 || t.back() == 2)) t.pop_back();
     pars.push_back(t);
   }
@@ -130,7 +130,7 @@ TEST_F(ClipboardTest, AppendedTableColumnsStayATableOfThoseColumns) {
   for (std::int32_t p = 0; p < bank->GetParCount(); ++p) {
     if (IsRowEndPar(*bank, p)) ++rows;
     else if (IsCellEndPar(*bank, p)) ++cells;
-    text += std::string(bank->GetPar(p)->CharText.View());
+    text += std::string(bank->GetPar(p)->CharText().View());
   }
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(cells, 4) << "two cells a row";

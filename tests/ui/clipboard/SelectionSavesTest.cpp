@@ -40,7 +40,7 @@ std::vector<std::string> savedText(const std::string& File) {
   if (!LoadDocument(doc, o)) return {"(not read)"};
   std::vector<std::string> pars;
   for (std::int32_t p = 0; p <= doc.GetStoryLastPar(StoryMain); ++p) {
-    std::string t(doc.GetPar(p)->CharText.View());
+    std::string t(doc.GetPar(p)->CharText().View());
     if (!t.empty() && t.back() == 2) t.pop_back();
     pars.push_back(t);
   }

@@ -72,7 +72,7 @@ class TClipIndexCommandsTest : public TFieldCommandTest {
     TEditCommand copy;
     copy.Execute = [this](TCommandManager& M, TDoc* Doc, TCommandId) {
       copies.push_back(TCopy{M.HasFlag(cmfCopyPlainOnly), Doc != doc.get(),
-                             Doc ? std::string(Doc->GetPar(0)->CharText.View()) : std::string()});
+                             Doc ? std::string(Doc->GetPar(0)->CharText().View()) : std::string()});
     };
     PlugEditCommand(Commands(), cmCopy, copy);
   }

@@ -57,7 +57,7 @@ class TClipboardCommandsTest : public TEditCommandTest {
       // Types the selected text at the end of the bank.
       std::string text;
       const TFragment& f = *source.Selection->GetItem(0);
-      text = std::string(source.GetPar(f.StartPos.Par)->CharText.View().substr(f.StartPos.Offset,
+      text = std::string(source.GetPar(f.StartPos.Par)->CharText().View().substr(f.StartPos.Offset,
                                                                                 f.EndPos.Offset - f.StartPos.Offset));
       TMemory m;
       for (char c : text) m.AppendByte(static_cast<std::uint8_t>(c));
@@ -242,7 +242,7 @@ TEST_F(TClipboardCommandsTest, AppendingToTheDidoraVozoStartsANewParagraphAndUnd
   SelectRange(0, 4, 0, 7);
   Run(CmdAppendToClippyBank);
   ASSERT_EQ(bank->GetParCount(), 2);
-  EXPECT_EQ(std::string(bank->GetPar(1)->CharText.View()), "two\x02");
+  EXPECT_EQ(std::string(bank->GetPar(1)->CharText().View()), "two\x02");
   EXPECT_EQ(host.Sounds, (std::vector<int>{SoundAppendToClippyBank}));
   EXPECT_EQ(Commands().GetTargetDoc(), doc.get());
   bank->UndoStep(true);

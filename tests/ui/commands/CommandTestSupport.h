@@ -98,7 +98,7 @@ class TCommandTest : public ::testing::Test {
   // Character text of paragraph Par without its mark (the story's last
   // paragraph has none).
   std::string Text(std::int32_t Par) const {
-    std::string t(doc->GetPar(Par)->CharText.View());
+    std::string t(doc->GetPar(Par)->CharText().View());
     if (!t.empty() && t.back() == scParagraphMark) t.pop_back();
     return t;
   }

@@ -245,7 +245,7 @@ TEST_F(TNavigationCommandsTest, NotesAndTheirReferences) {
   CaretTo(mainPar, 4);
   RunUndoableIndexed(5050);
   EXPECT_EQ(doc->StoryParCounts[StoryEndnotes], endnotes + 2);
-  EXPECT_EQ(doc->GetPar(mainPar)->CharText.View().substr(4, 1), "*");
+  EXPECT_EQ(doc->GetPar(mainPar)->CharText().View().substr(4, 1), "*");
   answer = 1;
   CaretTo(mainPar, 4);
   Run(5050);

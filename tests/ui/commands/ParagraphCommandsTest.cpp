@@ -549,7 +549,7 @@ TEST_F(TParagraphCommandsTest, BulletPictureIsCopiedFromAHiddenDocumentThatIsThe
   TCommandHandler copy;
   copy.Execute = [&](TCommandManager& M, TCommandId) {
     copied = M.GetTargetDoc();
-    text = std::string(copied->GetPar(0)->CharText.View());
+    text = std::string(copied->GetPar(0)->CharText().View());
     TFragment all;
     GetWholeRange(*copied, all);
     const TFragment& s = *copied->Selection->GetItem(0);

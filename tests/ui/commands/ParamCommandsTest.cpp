@@ -291,14 +291,14 @@ TEST_F(TParamTest, KeyboardLayoutPairConvertsTheSelection) {
     p.Value = c.Source;
     p.Target = c.Target;
     m.ExecuteWithParam(204000, &p);
-    std::string text(doc.GetPar(0)->CharText.View());
+    std::string text(doc.GetPar(0)->CharText().View());
     if (!text.empty() && text.back() == scParagraphMark) text.pop_back();
     EXPECT_EQ(AnsiToWide(text, 1251), c.After);
     const bool changed = c.After != u"ghbdtn";
     EXPECT_EQ(doc.History->Count, changed ? 1 : 0);
     if (changed) {
       doc.UndoStep(true);
-      EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 6), "ghbdtn");
+      EXPECT_EQ(std::string(doc.GetPar(0)->CharText().View()).substr(0, 6), "ghbdtn");
     }
     active = nullptr;
   }

@@ -332,7 +332,7 @@ TEST_F(FindWindow, ReplacingAWholeNoteReferenceRemovesItsNote) {
     EXPECT_FALSE(doc->FieldIndexIrregular);
     // The second note is the one left.
     const std::int32_t notePar = doc->StoryParCounts[StoryMain];
-    EXPECT_NE(std::string(doc->GetPar(notePar)->CharText.View()).find("second"), std::string::npos);
+    EXPECT_NE(std::string(doc->GetPar(notePar)->CharText().View()).find("second"), std::string::npos);
     doc->UndoStep(true);
     EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 2);
     EXPECT_EQ(noteRefs(), 2);

@@ -101,7 +101,7 @@ class TPanelWindowTest : public ::testing::Test {
     MoveCaretTo(*doc, par, offset, PlaceCaretCollapse, LastLineHint);
   }
   std::string Text(std::int32_t par) const {
-    std::string t(doc->GetPar(par)->CharText.View());
+    std::string t(doc->GetPar(par)->CharText().View());
     if (!t.empty() && t.back() == scParagraphMark) t.pop_back();
     return t;
   }

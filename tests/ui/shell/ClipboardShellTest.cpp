@@ -144,7 +144,7 @@ TEST_F(ShellTest, PasteFollowsEveryChangeOfTheClipboard) {
   SetSelection(*doc, 0, 6, 0, 6, 0);
   doc->Caret = TTextPos{0, 6, 0, 0};
   m.Execute(cmPaste);
-  EXPECT_EQ(std::string(doc->GetPar(0)->CharText.View()).substr(0, 20), "copied from elsewher");
+  EXPECT_EQ(std::string(doc->GetPar(0)->CharText().View()).substr(0, 20), "copied from elsewher");
   Stop();
 }
 

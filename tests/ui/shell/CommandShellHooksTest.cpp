@@ -49,11 +49,11 @@ TEST_F(ShellTest, InsertOverwriteIsOneFlagThatTypingFollows) {
   EXPECT_TRUE(GetMainForm()->Overwrite);
   EXPECT_TRUE(MenuQueries().OverwriteMode && MenuQueries().OverwriteMode());
   type("XY");
-  EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 6), "XYcdef");
+  EXPECT_EQ(std::string(doc.GetPar(0)->CharText().View()).substr(0, 6), "XYcdef");
   CommandManager().Execute(3720);
   EXPECT_FALSE(GetMainForm()->Overwrite);
   type("Z");
-  EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 7), "XYZcdef");
+  EXPECT_EQ(std::string(doc.GetPar(0)->CharText().View()).substr(0, 7), "XYZcdef");
 }
 
 TEST_F(ShellTest, TheMouseToolCommandsCheckTheToolTheyChose) {

@@ -256,7 +256,7 @@ TEST_F(ShellTest, FilesDroppedIntoADocumentAreInsertedAndUndoAsOneStep) {
   Type(doc, "typed ");
   auto text = [&doc] {
     std::string all;
-    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) all += std::string(doc.GetPar(i)->CharText.View()) + "|";
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) all += std::string(doc.GetPar(i)->CharText().View()) + "|";
     return all;
   };
   const std::string typed = text();
@@ -293,7 +293,7 @@ TEST_F(ShellTest, ADroppedInternetShortcutGivesItsAddressAndRunsNothing) {
     const std::int32_t open = d.Count();
     d.DropFiles({shortcut}, 1);
     EXPECT_EQ(d.Count(), open);
-    const std::string text(doc.GetPar(0)->CharText.View());
+    const std::string text(doc.GetPar(0)->CharText().View());
     EXPECT_NE(text.find(c.Url), std::string::npos) << text;
     EXPECT_EQ(text.find("InternetShortcut"), std::string::npos) << text;
     doc.UpdateFieldIndex();
@@ -304,7 +304,7 @@ TEST_F(ShellTest, ADroppedInternetShortcutGivesItsAddressAndRunsNothing) {
       EXPECT_EQ(WideToUtf8(target), c.Url);
     }
     doc.UndoStep(true);
-    EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).find(c.Url), std::string::npos);
+    EXPECT_EQ(std::string(doc.GetPar(0)->CharText().View()).find(c.Url), std::string::npos);
   }
 }
 

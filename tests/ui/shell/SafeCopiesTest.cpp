@@ -43,7 +43,7 @@ constexpr const char* question = "Quillora has found Safe Copies (1). Restore do
 
 std::string documentText(TDoc& Doc) {
   std::string out;
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) out += std::string(Doc.GetPar(i)->CharText.View()) + "|";
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) out += std::string(Doc.GetPar(i)->CharText().View()) + "|";
   return out;
 }
 

@@ -66,7 +66,7 @@ TEST_F(TemplateChooserTest, ANewDocumentComesFromATemplateChosenInsideTheFolder)
   TDoc* doc = GetActiveDoc();
   ASSERT_NE(doc, nullptr);
   EXPECT_TRUE(doc->FileName.empty() || doc->FileName.find("Memo") == std::string::npos) << "a new, untitled document";
-  EXPECT_NE(std::string(doc->GetPar(0)->CharText.View()).find("Memo template"), std::string::npos);
+  EXPECT_NE(std::string(doc->GetPar(0)->CharText().View()).find("Memo template"), std::string::npos);
 }
 
 TEST_F(TemplateChooserTest, ATemplateOpensForEditingProposedFromLastTime) {

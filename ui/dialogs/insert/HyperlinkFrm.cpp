@@ -226,7 +226,7 @@ void THyperlinkForm::setupInsertion() {
   // A range that takes in its paragraph's mark leaves the mark out.
   if (!IsFragmentEmpty(range)) {
     const TPar* last = Doc->GetPar(range.EndPos.Par);
-    const std::string_view chars = last->CharText.View();
+    const std::string_view chars = last->CharText().View();
     if (range.EndPos.Offset >= static_cast<std::int32_t>(chars.size()) && !chars.empty() &&
         static_cast<std::uint8_t>(chars.back()) == scParagraphMark) {
       range.EndPos.Offset = static_cast<std::int32_t>(chars.size()) - 1;

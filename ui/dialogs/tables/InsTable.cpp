@@ -68,7 +68,7 @@ std::int32_t CountSeparatorInSelection(const TDoc& Doc, std::int32_t Par, std::i
   std::int32_t to = p.GetLastCaretOffset();
   if (Par == t.Last) to = std::min(to, t.EndOffset);
   const std::int32_t from = Par == t.First ? std::min(t.StartOffset, to) : 0;
-  const std::string_view text = p.CharText.View().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  const std::string_view text = p.CharText().View().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
   return static_cast<std::int32_t>(
       std::count_if(text.begin(), text.end(), [&](char c) { return isSeparatorChar(static_cast<std::uint8_t>(c), Separator); }));
 }

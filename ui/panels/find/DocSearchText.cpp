@@ -68,7 +68,7 @@ bool TDocSearchText::IsWordSeparatorAt(std::int32_t Par, std::int32_t Offset) {
   if (Offset < 0 || static_cast<std::size_t>(Offset) >= t.Text.size()) return true;
   if (!t.Symbols.empty() && t.Symbols[static_cast<std::size_t>(Offset)]) return true;
   const TPar* p = Doc.GetPar(Par);
-  const std::uint8_t c = Offset < p->GetLength() ? p->CharText.Data[Offset] : 2;
+  const std::uint8_t c = Offset < p->GetLength() ? p->CharAt(Offset) : 2;
   return InClass(WordSeparators, c);
 }
 

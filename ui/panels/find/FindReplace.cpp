@@ -396,6 +396,7 @@ void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResul
               bool ShowProgress, TDocSearchText* View) {
   Result = {};
   if (!FindPattern || Cancelled()) return;
+  TParTextScope textScope;  // paragraphs far from the view leave no text behind
   TDocSearchText local(Doc);
   TDocSearchText& view = View ? *View : local;
   TSearchContext c;

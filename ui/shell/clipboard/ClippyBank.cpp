@@ -72,7 +72,7 @@ void mainTextRange(const TDoc& Doc, TFragment& Range) {
 bool onlyRowEnd(const TDoc& Doc, const TFragment& F) {
   if (F.StartPos.Par != F.EndPos.Par || F.EndPos.Offset - F.StartPos.Offset != 1) return false;
   const TPar* p = Doc.GetPar(F.StartPos.Par);
-  return static_cast<std::uint8_t>(p->CharText.View()[static_cast<std::size_t>(F.StartPos.Offset)]) == ctRowEnd;
+  return static_cast<std::uint8_t>(p->CharText().View()[static_cast<std::size_t>(F.StartPos.Offset)]) == ctRowEnd;
 }
 
 void pasteRtf(TDoc& Doc, const std::string& Rtf, std::uint8_t Flags) {
@@ -331,7 +331,7 @@ bool TClippyBank::IsEmptyText() const {
   if (Doc().GetStoryLastPar(StoryMain) != 0) return false;
   const TPar* p = Doc().GetPar(0);
   return p->GetLength() == 0 ||
-         (p->GetLength() == 1 && static_cast<std::uint8_t>(p->CharText.View()[0]) == scParagraphMark);
+         (p->GetLength() == 1 && static_cast<std::uint8_t>(p->CharText().View()[0]) == scParagraphMark);
 }
 
 bool TClippyBank::HasContent() const {
@@ -347,7 +347,7 @@ void TClippyBank::GetCopyRange(TFragment& Range) const {
     const TPar* p = d.GetPar(last);
     const std::int32_t n = p->GetLength();
     const bool addedMark = n > 0 && !EndsWithCopiedMark &&
-                           static_cast<std::uint8_t>(p->CharText.View()[static_cast<std::size_t>(n - 1)]) == scParagraphMark;
+                           static_cast<std::uint8_t>(p->CharText().View()[static_cast<std::size_t>(n - 1)]) == scParagraphMark;
     Range.EndPos.Par = last;
     Range.EndPos.Offset = addedMark ? n - 1 : n;
     return;
@@ -427,7 +427,7 @@ bool TClippyBank::loadWorkingCopy(const std::string& Rtf, const TFragment& Range
   EndsWithCopiedMark =
       (end == 0 && Range.EndPos.Par > Range.StartPos.Par) ||
       (end > 0 && end <= last->GetLength() &&
-       static_cast<std::uint8_t>(last->CharText.View()[static_cast<std::size_t>(end - 1)]) == scParagraphMark);
+       static_cast<std::uint8_t>(last->CharText().View()[static_cast<std::size_t>(end - 1)]) == scParagraphMark);
   LoadedDirectly = true;
   return true;
 }

@@ -7,6 +7,7 @@
 #include "core/settings/Options.h"
 #include "core/utils/Utils.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Statistics.h"
@@ -40,11 +41,19 @@ constexpr std::int32_t sliceMs = 10, pauseMs = 50;
 // Sound event "Writing target reached".
 constexpr std::int32_t writingTargetSound = 15000;
 
+// A hash of the paragraph's character text, read from its content so that a
+// paragraph far from the view is not made to hold its text again.
 std::uint64_t fingerprint(const TPar& Par) {
   std::uint64_t h = 1469598103934665603ull;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(Par.CharText.Data);
-  for (std::int32_t i = 0; i < Par.CharText.Size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h ^ static_cast<std::uint64_t>(Par.CharText.Size);
+  const auto add = [&h](std::uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+  for (TContentCursor k(Par.Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      for (const char c : k.Text()) add(static_cast<std::uint8_t>(c));
+    } else if (k.IsCharRecord()) {
+      add(CharTextOfRecord(k.Code(), k.Value()));
+    }
+  }
+  return h ^ static_cast<std::uint64_t>(Par.GetLength());
 }
 
 std::int32_t lastCountedPar(const TDoc& Doc) {
@@ -86,7 +95,7 @@ void noticeChanges(TDoc& Doc, TDocCounting& S) {
   const std::int32_t op = Doc.GetLastOperationSerial();
   // Documents without a history (hidden ones) show their edits in their length.
   std::int64_t length = 0;
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->CharText.Size;
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->GetLength();
   const bool selectionChanged = !S.SeenSelection || !S.SeenSelection->Equals(*Doc.Selection);
   if (op != S.SeenOperation || Doc.HistoryIndex != S.SeenHistoryIndex || Doc.GetParCount() != S.SeenParCount ||
       length != S.SeenTextLength || selectionChanged) {
@@ -116,6 +125,7 @@ void countSlice(TDoc& Doc, TDocCounting& S, bool Active) {
     ReleaseCompoundFragment(saved);
   };
   try {
+    TParTextScope textScope;  // paragraphs far from the view leave no text behind
     const std::int32_t last = lastCountedPar(Doc);
     if (info.Position == MaxInt || info.Position > last) info.Position = last;
     const std::int32_t start = PassNow();
