@@ -356,7 +356,7 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
 std::int32_t WriteText(bool Unicode, TSaveContext& c) {
   const bool toFile = c.Options.ToMemory == 0;
   const TTextOutput output = Unicode ? TTextOutput::Utf16 : toFile ? TTextOutput::Utf8 : TTextOutput::Bytes;
-  TTextWriter w{c, output, toFile, "\r\n"};
+  TTextWriter w{c, output, toFile, "\r\n", false, 0, {}};
   TTextWriter* outer = currentWriter;
   currentWriter = &w;
   std::int32_t result = 0;

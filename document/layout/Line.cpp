@@ -48,7 +48,8 @@ TLine* newLine() {
   static TLine* next = nullptr;
   static std::size_t left = 0;
   if (left == 0) {
-    void* block = ::operator new(linesPerBlock * sizeof(TLine));
+    // Aligned to a cache line, so that a line never straddles two.
+    void* block = ::operator new(linesPerBlock * sizeof(TLine), std::align_val_t{64});
     blocks->push_back(block);
     next = static_cast<TLine*>(block);
     left = linesPerBlock;
