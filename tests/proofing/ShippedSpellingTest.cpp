@@ -435,8 +435,8 @@ TEST_F(ShippedSpelling, ReplacementKeysAreNoWordsOfTheirLanguage) {
 }
 
 // With the default options (numbers are checked), the background check
-// leaves ordinal numbers and everyday abbreviations alone and marks a wrong
-// ordinal ending.
+// leaves ordinal numbers, everyday abbreviations and the words added by hand
+// alone and marks a wrong ordinal ending.
 TEST_F(ShippedSpelling, OrdinalsAndAbbreviationsAreNotMarked) {
   const auto shipped = ShippedFolder();
   if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no English lexicons were built";
@@ -445,7 +445,7 @@ TEST_F(ShippedSpelling, OrdinalsAndAbbreviationsAreNotMarked) {
   Options.Spellcheck.Flags2 = 0x1F0 | soCaseMatching;
   const std::string text =
       "On the 21st, 2nd, 3rd, 4th and 111th day the U.S., U.K., U.N., N.Y. and D.C. teams met in Viet Nam, "
-      "e.g. at 5 p.m. with Mr. Smith; the 21th and 3st were wrong.";
+      "e.g. at 5 p.m. with Mr. Smith; the 21th and 3st were wrong in the header and the footers.";
   TTextDoc d;
   d.Add(text, TParEnd::Mark, StoryMain, 1033);
   TFragment all{{0, 0, 0, 0}, {0, d.doc.GetPar(0)->GetLength() - 1, 0, 0}};
