@@ -37,27 +37,42 @@ std::vector<fs::path> documents() {
 
 std::vector<std::int32_t> values(const TLinePositions& P) { return {P.begin(), P.end()}; }
 
+// Calls Each with every document of the corpus and the fixtures that loads.
+template <class TEach>
+void forEachDocument(TEach Each) {
+  docformatstest::TQuietScope scope;
+  FileServices() = TFileServices{};
+  FileServices().Quiet = true;
+  for (const fs::path& file : documents()) {
+    bool ok = false;
+    auto doc = docformatstest::LoadFile(file.string(), &ok);
+    if (ok) Each(file, *doc);
+  }
+}
+
+// Many were made again, and none differs (the first 20 that do are named).
+void expectAllSame(std::int64_t Remade, const std::vector<std::string>& Differing, const std::string& Heading) {
+  EXPECT_GT(Remade, 10000);
+  std::string list;
+  for (const std::string& d : Differing) list += d + "\n";
+  EXPECT_TRUE(Differing.empty()) << Heading << ":\n" << list;
+}
+
 }  // namespace
 
 TEST(RemadePositions, EveryLineOfTheCorpusMakesItsPositionsAgain) {
   SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus");
-  docformatstest::TQuietScope scope;
-  FileServices() = TFileServices{};
-  FileServices().Quiet = true;
   std::int64_t remade = 0;
   std::vector<std::string> differing;
-  for (const fs::path& file : documents()) {
-    bool ok = false;
-    auto doc = docformatstest::LoadFile(file.string(), &ok);
-    if (!ok) continue;
+  forEachDocument([&](const fs::path& file, TDoc& doc) {
     // Pagination gives each paragraph its width (and gives up the positions
     // of the lines far from the start); each paragraph is then laid out
     // again at that width so that its lines hold what they were built with.
-    PaginateIfNeeded(*doc);
-    for (std::int32_t p = 0; p < doc->GetParCount(); ++p) {
-      TPar* par = doc->GetPar(p);
+    PaginateIfNeeded(doc);
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+      TPar* par = doc.GetPar(p);
       if (par->GetLineCount() == 0) continue;
-      LayoutParOfDoc(*doc, *par, par->GetLine(0)->Width);
+      LayoutParOfDoc(doc, *par, par->GetLine(0)->Width);
       for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
         TLine* line = par->GetLine(i);
         const std::vector<std::int32_t> built = values(line->HeldPositions());
@@ -72,26 +87,17 @@ TEST(RemadePositions, EveryLineOfTheCorpusMakesItsPositionsAgain) {
                               std::to_string(i));
       }
     }
-  }
-  EXPECT_GT(remade, 10000);
-  std::string list;
-  for (const std::string& d : differing) list += d + "\n";
-  EXPECT_TRUE(differing.empty()) << "lines whose remade positions differ:\n" << list;
+  });
+  expectAllSame(remade, differing, "lines whose remade positions differ");
 }
 
 TEST(RemadePositions, EveryParagraphOfTheCorpusMakesItsTextAgain) {
   SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus");
-  docformatstest::TQuietScope scope;
-  FileServices() = TFileServices{};
-  FileServices().Quiet = true;
   std::int64_t remade = 0;
   std::vector<std::string> differing;
-  for (const fs::path& file : documents()) {
-    bool ok = false;
-    auto doc = docformatstest::LoadFile(file.string(), &ok);
-    if (!ok) continue;
-    for (std::int32_t p = 0; p < doc->GetParCount(); ++p) {
-      TPar* par = doc->GetPar(p);
+  forEachDocument([&](const fs::path& file, TDoc& doc) {
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+      TPar* par = doc.GetPar(p);
       const std::string built(par->CharText().View());
       const std::int32_t lastCaret = par->GetLastCaretOffset();
       par->DropCharText();  // debug builds check the held text against the content here
@@ -102,9 +108,6 @@ TEST(RemadePositions, EveryParagraphOfTheCorpusMakesItsTextAgain) {
       if (!same && differing.size() < 20)
         differing.push_back(file.filename().string() + " paragraph " + std::to_string(p));
     }
-  }
-  EXPECT_GT(remade, 10000);
-  std::string list;
-  for (const std::string& d : differing) list += d + "\n";
-  EXPECT_TRUE(differing.empty()) << "paragraphs whose remade text differs:\n" << list;
+  });
+  expectAllSame(remade, differing, "paragraphs whose remade text differs");
 }
