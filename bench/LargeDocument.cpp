@@ -108,6 +108,15 @@
 // medians 0.303-0.315 -> 0.327-0.337 ms of wall time on the loaded machine;
 // the layout and typing benchmarks within their noise; page counts and
 // output unchanged.
+// The three together (shared rows, the 64-byte line, the text given up),
+// with line blocks starting on a cache line, beside the version before all
+// three in one sitting at a load average of 2-4, two runs each: the
+// 12,000-page RTF peak 179.8, 179.9 -> 132.6, 132.4 MB, 4.82 -> 3.55 times
+// the file (`qdoc paginate` of it, whole process with the document freed at
+// its end: 198.1, 198.0 -> 149.6, 149.4 MB; heap at its peak 171.4 ->
+// 122.7 MB), laying out 0.67, 0.71 -> 0.55, 0.56 s; the 1,000-page file
+// 23.4, 23.3 -> 19.4, 19.4 MB, `qdoc paginate` of it 0.12 s of wall time
+// both (medians of three).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
