@@ -117,6 +117,11 @@
 // 122.7 MB), laying out 0.67, 0.71 -> 0.55, 0.56 s; the 1,000-page file
 // 23.4, 23.3 -> 19.4, 19.4 MB, `qdoc paginate` of it 0.12 s of wall time
 // both (medians of three).
+// With the view giving up the text of the paragraphs on pages it leaves
+// behind (as it gives up their lines' positions), painting every page in
+// order (BM_Scroll, the load benchmarks' RTF, 11,472 pages): peak 187.3 ->
+// 149.7, 149.5 MB; 2.30 -> 3.02, 1.81 ms a page and 19.4 -> 6.3, 4.1 ms the
+// worst at a load average of 3-6 (within the noise of this benchmark).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

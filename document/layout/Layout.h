@@ -2,6 +2,7 @@
 // What the document engine calls of line layout, pagination, page
 // arrangement, painting and the caret.
 #include <cstdint>
+#include <functional>
 
 #include "document/model/TextPos.h"
 #include "platform/gdi/GdiTypes.h"
@@ -25,6 +26,10 @@ void PaginateThroughPar(TDoc& Doc, std::int32_t Par);
 std::int32_t PageOfParagraph(TDoc& Doc, std::int32_t Par);
 // Paginates as far as the position and fills its Page and Line.
 void LocatePos(TDoc& Doc, TTextPos& Pos, bool PreferPrevious);
+// The body paragraphs whose last line is on Page and whose every line lies
+// on a page that Keeps turns down give up their character text (made again
+// when read); the paragraph CaretPar keeps it.
+void DropFarParagraphText(TPage& Page, std::int32_t CaretPar, const std::function<bool(std::int32_t)>& Keeps);
 // Left and right page margins of a page (mirrored on odd page indexes), twips.
 void GetPageMargins(const TPageParams& Params, std::int32_t PageIndex, std::int32_t& Left, std::int32_t& Right);
 

@@ -822,6 +822,10 @@ void PaginateIfNeeded(TDoc& Doc) {
   if (!Doc.Flag(mfLayoutComplete)) PaginateRange(Doc, Doc.Pages->Count, 2147483647);
 }
 
+void DropFarParagraphText(TPage& Page, std::int32_t CaretPar, const std::function<bool(std::int32_t)>& Keeps) {
+  dropFarParagraphText(Page, CaretPar, Keeps);
+}
+
 std::int32_t PageOfParagraph(TDoc& Doc, std::int32_t Par) {
   if (Par < 0 || Par >= Doc.GetParCount()) return NoPage;
   const TPar* p = Doc.GetPar(Par);

@@ -194,8 +194,9 @@ bool TDocPainter::Run() {
 }
 
 // Pages this far before the first or after the last page in view keep
-// the screen widths and the character positions of their lines no longer
-// (the caret's paragraph keeps its positions).
+// the screen widths and the character positions of their lines no longer,
+// nor the text of their paragraphs (the caret's paragraph keeps its
+// positions and its text).
 constexpr std::int32_t keptMeasuredPages = 2;
 
 void releaseScreenWidths(TBox& Box) {
@@ -206,13 +207,22 @@ void releaseScreenWidths(TBox& Box) {
 // Notes the pages just painted and releases the widths of those far from them.
 void keepMeasuredPagesNear(TDoc& Doc, TDocLayout& S, std::int32_t First, std::int32_t Last) {
   std::vector<std::int32_t>& kept = S.MeasuredPages;
+  // The paragraphs of a page left behind keep their text while a line of
+  // them is on a page kept, or near the caret's.
+  const std::int32_t caretPage = Doc.Caret.Page;
+  auto keepsText = [&](std::int32_t Page) {
+    return (Page >= First - keptMeasuredPages && Page <= Last + keptMeasuredPages) ||
+           (caretPage >= 0 && Page >= caretPage - keptMeasuredPages && Page <= caretPage + keptMeasuredPages);
+  };
   std::size_t n = 0;
   for (std::int32_t p : kept) {
     if (p >= First - keptMeasuredPages && p <= Last + keptMeasuredPages) {
       kept[n++] = p;
     } else if (p < Doc.Pages->Count) {
-      releaseScreenWidths(*Doc.Pages->Get<TPage>(p));
-      Doc.Pages->Get<TPage>(p)->DropLinePositions(Doc.Caret.Par);
+      TPage& page = *Doc.Pages->Get<TPage>(p);
+      releaseScreenWidths(page);
+      page.DropLinePositions(Doc.Caret.Par);
+      DropFarParagraphText(page, Doc.Caret.Par, keepsText);
     }
   }
   kept.resize(n);

@@ -123,3 +123,43 @@ TEST_F(WindowView, TheRefreshPaintsTheWholeViewWhenTheSpotlightMoved) {
 }
 
 }  // namespace
+
+// Scrolled from the first page to the last, the view gives up the text of
+// the paragraphs it left far behind (the caret is on the last page), and
+// makes it again as it was when it is read.
+TEST_F(WindowView, ParagraphsScrolledFarAwayGiveUpTheirText) {
+  Make(3840, 3840, true);
+  for (int i = 0; i < 60; ++i) D->AddLines(3);
+  D->PaginateAll();
+  RECT client;
+  GetClientRect(Window, &client);
+  SetDocView(Doc(), Window, client.right, client.bottom);
+  ArrangePages(Doc());
+  MoveCaretTo(Doc(), Doc().GetParCount() - 1, 0, 0, 0);
+  Doc().ScrollTo({0, 0});
+  PaintDocument(Doc(), nullptr);
+  ASSERT_GT(Doc().Pages->Count, 10);
+  auto onFirstPage = [&](std::int32_t Par) {
+    const TPar* p = Doc().GetPar(Par);
+    return p->GetLineCount() > 0 && p->GetLine(p->GetLineCount() - 1)->Box &&
+           p->GetLine(p->GetLineCount() - 1)->Box->Page->PageIndex == 0;
+  };
+  std::vector<std::string> shown;
+  for (std::int32_t i = 0; i < Doc().GetParCount() && onFirstPage(i); ++i) {
+    ASSERT_TRUE(Doc().GetPar(i)->HoldsCharText()) << i;
+    shown.emplace_back(Doc().GetPar(i)->CharText().View());
+  }
+  ASSERT_GT(shown.size(), 2u);
+
+  const TPage* last = Doc().Pages->Get<TPage>(Doc().Pages->Count - 1);
+  Doc().ScrollTo({0, last->PixelBounds.Top});
+  PaintDocument(Doc(), nullptr);
+  ASSERT_GT(GetFirstVisiblePage(Doc()), 5);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const TPar* p = Doc().GetPar(static_cast<std::int32_t>(i));
+    EXPECT_FALSE(p->HoldsCharText()) << i;
+    EXPECT_EQ(p->GetLength(), static_cast<std::int32_t>(shown[i].size())) << i;
+    EXPECT_EQ(p->CharText().View(), shown[i]) << i;
+  }
+}
+
