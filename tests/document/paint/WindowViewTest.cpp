@@ -37,6 +37,18 @@ class WindowView : public PagePaintFixture {
     DestroyWindow(Window);
     PagePaintFixture::TearDown();
   }
+  // A document of Paragraphs paragraphs of Lines lines each on small pages,
+  // laid out and shown over the whole window; the window's client area.
+  RECT ShowInWindow(int Paragraphs, int Lines) {
+    Make(3840, 3840, true);
+    for (int i = 0; i < Paragraphs; ++i) D->AddLines(Lines);
+    D->PaginateAll();
+    RECT client;
+    GetClientRect(Window, &client);
+    SetDocView(Doc(), Window, client.right, client.bottom);
+    ArrangePages(Doc());
+    return client;
+  }
   // A pixel of the window (a frameless top-level window: its client area is its surface).
   std::int32_t WindowPixel(int X, int Y) {
     cairo_surface_t* s = GetWindowPixels(Window);
@@ -89,13 +101,7 @@ TEST_F(WindowView, TheRefreshPaintsTheWholeViewWhenTheSpotlightMoved) {
   constexpr std::int32_t green = 0x00FF00;
   for (bool spotlight : {false, true}) {
     SCOPED_TRACE(spotlight ? "spotlight on" : "spotlight off");
-    Make(3840, 3840, true);
-    for (int i = 0; i < 8; ++i) D->AddLines(1);
-    D->PaginateAll();
-    RECT client;
-    GetClientRect(Window, &client);
-    SetDocView(Doc(), Window, client.right, client.bottom);
-    ArrangePages(Doc());
+    const RECT client = ShowInWindow(8, 1);
     Options.View.SpotlightH = 0;
     Options.View.Spotlight = 0x0008;
     Doc().SpotlightOn = spotlight ? 1 : 0;
@@ -128,13 +134,7 @@ TEST_F(WindowView, TheRefreshPaintsTheWholeViewWhenTheSpotlightMoved) {
 // the paragraphs it left far behind (the caret is on the last page), and
 // makes it again as it was when it is read.
 TEST_F(WindowView, ParagraphsScrolledFarAwayGiveUpTheirText) {
-  Make(3840, 3840, true);
-  for (int i = 0; i < 60; ++i) D->AddLines(3);
-  D->PaginateAll();
-  RECT client;
-  GetClientRect(Window, &client);
-  SetDocView(Doc(), Window, client.right, client.bottom);
-  ArrangePages(Doc());
+  ShowInWindow(60, 3);
   MoveCaretTo(Doc(), Doc().GetParCount() - 1, 0, 0, 0);
   Doc().ScrollTo({0, 0});
   PaintDocument(Doc(), nullptr);
