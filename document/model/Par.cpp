@@ -153,7 +153,7 @@ const std::array<char16_t, 256>& ByteUnitsOfFont(std::int32_t Font) { return byt
 // A document holds a paragraph object per paragraph (100,000 in 12,000
 // pages): rarely used state lives in side records. The line list lives inside
 // (16 bytes instead of a pointer to a 56-byte list object of its own).
-static_assert(sizeof(TPar) <= 120);
+static_assert(sizeof(TPar) <= 104);
 
 TPar::TPar() = default;
 
