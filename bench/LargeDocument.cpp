@@ -122,6 +122,16 @@
 // order (BM_Scroll, the load benchmarks' RTF, 11,472 pages): peak 187.3 ->
 // 149.7, 149.5 MB; 2.30 -> 3.02, 1.81 ms a page and 19.4 -> 6.3, 4.1 ms the
 // worst at a load average of 3-6 (within the noise of this benchmark).
+// With a paragraph in 104 bytes instead of 144 (byte buffers without a
+// virtual table, 16 bytes instead of 24; its UTF-16 copy and a merged
+// cell's first paragraph in its side record; no base object), beside the
+// version before in one sitting at a load average of 6-12: the 12,000-page
+// RTF peak 132.9, 132.8 -> 128.8, 128.7 MB, 3.56 -> 3.45 times the file
+// (heap at the peak of `qdoc paginate`, heaptrack: 122.7 -> 118.4 MB, the
+// paragraph objects 15.3 -> 11.0 MB; `qdoc paginate` of it, whole process:
+// 150.1, 149.8 -> 146.1, 145.8 MB); the 1,000-page file 19.8, 19.7 -> 19.4,
+// 19.2 MB; `qdoc paginate` of the 1,000-page file 581.8 -> 580.6 million
+// instructions; page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -292,7 +292,7 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
   const bool bytes = w.output == TTextOutput::Bytes;
   std::u16string wideText;
   if (!bytes || std::any_of(text + From, text + To, [](std::uint8_t b) { return b == ctWideChar; }))
-    wideText = par->GetWideText();
+    wideText = par->GetWideTextUncached();
   text = reinterpret_cast<const std::uint8_t*>(par->CharText().Data);
   auto wideAt = [&](std::int32_t i, std::int32_t n) {
     return std::u16string_view(wideText).substr(std::min(static_cast<std::size_t>(i), wideText.size()),

@@ -22,6 +22,9 @@ std::int32_t GrownCapacity(std::int32_t newSize) {
 
 }  // namespace
 
+// A block pointer and two counts: paragraphs hold two buffers each.
+static_assert(sizeof(TMemory) <= 16);
+
 TMemory::~TMemory() { std::free(Data); }
 
 void TMemory::SetSize(std::int32_t NewSize) {

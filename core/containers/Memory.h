@@ -9,12 +9,15 @@
 #include "core/containers/List.h"
 #include "core/containers/Object.h"
 
-class TMemory : public TObject {
+// A plain value without a virtual table: a paragraph holds two of them, so
+// every byte counts. Nothing deletes one through a base pointer; a class
+// built on it that must live in an owning TList adds TObject itself.
+class TMemory {
  public:
   TMemory() = default;
   TMemory(const TMemory&) = delete;
   TMemory& operator=(const TMemory&) = delete;
-  ~TMemory() override;
+  ~TMemory();
 
   // The owned block; meaningful only while Size > 0.
   std::uint8_t* Data = nullptr;
@@ -47,7 +50,7 @@ class TMemory : public TObject {
   // Grows by Count and moves the bytes from Pos up; Pos == Size appends.
   void Insert(const void* Buffer, std::int32_t Pos, std::int32_t Count);
   void Delete(std::int32_t Pos, std::int32_t Count);
-  virtual void Assign(const TMemory& Source);
+  void Assign(const TMemory& Source);
   void SetData(const void* Buffer, std::int32_t Count);
 
   // Replace the content with the whole file / write the content to a file.

@@ -7,8 +7,9 @@
 #include "core/text/FontManager.h"
 
 // The system's kerning-pair records (first character 16 bits, second
-// character 16 bits, amount int32) of one font at one height.
-class TKerningPairs : public TMemory {
+// character 16 bits, amount int32) of one font at one height. The manager's
+// list owns them as objects of the generic base.
+class TKerningPairs : public TObject, public TMemory {
  public:
   struct TRun {
     std::int32_t First = -1;  // index of the first pair of a first character

@@ -47,7 +47,6 @@ std::int32_t afterPos(const TPar* p, std::int32_t k) {
 void streamChanged(TPar* p) {
   p->Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
   p->EditStamp = 0;
-  p->StateWord1 = 0;
 }
 
 // The same, and its spelling is checked again.

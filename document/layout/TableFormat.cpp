@@ -454,7 +454,7 @@ bool TTableStep::Run() {
         }
         if (found)
           for (std::int32_t q = cellRange.StartPos.Par; q <= cellRange.EndPos.Par; ++q)
-            Doc.GetPar(q)->MergedCellValue = found->CellRange.StartPos.Par;
+            Doc.GetPar(q)->SetMergedCellValue(found->CellRange.StartPos.Par);
       }
       std::int32_t cellTop = 0;
       if (Counter > 0) {

@@ -64,9 +64,14 @@ TCompoundFragment::TCompoundFragment() {
   UpdateLast();
 }
 
+void TCompoundFragment::Assign(const TCompoundFragment& Source) {
+  TMemory::Assign(Source);
+  ColumnBlock = Source.ColumnBlock;
+  UpdateLast();
+}
+
 void TCompoundFragment::Assign(const TMemory& Source) {
   TMemory::Assign(Source);
-  if (auto* other = dynamic_cast<const TCompoundFragment*>(&Source)) ColumnBlock = other->ColumnBlock;
   UpdateLast();
 }
 

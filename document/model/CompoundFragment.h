@@ -19,7 +19,10 @@ class TCompoundFragment : public TMemory {
   // The last fragment of the buffer; refreshed after every change of the count.
   TFragment* LastFragment = nullptr;
 
-  void Assign(const TMemory& Source) override;
+  // The fragments of another selection, with its column-block mark.
+  void Assign(const TCompoundFragment& Source);
+  // Fragments given as bytes; the column-block mark stays.
+  void Assign(const TMemory& Source);
   // Gives back the spare room of the buffer (a selection kept in the
   // history holds its fragments at their size).
   void Fit();

@@ -153,7 +153,7 @@ const std::array<char16_t, 256>& ByteUnitsOfFont(std::int32_t Font) { return byt
 // A document holds a paragraph object per paragraph (100,000 in 12,000
 // pages): rarely used state lives in side records. The line list lives inside
 // (16 bytes instead of a pointer to a 56-byte list object of its own).
-static_assert(sizeof(TPar) <= 144);
+static_assert(sizeof(TPar) <= 104);
 
 TPar::TPar() = default;
 
@@ -450,8 +450,7 @@ void putWideTextPieces(const TMemory& Content, TPut&& Put) {
 void TPar::BuildWideText() {
   NormalizeContent();
   if (Flags & ParWideCurrent) return;
-  if (!WideText) WideText = std::make_unique<TMemory>();
-  TMemory& w = *WideText;
+  TMemory& w = EditRare().WideText;
   w.SetSize(0);
   putWideTextPieces(Content, [&w](const char16_t* Units, std::size_t Count) {
     w.Append(Units, static_cast<std::int32_t>(Count * 2));
@@ -461,13 +460,16 @@ void TPar::BuildWideText() {
 
 std::u16string TPar::GetWideText() {
   BuildWideText();
-  return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
+  const TMemory& w = Rare->WideText;
+  return std::u16string(reinterpret_cast<const char16_t*>(w.Data), static_cast<size_t>(w.Size / 2));
 }
 
 std::u16string TPar::GetWideTextUncached() {
   NormalizeContent();
-  if ((Flags & ParWideCurrent) && WideText)
-    return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
+  if ((Flags & ParWideCurrent) && Rare) {
+    const TMemory& w = Rare->WideText;
+    return std::u16string(reinterpret_cast<const char16_t*>(w.Data), static_cast<size_t>(w.Size / 2));
+  }
   std::u16string out;
   out.reserve(static_cast<std::size_t>(GetLength()));
   putWideTextPieces(Content, [&out](const char16_t* Units, std::size_t Count) { out.append(Units, Count); });
@@ -839,8 +841,6 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
   par->Index = 0;
   par->Flags = 0;
   par->EditStamp = 0;
-  par->StateWord1 = 0;
-  par->StateWord2 = 0;
   par->LayoutSpaceBefore = par->LayoutSpaceAfter = -1;
   return par;
 }
@@ -848,7 +848,6 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
 void ReleasePar(TPar* Par) {
   if (!Par) return;
   Par->Content.Clear();
-  if (Par->WideText) Par->WideText->Clear();
   Par->charText_.Clear();
   Par->ReleaseLines();
   Par->Rare.reset();

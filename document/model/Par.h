@@ -5,7 +5,8 @@
 // character text (one byte per character position) and, on demand, a UTF-16
 // copy. Paragraphs come from a pool (AllocPar / ReleasePar), new ones cut
 // from blocks of many; state that most paragraphs never need (spell check,
-// list numbering, word lists) is kept in a side record made on first need.
+// list numbering, word lists, the UTF-16 copy, a merged cell's first
+// paragraph) is kept in a side record made on first need.
 //
 // Stream layout of a record: byte 0 = 0, byte 1 = code, byte 2 unused,
 // bytes 3-6 = value (little-endian int32), byte 7 = 1. A 0 byte therefore
@@ -192,10 +193,10 @@ struct TParListState {
   std::int32_t LabelPictureScale = 100;
 };
 
-class TPar : public TObject {
+class TPar {
  public:
   TPar();
-  ~TPar() override;
+  ~TPar();
   TPar(const TPar&) = delete;
   TPar& operator=(const TPar&) = delete;
 
@@ -210,10 +211,6 @@ class TPar : public TObject {
   std::int32_t Index = 0;
   TSmallList Lines;  // of TLine, owned; empty until the first layout
   TMemory Content;
-  std::unique_ptr<TMemory> WideText;  // made on first use
-  std::int32_t MergedCellValue = 0;   // kept by table layout
-  std::uint16_t StateWord1 = 0;
-  std::uint16_t StateWord2 = 0;
   TPar* LabelPar = nullptr;  // owned: the rendered list label
   // The space before and after (twips) that box formatting applied at the
   // last layout; -1 until it has (the format's own values apply then).
@@ -272,13 +269,21 @@ class TPar : public TObject {
   // field and derives the flag bits again.
   void NormalizeContent();
   // The text as UTF-16, one unit per character position. BuildWideText and
-  // GetWideText keep it in WideText (current while ParWideCurrent is set);
+  // GetWideText keep a copy (current while ParWideCurrent is set);
   // GetWideTextUncached reads that copy when it is current and otherwise
   // converts without keeping one, for a pass over every paragraph of a long
   // document that should not leave a copy behind on each.
   void BuildWideText();
   std::u16string GetWideText();
   std::u16string GetWideTextUncached();
+  // Bytes held by the kept UTF-16 copy (0 when none is kept).
+  std::int32_t WideTextBytes() const { return Rare ? Rare->WideText.Size : 0; }
+  // In a merged table cell: the first paragraph of the cell that starts the
+  // merge, as table layout found it (0 until it has).
+  std::int32_t MergedCellValue() const { return Rare ? Rare->MergedCellValue : 0; }
+  void SetMergedCellValue(std::int32_t Value) {
+    if (Value != MergedCellValue()) EditRare().MergedCellValue = Value;
+  }
   std::int32_t OffsetToStreamPos(std::int32_t Offset) const;
   // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
   TDocRefObject* GetSectionBreak() const;
@@ -371,6 +376,8 @@ class TPar : public TObject {
     TParSpellState Spell;
     TParListState List;
     std::unique_ptr<TParWordLists> WordLists;
+    TMemory WideText;  // kept by BuildWideText
+    std::int32_t MergedCellValue = 0;
     TRareState();
     ~TRareState();
   };

@@ -211,6 +211,19 @@ TEST(CompoundFragment, AssignTakesColumnBlock) {
   b.Assign(a);
   EXPECT_EQ(b.ColumnBlock, 1);
   EXPECT_EQ(b.LastFragment, b.GetItem(0));
+  // Fragments given as plain bytes carry no mark: the one held stays, and
+  // the last fragment is that of the new bytes.
+  a.Insert(1, frag(2, 0, 2, 4));
+  const TMemory& bytes = a;
+  TCompoundFragment c;
+  c.Assign(bytes);
+  EXPECT_EQ(c.ColumnBlock, 0);
+  EXPECT_TRUE(c.Equals(a));
+  EXPECT_EQ(c.LastFragment, c.GetItem(1));
+  b.ColumnBlock = 1;
+  b.Assign(bytes);
+  EXPECT_EQ(b.ColumnBlock, 1);
+  EXPECT_EQ(b.LastFragment, b.GetItem(1));
 }
 
 TEST(CompoundFragment, PoolReusesTheLastReleased) {

@@ -368,7 +368,7 @@ TEST_F(ParTest, WideTextConvertsInTheFontsCodePage) {
                  .R(ccSectionBreak, 0));
   EXPECT_EQ(par->GetWideText(), std::u16string(u"\u00C0\u0410\u00C0\u00C0\u00C0\u3042\u0003"));
   EXPECT_TRUE(par->Flags & ParWideCurrent);
-  EXPECT_EQ(par->WideText->Size / 2, par->GetLength());
+  EXPECT_EQ(par->WideTextBytes() / 2, par->GetLength());
 }
 
 TEST_F(ParTest, UncachedWideTextKeepsNoCopyUnlessOneIsCurrent) {
@@ -376,7 +376,7 @@ TEST_F(ParTest, UncachedWideTextKeepsNoCopyUnlessOneIsCurrent) {
   setContent(Stream().S("a\xC0").R(cfFont, cyrillic).S("\xC0").R(ccWideChar, 0x3042).Mark());
   const std::u16string uncached = par->GetWideTextUncached();
   EXPECT_EQ(uncached.substr(0, 4), u"a\u00C0\u0410\u3042");
-  EXPECT_TRUE(!par->WideText || par->WideText->Size == 0);  // a pooled paragraph may have an empty one
+  EXPECT_EQ(par->WideTextBytes(), 0);
   EXPECT_FALSE(par->Flags & ParWideCurrent);
   // The same text as the kept copy; a current copy is read and stays.
   EXPECT_EQ(par->GetWideText(), uncached);

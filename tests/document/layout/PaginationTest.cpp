@@ -763,8 +763,8 @@ TEST(PaginationTables, AVerticalMergeContinuesOnTheNextPage) {
   EXPECT_EQ(holders, 2);
   // The merged cell spans the three rows on page 2 (its bottom is the last row's).
   EXPECT_EQ(merged->Bounds.Bottom, table->CellsRect.Bottom);
-  EXPECT_EQ(d.doc.GetPar(4)->MergedCellValue, 1);
-  EXPECT_EQ(d.doc.GetPar(7)->MergedCellValue, 1);
+  EXPECT_EQ(d.doc.GetPar(4)->MergedCellValue(), 1);
+  EXPECT_EQ(d.doc.GetPar(7)->MergedCellValue(), 1);
 }
 
 }  // namespace
@@ -900,15 +900,14 @@ TEST(PageSummaries, SectionLinesAndFirstWordsOfEachPage) {
             "page 1: section 1, 3 lines, \"alpha beta gamma\"\n"
             "page 2: section 2, 0 lines, \"\"\n"
             "page 3: section 2, 3 lines, \"omega\"\n");
-  // Summing up leaves no wide copy of the text behind (a paragraph from the
-  // pool may bring an empty buffer along); one already made stays.
+  // Summing up leaves no wide copy of the text behind; one already made stays.
   TPar* first = d.doc.GetPar(0);
-  EXPECT_TRUE(!first->WideText || first->WideText->Size == 0);
+  EXPECT_EQ(first->WideTextBytes(), 0);
   EXPECT_FALSE(first->Flags & ParWideCurrent);
   first->GetWideText();
   SummarizePages(d.doc);
   EXPECT_TRUE(first->Flags & ParWideCurrent);
-  EXPECT_GT(first->WideText->Size, 0);
+  EXPECT_GT(first->WideTextBytes(), 0);
 }
 
 }  // namespace
