@@ -34,7 +34,6 @@ namespace {
 // A long document holds half a million lines: keep them small.
 static_assert(sizeof(TLine) <= 64);
 
-constexpr std::int32_t initialLinePoolSlots = 32768;
 // Limits of format values read from a content stream.
 constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
 
@@ -58,13 +57,40 @@ TLine* newLine() {
   return new (next++) TLine();
 }
 
-TList& linePool() {
-  static TList* list = [] {
-    auto* l = new TList();  // lives to the end of the run with its pooled lines
-    l->SetCapacity(initialLinePoolSlots);
-    return l;
-  }();
-  return *list;
+// Released lines waiting for their next use, linked through the line
+// itself: waiting costs no memory of its own, so that freeing a long
+// document's half a million lines allocates nothing. A waiting line has no
+// paragraph and no box, the marks by which any reader knows it for one; the
+// link is held in two fields that mean nothing without a paragraph (its
+// stream start and its top), never in Par.
+struct TFreeLines {
+  TLine* First = nullptr;
+
+  static TLine* linkOf(const TLine& Line) {
+    const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Line.StreamPos)) |
+                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(Line.Top)) << 32;
+    return reinterpret_cast<TLine*>(static_cast<std::uintptr_t>(v));
+  }
+  static void setLink(TLine& Line, TLine* Next) {
+    const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Next));
+    Line.StreamPos = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    Line.Top = static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32));
+  }
+  void Push(TLine* Line) {
+    setLink(*Line, First);
+    First = Line;
+  }
+  TLine* Pop() {
+    TLine* line = First;
+    if (line) First = linkOf(*line);
+    return line;
+  }
+};
+static_assert(sizeof(std::uintptr_t) <= sizeof(std::uint64_t));
+
+TFreeLines& freeLines() {
+  static TFreeLines lines;  // its lines live in the blocks, to the end of the run
+  return lines;
 }
 
 // Grows a position array to the smallest of 64, 72, 80, ... entries that holds Need.
@@ -1420,11 +1446,8 @@ bool TLine::SplitsPair(std::int32_t I) const {
 // ---------------------------------------------------------------------------
 
 TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
-  TList& pool = linePool();
-  TLine* line;
-  if (pool.Count > 0) {
-    line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
-    --pool.Count;
+  TLine* line = freeLines().Pop();
+  if (line) {
     TScreenWidths widths;
     if (line->hasExtras_) widths = std::move(line->extras()->ScreenWidths);
     // Made anew in place: its extras and its positions' block go (building
@@ -1458,9 +1481,7 @@ void ReleaseLine(TLine* Line) {
   }
   Line->Box = nullptr;
   Line->Par = nullptr;
-  TList& pool = linePool();
-  if (pool.Count == pool.Capacity) pool.SetCapacity(pool.Capacity * 2);
-  pool.Items[pool.Count++] = Line;
+  freeLines().Push(Line);
 }
 
 bool EndsWithBreak(const TLine* Line) {

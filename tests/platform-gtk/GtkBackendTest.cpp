@@ -528,3 +528,23 @@ TEST(GtkBackend, FileTypeIconsFromTheIconTheme) {
   EXPECT_EQ(CurrentBackend().FileTypeIcon(tmpl, 16, false).Pixels, png.Pixels);
   std::filesystem::remove(tmpl);
 }
+
+// The program draws with cairo alone: starting the GTK back end opens no
+// OpenGL library (GDK would otherwise load the desktop's GL driver just to
+// choose visuals), and the environment programs started from it inherit is
+// left as it was.
+TEST(GtkBackend, StartsWithoutTheGraphicsDriver) {
+  ASSERT_EQ(std::getenv("GDK_GL"), nullptr);
+  RegisterGtkBackend();
+  ASSERT_STREQ(CurrentBackend().Name(), "gtk");
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  ASSERT_NE(maps, nullptr);
+  char line[4096];
+  std::vector<std::string> graphics;
+  while (std::fgets(line, sizeof line, maps))
+    if (std::strstr(line, "/libGL") || std::strstr(line, "/libEGL") || std::strstr(line, "_dri.so"))
+      graphics.emplace_back(line);
+  std::fclose(maps);
+  EXPECT_TRUE(graphics.empty()) << graphics.front();
+  EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
+}

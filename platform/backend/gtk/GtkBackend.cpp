@@ -98,7 +98,16 @@ bool IsTextTarget(const std::string& mime) {
 class TGtkBackend : public TBackend {
  public:
   TGtkBackend() {
-    if (!gtk_init_check(nullptr, nullptr))
+    // Everything is drawn with cairo, nothing with OpenGL; unless told not
+    // to, GDK opens the desktop's GL driver at start only to choose its
+    // visuals (some 50 MB resident with the software renderer of a machine
+    // without a graphics card). A GDK_GL the user set stands, and programs
+    // started from here inherit the environment as it was.
+    const bool userSetGl = g_getenv("GDK_GL") != nullptr;
+    if (!userSetGl) g_setenv("GDK_GL", "disable", TRUE);
+    const bool initialised = gtk_init_check(nullptr, nullptr);
+    if (!userSetGl) g_unsetenv("GDK_GL");
+    if (!initialised)
       throw EQuilloraError("Cannot open the display. Start the program on a desktop session.");
     // Sizes on the screen follow the desktop's font resolution when it says
     // more than 96 dots per inch (GDK's own scale factor is applied apart).

@@ -471,6 +471,23 @@ TEST_F(LineLayout, ALineTakenAgainFromThePoolHoldsNothingOfItsLastUse) {
   EXPECT_EQ(again->ScreenWidths().Left(), 0);
   EXPECT_TRUE(again->ScreenWidths().empty());
   ReleaseLine(again);
+
+  // Waiting lines are linked through themselves: they come back last
+  // released first, and none keeps the link in its place or top.
+  TLine* three[] = {AllocLine(nullptr), AllocLine(nullptr), AllocLine(nullptr)};
+  for (TLine* w : three) {
+    w->StreamPos = 5;
+    w->Top = 6;
+    ReleaseLine(w);
+  }
+  for (int i = 2; i >= 0; --i) {
+    TLine* back = AllocLine(nullptr);
+    EXPECT_EQ(back, three[i]);
+    EXPECT_EQ(back->StreamPos, 0);
+    EXPECT_EQ(back->Top, 0);
+    EXPECT_EQ(back->Box, nullptr);
+  }
+  for (TLine* w : three) ReleaseLine(w);
 }
 
 TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
