@@ -275,6 +275,11 @@ void TBox::GetPagePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& 
   GetOffsetTo(OriginX, OriginY, Page, X, Y);
 }
 
+TBoxRect TBox::PixelMargins() const {
+  const TDoc& d = *Doc;
+  return {pxH(d, Margins.Left), pxV(d, Margins.Top), pxH(d, Margins.Right), pxV(d, Margins.Bottom)};
+}
+
 void TBox::UpdatePixelCoords() {
   const TDoc& d = *Doc;
   const TBoxRect keep = PixelBounds;
@@ -283,7 +288,6 @@ void TBox::UpdatePixelCoords() {
     // A page's view rectangle is kept where arrangement put it; only its size follows.
     PixelBounds = {keep.Left, keep.Top, keep.Left + PixelBounds.Width(), keep.Top + PixelBounds.Height()};
   }
-  PixelMargins = {pxH(d, Margins.Left), pxV(d, Margins.Top), pxH(d, Margins.Right), pxV(d, Margins.Bottom)};
   if (Parent) {
     PixelBounds.Right = std::min(PixelBounds.Right, Parent->PixelBounds.Width());
     PixelBounds.Bottom = std::min(PixelBounds.Bottom, Parent->PixelBounds.Height());
@@ -301,7 +305,7 @@ void TBox::UpdatePixelCoords() {
       y -= PixelBounds.Top;  // the handle lies in this box's own coordinates
       x -= PixelBounds.Left;
       if (d.ViewMode != vmPrintLayout || (Options.View.Flags & 0x0008))
-        if (Page) y -= Page->PixelMargins.Top;
+        if (Page) y -= Page->PixelMargins().Top;
       if (x < 0) { r.Left -= x; r.Right -= x; }
       if (y < 0) { r.Top -= y; r.Bottom -= y; }
       t->MoveHandleRect = r;

@@ -79,7 +79,6 @@ class TBox : public TObject {
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
-  TBoxRect PixelMargins;
   std::int32_t RuleHeight = 0;
   std::int32_t ColumnIndex = -1;
   std::int32_t EndAllowance = 0;
@@ -91,6 +90,8 @@ class TBox : public TObject {
   std::int32_t Height() const { return Bounds.Height(); }
   std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
   std::int32_t InnerWidth() const { return Bounds.Width() - Margins.Left - Margins.Right; }
+  // The inner margins in screen pixels at the document's present scale.
+  TBoxRect PixelMargins() const;
   std::int32_t ChildCount() const { return Children.Count; }
   TBox* Child(std::int32_t I) const { return Children.Get<TBox>(I); }
   TBox* LastChild() const { return Children.Count ? Children.Get<TBox>(Children.Count - 1) : nullptr; }
