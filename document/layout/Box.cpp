@@ -32,8 +32,9 @@ struct TBoxPool {
 
 TBoxPool& pool(std::uint8_t Kind) {
   // The pools live to the end of the run with the boxes they hold.
-  static TBoxPool* pools[4] = {new TBoxPool(16384), new TBoxPool(4096), new TBoxPool(32), new TBoxPool(512)};
-  return *pools[Kind & 3];
+  static TBoxPool* pools[5] = {new TBoxPool(16384), new TBoxPool(4096), new TBoxPool(32), new TBoxPool(512),
+                               new TBoxPool(4096)};
+  return *pools[Kind <= bxColumn ? Kind : bxPlain];
 }
 
 void unlinkLines(TBox* Box) {
@@ -652,6 +653,7 @@ TBox* takeFromPool(std::uint8_t Kind) {
     case bxCell: return new TCellBox();
     case bxTable: return new TTableBox();
     case bxPage: return new TPage();
+    case bxColumn: return new TColumnBox();
     default: return new TBox();
   }
 }
@@ -662,7 +664,6 @@ void resetBox(TBox* B) {
   B->Bounds = {};
   B->Margins = {};
   B->MaxHeight = UnlimitedHeight;
-  B->EndAllowance = 0;
   B->ContentHeight = 0;
   B->Stamp = nextStamp++;
 }
@@ -670,13 +671,14 @@ void resetBox(TBox* B) {
 }  // namespace
 
 TBox* AllocBox(TBox* Parent, std::uint8_t Kind) {
-  if (Kind > bxTable) Kind = bxPlain;
+  if (Kind > bxTable && Kind != bxColumn) Kind = bxPlain;
   TBox* b = takeFromPool(Kind);
   b->Kind = Kind;
   b->Parent = Parent;
   b->Doc = Parent ? Parent->Doc : nullptr;
   b->Page = Parent ? (Parent->Kind == bxPage ? static_cast<TPage*>(Parent) : Parent->Page) : nullptr;
   resetBox(b);
+  if (TColumnBox* c = b->AsColumn()) c->EndAllowance = 0;
   if (Kind == bxTable) {
     auto* t = static_cast<TTableBox*>(b);
     t->HeaderRowCount = 0;

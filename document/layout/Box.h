@@ -18,6 +18,7 @@
 #include "document/model/TextPos.h"
 
 class TDoc;
+class TColumnBox;
 class TLine;
 class TPage;
 class TSection;
@@ -41,7 +42,7 @@ constexpr std::uint16_t bfColumnSet = 0x0001, bfColumn = 0x0002, bfStoryArea = 0
                         bfTableStarts = 0x0800, bfTableEnds = 0x1000;
 
 // Pool kinds (TBox::Kind).
-constexpr std::uint8_t bxPlain = 0, bxCell = 1, bxTable = 2, bxPage = 3;
+constexpr std::uint8_t bxPlain = 0, bxCell = 1, bxTable = 2, bxPage = 3, bxColumn = 4;
 
 // Story kinds of boxes and lines; StoryNone for boxes that belong to no story.
 constexpr std::uint8_t StoryNone = 255;
@@ -79,9 +80,6 @@ class TBox : public TObject {
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
-  std::int32_t RuleHeight = 0;
-  std::int32_t ColumnIndex = -1;
-  std::int32_t EndAllowance = 0;
   std::int32_t ContentHeight = 0;
   // Allocation stamp: boxes made after a page snapshot have a larger one.
   std::uint64_t Stamp = 0;
@@ -105,6 +103,9 @@ class TBox : public TObject {
   std::int32_t LineCount() const { return Lines.Count; }
   TLine* Line(std::int32_t I) const { return Lines.Get<TLine>(I); }
   bool IsPlainCell() const { return (Flags & (bfCell | bfRowEnd | bfMergeContent)) == bfCell; }
+  // The box as a column set or column (bxColumn); nil for other kinds.
+  TColumnBox* AsColumn();
+  const TColumnBox* AsColumn() const;
   // Appends a line placed in this text box (links it).
   void AddLine(TLine* Line);
 
@@ -160,6 +161,24 @@ class TBox : public TObject {
 
   bool IsInSelectedCell();
 };
+
+// Column sets and columns (bxColumn): what only they hold (a page has a
+// few of them among many other boxes).
+class TColumnBox : public TBox {
+ public:
+  // Column sets: how far the rules between the columns reach down (twips).
+  std::int32_t RuleHeight = 0;
+  // Columns: the place in a set of newspaper columns; -1 for the one column
+  // of a page that is not laid out for print.
+  std::int32_t ColumnIndex = -1;
+  // Columns: what the end of the text was allowed to grow below its last line.
+  std::int32_t EndAllowance = 0;
+};
+
+inline TColumnBox* TBox::AsColumn() { return Kind == bxColumn ? static_cast<TColumnBox*>(this) : nullptr; }
+inline const TColumnBox* TBox::AsColumn() const {
+  return Kind == bxColumn ? static_cast<const TColumnBox*>(this) : nullptr;
+}
 
 // Cell boxes, row-end and merge-content boxes (bxCell) and table boxes
 // (bxTable) share one layout; which fields count depends on the flags.
@@ -246,7 +265,7 @@ class TPage : public TBox {
   TCompoundFragment* Endnotes = nullptr;   // likewise
 };
 
-// A box of Kind (bxPlain, bxCell, bxTable) below Parent, from the pool when
+// A box of Kind (bxPlain, bxColumn, bxCell, bxTable) below Parent, from the pool when
 // one is free. It is not yet among Parent's children.
 TBox* AllocBox(TBox* Parent, std::uint8_t Kind);
 TPage* AllocPage(TDoc* Doc);

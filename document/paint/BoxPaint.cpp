@@ -420,8 +420,9 @@ void TBoxPainter::noteSeparator(TBox& B, std::int32_t X, std::int32_t Y) {
 }
 
 void TBoxPainter::columnRules(TBox& B, std::int32_t X, std::int32_t Y) {
-  if (!(B.Flags & bfColumnSet) || B.RuleHeight <= 0) return;
-  const std::int32_t h = pxV(B.RuleHeight);
+  const TColumnBox* set = B.AsColumn();
+  if (!(B.Flags & bfColumnSet) || !set || set->RuleHeight <= 0) return;
+  const std::int32_t h = pxV(set->RuleHeight);
   for (std::int32_t i = 0; i + 1 < B.ChildCount(); ++i) {
     const TBox* col = B.Child(i);
     const std::int32_t edge = X + B.Child(i + 1)->PixelBounds.Left;

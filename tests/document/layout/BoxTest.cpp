@@ -32,20 +32,29 @@ class Boxes : public ::testing::Test {
 };
 
 TEST_F(Boxes, ReusedBoxesAreResetButKeepWhatTheirCreatorSets) {
-  TBox* b = child(page, bfColumnSet);
+  auto* b = static_cast<TColumnBox*>(AllocBox(page, bxColumn));
+  b->Flags = bfColumnSet;
   b->ColumnIndex = 3;
   b->RuleHeight = 77;
+  b->EndAllowance = 48;
   b->MaxHeight = 5;
+  page->AddChild(b);
   page->ReleaseChildren();
-  TBox* again = AllocBox(page, bxPlain);
-  EXPECT_EQ(again, b);  // the newest free box
+  TColumnBox* again = AllocBox(page, bxColumn)->AsColumn();
+  ASSERT_EQ(again, b);  // the newest free box of its kind
   EXPECT_EQ(again->Flags, 0);
   EXPECT_EQ(again->StoryKind, StoryNone);
   EXPECT_EQ(again->MaxHeight, UnlimitedHeight);
+  EXPECT_EQ(again->EndAllowance, 0);
   EXPECT_EQ(again->ColumnIndex, 3);
   EXPECT_EQ(again->RuleHeight, 77);
   EXPECT_EQ(again->Page, page);
+  // Each kind has its own pool: a plain box is never a column box again.
   again->Release();
+  TBox* plain = AllocBox(page, bxPlain);
+  EXPECT_NE(plain, again);
+  EXPECT_EQ(plain->AsColumn(), nullptr);
+  plain->Release();
 }
 
 TEST_F(Boxes, GrowthStopsAtThePagesInnerHeight) {

@@ -226,7 +226,8 @@ TEST_F(PagePaint, AColumnRuleIsALineLeftOfTheNextColumnGreyWhileAHeaderIsEdited)
   TPage* page = Doc().Pages->Get<TPage>(0);
   TBox* set = FindBox(page, [](TBox* B) { return (B->Flags & bfColumnSet) != 0; });
   ASSERT_NE(set, nullptr);
-  ASSERT_GT(set->RuleHeight, 0);
+  ASSERT_NE(set->AsColumn(), nullptr);
+  ASSERT_GT(set->AsColumn()->RuleHeight, 0);
   for (bool editing : {false, true}) {
     SCOPED_TRACE(editing);
     Doc().EditedHeaderFooter = editing ? header : nullptr;
@@ -234,7 +235,7 @@ TEST_F(PagePaint, AColumnRuleIsALineLeftOfTheNextColumnGreyWhileAHeaderIsEdited)
     const RECT second = OnSurface(*set->Child(1));
     const std::int32_t color = editing ? 0xC0C0C0 : black;
     const std::vector<std::int32_t> rows = RowsOf(second.left - 1, color);
-    EXPECT_EQ(static_cast<std::int32_t>(rows.size()), Doc().TwipsToPixelsX(set->RuleHeight));
+    EXPECT_EQ(static_cast<std::int32_t>(rows.size()), Doc().TwipsToPixelsX(set->AsColumn()->RuleHeight));
     EXPECT_TRUE(RowsOf(second.left, color).empty() || editing);
   }
   Doc().EditedHeaderFooter = nullptr;
