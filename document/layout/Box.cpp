@@ -32,6 +32,12 @@ void RescaleTableHandleSize() { TableHandleSize = ScaleOddByScreenDpi(TableHandl
 
 namespace {
 
+// A long document holds a hundred thousand boxes, six or so a page: keep
+// them small.
+static_assert(sizeof(TBox) <= 128);
+static_assert(sizeof(TColumnBox) <= 136);
+static_assert(sizeof(TCellBox) <= 216);
+
 std::uint64_t nextStamp = 1;
 std::int64_t boxesAllocated = 0, boxesCreated = 0;
 
@@ -111,7 +117,7 @@ std::int32_t TBox::IndexOfChild(const TBox* Child) const { return Children.Index
 TBox::~TBox() {
   unlinkLines(this);
   for (std::int32_t i = 0; i < Children.Count; ++i) delete Child(i);
-  if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
+  if (TDoc* doc = Doc(); doc && Kind == bxTable) ForgetCurrentTable(*doc, this);
 }
 
 void TBox::AddLine(TLine* Line) {
@@ -168,7 +174,7 @@ void TBox::Release() {
     while (!page->Snapshots.empty()) page->DropLastSnapshot();
     page->DropPendingNotes();
   }
-  if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
+  if (TDoc* doc = Doc(); doc && Kind == bxTable) ForgetCurrentTable(*doc, this);
   TList& free = pool(Kind).Free;
   if (free.Count == free.Capacity) free.SetCapacity(free.Capacity * 2);
   free.Items[free.Count++] = this;
@@ -287,12 +293,12 @@ void TBox::GetPagePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& 
 }
 
 TBoxRect TBox::PixelMargins() const {
-  const TDoc& d = *Doc;
+  const TDoc& d = *Doc();
   return {pxH(d, Margins.Left), pxV(d, Margins.Top), pxH(d, Margins.Right), pxV(d, Margins.Bottom)};
 }
 
 void TBox::UpdatePixelCoords() {
-  const TDoc& d = *Doc;
+  const TDoc& d = *Doc();
   const TBoxRect keep = PixelBounds;
   PixelBounds = {pxH(d, Bounds.Left), pxV(d, Bounds.Top), pxH(d, Bounds.Right), pxV(d, Bounds.Bottom)};
   if (Kind == bxPage) {
@@ -401,7 +407,7 @@ void TBox::AlignContent() {
 }
 
 bool TBox::IsInSelectedCell() {
-  const TCompoundFragment* sel = Doc->Selection;
+  const TCompoundFragment* sel = Doc()->Selection;
   if (!sel || sel->IsEmpty()) return false;
   TBox* cell = FindCellBox();
   if (!cell) return false;
@@ -427,6 +433,10 @@ TPage::TPage() { Kind = bxPage; }
 TPage::~TPage() {
   while (!Snapshots.empty()) DropLastSnapshot();
   DropPendingNotes();
+  // The boxes below read the document through their page: they go while
+  // the page is whole.
+  for (std::int32_t i = 0; i < ChildCount(); ++i) delete Child(i);
+  Children.Count = 0;
 }
 
 namespace {
@@ -474,7 +484,7 @@ void TPage::DropPendingNotes() {
 TSection* TPage::GetSection() {
   TLine* l = FindFirstLine(StoriesBody);
   std::int32_t par = l && l->Par ? l->Par->Index : 0;
-  return Doc->GetSectionOfPar(par);
+  return Doc()->GetSectionOfPar(par);
 }
 
 namespace {
@@ -755,7 +765,6 @@ TBox* AllocBox(TBox* Parent, std::uint8_t Kind) {
   TBox* b = takeFromPool(Kind);
   b->Kind = Kind;
   b->Parent = Parent;
-  b->Doc = Parent ? Parent->Doc : nullptr;
   b->Page = Parent ? (Parent->Kind == bxPage ? static_cast<TPage*>(Parent) : Parent->Page) : nullptr;
   resetBox(b);
   if (TColumnBox* c = b->AsColumn()) c->EndAllowance = 0;
@@ -771,7 +780,7 @@ TBox* AllocBox(TBox* Parent, std::uint8_t Kind) {
 TPage* AllocPage(TDoc* Doc) {
   auto* p = static_cast<TPage*>(takeFromPool(bxPage));
   p->Kind = bxPage;
-  p->Doc = Doc;
+  p->OwnerDoc = Doc;
   p->Parent = nullptr;
   p->Page = nullptr;
   resetBox(p);
@@ -786,7 +795,7 @@ TPage* AllocPage(TDoc* Doc) {
 
 bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std::int32_t& Granted) {
   // 1.
-  if (Box->Doc && Box->Doc->Flag(mfPartialGrowth)) AllowPartial = true;
+  if (const TDoc* doc = Box->Doc(); doc && doc->Flag(mfPartialGrowth)) AllowPartial = true;
   // 2.
   const std::int32_t h = Box->Height();
   if (static_cast<std::int64_t>(h) + Delta > Box->MaxHeight) {

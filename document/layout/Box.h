@@ -72,7 +72,6 @@ class TBox : public TObject {
   static void* operator new(std::size_t Size);
   static void operator delete(void* P, std::size_t Size);
 
-  TDoc* Doc = nullptr;
   std::uint8_t Kind = bxPlain;
   std::uint8_t StoryKind = StoryNone;
   std::uint16_t Flags = 0;
@@ -84,10 +83,13 @@ class TBox : public TObject {
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
-  std::int32_t ContentHeight = 0;
   // Allocation stamp: boxes made after a page snapshot have a larger one.
   std::uint64_t Stamp = 0;
+  std::int32_t ContentHeight = 0;  // last: the kinds' own fields follow in its padding
 
+  // The document of the box's page (of the page itself for a page); nil
+  // for a box that belongs to no page.
+  TDoc* Doc() const;
   std::int32_t Width() const { return Bounds.Width(); }
   std::int32_t Height() const { return Bounds.Height(); }
   std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
@@ -265,9 +267,17 @@ class TPage : public TBox {
   void DropLastSnapshot();
 
  private:
+  friend class TBox;
+  friend TPage* AllocPage(TDoc* Doc);
+  TDoc* OwnerDoc = nullptr;
   TCompoundFragment* Footnotes = nullptr;  // owned, from the pool; nil while none are pending
   TCompoundFragment* Endnotes = nullptr;   // likewise
 };
+
+inline TDoc* TBox::Doc() const {
+  const TPage* page = Kind == bxPage ? static_cast<const TPage*>(this) : Page;
+  return page ? page->OwnerDoc : nullptr;
+}
 
 // A box of Kind (bxPlain, bxColumn, bxCell, bxTable) below Parent, from the pool when
 // one is free. It is not yet among Parent's children.

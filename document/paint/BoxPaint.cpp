@@ -134,8 +134,8 @@ class TBoxPainter {
 };
 
 TBoxPainter::TBoxPainter(TBox& Root, TPaintPass& Pass)
-    : D(*Root.Doc), P(Pass), C(GetDocLayoutContext(*Root.Doc)), Device(Root.Doc->Flag(mfRenderingPreview)),
-      Preview(Root.Doc->PrintPreview != 0) {}
+    : D(*Root.Doc()), P(Pass), C(GetDocLayoutContext(*Root.Doc())), Device(Root.Doc()->Flag(mfRenderingPreview)),
+      Preview(Root.Doc()->PrintPreview != 0) {}
 
 void TBoxPainter::fill(const RECT& R, std::int32_t Color) {
   if (R.right <= R.left || R.bottom <= R.top) return;
@@ -761,13 +761,13 @@ void TBoxPainter::drawSegment(const TSegment& S, TTableBox& T, std::int32_t X, s
 }  // namespace
 
 void PaintBox(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment* Fragments) {
-  if (!Box.Doc || !Pass.DC) return;
+  if (!Box.Doc() || !Pass.DC) return;
   TBoxPainter(Box, Pass).Paint(Box, X, Y, Fragments);
 }
 
 void AddFragmentBands(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments,
                       HRGN Region) {
-  if (!Box.Doc || !Region) return;
+  if (!Box.Doc() || !Region) return;
   TBoxPainter(Box, Pass).AddBands(Box, X, Y, Fragments, Region);
 }
 
@@ -778,13 +778,13 @@ std::int32_t GetCellShading(TBox& Box) {
   if (!c->Row || c->CellDef < 0) return AutoColor;
   const std::int32_t color = TableCellValue(std::as_const(*c->Row), c->CellDef, tcBackground);
   if (color == AutoColor) return AutoColor;
-  if (Box.Doc && !Box.Doc->IsParInActiveStory(c->CellRange.StartPos.Par))
+  if (Box.Doc() && !Box.Doc()->IsParInActiveStory(c->CellRange.StartPos.Par))
     return static_cast<std::int32_t>(LightenColor(static_cast<std::uint32_t>(color)));
   return color;
 }
 
 std::string GetAreaLabel(TPage& Page, bool Footer) {
-  TDoc& d = *Page.Doc;
+  TDoc& d = *Page.Doc();
   TSection* s = Page.GetSection();
   std::string text = Footer ? "Footer" : "Header";
   if (s) {
