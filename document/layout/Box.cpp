@@ -1,7 +1,6 @@
 #include "document/layout/Box.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "core/containers/PooledList.h"
@@ -16,15 +15,6 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define QUILLORA_POISON(P, N) ASAN_POISON_MEMORY_REGION(P, N)
-#define QUILLORA_UNPOISON(P, N) ASAN_UNPOISON_MEMORY_REGION(P, N)
-#else
-#define QUILLORA_POISON(P, N) ((void)(P), (void)(N))
-#define QUILLORA_UNPOISON(P, N) ((void)(P), (void)(N))
-#endif
 
 std::int32_t TableHandleSize = TableHandleSize96;
 
@@ -657,76 +647,6 @@ void TPage::DropLastSnapshot() {
 }
 
 // ---- Allocation ----------------------------------------------------------------
-
-namespace {
-
-// A long document holds a hundred thousand boxes: they are carved from
-// blocks, as lines are, without the allocator's header and rounding on
-// each. Each size of box (one a class) has blocks of its own, and the room
-// of a deleted box waits for the next box of its size. Boxes are made and
-// deleted on one thread, as their pools are used.
-struct TBoxSlab {
-  std::size_t Size = 0;  // 0: slot not yet taken by a size
-  char* Next = nullptr;  // the part of the newest block not carved yet
-  std::size_t Left = 0;  // boxes that part still holds
-  void* Free = nullptr;  // room of deleted boxes, linked through its first word
-};
-
-constexpr std::size_t boxBlockBytes = 32768;
-constexpr std::size_t boxSizes = 8;  // more than the box classes
-
-// The slab of boxes of Size bytes; nil when the table is full (such boxes
-// take the allocator's room).
-TBoxSlab* slabOf(std::size_t Size) {
-  static TBoxSlab slabs[boxSizes];
-  for (TBoxSlab& s : slabs) {
-    if (s.Size == Size) return &s;
-    if (s.Size == 0) {
-      s.Size = Size;
-      return &s;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-void* TBox::operator new(std::size_t Size) {
-  TBoxSlab* s = slabOf(Size);
-  if (!s) return ::operator new(Size);
-  if (void* p = s->Free) {
-    QUILLORA_UNPOISON(p, Size);
-    s->Free = *static_cast<void**>(p);
-    return p;
-  }
-  if (s->Left == 0) {
-    static auto* blocks = new std::vector<void*>();  // lives to the end of the run with its boxes
-    const std::size_t count = std::max<std::size_t>(16, boxBlockBytes / Size);
-    void* block = ::operator new(count * Size);
-    blocks->push_back(block);
-    QUILLORA_POISON(block, count * Size);
-    s->Next = static_cast<char*>(block);
-    s->Left = count;
-  }
-  void* p = s->Next;
-  QUILLORA_UNPOISON(p, Size);
-  s->Next += Size;
-  --s->Left;
-  return p;
-}
-
-void TBox::operator delete(void* P, std::size_t Size) {
-  if (!P) return;
-  TBoxSlab* s = slabOf(Size);
-  if (!s) {
-    ::operator delete(P);
-    return;
-  }
-  *static_cast<void**>(P) = s->Free;
-  s->Free = P;
-  // Beyond the link, the room reads as freed until a box takes it again.
-  QUILLORA_POISON(static_cast<char*>(P) + sizeof(void*), Size - sizeof(void*));
-}
 
 namespace {
 

@@ -6,10 +6,9 @@
 // hold text boxes again). Coordinates are twips relative to the parent's
 // origin, except the pixel fields.
 //
-// Boxes of all five kinds come from per-kind pools and go back to them when a
+// Boxes of all four kinds come from per-kind pools and go back to them when a
 // page is dropped; a page keeps snapshots of its tree (line counts, bottoms,
 // content heights) that box formatting and pagination roll back to.
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -68,9 +67,6 @@ class TBox : public TObject {
   ~TBox() override;
   TBox(const TBox&) = delete;
   TBox& operator=(const TBox&) = delete;
-  // Boxes of every kind are carved from blocks (see Box.cpp).
-  static void* operator new(std::size_t Size);
-  static void operator delete(void* P, std::size_t Size);
 
   std::uint8_t Kind = bxPlain;
   std::uint8_t StoryKind = StoryNone;
