@@ -24,11 +24,17 @@ namespace {
 
 // A long document holds a hundred thousand boxes, six or so a page: keep
 // them small.
-static_assert(sizeof(TBox) <= 128);
+static_assert(sizeof(TBox) <= 120);
 static_assert(sizeof(TColumnBox) <= 136);
-static_assert(sizeof(TCellBox) <= 216);
+static_assert(sizeof(TCellBox) <= 208);
 
-std::uint64_t nextStamp = 1;
+// Box stamps take 32 bits. They only order boxes against the snapshots
+// alive, so they start again from 1 once half their range is used and no
+// snapshot is alive; a page's boxes are stamped 0 when it takes its first
+// snapshot, so that a stamp from before a restart never reads as newer.
+constexpr std::uint32_t stampRestart = 0x80000000u;
+std::uint32_t nextStamp = 1;
+std::int32_t liveSnapshots = 0;
 std::int64_t boxesAllocated = 0, boxesCreated = 0;
 
 struct TBoxPool {
@@ -93,6 +99,7 @@ std::int32_t countLines(TBox* Box, TStorySet Stories) {
 
 std::int64_t BoxesAllocated() { return boxesAllocated; }
 std::int64_t BoxesCreated() { return boxesCreated; }
+void SetNextBoxStamp(std::uint32_t Stamp) { nextStamp = Stamp; }
 
 // ---- TBox ------------------------------------------------------------------
 
@@ -570,12 +577,14 @@ TList& snapshotPool() {
   return *list;
 }
 
-void recordBox(TBox* Box, std::vector<TPageSnapshot::TRecord>& Out) {
+// Settle: the page's first snapshot, which stamps its boxes 0.
+void recordBox(TBox* Box, std::vector<TPageSnapshot::TRecord>& Out, bool Settle) {
   Out.push_back({Box, Box->LineCount(), Box->Bounds.Bottom, Box->ContentHeight});
-  for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) recordBox(Box->Child(i), Out);
+  if (Settle) Box->Stamp = 0;
+  for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) recordBox(Box->Child(i), Out, Settle);
 }
 
-void releaseNewer(TBox* Box, std::uint64_t Limit) {
+void releaseNewer(TBox* Box, std::uint32_t Limit) {
   for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) {
     TBox* c = Box->Child(i);
     if (c->Stamp > Limit) {
@@ -599,8 +608,10 @@ TPageSnapshot* TPage::TakeSnapshot() {
     s = new TPageSnapshot();
   }
   s->Boxes.clear();
-  recordBox(this, s->Boxes);
+  if (liveSnapshots == 0 && nextStamp >= stampRestart) nextStamp = 1;
+  recordBox(this, s->Boxes, Snapshots.empty());
   s->StampLimit = nextStamp - 1;
+  ++liveSnapshots;
   s->NextFootnoteNumber = NextFootnoteNumber;
   s->NextEndnoteNumber = NextEndnoteNumber;
   copyNotes(s->Footnotes, Footnotes);
@@ -635,6 +646,7 @@ void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
   auto it = std::find(Snapshots.begin(), Snapshots.end(), Snapshot);
   if (it == Snapshots.end()) return;
   Snapshots.erase(it);
+  --liveSnapshots;
   Snapshot->Boxes.clear();
   copyNotes(Snapshot->Footnotes, nullptr);
   copyNotes(Snapshot->Endnotes, nullptr);
@@ -675,7 +687,8 @@ void resetBox(TBox* B) {
   B->Margins = {};
   B->MaxHeight = UnlimitedHeight;
   B->ContentHeight = 0;
-  B->Stamp = nextStamp++;
+  B->Stamp = nextStamp;
+  if (nextStamp < UINT32_MAX) ++nextStamp;  // held at the last, never wrapped
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // hold text boxes again). Coordinates are twips relative to the parent's
 // origin, except the pixel fields.
 //
-// Boxes of all four kinds come from per-kind pools and go back to them when a
+// Boxes of all five kinds come from per-kind pools and go back to them when a
 // page is dropped; a page keeps snapshots of its tree (line counts, bottoms,
 // content heights) that box formatting and pagination roll back to.
 #include <cstdint>
@@ -79,8 +79,9 @@ class TBox : public TObject {
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
-  // Allocation stamp: boxes made after a page snapshot have a larger one.
-  std::uint64_t Stamp = 0;
+  // Allocation stamp: boxes made after a page snapshot have a larger one
+  // (see TPage::TakeSnapshot).
+  std::uint32_t Stamp = 0;
   std::int32_t ContentHeight = 0;  // last: the kinds' own fields follow in its padding
 
   // The document of the box's page (of the page itself for a page); nil
@@ -219,7 +220,7 @@ struct TPageSnapshot {
     std::int32_t ContentHeight;
   };
   std::vector<TRecord> Boxes;
-  std::uint64_t StampLimit = 0;
+  std::uint32_t StampLimit = 0;
   std::int32_t NextFootnoteNumber = 0;
   std::int32_t NextEndnoteNumber = 0;
   // Copies of the page's pending notes; nil where the page had none.
@@ -282,6 +283,8 @@ TPage* AllocPage(TDoc* Doc);
 // Boxes taken from the pools and boxes made new, since the start (for tests and benchmarks).
 std::int64_t BoxesAllocated();
 std::int64_t BoxesCreated();
+// Sets the stamp the next box takes (for tests of the stamps' restart).
+void SetNextBoxStamp(std::uint32_t Stamp);
 
 // Height negotiation: asks Parent to let Box grow by Delta twips; see Box.cpp.
 bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std::int32_t& Granted);

@@ -140,6 +140,38 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   a.Box = nullptr;
 }
 
+// Stamps start again from 1 once half their range is used: boxes made
+// before the restart, on this page or on another, still read as older than
+// a snapshot taken after it, and nested snapshots keep their order.
+TEST_F(Boxes, SnapshotsReleaseOnlyNewerBoxesAcrossARestartOfTheStamps) {
+  SetNextBoxStamp(0x80000000u - 2);
+  TBox* early = child(page, bfColumnSet);
+  TPage* other = AllocPage(&doc);
+  TBox* elsewhere = child(other, bfColumnSet);
+  // The first snapshot with none alive restarts the stamps.
+  page->TakeSnapshot();
+  TBox* made = child(page, bfColumnSet);
+  EXPECT_LT(made->Stamp, 0x80000000u - 2);  // restarted
+  page->TakeSnapshot();
+  child(page, bfColumnSet);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  ASSERT_EQ(page->ChildCount(), 2);
+  EXPECT_EQ(page->Child(1), made);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  ASSERT_EQ(page->ChildCount(), 1);
+  EXPECT_EQ(page->Child(0), early);
+  // Another page's boxes, stamped before the restart, are older too.
+  other->TakeSnapshot();
+  child(other, bfColumnSet);
+  other->RestoreSnapshot();
+  other->DropLastSnapshot();
+  ASSERT_EQ(other->ChildCount(), 1);
+  EXPECT_EQ(other->Child(0), elsewhere);
+  other->Release();
+}
+
 // Notes waiting for room go back and forth with snapshots and on to the next
 // page; a page never handed any reads as having none.
 TEST_F(Boxes, PendingNotesFollowSnapshotsAndCarryToTheNextPage) {
