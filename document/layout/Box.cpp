@@ -27,6 +27,7 @@ namespace {
 static_assert(sizeof(TBox) <= 120);
 static_assert(sizeof(TColumnBox) <= 136);
 static_assert(sizeof(TCellBox) <= 208);
+static_assert(sizeof(TPage) <= 216);
 
 // Box stamps take 32 bits. They only order boxes against the snapshots
 // alive, so they start again from 1 once half their range is used and no
@@ -168,7 +169,7 @@ void TBox::Release() {
   ReleaseChildren();
   if (Kind == bxPage) {
     auto* page = static_cast<TPage*>(this);
-    while (!page->Snapshots.empty()) page->DropLastSnapshot();
+    while (page->HasSnapshots()) page->DropLastSnapshot();
     page->DropPendingNotes();
   }
   if (TDoc* doc = Doc(); doc && Kind == bxTable) ForgetCurrentTable(*doc, this);
@@ -428,7 +429,7 @@ void TCellBox::GetCellExtent(std::int32_t& Left, std::int32_t& Right) const {
 TPage::TPage() { Kind = bxPage; }
 
 TPage::~TPage() {
-  while (!Snapshots.empty()) DropLastSnapshot();
+  while (HasSnapshots()) DropLastSnapshot();
   DropPendingNotes();
   // The boxes below read the document through their page: they go while
   // the page is whole.
@@ -609,20 +610,21 @@ TPageSnapshot* TPage::TakeSnapshot() {
   }
   s->Boxes.clear();
   if (liveSnapshots == 0 && nextStamp >= stampRestart) nextStamp = 1;
-  recordBox(this, s->Boxes, Snapshots.empty());
+  recordBox(this, s->Boxes, !Newest);
   s->StampLimit = nextStamp - 1;
   ++liveSnapshots;
   s->NextFootnoteNumber = NextFootnoteNumber;
   s->NextEndnoteNumber = NextEndnoteNumber;
   copyNotes(s->Footnotes, Footnotes);
   copyNotes(s->Endnotes, Endnotes);
-  Snapshots.push_back(s);
+  s->Older = Newest;
+  Newest = s;
   return s;
 }
 
 void TPage::RestoreSnapshot() {
-  if (Snapshots.empty()) return;
-  TPageSnapshot* s = Snapshots.back();
+  TPageSnapshot* s = Newest;
+  if (!s) return;
   NextFootnoteNumber = s->NextFootnoteNumber;
   NextEndnoteNumber = s->NextEndnoteNumber;
   copyNotes(Footnotes, s->Footnotes);
@@ -643,9 +645,11 @@ void TPage::RestoreSnapshot() {
 }
 
 void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
-  auto it = std::find(Snapshots.begin(), Snapshots.end(), Snapshot);
-  if (it == Snapshots.end()) return;
-  Snapshots.erase(it);
+  TPageSnapshot** link = &Newest;
+  while (*link && *link != Snapshot) link = &(*link)->Older;
+  if (!*link) return;
+  *link = Snapshot->Older;
+  Snapshot->Older = nullptr;
   --liveSnapshots;
   Snapshot->Boxes.clear();
   copyNotes(Snapshot->Footnotes, nullptr);
@@ -655,7 +659,13 @@ void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
 }
 
 void TPage::DropLastSnapshot() {
-  if (!Snapshots.empty()) DropSnapshot(Snapshots.back());
+  if (Newest) DropSnapshot(Newest);
+}
+
+std::int32_t TPage::SnapshotCount() const {
+  std::int32_t n = 0;
+  for (const TPageSnapshot* s = Newest; s; s = s->Older) ++n;
+  return n;
 }
 
 // ---- Allocation ----------------------------------------------------------------

@@ -226,6 +226,7 @@ struct TPageSnapshot {
   // Copies of the page's pending notes; nil where the page had none.
   TCompoundFragment* Footnotes = nullptr;
   TCompoundFragment* Endnotes = nullptr;
+  TPageSnapshot* Older = nullptr;  // the page's snapshot taken before this one
 };
 
 class TPage : public TBox {
@@ -234,15 +235,14 @@ class TPage : public TBox {
   ~TPage() override;
 
   std::int32_t PageIndex = 0;
+  std::int32_t NextFootnoteNumber = 0;
+  std::int32_t NextEndnoteNumber = 0;
   TSection* Section = nullptr;
   TField* HeaderField = nullptr;
   TField* FooterField = nullptr;
   TBox* HeaderBox = nullptr;
   TBox* FooterBox = nullptr;
-  std::int32_t NextFootnoteNumber = 0;
-  std::int32_t NextEndnoteNumber = 0;
-  std::vector<TPageSnapshot*> Snapshots;  // newest last
-  std::uint64_t ArrangedSerial = 0;       // the arrangement that last placed the page (0: none)
+  std::uint64_t ArrangedSerial = 0;  // the arrangement that last placed the page (0: none)
 
   // The note ranges (StoryFootnotes or StoryEndnotes) collected on this page
   // and not placed yet. Most pages have none and hold no list for them: they
@@ -262,11 +262,14 @@ class TPage : public TBox {
   void RestoreSnapshot();
   void DropSnapshot(TPageSnapshot* Snapshot);
   void DropLastSnapshot();
+  bool HasSnapshots() const { return Newest != nullptr; }
+  std::int32_t SnapshotCount() const;
 
  private:
   friend class TBox;
   friend TPage* AllocPage(TDoc* Doc);
   TDoc* OwnerDoc = nullptr;
+  TPageSnapshot* Newest = nullptr;         // the snapshots taken and not dropped, newest first
   TCompoundFragment* Footnotes = nullptr;  // owned, from the pool; nil while none are pending
   TCompoundFragment* Endnotes = nullptr;   // likewise
 };

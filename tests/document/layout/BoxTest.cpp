@@ -133,11 +133,34 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   EXPECT_EQ(text->Height(), 240);
   EXPECT_EQ(text->ContentHeight, 240);
   EXPECT_EQ(page->NextFootnoteNumber, 4);
-  EXPECT_EQ(page->Snapshots.size(), 1u);  // the snapshot stays until dropped
+  EXPECT_EQ(page->SnapshotCount(), 1);  // the snapshot stays until dropped
   page->DropLastSnapshot();
-  EXPECT_TRUE(page->Snapshots.empty());
+  EXPECT_FALSE(page->HasSnapshots());
   text->Lines.Count = 0;
   a.Box = nullptr;
+}
+
+// A savepoint committed below newer ones drops its snapshot from the middle:
+// the others still roll back in order.
+TEST_F(Boxes, ASnapshotDroppedFromTheMiddleLeavesTheOthersInOrder) {
+  page->TakeSnapshot();
+  TBox* first = child(page, bfColumnSet);
+  TPageSnapshot* middle = page->TakeSnapshot();
+  TBox* second = child(page, bfColumnSet);
+  page->TakeSnapshot();
+  child(page, bfColumnSet);
+  page->DropSnapshot(middle);
+  page->DropSnapshot(middle);  // no longer the page's: nothing
+  EXPECT_EQ(page->SnapshotCount(), 2);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  ASSERT_EQ(page->ChildCount(), 2);
+  EXPECT_EQ(page->Child(0), first);
+  EXPECT_EQ(page->Child(1), second);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  EXPECT_EQ(page->ChildCount(), 0);
+  EXPECT_FALSE(page->HasSnapshots());
 }
 
 // Stamps start again from 1 once half their range is used: boxes made
