@@ -115,7 +115,9 @@ std::int32_t TBox::IndexOfChild(const TBox* Child) const { return Children.Index
 TBox::~TBox() {
   unlinkLines(this);
   for (std::int32_t i = 0; i < Children.Count; ++i) delete Child(i);
-  if (TDoc* doc = Doc(); doc && Kind == bxTable) ForgetCurrentTable(*doc, this);
+  // A page is a plain box by now (its own part is gone): only a table asks for the document.
+  if (Kind == bxTable)
+    if (TDoc* doc = Doc()) ForgetCurrentTable(*doc, this);
 }
 
 void TBox::AddLine(TLine* Line) {
@@ -172,7 +174,8 @@ void TBox::Release() {
     while (page->HasSnapshots()) page->DropLastSnapshot();
     page->DropPendingNotes();
   }
-  if (TDoc* doc = Doc(); doc && Kind == bxTable) ForgetCurrentTable(*doc, this);
+  if (Kind == bxTable)
+    if (TDoc* doc = Doc()) ForgetCurrentTable(*doc, this);
   TList& free = pool(Kind).Free;
   if (free.Count == free.Capacity) free.SetCapacity(free.Capacity * 2);
   free.Items[free.Count++] = this;
