@@ -132,6 +132,21 @@
 // 150.1, 149.8 -> 146.1, 145.8 MB); the 1,000-page file 19.8, 19.7 -> 19.4,
 // 19.2 MB; `qdoc paginate` of the 1,000-page file 581.8 -> 580.6 million
 // instructions; page counts and output unchanged.
+// With smaller layout boxes (margins in screen pixels worked out when read,
+// the document read through the page, the rule height, column place and
+// end allowance held only by column sets and columns, which come from a
+// pool of their own, stamps in 32 bits; a plain box 160 -> 120 bytes, a
+// column 136, a cell 248 -> 208, a page 264 -> 216 with its snapshots
+// linked instead of held in a vector), beside the version before in one
+// sitting at a load average of 11-14, two runs each: the 12,000-page RTF
+// peak 132.6, 132.6 -> 129.7, 129.7 MB, 3.55 -> 3.48 times the file (`qdoc
+// paginate` of it, whole process, three runs: 149.4-149.8 -> 146.5-146.9
+// MB; heap at its peak 122.7 -> 118.1 MB); the 1,000-page file 19.5, 19.5 ->
+// 19.2, 19.2 MB; `qdoc paginate` of the 1,000-page file 581.8 -> 581.6
+// million instructions; page counts and output unchanged. Carving boxes
+// from blocks of their own, as lines are, raised the peak by 11-17 MB
+// instead: a box taken from the allocator fills room that other records
+// free during layout, which a block's room never does.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -686,7 +686,7 @@ void scrollToAnchor(TDoc& doc, const TPostActions& pa) {
   const TLine* line = par->GetLine(std::clamp(at.Line, 0, par->GetLineCount() - 1));
   if (!line->Box) return;
   std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
   const std::int32_t x = bx + doc.TwipsToPixelsX(pa.AnchorX), y = by + doc.TwipsToPixelsY(pa.AnchorY);
   const RECT square{x - 50, y - 50, x, y};
   doc.ScrollTo(ScrollPosForRect(doc, square, ScrollOrdinary, false));

@@ -22,7 +22,20 @@ void RescaleTableHandleSize() { TableHandleSize = ScaleOddByScreenDpi(TableHandl
 
 namespace {
 
-std::uint64_t nextStamp = 1;
+// A long document holds a hundred thousand boxes, six or so a page: keep
+// them small.
+static_assert(sizeof(TBox) <= 120);
+static_assert(sizeof(TColumnBox) <= 136);
+static_assert(sizeof(TCellBox) <= 208);
+static_assert(sizeof(TPage) <= 216);
+
+// Box stamps take 32 bits. They only order boxes against the snapshots
+// alive, so they start again from 1 once half their range is used and no
+// snapshot is alive; a page's boxes are stamped 0 when it takes its first
+// snapshot, so that a stamp from before a restart never reads as newer.
+constexpr std::uint32_t stampRestart = 0x80000000u;
+std::uint32_t nextStamp = 1;
+std::int32_t liveSnapshots = 0;
 std::int64_t boxesAllocated = 0, boxesCreated = 0;
 
 struct TBoxPool {
@@ -32,8 +45,9 @@ struct TBoxPool {
 
 TBoxPool& pool(std::uint8_t Kind) {
   // The pools live to the end of the run with the boxes they hold.
-  static TBoxPool* pools[4] = {new TBoxPool(16384), new TBoxPool(4096), new TBoxPool(32), new TBoxPool(512)};
-  return *pools[Kind & 3];
+  static TBoxPool* pools[5] = {new TBoxPool(16384), new TBoxPool(4096), new TBoxPool(32), new TBoxPool(512),
+                               new TBoxPool(4096)};
+  return *pools[Kind <= bxColumn ? Kind : bxPlain];
 }
 
 void unlinkLines(TBox* Box) {
@@ -86,6 +100,7 @@ std::int32_t countLines(TBox* Box, TStorySet Stories) {
 
 std::int64_t BoxesAllocated() { return boxesAllocated; }
 std::int64_t BoxesCreated() { return boxesCreated; }
+void SetNextBoxStamp(std::uint32_t Stamp) { nextStamp = Stamp; }
 
 // ---- TBox ------------------------------------------------------------------
 
@@ -100,7 +115,9 @@ std::int32_t TBox::IndexOfChild(const TBox* Child) const { return Children.Index
 TBox::~TBox() {
   unlinkLines(this);
   for (std::int32_t i = 0; i < Children.Count; ++i) delete Child(i);
-  if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
+  // A page is a plain box by now (its own part is gone): only a table asks for the document.
+  if (Kind == bxTable)
+    if (TDoc* doc = Doc()) ForgetCurrentTable(*doc, this);
 }
 
 void TBox::AddLine(TLine* Line) {
@@ -154,10 +171,11 @@ void TBox::Release() {
   ReleaseChildren();
   if (Kind == bxPage) {
     auto* page = static_cast<TPage*>(this);
-    while (!page->Snapshots.empty()) page->DropLastSnapshot();
+    while (page->HasSnapshots()) page->DropLastSnapshot();
     page->DropPendingNotes();
   }
-  if (Kind == bxTable && Doc) ForgetCurrentTable(*Doc, this);
+  if (Kind == bxTable)
+    if (TDoc* doc = Doc()) ForgetCurrentTable(*doc, this);
   TList& free = pool(Kind).Free;
   if (free.Count == free.Capacity) free.SetCapacity(free.Capacity * 2);
   free.Items[free.Count++] = this;
@@ -275,15 +293,19 @@ void TBox::GetPagePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& 
   GetOffsetTo(OriginX, OriginY, Page, X, Y);
 }
 
+TBoxRect TBox::PixelMargins() const {
+  const TDoc& d = *Doc();
+  return {pxH(d, Margins.Left), pxV(d, Margins.Top), pxH(d, Margins.Right), pxV(d, Margins.Bottom)};
+}
+
 void TBox::UpdatePixelCoords() {
-  const TDoc& d = *Doc;
+  const TDoc& d = *Doc();
   const TBoxRect keep = PixelBounds;
   PixelBounds = {pxH(d, Bounds.Left), pxV(d, Bounds.Top), pxH(d, Bounds.Right), pxV(d, Bounds.Bottom)};
   if (Kind == bxPage) {
     // A page's view rectangle is kept where arrangement put it; only its size follows.
     PixelBounds = {keep.Left, keep.Top, keep.Left + PixelBounds.Width(), keep.Top + PixelBounds.Height()};
   }
-  PixelMargins = {pxH(d, Margins.Left), pxV(d, Margins.Top), pxH(d, Margins.Right), pxV(d, Margins.Bottom)};
   if (Parent) {
     PixelBounds.Right = std::min(PixelBounds.Right, Parent->PixelBounds.Width());
     PixelBounds.Bottom = std::min(PixelBounds.Bottom, Parent->PixelBounds.Height());
@@ -301,7 +323,7 @@ void TBox::UpdatePixelCoords() {
       y -= PixelBounds.Top;  // the handle lies in this box's own coordinates
       x -= PixelBounds.Left;
       if (d.ViewMode != vmPrintLayout || (Options.View.Flags & 0x0008))
-        if (Page) y -= Page->PixelMargins.Top;
+        if (Page) y -= Page->PixelMargins().Top;
       if (x < 0) { r.Left -= x; r.Right -= x; }
       if (y < 0) { r.Top -= y; r.Bottom -= y; }
       t->MoveHandleRect = r;
@@ -386,7 +408,7 @@ void TBox::AlignContent() {
 }
 
 bool TBox::IsInSelectedCell() {
-  const TCompoundFragment* sel = Doc->Selection;
+  const TCompoundFragment* sel = Doc()->Selection;
   if (!sel || sel->IsEmpty()) return false;
   TBox* cell = FindCellBox();
   if (!cell) return false;
@@ -410,8 +432,12 @@ void TCellBox::GetCellExtent(std::int32_t& Left, std::int32_t& Right) const {
 TPage::TPage() { Kind = bxPage; }
 
 TPage::~TPage() {
-  while (!Snapshots.empty()) DropLastSnapshot();
+  while (HasSnapshots()) DropLastSnapshot();
   DropPendingNotes();
+  // The boxes below read the document through their page: they go while
+  // the page is whole.
+  for (std::int32_t i = 0; i < ChildCount(); ++i) delete Child(i);
+  Children.Count = 0;
 }
 
 namespace {
@@ -459,7 +485,7 @@ void TPage::DropPendingNotes() {
 TSection* TPage::GetSection() {
   TLine* l = FindFirstLine(StoriesBody);
   std::int32_t par = l && l->Par ? l->Par->Index : 0;
-  return Doc->GetSectionOfPar(par);
+  return Doc()->GetSectionOfPar(par);
 }
 
 namespace {
@@ -555,12 +581,14 @@ TList& snapshotPool() {
   return *list;
 }
 
-void recordBox(TBox* Box, std::vector<TPageSnapshot::TRecord>& Out) {
+// Settle: the page's first snapshot, which stamps its boxes 0.
+void recordBox(TBox* Box, std::vector<TPageSnapshot::TRecord>& Out, bool Settle) {
   Out.push_back({Box, Box->LineCount(), Box->Bounds.Bottom, Box->ContentHeight});
-  for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) recordBox(Box->Child(i), Out);
+  if (Settle) Box->Stamp = 0;
+  for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) recordBox(Box->Child(i), Out, Settle);
 }
 
-void releaseNewer(TBox* Box, std::uint64_t Limit) {
+void releaseNewer(TBox* Box, std::uint32_t Limit) {
   for (std::int32_t i = Box->ChildCount() - 1; i >= 0; --i) {
     TBox* c = Box->Child(i);
     if (c->Stamp > Limit) {
@@ -584,19 +612,22 @@ TPageSnapshot* TPage::TakeSnapshot() {
     s = new TPageSnapshot();
   }
   s->Boxes.clear();
-  recordBox(this, s->Boxes);
+  if (liveSnapshots == 0 && nextStamp >= stampRestart) nextStamp = 1;
+  recordBox(this, s->Boxes, !Newest);
   s->StampLimit = nextStamp - 1;
+  ++liveSnapshots;
   s->NextFootnoteNumber = NextFootnoteNumber;
   s->NextEndnoteNumber = NextEndnoteNumber;
   copyNotes(s->Footnotes, Footnotes);
   copyNotes(s->Endnotes, Endnotes);
-  Snapshots.push_back(s);
+  s->Older = Newest;
+  Newest = s;
   return s;
 }
 
 void TPage::RestoreSnapshot() {
-  if (Snapshots.empty()) return;
-  TPageSnapshot* s = Snapshots.back();
+  TPageSnapshot* s = Newest;
+  if (!s) return;
   NextFootnoteNumber = s->NextFootnoteNumber;
   NextEndnoteNumber = s->NextEndnoteNumber;
   copyNotes(Footnotes, s->Footnotes);
@@ -617,9 +648,12 @@ void TPage::RestoreSnapshot() {
 }
 
 void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
-  auto it = std::find(Snapshots.begin(), Snapshots.end(), Snapshot);
-  if (it == Snapshots.end()) return;
-  Snapshots.erase(it);
+  TPageSnapshot** link = &Newest;
+  while (*link && *link != Snapshot) link = &(*link)->Older;
+  if (!*link) return;
+  *link = Snapshot->Older;
+  Snapshot->Older = nullptr;
+  --liveSnapshots;
   Snapshot->Boxes.clear();
   copyNotes(Snapshot->Footnotes, nullptr);
   copyNotes(Snapshot->Endnotes, nullptr);
@@ -628,7 +662,13 @@ void TPage::DropSnapshot(TPageSnapshot* Snapshot) {
 }
 
 void TPage::DropLastSnapshot() {
-  if (!Snapshots.empty()) DropSnapshot(Snapshots.back());
+  if (Newest) DropSnapshot(Newest);
+}
+
+std::int32_t TPage::SnapshotCount() const {
+  std::int32_t n = 0;
+  for (const TPageSnapshot* s = Newest; s; s = s->Older) ++n;
+  return n;
 }
 
 // ---- Allocation ----------------------------------------------------------------
@@ -648,6 +688,7 @@ TBox* takeFromPool(std::uint8_t Kind) {
     case bxCell: return new TCellBox();
     case bxTable: return new TTableBox();
     case bxPage: return new TPage();
+    case bxColumn: return new TColumnBox();
     default: return new TBox();
   }
 }
@@ -658,21 +699,21 @@ void resetBox(TBox* B) {
   B->Bounds = {};
   B->Margins = {};
   B->MaxHeight = UnlimitedHeight;
-  B->EndAllowance = 0;
   B->ContentHeight = 0;
-  B->Stamp = nextStamp++;
+  B->Stamp = nextStamp;
+  if (nextStamp < UINT32_MAX) ++nextStamp;  // held at the last, never wrapped
 }
 
 }  // namespace
 
 TBox* AllocBox(TBox* Parent, std::uint8_t Kind) {
-  if (Kind > bxTable) Kind = bxPlain;
+  if (Kind > bxTable && Kind != bxColumn) Kind = bxPlain;
   TBox* b = takeFromPool(Kind);
   b->Kind = Kind;
   b->Parent = Parent;
-  b->Doc = Parent ? Parent->Doc : nullptr;
   b->Page = Parent ? (Parent->Kind == bxPage ? static_cast<TPage*>(Parent) : Parent->Page) : nullptr;
   resetBox(b);
+  if (TColumnBox* c = b->AsColumn()) c->EndAllowance = 0;
   if (Kind == bxTable) {
     auto* t = static_cast<TTableBox*>(b);
     t->HeaderRowCount = 0;
@@ -685,7 +726,7 @@ TBox* AllocBox(TBox* Parent, std::uint8_t Kind) {
 TPage* AllocPage(TDoc* Doc) {
   auto* p = static_cast<TPage*>(takeFromPool(bxPage));
   p->Kind = bxPage;
-  p->Doc = Doc;
+  p->OwnerDoc = Doc;
   p->Parent = nullptr;
   p->Page = nullptr;
   resetBox(p);
@@ -700,7 +741,7 @@ TPage* AllocPage(TDoc* Doc) {
 
 bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std::int32_t& Granted) {
   // 1.
-  if (Box->Doc && Box->Doc->Flag(mfPartialGrowth)) AllowPartial = true;
+  if (const TDoc* doc = Box->Doc(); doc && doc->Flag(mfPartialGrowth)) AllowPartial = true;
   // 2.
   const std::int32_t h = Box->Height();
   if (static_cast<std::int64_t>(h) + Delta > Box->MaxHeight) {

@@ -6,7 +6,7 @@
 // hold text boxes again). Coordinates are twips relative to the parent's
 // origin, except the pixel fields.
 //
-// Boxes of all four kinds come from per-kind pools and go back to them when a
+// Boxes of all five kinds come from per-kind pools and go back to them when a
 // page is dropped; a page keeps snapshots of its tree (line counts, bottoms,
 // content heights) that box formatting and pagination roll back to.
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "document/model/TextPos.h"
 
 class TDoc;
+class TColumnBox;
 class TLine;
 class TPage;
 class TSection;
@@ -41,7 +42,7 @@ constexpr std::uint16_t bfColumnSet = 0x0001, bfColumn = 0x0002, bfStoryArea = 0
                         bfTableStarts = 0x0800, bfTableEnds = 0x1000;
 
 // Pool kinds (TBox::Kind).
-constexpr std::uint8_t bxPlain = 0, bxCell = 1, bxTable = 2, bxPage = 3;
+constexpr std::uint8_t bxPlain = 0, bxCell = 1, bxTable = 2, bxPage = 3, bxColumn = 4;
 
 // Story kinds of boxes and lines; StoryNone for boxes that belong to no story.
 constexpr std::uint8_t StoryNone = 255;
@@ -67,7 +68,6 @@ class TBox : public TObject {
   TBox(const TBox&) = delete;
   TBox& operator=(const TBox&) = delete;
 
-  TDoc* Doc = nullptr;
   std::uint8_t Kind = bxPlain;
   std::uint8_t StoryKind = StoryNone;
   std::uint16_t Flags = 0;
@@ -79,18 +79,20 @@ class TBox : public TObject {
   TBoxRect Bounds;
   TBoxRect PixelBounds;
   TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
-  TBoxRect PixelMargins;
-  std::int32_t RuleHeight = 0;
-  std::int32_t ColumnIndex = -1;
-  std::int32_t EndAllowance = 0;
-  std::int32_t ContentHeight = 0;
-  // Allocation stamp: boxes made after a page snapshot have a larger one.
-  std::uint64_t Stamp = 0;
+  // Allocation stamp: boxes made after a page snapshot have a larger one
+  // (see TPage::TakeSnapshot).
+  std::uint32_t Stamp = 0;
+  std::int32_t ContentHeight = 0;  // last: the kinds' own fields follow in its padding
 
+  // The document of the box's page (of the page itself for a page); nil
+  // for a box that belongs to no page.
+  TDoc* Doc() const;
   std::int32_t Width() const { return Bounds.Width(); }
   std::int32_t Height() const { return Bounds.Height(); }
   std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
   std::int32_t InnerWidth() const { return Bounds.Width() - Margins.Left - Margins.Right; }
+  // The inner margins in screen pixels at the document's present scale.
+  TBoxRect PixelMargins() const;
   std::int32_t ChildCount() const { return Children.Count; }
   TBox* Child(std::int32_t I) const { return Children.Get<TBox>(I); }
   TBox* LastChild() const { return Children.Count ? Children.Get<TBox>(Children.Count - 1) : nullptr; }
@@ -104,6 +106,9 @@ class TBox : public TObject {
   std::int32_t LineCount() const { return Lines.Count; }
   TLine* Line(std::int32_t I) const { return Lines.Get<TLine>(I); }
   bool IsPlainCell() const { return (Flags & (bfCell | bfRowEnd | bfMergeContent)) == bfCell; }
+  // The box as a column set or column (bxColumn); nil for other kinds.
+  TColumnBox* AsColumn();
+  const TColumnBox* AsColumn() const;
   // Appends a line placed in this text box (links it).
   void AddLine(TLine* Line);
 
@@ -160,6 +165,24 @@ class TBox : public TObject {
   bool IsInSelectedCell();
 };
 
+// Column sets and columns (bxColumn): what only they hold (a page has a
+// few of them among many other boxes).
+class TColumnBox : public TBox {
+ public:
+  // Column sets: how far the rules between the columns reach down (twips).
+  std::int32_t RuleHeight = 0;
+  // Columns: the place in a set of newspaper columns; -1 for the one column
+  // of a page that is not laid out for print.
+  std::int32_t ColumnIndex = -1;
+  // Columns: what the end of the text was allowed to grow below its last line.
+  std::int32_t EndAllowance = 0;
+};
+
+inline TColumnBox* TBox::AsColumn() { return Kind == bxColumn ? static_cast<TColumnBox*>(this) : nullptr; }
+inline const TColumnBox* TBox::AsColumn() const {
+  return Kind == bxColumn ? static_cast<const TColumnBox*>(this) : nullptr;
+}
+
 // Cell boxes, row-end and merge-content boxes (bxCell) and table boxes
 // (bxTable) share one layout; which fields count depends on the flags.
 class TCellBox : public TBox {
@@ -197,12 +220,13 @@ struct TPageSnapshot {
     std::int32_t ContentHeight;
   };
   std::vector<TRecord> Boxes;
-  std::uint64_t StampLimit = 0;
+  std::uint32_t StampLimit = 0;
   std::int32_t NextFootnoteNumber = 0;
   std::int32_t NextEndnoteNumber = 0;
   // Copies of the page's pending notes; nil where the page had none.
   TCompoundFragment* Footnotes = nullptr;
   TCompoundFragment* Endnotes = nullptr;
+  TPageSnapshot* Older = nullptr;  // the page's snapshot taken before this one
 };
 
 class TPage : public TBox {
@@ -211,15 +235,14 @@ class TPage : public TBox {
   ~TPage() override;
 
   std::int32_t PageIndex = 0;
+  std::int32_t NextFootnoteNumber = 0;
+  std::int32_t NextEndnoteNumber = 0;
   TSection* Section = nullptr;
   TField* HeaderField = nullptr;
   TField* FooterField = nullptr;
   TBox* HeaderBox = nullptr;
   TBox* FooterBox = nullptr;
-  std::int32_t NextFootnoteNumber = 0;
-  std::int32_t NextEndnoteNumber = 0;
-  std::vector<TPageSnapshot*> Snapshots;  // newest last
-  std::uint64_t ArrangedSerial = 0;       // the arrangement that last placed the page (0: none)
+  std::uint64_t ArrangedSerial = 0;  // the arrangement that last placed the page (0: none)
 
   // The note ranges (StoryFootnotes or StoryEndnotes) collected on this page
   // and not placed yet. Most pages have none and hold no list for them: they
@@ -239,19 +262,32 @@ class TPage : public TBox {
   void RestoreSnapshot();
   void DropSnapshot(TPageSnapshot* Snapshot);
   void DropLastSnapshot();
+  bool HasSnapshots() const { return Newest != nullptr; }
+  std::int32_t SnapshotCount() const;
 
  private:
+  friend class TBox;
+  friend TPage* AllocPage(TDoc* Doc);
+  TDoc* OwnerDoc = nullptr;
+  TPageSnapshot* Newest = nullptr;         // the snapshots taken and not dropped, newest first
   TCompoundFragment* Footnotes = nullptr;  // owned, from the pool; nil while none are pending
   TCompoundFragment* Endnotes = nullptr;   // likewise
 };
 
-// A box of Kind (bxPlain, bxCell, bxTable) below Parent, from the pool when
+inline TDoc* TBox::Doc() const {
+  const TPage* page = Kind == bxPage ? static_cast<const TPage*>(this) : Page;
+  return page ? page->OwnerDoc : nullptr;
+}
+
+// A box of Kind (bxPlain, bxColumn, bxCell, bxTable) below Parent, from the pool when
 // one is free. It is not yet among Parent's children.
 TBox* AllocBox(TBox* Parent, std::uint8_t Kind);
 TPage* AllocPage(TDoc* Doc);
 // Boxes taken from the pools and boxes made new, since the start (for tests and benchmarks).
 std::int64_t BoxesAllocated();
 std::int64_t BoxesCreated();
+// Sets the stamp the next box takes (for tests of the stamps' restart).
+void SetNextBoxStamp(std::uint32_t Stamp);
 
 // Height negotiation: asks Parent to let Box grow by Delta twips; see Box.cpp.
 bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std::int32_t& Granted);

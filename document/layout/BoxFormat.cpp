@@ -66,7 +66,7 @@ bool atBottomOfPageBody(TBox* TextBox) {
 // ---- Queries ------------------------------------------------------------------
 
 std::int32_t GetTextWidth(TBox* Box, const TPar& Par) {
-  TDoc& d = *Box->Doc;
+  TDoc& d = *Box->Doc();
   if (d.ViewMode != vmPrintLayout && !Par.ParFormat().InTable) {
     if (d.ViewMode == vmDraftWrapped) {
       TDocLayout& s = GetDocLayout(d);
@@ -123,7 +123,7 @@ bool KeepsWithNext(TDoc& Doc, std::int32_t Par, const TTableBox* Table) {
 // ---- The formatter ---------------------------------------------------------------
 
 TBoxFormatter::TBoxFormatter(TBox* B, TFragment& R)
-    : Doc(*B->Doc), Page(B->Kind == bxPage ? static_cast<TPage*>(B) : B->Page), Box(B), Range(R) {}
+    : Doc(*B->Doc()), Page(B->Kind == bxPage ? static_cast<TPage*>(B) : B->Page), Box(B), Range(R) {}
 
 void TBoxFormatter::TakeSavepoint(std::uint8_t Code) {
   TPageSnapshot* s = Page->TakeSnapshot();
@@ -348,7 +348,7 @@ const TSection* sectionOf(TDoc& Doc, std::int32_t P) { return Doc.GetSectionOfPa
 }  // namespace
 
 std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
-  TDoc& doc = *TextBox->Doc;
+  TDoc& doc = *TextBox->Doc();
   TPage* page = TextBox->Page;
   const TFragment entry = Range;
   const bool print = doc.ViewMode == vmPrintLayout;

@@ -320,7 +320,7 @@ void UpdateCaretPoint(TDoc& Doc) {
   if (!line || !line->Box) return;
   TLayoutContext& c = GetDocLayoutContext(Doc);
   std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
   const std::int32_t index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount);
   s.CaretX = Doc.ZoomValue(line->GetCharX(c, index)) + bx - s.CaretXOffset;
   // The baseline, as line painting places it.

@@ -1504,7 +1504,8 @@ bool IsPageFittedObject(const TLine* Line, const TBox* Box) {
   if (!Line || !(Line->Flags & lnFittedObject) || !Line->Par || Line->Par->ParFormat().InTable) return false;
   const TDoc* doc = Line->Par->Doc;
   if (doc && doc->GetStoryOfPar(Line->Par->Index) != StoryMain) return false;
-  TBox* column = Box ? const_cast<TBox*>(Box)->FindColumnBox() : nullptr;
+  const TBox* found = Box ? const_cast<TBox*>(Box)->FindColumnBox() : nullptr;
+  const TColumnBox* column = found ? found->AsColumn() : nullptr;
   return column && column->ColumnIndex == -1;
 }
 

@@ -293,7 +293,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
 // ---- The edited header or footer ------------------------------------------------------
 
 void ClearEditedHeaderFooter(TPage& Page) {
-  TObject* edited = Page.Doc ? Page.Doc->EditedHeaderFooter : nullptr;
+  TObject* edited = Page.Doc() ? Page.Doc()->EditedHeaderFooter : nullptr;
   if (!edited) return;
   if (edited == Page.HeaderField && Page.HeaderBox) Page.HeaderBox->ReleaseChildren();
   if (edited == Page.FooterField && Page.FooterBox) Page.FooterBox->ReleaseChildren();
@@ -302,7 +302,7 @@ void ClearEditedHeaderFooter(TPage& Page) {
 void ReformatHeaderFooter(TPage& Page, TField* Field) {
   ClearEditedHeaderFooter(Page);
   if (!Field) return;
-  TDoc& doc = *Page.Doc;
+  TDoc& doc = *Page.Doc();
   doc.FieldPageNumber = Page.PageIndex + 1;
   UpdateHeaderFooterFields(doc, Page.PageIndex, Field->Range);
   TFragment range = Field->Range;

@@ -328,9 +328,10 @@ void TPageComposer::SetUpColumn(TBox* Block, TBox* Column, TSection* Section, st
 
 bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*& BlockSection) {
   // 1.
-  Block = AllocBox(Page, bxPlain);
-  Block->Flags = bfColumnSet;
-  Block->RuleHeight = 0;
+  auto* set = static_cast<TColumnBox*>(AllocBox(Page, bxColumn));
+  set->Flags = bfColumnSet;
+  set->RuleHeight = 0;
+  Block = set;
   std::int32_t top = Page->Margins.Top;
   for (std::int32_t i = Page->ChildCount() - 1; i >= 0; --i) {
     TBox* c = Page->Child(i);
@@ -384,7 +385,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
       }
     }
     // 2.3
-    TBox* column = AllocBox(Block, bxPlain);
+    auto* column = static_cast<TColumnBox*>(AllocBox(Block, bxColumn));
     column->Flags = bfColumn;
     column->ColumnIndex = (BlockSection->SectFormat.ColumnCount < 2 || !Print) ? -1 : i;
     Block->AddChild(column);
@@ -471,7 +472,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
   }
   // 3.
   for (std::int32_t c = 0; c < Block->ChildCount(); ++c) {
-    TBox* column = Block->Child(c);
+    auto* column = static_cast<TColumnBox*>(Block->Child(c));
     TBox* area = column->LastChild();
     if (!area || !(area->Flags & bfStoryArea)) continue;
     TBox* tb = area->LastChild();
@@ -589,11 +590,11 @@ bool TPageComposer::ComposeBalancedBlock() {
     if (block->ChildCount() > 1 && section && section->SectFormat.LineBetween) {
       std::int32_t rule = 0;
       for (std::int32_t c = 0; c < block->ChildCount(); ++c) {
-        TBox* column = block->Child(c);
+        const auto* column = static_cast<const TColumnBox*>(block->Child(c));
         if (column->ChildCount() == 0) continue;
         rule = std::max(rule, column->LastChild()->Bounds.Bottom - column->EndAllowance);
       }
-      block->RuleHeight = rule;
+      static_cast<TColumnBox*>(block)->RuleHeight = rule;
     }
   }
   // 5.

@@ -134,8 +134,8 @@ class TBoxPainter {
 };
 
 TBoxPainter::TBoxPainter(TBox& Root, TPaintPass& Pass)
-    : D(*Root.Doc), P(Pass), C(GetDocLayoutContext(*Root.Doc)), Device(Root.Doc->Flag(mfRenderingPreview)),
-      Preview(Root.Doc->PrintPreview != 0) {}
+    : D(*Root.Doc()), P(Pass), C(GetDocLayoutContext(*Root.Doc())), Device(Root.Doc()->Flag(mfRenderingPreview)),
+      Preview(Root.Doc()->PrintPreview != 0) {}
 
 void TBoxPainter::fill(const RECT& R, std::int32_t Color) {
   if (R.right <= R.left || R.bottom <= R.top) return;
@@ -234,7 +234,7 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
       // Header rows repeated from the table's first page.
       if (TTableBox* first = headerRowsSource(*table)) {
         shiftTwips = table->Margins.Left - first->Margins.Left;
-        shiftPixels = table->PixelMargins.Left - first->PixelMargins.Left;
+        shiftPixels = table->PixelMargins().Left - first->PixelMargins().Left;
         for (std::int32_t i = first->ChildCount() - 1; i >= 0; --i) {
           auto* c = static_cast<TCellBox*>(first->Child(i));
           if (c->Kind != bxCell || (c->Flags & bfMergeContent) || c->RowRange.EndPos.Par > table->HeaderEndPar)
@@ -294,7 +294,7 @@ void TBoxPainter::paintText(TBox& B, std::int32_t X, std::int32_t Y, const TComp
   if (n == 0) return;
   TPage* page = B.Page;
   TLineBox lb;
-  lb.LeftMargin = B.PixelMargins.Left;
+  lb.LeftMargin = B.PixelMargins().Left;
   lb.PixelWidth = B.PixelBounds.Width();
   lb.CellBackground = GetCellShading(B);
   lb.HeaderFooter = B.StoryKind == StoryHeadersFooters;
@@ -306,7 +306,7 @@ void TBoxPainter::paintText(TBox& B, std::int32_t X, std::int32_t Y, const TComp
   }
   // A selected cell is highlighted whole by its cell box.
   lb.CellSelected = onScreen() && inSelectedCell(B, D.Selection);
-  const std::int32_t top = Y + B.PixelMargins.Top;
+  const std::int32_t top = Y + B.PixelMargins().Top;
   std::vector<std::uint8_t> marked;
   if (Fragments) marked = markLines(B, X, Y, *Fragments, P.FragmentRegion);
   for (std::int32_t i = 0; i < n; ++i) {
@@ -326,8 +326,9 @@ std::vector<std::uint8_t> TBoxPainter::markLines(TBox& B, std::int32_t X, std::i
                                                  const TCompoundFragment& Fragments, HRGN Region) {
   const std::int32_t n = B.LineCount();
   std::vector<std::uint8_t> marked(static_cast<size_t>(n), 0);
-  const std::int32_t top = Y + B.PixelMargins.Top;
-  const std::int32_t limit = B.PixelBounds.Height() - B.PixelMargins.Top;
+  const std::int32_t marginTop = B.PixelMargins().Top;
+  const std::int32_t top = Y + marginTop;
+  const std::int32_t limit = B.PixelBounds.Height() - marginTop;
   for (std::int32_t i = 0; i < n; ++i) {
     TLine* l = B.Line(i);
     if (!l || !l->Par) continue;
@@ -369,7 +370,7 @@ void TBoxPainter::AddBands(TBox& B, std::int32_t X, std::int32_t Y, const TCompo
   if (B.Kind == bxTable) {
     auto& table = static_cast<TTableBox&>(B);
     if (TTableBox* first = headerRowsSource(table)) {
-      const std::int32_t shift = table.PixelMargins.Left - first->PixelMargins.Left;
+      const std::int32_t shift = table.PixelMargins().Left - first->PixelMargins().Left;
       for (std::int32_t i = 0; i < first->ChildCount(); ++i) {
         auto* c = static_cast<TCellBox*>(first->Child(i));
         if (c->Kind != bxCell || (c->Flags & bfMergeContent) || c->RowRange.EndPos.Par > table.HeaderEndPar) continue;
@@ -411,15 +412,17 @@ void TBoxPainter::noteSeparator(TBox& B, std::int32_t X, std::int32_t Y) {
   if (!B.Parent || !(B.Parent->Flags & bfColumn) || B.Margins.Top <= 0) return;
   if (!(D.NoteSeparator & (B.StoryKind == StoryFootnotes ? 1 : 2))) return;
   const std::int32_t thickness = std::max(1, pxV(16));
-  const std::int32_t length = std::min(pxH(2880), B.PixelBounds.Width() - B.PixelMargins.Left - B.PixelMargins.Right);
-  const std::int32_t left = X + B.PixelMargins.Left;
-  const std::int32_t top = Y + (B.PixelMargins.Top - thickness) / 2;
+  const TBoxRect margins = B.PixelMargins();
+  const std::int32_t length = std::min(pxH(2880), B.PixelBounds.Width() - margins.Left - margins.Right);
+  const std::int32_t left = X + margins.Left;
+  const std::int32_t top = Y + (margins.Top - thickness) / 2;
   fill(RECT{left, top, left + length, top + thickness}, Device || Preview ? textColor() : silver);
 }
 
 void TBoxPainter::columnRules(TBox& B, std::int32_t X, std::int32_t Y) {
-  if (!(B.Flags & bfColumnSet) || B.RuleHeight <= 0) return;
-  const std::int32_t h = pxV(B.RuleHeight);
+  const TColumnBox* set = B.AsColumn();
+  if (!(B.Flags & bfColumnSet) || !set || set->RuleHeight <= 0) return;
+  const std::int32_t h = pxV(set->RuleHeight);
   for (std::int32_t i = 0; i + 1 < B.ChildCount(); ++i) {
     const TBox* col = B.Child(i);
     const std::int32_t edge = X + B.Child(i + 1)->PixelBounds.Left;
@@ -758,13 +761,13 @@ void TBoxPainter::drawSegment(const TSegment& S, TTableBox& T, std::int32_t X, s
 }  // namespace
 
 void PaintBox(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment* Fragments) {
-  if (!Box.Doc || !Pass.DC) return;
+  if (!Box.Doc() || !Pass.DC) return;
   TBoxPainter(Box, Pass).Paint(Box, X, Y, Fragments);
 }
 
 void AddFragmentBands(TBox& Box, TPaintPass& Pass, std::int32_t X, std::int32_t Y, const TCompoundFragment& Fragments,
                       HRGN Region) {
-  if (!Box.Doc || !Region) return;
+  if (!Box.Doc() || !Region) return;
   TBoxPainter(Box, Pass).AddBands(Box, X, Y, Fragments, Region);
 }
 
@@ -775,13 +778,13 @@ std::int32_t GetCellShading(TBox& Box) {
   if (!c->Row || c->CellDef < 0) return AutoColor;
   const std::int32_t color = TableCellValue(std::as_const(*c->Row), c->CellDef, tcBackground);
   if (color == AutoColor) return AutoColor;
-  if (Box.Doc && !Box.Doc->IsParInActiveStory(c->CellRange.StartPos.Par))
+  if (Box.Doc() && !Box.Doc()->IsParInActiveStory(c->CellRange.StartPos.Par))
     return static_cast<std::int32_t>(LightenColor(static_cast<std::uint32_t>(color)));
   return color;
 }
 
 std::string GetAreaLabel(TPage& Page, bool Footer) {
-  TDoc& d = *Page.Doc;
+  TDoc& d = *Page.Doc();
   TSection* s = Page.GetSection();
   std::string text = Footer ? "Footer" : "Header";
   if (s) {

@@ -403,7 +403,7 @@ void TDocPainter::drawSpotlight() {
   // 3. The bright band (window coordinates).
   auto lineTop = [&](TLine* L) {
     std::int32_t x = 0, y = 0;
-    L->Box->GetAbsolutePos(0, L->Box->PixelMargins.Top, x, y);
+    L->Box->GetAbsolutePos(0, L->Box->PixelMargins().Top, x, y);
     return y + D.TwipsToPixelsX(L->Top) + dy();
   };
   RECT band{Area.left, lineTop(firstLine) - 1, Area.right, lineTop(lastLine) + PaintHeight(lastLine, D) + 1};
@@ -610,7 +610,7 @@ bool IsRangeVisible(TDoc& Doc, const TFragment& Fragment) {
         const std::int32_t a = std::clamp(from - l->FirstChar, 0, l->CharCount);
         const std::int32_t e = std::clamp(to - l->FirstChar, 0, l->CharCount);
         std::int32_t bx = 0, by = 0;
-        b->GetAbsolutePos(b->PixelMargins.Left, b->PixelMargins.Top, bx, by);
+        b->GetAbsolutePos(b->PixelMargins().Left, b->PixelMargins().Top, bx, by);
         RECT r{bx + Doc.ZoomValue(l->GetCharX(c, a)), by + Doc.TwipsToPixelsX(l->Top),
                bx + Doc.ZoomValue(l->GetCharX(c, e)), by + Doc.TwipsToPixelsX(l->Top) + PaintHeight(l, Doc)};
         const std::int32_t w = r.right - r.left, h = r.bottom - r.top;

@@ -1233,7 +1233,7 @@ TEST_F(Tables, UndoingTablePropertiesShowsTheTable) {
   LocatePos(doc, at, false);
   const TLine* line = doc.GetPar(1)->GetLine(0);
   std::int32_t x = 0, y = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, x, y);
+  line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, x, y);
   EXPECT_LE(doc.ViewOrigin.Y, y);
   EXPECT_GE(doc.ViewOrigin.Y + 200, y + 50);
   doc.SetFlag(mfPaintingSuspended, false);

@@ -388,7 +388,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     if (!Hit.TextBox) goto done;
     // 6a. The line: the last one whose top is at or above the point.
     std::int32_t bx = 0, by = 0;
-    Hit.TextBox->GetAbsolutePos(Hit.TextBox->PixelMargins.Left, Hit.TextBox->PixelMargins.Top, bx, by);
+    Hit.TextBox->GetAbsolutePos(Hit.TextBox->PixelMargins().Left, Hit.TextBox->PixelMargins().Top, bx, by);
     const std::int32_t ry = P.y - by;
     for (std::int32_t i = 0; i < Hit.TextBox->LineCount(); ++i) {
       TLine* l = Hit.TextBox->Line(i);
@@ -499,7 +499,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
       std::int32_t raise = format.Raise;
       if (raise > 0 && line->RawAscent() > 0) raise = raise * 8 * line->Ascent / line->RawAscent();
       std::int32_t bx = 0, by = 0;
-      line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+      line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
       const std::int32_t left = bx + caretX;
       const std::int32_t top = by + Doc.TwipsToPixelsX(line->Top) +
                                Doc.ZoomValue(line->SpaceBefore(context) + line->Ascent - layoutH) -

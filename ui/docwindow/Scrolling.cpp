@@ -115,7 +115,7 @@ std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewH
       continue;
     }
     std::int32_t bx = 0, by = 0;
-    if (l->Box) l->Box->GetAbsolutePos(l->Box->PixelMargins.Left, l->Box->PixelMargins.Top, bx, by);
+    if (l->Box) l->Box->GetAbsolutePos(l->Box->PixelMargins().Left, l->Box->PixelMargins().Top, bx, by);
     if (by + Doc.TwipsToPixelsX(l->Top) < centre) heading = lastPar;
   }
   if (heading < 0)

@@ -32,20 +32,29 @@ class Boxes : public ::testing::Test {
 };
 
 TEST_F(Boxes, ReusedBoxesAreResetButKeepWhatTheirCreatorSets) {
-  TBox* b = child(page, bfColumnSet);
+  auto* b = static_cast<TColumnBox*>(AllocBox(page, bxColumn));
+  b->Flags = bfColumnSet;
   b->ColumnIndex = 3;
   b->RuleHeight = 77;
+  b->EndAllowance = 48;
   b->MaxHeight = 5;
+  page->AddChild(b);
   page->ReleaseChildren();
-  TBox* again = AllocBox(page, bxPlain);
-  EXPECT_EQ(again, b);  // the newest free box
+  TColumnBox* again = AllocBox(page, bxColumn)->AsColumn();
+  ASSERT_EQ(again, b);  // the newest free box of its kind
   EXPECT_EQ(again->Flags, 0);
   EXPECT_EQ(again->StoryKind, StoryNone);
   EXPECT_EQ(again->MaxHeight, UnlimitedHeight);
+  EXPECT_EQ(again->EndAllowance, 0);
   EXPECT_EQ(again->ColumnIndex, 3);
   EXPECT_EQ(again->RuleHeight, 77);
   EXPECT_EQ(again->Page, page);
+  // Each kind has its own pool: a plain box is never a column box again.
   again->Release();
+  TBox* plain = AllocBox(page, bxPlain);
+  EXPECT_NE(plain, again);
+  EXPECT_EQ(plain->AsColumn(), nullptr);
+  plain->Release();
 }
 
 TEST_F(Boxes, GrowthStopsAtThePagesInnerHeight) {
@@ -124,11 +133,66 @@ TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
   EXPECT_EQ(text->Height(), 240);
   EXPECT_EQ(text->ContentHeight, 240);
   EXPECT_EQ(page->NextFootnoteNumber, 4);
-  EXPECT_EQ(page->Snapshots.size(), 1u);  // the snapshot stays until dropped
+  EXPECT_EQ(page->SnapshotCount(), 1);  // the snapshot stays until dropped
   page->DropLastSnapshot();
-  EXPECT_TRUE(page->Snapshots.empty());
+  EXPECT_FALSE(page->HasSnapshots());
   text->Lines.Count = 0;
   a.Box = nullptr;
+}
+
+// A savepoint committed below newer ones drops its snapshot from the middle:
+// the others still roll back in order.
+TEST_F(Boxes, ASnapshotDroppedFromTheMiddleLeavesTheOthersInOrder) {
+  page->TakeSnapshot();
+  TBox* first = child(page, bfColumnSet);
+  TPageSnapshot* middle = page->TakeSnapshot();
+  TBox* second = child(page, bfColumnSet);
+  page->TakeSnapshot();
+  child(page, bfColumnSet);
+  page->DropSnapshot(middle);
+  page->DropSnapshot(middle);  // no longer the page's: nothing
+  EXPECT_EQ(page->SnapshotCount(), 2);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  ASSERT_EQ(page->ChildCount(), 2);
+  EXPECT_EQ(page->Child(0), first);
+  EXPECT_EQ(page->Child(1), second);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  EXPECT_EQ(page->ChildCount(), 0);
+  EXPECT_FALSE(page->HasSnapshots());
+}
+
+// Stamps start again from 1 once half their range is used: boxes made
+// before the restart, on this page or on another, still read as older than
+// a snapshot taken after it, and nested snapshots keep their order.
+TEST_F(Boxes, SnapshotsReleaseOnlyNewerBoxesAcrossARestartOfTheStamps) {
+  SetNextBoxStamp(0x80000000u - 2);
+  TBox* early = child(page, bfColumnSet);
+  TPage* other = AllocPage(&doc);
+  TBox* elsewhere = child(other, bfColumnSet);
+  // The first snapshot with none alive restarts the stamps.
+  page->TakeSnapshot();
+  TBox* made = child(page, bfColumnSet);
+  EXPECT_LT(made->Stamp, 0x80000000u - 2);  // restarted
+  page->TakeSnapshot();
+  child(page, bfColumnSet);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  ASSERT_EQ(page->ChildCount(), 2);
+  EXPECT_EQ(page->Child(1), made);
+  page->RestoreSnapshot();
+  page->DropLastSnapshot();
+  ASSERT_EQ(page->ChildCount(), 1);
+  EXPECT_EQ(page->Child(0), early);
+  // Another page's boxes, stamped before the restart, are older too.
+  other->TakeSnapshot();
+  child(other, bfColumnSet);
+  other->RestoreSnapshot();
+  other->DropLastSnapshot();
+  ASSERT_EQ(other->ChildCount(), 1);
+  EXPECT_EQ(other->Child(0), elsewhere);
+  other->Release();
 }
 
 // Notes waiting for room go back and forth with snapshots and on to the next

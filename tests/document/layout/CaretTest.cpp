@@ -39,7 +39,7 @@ class Caret : public ::testing::Test {
   // Where the caret's line has its text origin, in document pixels.
   void LineOrigin(std::int32_t& X, std::int32_t& Y) {
     const TLine* l = D.doc.GetPar(D.doc.Caret.Par)->GetLine(D.doc.Caret.Line);
-    l->Box->GetAbsolutePos(l->Box->PixelMargins.Left, l->Box->PixelMargins.Top, X, Y);
+    l->Box->GetAbsolutePos(l->Box->PixelMargins().Left, l->Box->PixelMargins().Top, X, Y);
     Y += D.doc.TwipsToPixelsX(l->Top);
   }
 };

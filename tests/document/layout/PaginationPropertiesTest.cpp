@@ -68,7 +68,7 @@ void checkPlacement(TPageDoc& D, int Seed) {
   std::set<const TLine*> seen;
   for (std::int32_t p = 0; p < D.PageCount(); ++p) {
     TPage* page = D.Page(p);
-    EXPECT_TRUE(page->Snapshots.empty()) << Seed;
+    EXPECT_FALSE(page->HasSnapshots()) << Seed;
     EXPECT_EQ(page->PageIndex, p) << Seed;
     TList* lines = page->CollectLines(StoriesBody);
     for (std::int32_t i = 0; i < lines->Count; ++i) {

@@ -231,9 +231,9 @@ TEST(Pagination, ColumnsBalanceAtAContinuousBreak) {
   EXPECT_EQ(balanced->ChildCount(), 2);
   EXPECT_EQ(balanced->Height(), 3 * FixtureLine);  // the smallest height that still ends at the break
   EXPECT_EQ(page->Child(1)->Bounds.Top, balanced->Bounds.Bottom);
-  EXPECT_EQ(balanced->Child(0)->ColumnIndex, 0);
-  EXPECT_EQ(balanced->Child(1)->ColumnIndex, 1);
-  EXPECT_EQ(page->Child(1)->Child(0)->ColumnIndex, -1);
+  EXPECT_EQ(balanced->Child(0)->AsColumn()->ColumnIndex, 0);
+  EXPECT_EQ(balanced->Child(1)->AsColumn()->ColumnIndex, 1);
+  EXPECT_EQ(page->Child(1)->Child(0)->AsColumn()->ColumnIndex, -1);
 }
 
 TEST(Pagination, TableRowsAcrossPagesRepeatTheHeader) {

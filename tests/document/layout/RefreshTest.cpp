@@ -138,7 +138,7 @@ TEST_F(Refresh, AnAnchorScrollsItsSquareIntoView) {
   LocatePos(doc, at, false);
   const TLine* line = doc.GetPar(25)->GetLine(0);
   std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
   const std::int32_t y = by + doc.TwipsToPixelsY(100);
   EXPECT_GT(doc.ViewOrigin.Y, 0);
   EXPECT_LE(doc.ViewOrigin.Y, y - 50);

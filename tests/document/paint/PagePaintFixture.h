@@ -160,7 +160,7 @@ class PagePaintFixture : public ::testing::Test {
   // The band a line paints (its box's text origin plus the line's top), on the surface.
   RECT LineBand(const TLine& L) {
     const RECT b = OnSurface(*L.Box);
-    const std::int32_t top = b.top + L.Box->PixelMargins.Top + Doc().TwipsToPixelsX(L.Top);
+    const std::int32_t top = b.top + L.Box->PixelMargins().Top + Doc().TwipsToPixelsX(L.Top);
     return RECT{b.left, top, b.right, top + PaintHeight(&L, Doc())};
   }
   // The first box of the page tree (depth first) for which Match holds.

@@ -26,7 +26,7 @@ TEST_F(PagePaint, SelectionOverWhiteIsTheSelectionColourAndDarkTurnsTextLight) {
   Render();
   TLine* line = Doc().GetPar(p)->GetLine(0);
   const RECT band = LineBand(*line);
-  const std::int32_t textLeft = band.left + line->Box->PixelMargins.Left;
+  const std::int32_t textLeft = band.left + line->Box->PixelMargins().Left;
   // A blank pixel above the letters and a black pixel of a letter, before selecting.
   const POINT paper{textLeft + 2, band.top};
   ASSERT_EQ(Px(paper.x, paper.y), whiteRgb);
@@ -59,7 +59,7 @@ TEST_F(PagePaint, ALocationPreviewFramesTheWidenedSelection) {
   const std::int32_t frame = GetColorManager()->ActivePalette->Entries[scRulerNewTabPosition].Color;
   Render();
   const RECT band = LineBand(*Doc().GetPar(p)->GetLine(0));
-  const std::int32_t textLeft = band.left + Doc().GetPar(p)->GetLine(0)->Box->PixelMargins.Left;
+  const std::int32_t textLeft = band.left + Doc().GetPar(p)->GetLine(0)->Box->PixelMargins().Left;
   EXPECT_TRUE(RowsOf(textLeft - 2, frame).empty());
   View().LocationPreviewMode = 3;
   Render();
@@ -203,11 +203,11 @@ TEST_F(PagePaint, TheFootnoteSeparatorIsTwoInchesLongUnlessTheColumnIsNarrower) 
     TBox* notes = FindBox(Doc().Pages->Get<TPage>(0), [](TBox* B) { return B->StoryKind == StoryFootnotes; });
     ASSERT_NE(notes, nullptr);
     const RECT r = OnSurface(*notes);
-    const std::int32_t y = r.top + (notes->PixelMargins.Top - 1) / 2;
+    const std::int32_t y = r.top + (notes->PixelMargins().Top - 1) / 2;
     const std::vector<std::int32_t> bar = ColumnsOf(y, 0xC0C0C0);
-    const std::int32_t inner = notes->PixelBounds.Width() - notes->PixelMargins.Left - notes->PixelMargins.Right;
+    const std::int32_t inner = notes->PixelBounds.Width() - notes->PixelMargins().Left - notes->PixelMargins().Right;
     ASSERT_FALSE(bar.empty());
-    EXPECT_EQ(bar.front(), r.left + notes->PixelMargins.Left);
+    EXPECT_EQ(bar.front(), r.left + notes->PixelMargins().Left);
     EXPECT_EQ(static_cast<std::int32_t>(bar.size()), std::min(192, inner));
     // One pixel thick (16 twips).
     EXPECT_TRUE(ColumnsOf(y - 1, 0xC0C0C0).empty());
@@ -226,7 +226,8 @@ TEST_F(PagePaint, AColumnRuleIsALineLeftOfTheNextColumnGreyWhileAHeaderIsEdited)
   TPage* page = Doc().Pages->Get<TPage>(0);
   TBox* set = FindBox(page, [](TBox* B) { return (B->Flags & bfColumnSet) != 0; });
   ASSERT_NE(set, nullptr);
-  ASSERT_GT(set->RuleHeight, 0);
+  ASSERT_NE(set->AsColumn(), nullptr);
+  ASSERT_GT(set->AsColumn()->RuleHeight, 0);
   for (bool editing : {false, true}) {
     SCOPED_TRACE(editing);
     Doc().EditedHeaderFooter = editing ? header : nullptr;
@@ -234,7 +235,7 @@ TEST_F(PagePaint, AColumnRuleIsALineLeftOfTheNextColumnGreyWhileAHeaderIsEdited)
     const RECT second = OnSurface(*set->Child(1));
     const std::int32_t color = editing ? 0xC0C0C0 : black;
     const std::vector<std::int32_t> rows = RowsOf(second.left - 1, color);
-    EXPECT_EQ(static_cast<std::int32_t>(rows.size()), Doc().TwipsToPixelsX(set->RuleHeight));
+    EXPECT_EQ(static_cast<std::int32_t>(rows.size()), Doc().TwipsToPixelsX(set->AsColumn()->RuleHeight));
     EXPECT_TRUE(RowsOf(second.left, color).empty() || editing);
   }
   Doc().EditedHeaderFooter = nullptr;
@@ -451,7 +452,7 @@ TEST_F(PagePaint, ARangeShowingOnlyASliverAtTheEdgeIsNotVisible) {
   SetDocView(Doc(), nullptr, 300, 100);
   TLine* line = Doc().GetPar(3)->GetLine(0);
   std::int32_t x = 0, y = 0;
-  line->Box->GetAbsolutePos(0, line->Box->PixelMargins.Top, x, y);
+  line->Box->GetAbsolutePos(0, line->Box->PixelMargins().Top, x, y);
   const std::int32_t top = y + Doc().TwipsToPixelsX(line->Top), h = PaintHeight(line, Doc());
   TFragment f;
   MakeFragment(3, 0, 3, 4, f);

@@ -32,7 +32,7 @@ class SelectionView : public PagePaintFixture {
   std::int32_t TopOf(std::int32_t Par) {
     const TLine* l = Doc().GetPar(Par)->GetLine(0);
     std::int32_t x = 0, y = 0;
-    l->Box->GetAbsolutePos(0, l->Box->PixelMargins.Top, x, y);
+    l->Box->GetAbsolutePos(0, l->Box->PixelMargins().Top, x, y);
     return y + Doc().TwipsToPixelsX(l->Top);
   }
 };

@@ -33,7 +33,7 @@ std::int32_t firstNoteLine(TDoc& Doc, int DX, POINT& At) {
   const TLine* line = Doc.GetPar(notePar)->GetLine(0);
   if (!line || !line->Box) return -1;
   std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
   Doc.Form->DocToClient(POINT{bx + DX, by + Doc.TwipsToPixelsX(line->Top) + 3}, At);
   return notePar;
 }
@@ -141,7 +141,7 @@ TEST_F(MouseSelectionTest, HitTestTable) {
   TLayoutContext& c = GetDocLayoutContext(*d);
   TLine* line = d->GetPar(0)->GetLine(0);
   std::int32_t bx = 0, by = 0;
-  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
   const std::int32_t y = by + d->TwipsToPixelsX(line->Top) + 3;
   auto xAt = [&](std::int32_t i) { return bx + d->ZoomValue(line->GetCharX(c, i)); };
   struct TCase {
