@@ -59,11 +59,11 @@ class LineLayout : public ::testing::Test {
   std::vector<std::int32_t> counts(TPar& Par, std::int32_t Width) {
     LayoutParLines(Context, Par, Width);
     std::vector<std::int32_t> r;
-    for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) r.push_back(Par.GetLine(i)->CharCount);
+    for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) r.push_back(Par.GetLine(i)->CharCount());
     return r;
   }
   static std::vector<std::int32_t> positions(const TLine* Line) {
-    return std::vector<std::int32_t>(Line->Positions().begin(), Line->Positions().begin() + Line->CharCount + 1);
+    return std::vector<std::int32_t>(Line->Positions().begin(), Line->Positions().begin() + Line->CharCount() + 1);
   }
 };
 
@@ -112,8 +112,8 @@ TEST_F(LineLayout, BreaksTable) {
     for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
       const TLine* l = par->GetLine(i);
       EXPECT_EQ(l->FirstChar, chars) << c.Name;
-      EXPECT_EQ(l->StreamPos, stream) << c.Name;
-      chars += l->CharCount;
+      EXPECT_EQ(l->StreamPos(), stream) << c.Name;
+      chars += l->CharCount();
       stream += l->StreamLen();
     }
     EXPECT_EQ(chars, par->GetLength()) << c.Name;
@@ -130,7 +130,7 @@ TEST_F(LineLayout, ALineLeftOverFromAShorterParagraphReadsAsEmpty) {
   LayoutParLines(Context, *par, 300);
   ASSERT_EQ(par->GetLineCount(), 4);
   TLine* last = par->GetLine(3);
-  const std::int32_t lastStart = last->StreamPos;
+  const std::int32_t lastStart = last->StreamPos();
   par->Content.Clear();
   par->Content.AppendString("a");
   AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
@@ -139,7 +139,7 @@ TEST_F(LineLayout, ALineLeftOverFromAShorterParagraphReadsAsEmpty) {
   EXPECT_EQ(last->StreamLen(), 0);
   EXPECT_EQ(par->GetLine(2)->StreamEnd(), lastStart);
   last->MeasureForScreen(Context);
-  EXPECT_EQ(last->ScreenWidths().size(), static_cast<std::size_t>(last->CharCount));
+  EXPECT_EQ(last->ScreenWidths().size(), static_cast<std::size_t>(last->CharCount()));
 }
 
 TEST_F(LineLayout, DraftViewPutsAPageBreakOnItsOwnLine) {
@@ -214,7 +214,7 @@ TEST_F(LineLayout, JustificationStretchesAllButTheLastLine) {
   LayoutParLines(Context, *par, 600);
   ASSERT_EQ(par->GetLineCount(), 2);
   const TLine* first = par->GetLine(0);  // "aa bb cc ": text ends at 448, slack 152 over 2 spaces
-  EXPECT_EQ(first->CharCount, 9);
+  EXPECT_EQ(first->CharCount(), 9);
   EXPECT_EQ(positions(first), (std::vector<std::int32_t>{0, 64, 128, 236, 300, 364, 472, 536, 600, 632}));
   const TLine* last = par->GetLine(1);  // "dd ee" + mark, not stretched
   EXPECT_EQ(positions(last), (std::vector<std::int32_t>{0, 64, 128, 160, 224, 288, 352}));
@@ -228,7 +228,7 @@ TEST_F(LineLayout, JustificationLeavesTextBeforeTheLastTab) {
   LayoutParLines(Context, *par, 800);
   ASSERT_EQ(par->GetLineCount(), 2);
   const TLine* first = par->GetLine(0);  // "a b<tab>c d ": slack 256 goes to the space after "c"
-  ASSERT_EQ(first->CharCount, 8);
+  ASSERT_EQ(first->CharCount(), 8);
   const auto p = positions(first);
   EXPECT_EQ(p[1], 64);   // "a", the space and "b" keep their places
   EXPECT_EQ(p[3], 160);
@@ -407,7 +407,7 @@ TEST_F(LineLayout, FinishedLinesHoldExactlyTheirPositions) {
   ASSERT_GT(par->GetLineCount(), 1);
   for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
     const TLine* l = par->GetLine(i);
-    EXPECT_EQ(l->Positions().size(), static_cast<std::size_t>(l->CharCount) + 1) << i;
+    EXPECT_EQ(l->Positions().size(), static_cast<std::size_t>(l->CharCount()) + 1) << i;
     // The steps of plain text fit a byte each: less than 16 bits a position.
     EXPECT_LT(l->Positions().RoomBytes(), 2 * l->Positions().size()) << i;
   }
@@ -589,7 +589,7 @@ TEST_F(LineLayout, BreakMarkWidthsTable) {
     auto par = makePar(c.Text, pf);
     LayoutParLines(Context, *par, c.Width);
     const TLine* l = par->GetLine(0);
-    ASSERT_EQ(l->CharCount, 3) << c.Name;
+    ASSERT_EQ(l->CharCount(), 3) << c.Name;
     EXPECT_EQ(l->Positions()[3] - l->Positions()[2], c.Mark) << c.Name;
   }
 }
@@ -680,8 +680,8 @@ TEST_F(LineLayout, HyphenationPointsBreakTheWordAtTheLineEnd) {
     EXPECT_EQ((l->Flags & lnHyphenated) != 0, c.FirstHyphenated) << c.Name;
     if (c.FirstHyphenated) {
       // The hyphen's width follows the last character.
-      EXPECT_EQ(l->Positions()[static_cast<size_t>(l->CharCount)],
-                l->Positions()[static_cast<size_t>(l->CharCount) - 1] + 64 + 32) << c.Name;
+      EXPECT_EQ(l->Positions()[static_cast<size_t>(l->CharCount())],
+                l->Positions()[static_cast<size_t>(l->CharCount()) - 1] + 64 + 32) << c.Name;
     }
     EXPECT_GE(asked, 1) << c.Name;
   }
@@ -716,7 +716,7 @@ TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
   LayoutParLines(Context, *par, 5000);
   ASSERT_EQ(par->GetLineCount(), 1);
   const TLine* l = par->GetLine(0);
-  EXPECT_EQ(l->CharCount, 2);
+  EXPECT_EQ(l->CharCount(), 2);
   EXPECT_EQ(l->StreamLen(), par->Content.Size);
   // 1638 pt at most; the letter spacing of -22 inches leaves widths of 0.
   EXPECT_EQ(Measurer.Heights.back(), Context.FontSizeToLayoutHeight(8 * 3276));
@@ -735,18 +735,18 @@ TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
   LayoutParLines(Context, *par, 400);
   ASSERT_EQ(par->GetLineCount(), 3);
   // The first line is cut back before the size change: its metrics are those of 12 pt.
-  EXPECT_EQ(par->GetLine(0)->CharCount, 3);
+  EXPECT_EQ(par->GetLine(0)->CharCount(), 3);
   EXPECT_EQ(par->GetLine(0)->Ascent, 12);
   // "bb " at 24 pt: letters 128 wide.
   EXPECT_EQ(par->GetLine(1)->Positions()[2], 256);
   EXPECT_EQ(par->GetLine(1)->Ascent, 24);
   TCharFormat start;
-  ASSERT_TRUE(Context.FetchFormat(start, par->GetLine(2)->StartFormat));
+  ASSERT_TRUE(Context.FetchFormat(start, par->GetLine(2)->StartFormat()));
   EXPECT_EQ(start.Size, 48);
-  const std::int32_t before = par->GetLine(2)->StartFormat;
+  const std::int32_t before = par->GetLine(2)->StartFormat();
   LayoutParLines(Context, *par, 400, 2);
   EXPECT_EQ(par->GetLineCount(), 3);
-  EXPECT_EQ(par->GetLine(2)->StartFormat, before);
+  EXPECT_EQ(par->GetLine(2)->StartFormat(), before);
   EXPECT_EQ(par->GetLine(2)->Positions()[2], 256);
 }
 
