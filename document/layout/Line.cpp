@@ -1352,7 +1352,7 @@ std::int32_t TLine::StartFormat() const {
 
 void TLine::SetStartFormat(std::int32_t Offset) {
   // The table holds whole records: the line keeps the record's number.
-  if (Offset >= 0 && Offset % CharFormatRecordSize == 0)
+  if (Offset >= 0 && Offset % CharFormatRecordSize == 0 && Offset / CharFormatRecordSize < WideLineValue)
     setNarrow(startFormat_, lwStartFormat, Offset / CharFormatRecordSize);
   else
     holdWide(startFormat_, lwStartFormat, Offset);

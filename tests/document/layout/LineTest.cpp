@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -748,6 +749,114 @@ TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
   EXPECT_EQ(par->GetLineCount(), 3);
   EXPECT_EQ(par->GetLine(2)->StartFormat(), before);
   EXPECT_EQ(par->GetLine(2)->Positions()[2], 256);
+}
+
+// A line holds its width, character count, stream start and start format in
+// 16 bits each while they fit; larger values go to its extras and read back
+// exactly, and a line laid out again from the middle starts where the kept
+// ones end, with their format.
+TEST_F(LineLayout, LineFieldsPastSixteenBitsReadBackExactly) {
+  struct Line {
+    std::int32_t FirstChar, CharCount, StreamPos;
+  };
+  struct Case {
+    const char* Name;
+    std::function<std::unique_ptr<TPar>()> Make;
+    std::int32_t Width;
+    std::vector<Line> Lines;
+    bool FillFormatTable;  // 65,540 formats interned before the layout
+  };
+  auto records = [] {
+    auto par = std::make_unique<TPar>();
+    par->Content.AppendString("a");
+    for (int i = 0; i < 8200; ++i) AppendContentRecord(par->Content, cfSize, 24);
+    AppendContentRecord(par->Content, ccSpecialChar, scLineBreak);
+    par->Content.AppendString("b");
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    return par;
+  };
+  auto sizeChange = [] {
+    auto par = std::make_unique<TPar>();
+    par->Content.AppendString("aa ");
+    AppendContentRecord(par->Content, cfSize, 48);
+    par->Content.AppendString("bb cc");
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    return par;
+  };
+  const Case cases[] = {
+      {"a width past 16 bits", [] { return makePar("aaa bbb"); }, 100000, {{0, 8, 0}}, false},
+      {"a line of 70,001 characters", [] { return makePar(std::string(70000, 'i')); }, 3000000, {{0, 70001, 0}},
+       false},
+      {"a line starting 65,607 bytes past its first character", records, 5000, {{0, 2, 0}, {2, 2, 65609}}, false},
+      {"a start format past 65,534 records", sizeChange, 400, {{0, 3, 0}, {3, 3, 3}, {6, 3, 14}}, true},
+  };
+  for (const auto& c : cases) {
+    if (c.FillFormatTable) {
+      TCharFormat f = DefaultCharFormat;
+      for (std::int32_t i = 0; i < 65540; ++i) {
+        f.Color = i;
+        Context.InternFormat(f);
+      }
+    }
+    auto par = c.Make();
+    LayoutParLines(Context, *par, c.Width);
+    ASSERT_EQ(par->GetLineCount(), static_cast<std::int32_t>(c.Lines.size())) << c.Name;
+    std::vector<std::vector<std::int32_t>> before;
+    for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+      const TLine* l = par->GetLine(i);
+      EXPECT_EQ(l->FirstChar, c.Lines[i].FirstChar) << c.Name << " " << i;
+      EXPECT_EQ(l->CharCount(), c.Lines[i].CharCount) << c.Name << " " << i;
+      EXPECT_EQ(l->StreamPos(), c.Lines[i].StreamPos) << c.Name << " " << i;
+      EXPECT_EQ(l->Width(), c.Width) << c.Name << " " << i;
+      before.push_back(positions(l));
+    }
+    if (c.FillFormatTable) {
+      const TLine* last = par->GetLine(par->GetLineCount() - 1);
+      EXPECT_GE(last->StartFormat(), 65535 * CharFormatRecordSize) << c.Name;
+      TCharFormat start;
+      ASSERT_TRUE(Context.FetchFormat(start, last->StartFormat())) << c.Name;
+      EXPECT_EQ(start.Size, 48) << c.Name;
+    }
+    // The last line again, from what the line before it holds.
+    const std::int32_t from = par->GetLineCount() - 1;
+    const std::int32_t startFormat = par->GetLine(from)->StartFormat();
+    LayoutParLines(Context, *par, c.Width, from);
+    ASSERT_EQ(par->GetLineCount(), from + 1) << c.Name;
+    const TLine* again = par->GetLine(from);
+    EXPECT_EQ(again->StreamPos(), c.Lines[from].StreamPos) << c.Name;
+    EXPECT_EQ(again->CharCount(), c.Lines[from].CharCount) << c.Name;
+    EXPECT_EQ(again->StartFormat(), startFormat) << c.Name;
+    EXPECT_EQ(positions(again), before[from]) << c.Name;
+  }
+}
+
+// A field that goes back to a small value gives its place in the extras up:
+// the extras go with it unless the line holds something else there.
+TEST_F(LineLayout, FieldsBackInSixteenBitsLeaveTheExtras) {
+  auto par = makePar("aa bb");
+  LayoutParLines(Context, *par, 100000);
+  TLine* l = par->GetLine(0);
+  ASSERT_TRUE(l->HasExtras());
+  l->SetWidth(300);
+  EXPECT_FALSE(l->HasExtras());
+  EXPECT_EQ(l->Width(), 300);
+
+  l->MeasureForScreen(Context);
+  const std::vector<std::int32_t> shown = widthsOf(l);
+  ASSERT_FALSE(shown.empty());
+  l->SetCharCount(70000);
+  l->SetWidth(-1);
+  EXPECT_EQ(l->CharCount(), 70000);
+  EXPECT_EQ(l->Width(), -1);
+  l->SetCharCount(6);
+  l->SetWidth(300);
+  EXPECT_TRUE(l->HasExtras());  // the screen measure stays
+  EXPECT_EQ(widthsOf(l), shown);
+  EXPECT_EQ(l->CharCount(), 6);
+  l->ReleaseScreenWidths();
+  EXPECT_FALSE(l->HasExtras());
 }
 
 }  // namespace
