@@ -1036,8 +1036,9 @@ std::int32_t ruleAlignment(const TLine& Line) {
 void TLine::AlignPositions(TLayoutContext& Context) {
   TLinePositions& Positions = positions_;
   const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : Par->ParFormat().Alignment;
-  if (CharCount() > 0 && align >= 1 && align <= 3) {
-    std::int32_t n = CharCount();
+  const std::int32_t chars = CharCount();
+  if (chars > 0 && align >= 1 && align <= 3) {
+    std::int32_t n = chars;
     const std::uint8_t lastChar = CharAt(n - 1);
     if (lastChar >= 2 && lastChar <= 8) --n;
     while (n > 0 && CharAt(n - 1) == ' ') --n;
@@ -1045,11 +1046,11 @@ void TLine::AlignPositions(TLayoutContext& Context) {
     const std::int32_t slack = std::max(0, width - Positions[static_cast<size_t>(n)]);
     if (align == 2 || align == 1) {
       const std::int32_t add = align == 2 ? slack : slack / 2;
-      for (std::int32_t i = 0; i <= CharCount(); ++i) Positions[static_cast<size_t>(i)] += add;
+      for (std::int32_t i = 0; i <= chars; ++i) Positions[static_cast<size_t>(i)] += add;
     } else if (!IsLastOfParagraph() && slack > 0) {
       std::int32_t start = 0;
-      while (start < CharCount() && CharAt(start) == ' ') ++start;
-      for (std::int32_t i = CharCount() - 1; i >= start; --i)
+      while (start < chars && CharAt(start) == ' ') ++start;
+      for (std::int32_t i = chars - 1; i >= start; --i)
         if (CharAt(i) == scTab) {
           start = i + 1;
           break;
@@ -1060,7 +1061,7 @@ void TLine::AlignPositions(TLayoutContext& Context) {
       if (count > 0) {
         std::int32_t k = 0;
         std::int32_t shift = 0;
-        for (std::int32_t i = start; i < CharCount(); ++i) {
+        for (std::int32_t i = start; i < chars; ++i) {
           if (i < n - 1 && CharAt(i) == ' ') {
             ++k;
             shift = static_cast<std::int32_t>(divRoundHalfEven(static_cast<std::int64_t>(k) * slack, count));
@@ -1215,28 +1216,30 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   const std::int32_t hz = Context.Zoom.Horizontal > 0 ? Context.Zoom.Horizontal : 100;
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   const std::int32_t key = (hz << 16) | vz;
-  if (ScreenWidths().Key() == key && static_cast<std::int32_t>(ScreenWidths().size()) >= CharCount()) return;
+  const std::int32_t count = CharCount();
+  if (ScreenWidths().Key() == key && static_cast<std::int32_t>(ScreenWidths().size()) >= count) return;
 
   // Lay the same characters out again with fonts at the zoomed size.
   const TLinePositions& Positions = this->Positions();
-  std::vector<std::int32_t> z(static_cast<size_t>(CharCount()), 0);
+  std::vector<std::int32_t> z(static_cast<size_t>(count), 0);
   if (Par && StreamPos() >= 0 && StreamEnd() <= Par->Content.Size) {
     TLine probe;
     RelayInto(probe, Context, true);
-    for (std::int32_t i = 0; i < CharCount() && i < probe.CharCount(); ++i)
+    const std::int32_t relaid = std::min(count, probe.CharCount());
+    for (std::int32_t i = 0; i < relaid; ++i)
       z[static_cast<size_t>(i)] = probe.positions_[static_cast<size_t>(i) + 1] - probe.positions_[static_cast<size_t>(i)];
   }
 
   TScreenWidths& ScreenWidths = EditScreenWidths();
-  ScreenWidths.assign(static_cast<size_t>(CharCount()), 0);
+  ScreenWidths.assign(static_cast<size_t>(count), 0);
   ScreenWidths.SetLeft(static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8));
-  std::vector<std::uint8_t> widened(static_cast<size_t>(CharCount()), 0);
+  std::vector<std::uint8_t> widened(static_cast<size_t>(count), 0);
   auto layoutWidth = [&](std::int32_t I) {
     return static_cast<std::int64_t>(Positions[static_cast<size_t>(I) + 1] - Positions[static_cast<size_t>(I)]);
   };
   std::int64_t s = static_cast<std::int64_t>(Positions[0]) * hz / 800;
   std::int64_t e = 0;
-  for (std::int32_t i = 0; i < CharCount(); ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     auto& sw = ScreenWidths[static_cast<size_t>(i)];
     const bool tab = CharAt(i) == scTab;
     if (tab) {
@@ -1257,7 +1260,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
       --s;
       e += 80000 / hz;
     }
-    if (e >= 800 || (i == CharCount() - 1 && e > 400)) {
+    if (e >= 800 || (i == count - 1 && e > 400)) {
       std::int32_t best = -1;
       std::int64_t bestShort = 0, bestRem = 0;
       std::int32_t first = i;
@@ -1417,7 +1420,8 @@ std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   MeasureForScreen(Context);
   const TScreenWidths& ScreenWidths = this->ScreenWidths();
   std::int64_t sum = 0;
-  for (std::int32_t i = 0; i < Index && i < CharCount(); ++i) sum += ScreenWidths[static_cast<size_t>(i)];
+  const std::int32_t n = std::min(Index, CharCount());
+  for (std::int32_t i = 0; i < n; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   if (vz != 100) sum = DivRoundHalfUp(sum * 100, vz);
   return ScreenWidths.Left() + static_cast<std::int32_t>(sum);
@@ -1431,7 +1435,8 @@ std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   const std::int32_t left = ScreenWidths.Left();
   std::int32_t before = left;
   std::int32_t found = -1;
-  for (std::int32_t b = 0; b < CharCount(); ++b) {
+  const std::int32_t count = CharCount();
+  for (std::int32_t b = 0; b < count; ++b) {
     if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
     const std::int32_t x = left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
     if (x >= X) {
@@ -1440,7 +1445,7 @@ std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
     }
     before = x;
   }
-  if (found < 0) found = IsLastOfParagraph() && CharCount() > 0 ? CharCount() - 1 : CharCount();
+  if (found < 0) found = IsLastOfParagraph() && count > 0 ? count - 1 : count;
   if (found > 0 && SplitsPair(found)) {
     // The nearer edge of the pair.
     const std::int32_t left = GetCharX(Context, found - 1), right = GetCharX(Context, found + 1);

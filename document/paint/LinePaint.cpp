@@ -226,8 +226,9 @@ void TLinePainter::Paint() {
   Specials = (Options.View.Flags & 0x40) != 0 && !D.PrintPreview;
   SymbolKinds = Options.View.SpecSymbTypesEx;
   L.MeasureForScreen(C);
-  Xs.resize(static_cast<size_t>(L.CharCount()) + 1);
-  for (std::int32_t i = 0; i <= L.CharCount(); ++i) Xs[static_cast<size_t>(i)] = X + M + D.ZoomValue(L.GetCharX(C, i));
+  const std::int32_t count = L.CharCount();
+  Xs.resize(static_cast<size_t>(count) + 1);
+  for (std::int32_t i = 0; i <= count; ++i) Xs[static_cast<size_t>(i)] = X + M + D.ZoomValue(L.GetCharX(C, i));
 
   if (Owner) {
     Dimmed = Owner->Dimmed;
@@ -260,8 +261,8 @@ void TLinePainter::Paint() {
 
   // The characters as drawn: marks of the special-symbols view become their
   // display characters, other special characters their substitutes.
-  Text.assign(static_cast<size_t>(L.CharCount()), ' ');
-  for (std::int32_t i = 0; i < L.CharCount(); ++i) Text[static_cast<size_t>(i)] = L.CharAt(i);
+  Text.assign(static_cast<size_t>(count), ' ');
+  for (std::int32_t i = 0; i < count; ++i) Text[static_cast<size_t>(i)] = L.CharAt(i);
   const bool showMarks = Specials && !Direct;
   const bool spaces = showMarks && (SymbolKinds & ssSpaces);
   for (auto& c : Text) {
