@@ -123,6 +123,10 @@ void InvalidateAllLines(TDoc& Doc) {
 }
 
 void DiscardLayout(TDoc& Doc) {
+  // The pages go first: their lines then leave no empty slots behind in
+  // the boxes' line lists one by one.
+  for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) delete Doc.Pages->Get<TPage>(i);
+  Doc.Pages->Count = 0;
   for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
     try {
       dropParLines(*Doc.GetPar(i));
@@ -130,8 +134,6 @@ void DiscardLayout(TDoc& Doc) {
       // A paragraph that fails to let go of its lines does not stop the others.
     }
   }
-  for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) delete Doc.Pages->Get<TPage>(i);
-  Doc.Pages->Count = 0;
   Doc.SetFlag(mfLayoutComplete, false);
 }
 
