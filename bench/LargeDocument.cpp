@@ -139,7 +139,9 @@
 // 1,000-page file 581.3 -> 577.0 million instructions; a typed letter in
 // the middle of the 1,000-page document (bench_DocWindowKeys, 500 keys)
 // 3.829 -> 3.789 billion instructions, medians 0.304-0.324 -> 0.309-0.313
-// ms; page counts and output unchanged.
+// ms; a space after a word with AutoCorrect on 8.249 -> 8.160 billion;
+// typing into laid-out pages (bench_Typing) 9.419 -> 9.407 billion; page
+// counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
