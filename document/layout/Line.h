@@ -38,7 +38,8 @@ constexpr std::int32_t MinLineHeight = INT16_MIN, MaxLineHeight = INT16_MAX;
 
 // What few lines hold, kept apart so that the many lines without it stay
 // small: the measure for the screen of a line that was shown, a list label
-// line's own metrics and the last note references that end on a line.
+// line's own metrics, the last note references that end on a line and the
+// rare values too large for the line's 16-bit fields.
 struct TLineExtras {
   // Zoomed pixels per character, with the zoom pair measured, the screen
   // left edge in layout pixels at it and the painter's stamp
