@@ -147,6 +147,26 @@
 // from blocks of their own, as lines are, raised the peak by 11-17 MB
 // instead: a box taken from the allocator fills room that other records
 // free during layout, which a block's room never does.
+// With a line in 56 bytes instead of 64 (its width, start format record,
+// character count and the distance of its stream start from its first
+// character in 16 bits each, a value beyond them in the line's extras) and
+// lists of lines and children that stand one after another in memory held
+// as their first item and step, without a block (a document's pages going
+// before its lines when its layout is discarded, so that the lines leave
+// no gaps in them), beside the version before in one sitting at a load
+// average of 4-12: the 12,000-page RTF (37.3 MB) peak 132.7, 132.6 ->
+// 125.7, 125.8 MB, 3.56 -> 3.37 times the file (the line alone: 128.9,
+// 128.8 MB; `qdoc paginate` of it, whole process: 149.2, 149.7 -> 142.7,
+// 142.4 MB; heap at its peak 122.7 -> 108.9 MB, the lines 32.8 -> 28.7 MB
+// and the arrays of the line and child lists 7.8 -> 0.7 MB, the peak now
+// at the end of the layout instead of while the document is freed); the
+// 1,000-page file 19.6, 19.4 -> 18.9, 18.8 MB; `qdoc paginate` of the
+// 1,000-page file 581.3 -> 577.0 million instructions; a typed letter in
+// the middle of the 1,000-page document (bench_DocWindowKeys, 500 keys)
+// 3.829 -> 3.789 billion instructions, medians 0.304-0.324 -> 0.309-0.313
+// ms; a space after a word with AutoCorrect on 8.249 -> 8.160 billion;
+// typing into laid-out pages (bench_Typing) 9.419 -> 9.407 billion; page
+// counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -506,7 +506,7 @@ std::int32_t offsetNearX(const TLine& line, std::int32_t x, std::int32_t parLeng
   std::int32_t best = line.FirstChar;
   if (!line.Positions().empty()) {
     std::int32_t bestDistance = -1;
-    for (std::int32_t k = 0; k <= line.CharCount && k < static_cast<std::int32_t>(line.Positions().size()); ++k) {
+    for (std::int32_t k = 0; k <= line.CharCount() && k < static_cast<std::int32_t>(line.Positions().size()); ++k) {
       const std::int32_t d = std::abs(line.Positions()[static_cast<std::size_t>(k)] - x);
       if (bestDistance < 0 || d < bestDistance) {
         bestDistance = d;

@@ -340,7 +340,7 @@ TSpacing computeSpacing(TDoc& Doc, TBox* TextBox, std::int32_t P) {
   return s;
 }
 
-std::int32_t lineEndOffset(const TLine* L) { return L->FirstChar + L->CharCount; }
+std::int32_t lineEndOffset(const TLine* L) { return L->FirstChar + L->CharCount(); }
 
 // The section of the paragraph a note-numbering change is judged in.
 const TSection* sectionOf(TDoc& Doc, std::int32_t P) { return Doc.GetSectionOfPar(P); }
@@ -419,7 +419,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
     } else {
       for (std::int32_t i = f0; i < par->GetLineCount(); ++i) {
         const TLine* l = par->GetLine(i);
-        if (l->Width != layoutWidth || (l->Flags & lnFittedObject)) {
+        if (l->Width() != layoutWidth || (l->Flags & lnFittedObject)) {
           par->LayoutLines(i, layoutWidth);
           break;
         }
@@ -549,7 +549,7 @@ std::uint8_t PlaceLines(TBox* TextBox, TFragment& Range) {
       Range.StartPos = {p, lineEndOffset(line), 0, 0};
       if (Range.StartPos.Offset >= par->GetLength() && Range.EndPos.Par > p) Range.StartPos = {p + 1, 0, 0, 0};
       // 8.8
-      const std::uint8_t lastChar = line->CharCount > 0 ? line->CharAt(line->CharCount - 1) : 0;
+      const std::uint8_t lastChar = line->CharCount() > 0 ? line->CharAt(line->CharCount() - 1) : 0;
       if (lastChar == ctSectionBreak) flags |= frSectionBreak;
       if (print && lastChar == scColumnBreak) flags |= frColumnBreak;
       if (print && lastChar == scPageBreak) flags |= frPageBreak;

@@ -321,7 +321,7 @@ void UpdateCaretPoint(TDoc& Doc) {
   TLayoutContext& c = GetDocLayoutContext(Doc);
   std::int32_t bx = 0, by = 0;
   line->Box->GetAbsolutePos(line->Box->PixelMargins().Left, line->Box->PixelMargins().Top, bx, by);
-  const std::int32_t index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount);
+  const std::int32_t index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount());
   s.CaretX = Doc.ZoomValue(line->GetCharX(c, index)) + bx - s.CaretXOffset;
   // The baseline, as line painting places it.
   const TParFormat& pf = line->Par->ParFormat();
@@ -431,7 +431,7 @@ void ScrollCaretIntoView(TDoc& Doc, std::int32_t Mode) {
     if (label && label->GetLineCount() > 0) {
       TLayoutContext& c = GetDocLayoutContext(Doc);
       TLine* ll = label->GetLine(0);
-      const std::int32_t width = Doc.ZoomValue(ll->GetCharX(c, ll->CharCount) - ll->GetCharX(c, 0));
+      const std::int32_t width = Doc.ZoomValue(ll->GetCharX(c, ll->CharCount()) - ll->GetCharX(c, 0));
       r.left -= std::min(W * 90 / 100, std::max(0, width));
     }
   }

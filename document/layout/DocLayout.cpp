@@ -127,14 +127,14 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   const std::int32_t alignment = state.LabelAlignment;
   if (label.GetLineCount() == 0 || (alignment != 1 && alignment != 2)) return 1;
   TLine* line = label.GetLine(0);
-  if (line->CharCount == 0) return 1;
+  if (line->CharCount() == 0) return 1;
   const bool tab = labelEndsWithTab(label);
-  const std::int32_t last = tab ? line->CharCount - 1 : line->CharCount;
+  const std::int32_t last = tab ? line->CharCount() - 1 : line->CharCount();
   std::int32_t shift = line->Positions()[static_cast<std::size_t>(last)] - line->Positions()[0];
   if (alignment == 1) shift /= 2;
   state.LabelShift = shift;
   if (!tab) {
-    for (std::int32_t i = 0; i <= line->CharCount; ++i) line->Positions()[static_cast<std::size_t>(i)] -= shift;
+    for (std::int32_t i = 0; i <= line->CharCount(); ++i) line->Positions()[static_cast<std::size_t>(i)] -= shift;
     return 1;
   }
   // The tab's width where the shifted text ends: the label laid out with the tab alone.
@@ -148,14 +148,14 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   std::int32_t tabWidth = 0;
   if (label.GetLineCount() > 0) {
     const TLine* t = label.GetLine(0);
-    if (t->CharCount > 0) tabWidth = t->Positions()[1] - t->Positions()[0];
+    if (t->CharCount() > 0) tabWidth = t->Positions()[1] - t->Positions()[0];
   }
   label.EditParFormat().FirstIndent = firstIndent;
   SetLabelContent(label, content);
   LayoutParOfDoc(Doc, label, INT_MAX);
   if (label.GetLineCount() == 0) return 3;
   line = label.GetLine(0);
-  const auto n = static_cast<std::size_t>(line->CharCount);
+  const auto n = static_cast<std::size_t>(line->CharCount());
   if (n == 0) return 3;
   for (std::size_t i = 0; i < n; ++i) line->Positions()[i] -= shift;
   line->Positions()[n] = line->Positions()[n - 1] + tabWidth;

@@ -32,7 +32,7 @@
 namespace {
 
 // A long document holds half a million lines: keep them small.
-static_assert(sizeof(TLine) <= 64);
+static_assert(sizeof(TLine) <= 56);
 
 // Limits of format values read from a content stream.
 constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
@@ -62,18 +62,18 @@ TLine* newLine() {
 // document's half a million lines allocates nothing. A waiting line has no
 // paragraph and no box, the marks by which any reader knows it for one; the
 // link is held in two fields that mean nothing without a paragraph (its
-// stream start and its top), never in Par.
+// first character's offset and its top), never in Par.
 struct TFreeLines {
   TLine* First = nullptr;
 
   static TLine* linkOf(const TLine& Line) {
-    const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Line.StreamPos)) |
+    const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Line.FirstChar)) |
                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(Line.Top)) << 32;
     return reinterpret_cast<TLine*>(static_cast<std::uintptr_t>(v));
   }
   static void setLink(TLine& Line, TLine* Next) {
     const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Next));
-    Line.StreamPos = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    Line.FirstChar = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     Line.Top = static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32));
   }
   void Push(TLine* Line) {
@@ -209,13 +209,15 @@ struct TPendingTab {
 class TLineBuilder {
  public:
   TLineBuilder(TLine& Line, TLayoutContext& Context, TLayoutCursor& Cursor)
-      : L(Line), C(Context), Cur(Cursor) {}
+      : L(Line), C(Context), Cur(Cursor), Avail(Line.Width()) {}
   void Run();
 
  private:
   TLine& L;
   TLayoutContext& C;
   TLayoutCursor& Cur;
+  const std::int32_t Avail;  // the line's width
+  std::int32_t N = 0;        // characters placed; the line takes the count at the end
   std::vector<std::uint8_t> Chars;  // the codes of the line's characters
   TBuildMetrics M;
   bool FontPending = false;
@@ -267,7 +269,7 @@ class TLineBuilder {
     FontPending = true;
   }
 
-  std::int32_t Last() const { return L.HeldPositions()[static_cast<size_t>(L.CharCount)]; }
+  std::int32_t Last() const { return L.HeldPositions()[static_cast<size_t>(N)]; }
   void SelectFontIfPending() {
     if (FontPending || !C.Font) {
       SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
@@ -279,7 +281,7 @@ class TLineBuilder {
     LetterSpacing = (s == 0 || s == FormatUnset) ? 0 : C.TwipsToLayoutPixels(ScaleLayoutY(s, &C.Zoom));
   }
   void TakeSnapshot() {
-    if (Snap.Held || L.CharCount == 0) return;
+    if (Snap.Held || N == 0) return;
     Snap.Held = true;
     Snap.Metrics = M;
     Snap.Format = C.CurrentFormat;
@@ -346,7 +348,7 @@ TLineBuilder::TObjectKind TLineBuilder::SizeSpecialObject(std::int32_t Id, std::
   const TDocObjFormatParams& p = *object->Params;
   // The width left on the line, in twips.
   const std::int32_t avail = std::max(
-      0, UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - L.HeldPositions()[0]), &C.Zoom));
+      0, UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(Avail) - L.HeldPositions()[0]), &C.Zoom));
   if (object->IsHorizontalRule()) {
     if (C.Zoom.ScreenMeasure) return TObjectKind::Plain;
     const std::int32_t pct = p.GetProp(spPctHR);
@@ -424,7 +426,7 @@ std::int32_t TLineBuilder::LineStart() const {
     if (label->GetLineCount() > 0) {
       const TLine* first = label->GetLine(0);
       const TLinePositions& p = first->Positions();
-      std::int32_t w = p.empty() ? 0 : p[static_cast<size_t>(first->CharCount)] - p[0];
+      std::int32_t w = p.empty() ? 0 : p[static_cast<size_t>(first->CharCount())] - p[0];
       w -= label->ListState().LabelShift;
       if (C.Zoom.ScreenMeasure) w = UnscaleLayout8(w);
       x += w;
@@ -445,7 +447,7 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     A = D = T = 0;
   }
   if (W < 0 || Ch == scOptionalHyphen) W = 0;
-  growPositions(L.HeldPositions(), L.CharCount + 2);
+  growPositions(L.HeldPositions(), N + 2);
   std::int32_t next = Last() + Kern + W;
   const std::int32_t raise = C.CurrentFormat.Raise;
   if (raise != 0 && raise != FormatUnset && L.Par->ParFormat().LineSpacing >= 0 && (A | D | T) != 0) {
@@ -453,9 +455,9 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
     A = std::max(0, A + o);
     D = std::max(0, D - o);
   }
-  growLineMetrics(M, L.CharCount, A, D, T);
-  ++L.CharCount;
-  L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
+  growLineMetrics(M, N, A, D, T);
+  ++N;
+  L.HeldPositions()[static_cast<size_t>(N)] = next;
   Chars.push_back(Ch);
 }
 
@@ -469,21 +471,21 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
   }
   // A character after which the word may be hyphenated fits only with the hyphen.
   const bool point = !PairHigh && !HyphPoints.empty() && Ch != scOptionalHyphen &&
-                     IsHyphenationPoint(L.FirstChar + L.CharCount + 1);
+                     IsHyphenationPoint(L.FirstChar + N + 1);
   std::int32_t tested = Ch == scOptionalHyphen ? 0 : W;
   if (point) {
     SelectFontIfPending();
     tested += C.Font->Widths['-'];
   }
-  if (C.Zoom.ScreenMeasure || static_cast<std::int64_t>(Last()) + tested + Kern <= L.Width) {
-    if (PrevStopsNext && L.CharCount > 0) return TFit::BreakNow;
+  if (C.Zoom.ScreenMeasure || static_cast<std::int64_t>(Last()) + tested + Kern <= Avail) {
+    if (PrevStopsNext && N > 0) return TFit::BreakNow;
   } else if (Ch == scTab || Ch == 32 || (Ch >= 19 && Ch <= 21)) {
     if (Ch == scTab && TabBeyond) return TFit::BreakNow;
     SpaceBeyond = true;
     if (Ch == scTab) TabBeyond = true;
-  } else if (SpaceBeyond || FirstBeyond || (L.CharCount > 0 && !HasOpp)) {
+  } else if (SpaceBeyond || FirstBeyond || (N > 0 && !HasOpp)) {
     return TFit::BreakNow;
-  } else if (L.CharCount == 0) {
+  } else if (N == 0) {
     FirstBeyond = true;
   } else {
     return TFit::BreakAtOpportunity;
@@ -497,7 +499,7 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
     else if (!C.Zoom.ScreenMeasure)
       L.Flags &= ~static_cast<std::uint32_t>(lnHyphenated);
     HasOpp = true;
-    OppCount = L.CharCount;
+    OppCount = N;
     OppStream = ItemEnd;
     OppFootnote = L.LastFootnoteRef();
     OppEndnote = L.LastEndnoteRef();
@@ -524,10 +526,10 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
     ~TGiveBack() { To = From; }
   } giveBack{M, m};
   while (Pos < Size && Data[Pos] >= 32) {
-    if (PrevStopsNext && L.CharCount > 0) return;
+    if (PrevStopsNext && N > 0) return;
     const std::uint8_t ch = Data[Pos];
     std::int32_t w = widths[ch] + LetterSpacing;
-    if (static_cast<std::int64_t>(last) + w > L.Width) return;
+    if (static_cast<std::int64_t>(last) + w > Avail) return;
     PrevText = ch;
     FieldBefore = nullptr;
     PrevStopsNext = false;
@@ -538,17 +540,17 @@ void TLineBuilder::PlacePlainText(const std::uint8_t* Data, std::int32_t Size) {
       a = d = t = 0;
     }
     if (w < 0) w = 0;
-    growPositions(positions, L.CharCount + 2);
+    growPositions(positions, N + 2);
     last += w;
-    growLineMetrics(m, L.CharCount, a, d, t);
-    ++L.CharCount;
-    positions[static_cast<size_t>(L.CharCount)] = last;
+    growLineMetrics(m, N, a, d, t);
+    ++N;
+    positions[static_cast<size_t>(N)] = last;
     Chars.push_back(ch);
     ++Pos;
     if (isBreakOpportunity(ch)) {
       L.Flags &= ~static_cast<std::uint32_t>(lnHyphenated);
       HasOpp = true;
-      OppCount = L.CharCount;
+      OppCount = N;
       OppStream = Pos;
       OppFootnote = L.LastFootnoteRef();
       OppEndnote = L.LastEndnoteRef();
@@ -569,7 +571,7 @@ void TLineBuilder::ResolveTab() {
       break;
     case taDecimal: {
       std::int32_t sep = -1;
-      for (std::int32_t i = Tab.Index + 1; i < L.CharCount; ++i)
+      for (std::int32_t i = Tab.Index + 1; i < N; ++i)
         if (Chars[static_cast<size_t>(i)] == static_cast<std::uint8_t>(C.DecimalSeparator)) {
           sep = i;
           break;
@@ -585,19 +587,20 @@ void TLineBuilder::ResolveTab() {
       break;
   }
   if (shift > 0)
-    for (std::int32_t i = Tab.Index + 1; i <= L.CharCount; ++i) L.HeldPositions()[static_cast<size_t>(i)] += shift;
+    for (std::int32_t i = Tab.Index + 1; i <= N; ++i) L.HeldPositions()[static_cast<size_t>(i)] += shift;
 }
 
 void TLineBuilder::LineEndHyphen() {
-  if (L.CharCount == 0) return;
+  if (N == 0) return;
   if ((L.Flags & lnHyphenated) || Chars.back() == scOptionalHyphen) {
     SelectFontIfPending();
-    L.HeldPositions()[static_cast<size_t>(L.CharCount)] += C.Font->Widths['-'];
+    L.HeldPositions()[static_cast<size_t>(N)] += C.Font->Widths['-'];
   }
 }
 
 void TLineBuilder::Run() {
-  L.CharCount = 0;
+  N = 0;
+  L.SetCharCount(0);
   RefusedEnd = 0;
   M = TBuildMetrics();
   // The screen measure lays out the characters of a line already cut: it
@@ -753,7 +756,7 @@ void TLineBuilder::Run() {
                         (C.CurrentFormat.AllCaps != 0 && C.CurrentFormat.AllCaps != FormatUnset);
       if (!wide && caps) measured = caseTableOf(C.CurrentFormat.Language).Upper[ch];
       std::int32_t kern = 0;
-      if (!wide && L.CharCount > 0 && PrevText >= 0 && C.KerningActive) {
+      if (!wide && N > 0 && PrevText >= 0 && C.KerningActive) {
         kern = C.Measurer->Kerning(static_cast<std::uint8_t>(PrevText), measured);
       }
       PairHigh = PairLow = false;
@@ -803,17 +806,17 @@ void TLineBuilder::Run() {
         const std::int32_t w = C.Font->Widths[ch == scParagraphMark ? 182 : 164];
         DefAscent = C.FontAscent;
         DefDescent = C.FontDescent;
-        growPositions(L.HeldPositions(), L.CharCount + 2);
+        growPositions(L.HeldPositions(), N + 2);
         const std::int32_t next = Last() + std::max(0, w);
-        ++L.CharCount;
-        L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
+        ++N;
+        L.HeldPositions()[static_cast<size_t>(N)] = next;
         Chars.push_back(ch);
         Pos = itemEnd;
         break;
       }
       case ctSectionBreak: case scColumnBreak: case scLineBreak: case scPageBreak: {
         ResolveTab();
-        if (C.ViewMode != 0 && ch != scLineBreak && L.CharCount > 0) {
+        if (C.ViewMode != 0 && ch != scLineBreak && N > 0) {
           ApplyDefaultMetrics();
           endBefore(Pos);
           break;
@@ -824,14 +827,14 @@ void TLineBuilder::Run() {
           w = ScaleLayoutY(11, &C.Zoom);
         } else {
           const std::int32_t align = L.Par->ParFormat().Alignment;
-          w = (align == 1 || align == 2) ? 150 : std::max(150, L.Width - Last());
+          w = (align == 1 || align == 2) ? 150 : std::max(150, Avail - Last());
         }
         DefAscent = C.FontAscent;
         DefDescent = C.FontDescent;
-        growPositions(L.HeldPositions(), L.CharCount + 2);
+        growPositions(L.HeldPositions(), N + 2);
         const std::int32_t next = Last() + w;
-        ++L.CharCount;
-        L.HeldPositions()[static_cast<size_t>(L.CharCount)] = next;
+        ++N;
+        L.HeldPositions()[static_cast<size_t>(N)] = next;
         Chars.push_back(ch);
         // The field ends just after the break stay on its line.
         TContentCursor after(data, size, itemEnd);
@@ -843,7 +846,7 @@ void TLineBuilder::Run() {
       case scTab: {
         ResolveTab();
         const std::int32_t xTwips = UnscaleLayoutY(C.LayoutPixelsToTwips(Last() + 1), &C.Zoom);
-        const bool inclusive = L.CharCount > 0 && Chars.back() != scTab;
+        const bool inclusive = N > 0 && Chars.back() != scTab;
         std::int32_t stop = C.WorkingTabs ? C.WorkingTabs->NextStop(xTwips, inclusive) : MakeTabStop(0xFFFFFF, taLeft, 0);
         std::int32_t position = 0, alignment = 0, leader = 0;
         UnpackTabStop(stop, position, alignment, leader);
@@ -862,7 +865,7 @@ void TLineBuilder::Run() {
         if (alignment == taLeft || alignment == taBar) {
           fit = Add(scTab, d, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
         } else {
-          const std::int32_t index = L.CharCount, x = Last();
+          const std::int32_t index = N, x = Last();
           fit = Add(scTab, 0, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
           if (fit == TFit::Accepted) Tab = TPendingTab{true, index, x, d, alignment};
         }
@@ -915,6 +918,7 @@ void TLineBuilder::Run() {
   }
   Cur.Data += lineEnd;
   Cur.Remaining -= lineEnd;
+  L.SetCharCount(N);
   L.SetBuiltMetrics(M.Ascent, M.Descent, M.TextAscent, C.Zoom);
 }
 
@@ -929,13 +933,14 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
   if (C.Doc && C.Doc->Hyphenation.Zone > 0) {
     const std::int32_t oppX = L.HeldPositions()[static_cast<size_t>(from)];
     if (C.Doc->Hyphenation.Zone >=
-        UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - oppX), &C.Zoom))
+        UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(Avail) - oppX), &C.Zoom))
       return false;
   }
+  L.SetCharCount(N);  // the hook reads the line as placed so far
   C.HyphenateWord(L, from, HyphPoints);
   std::sort(HyphPoints.begin(), HyphPoints.end());
   // Only points inside the word, after its first character, can end the line.
-  const std::int32_t wordStart = L.FirstChar + from, refused = L.FirstChar + L.CharCount;
+  const std::int32_t wordStart = L.FirstChar + from, refused = L.FirstChar + N;
   HyphPoints.erase(std::remove_if(HyphPoints.begin(), HyphPoints.end(),
                                   [&](std::int32_t P) { return P <= wordStart || P > refused; }),
                    HyphPoints.end());
@@ -949,16 +954,16 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
   }
   if (HasOpp) {
     L.SetNoteRefs(OppFootnote, OppEndnote);
-    L.CharCount = OppCount;
+    N = OppCount;
     Pos = OppStream;
   } else {
-    L.CharCount = 0;
+    N = 0;
     Pos = 0;
     M = TBuildMetrics();
   }
-  Chars.resize(static_cast<size_t>(L.CharCount));
+  Chars.resize(static_cast<size_t>(N));
   ApplySnapshot();
-  if (Tab.Active && Tab.Index >= L.CharCount) Tab.Active = false;
+  if (Tab.Active && Tab.Index >= N) Tab.Active = false;
   SpaceBeyond = TabBeyond = FirstBeyond = PrevStopsNext = false;
   PrevText = -1;
   FieldBefore = nullptr;
@@ -969,7 +974,7 @@ bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
   if (TryHyphenation(Fit)) return true;
   if (Fit == TFit::BreakAtOpportunity && HasOpp) {
     L.SetNoteRefs(OppFootnote, OppEndnote);
-    L.CharCount = OppCount;
+    N = OppCount;
     Chars.resize(static_cast<size_t>(OppCount));
     RefusedEnd = OppStream;
     ApplySnapshot();
@@ -1006,7 +1011,7 @@ bool TLine::ShowsListLabel() const {
   if (!Par || !Par->LabelPar || Par->LabelPar->GetLength() == 0) return false;
   if (FirstChar != 0 && !FollowsOnlyBreaks()) return false;
   const std::uint8_t first = CharAt(0);
-  return !(CharCount <= 1 && (first == scColumnBreak || first == scPageBreak));
+  return !(CharCount() <= 1 && (first == scColumnBreak || first == scPageBreak));
 }
 
 bool TLine::IsLastOfParagraph() const {
@@ -1029,7 +1034,7 @@ std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
   if (Index == 1) {
     const TLine* line0 = Par->GetLine(0);
     const std::uint8_t c = line0->CharAt(0);
-    if (line0->CharCount == 1 && (c == scColumnBreak || c == scPageBreak)) return Context.TwipsToLayoutPixels(space);
+    if (line0->CharCount() == 1 && (c == scColumnBreak || c == scPageBreak)) return Context.TwipsToLayoutPixels(space);
   }
   return 0;
 }
@@ -1042,7 +1047,7 @@ std::int32_t ruleAlignment(const TLine& Line) {
   const TPar& par = *Line.Par;
   const TMemory& c = par.Content;
   const std::int32_t end = std::min(c.Size, Line.StreamEnd());
-  for (TContentCursor k(c, Line.StreamPos); !k.AtEnd() && k.Pos() < end; k.Next()) {
+  for (TContentCursor k(c, Line.StreamPos()); !k.AtEnd() && k.Pos() < end; k.Next()) {
     if (k.AtText() || (k.Code() != ccPicture && k.Code() != ccObject)) continue;
     const TDocObject* object = par.Refs ? par.Refs->GetAs<TDocObject>(k.Value()) : nullptr;
     if (!object || !object->Params) return 0;
@@ -1057,20 +1062,21 @@ std::int32_t ruleAlignment(const TLine& Line) {
 void TLine::AlignPositions(TLayoutContext& Context) {
   TLinePositions& Positions = positions_;
   const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : Par->ParFormat().Alignment;
-  if (CharCount > 0 && align >= 1 && align <= 3) {
-    std::int32_t n = CharCount;
+  const std::int32_t chars = CharCount();
+  if (chars > 0 && align >= 1 && align <= 3) {
+    std::int32_t n = chars;
     const std::uint8_t lastChar = CharAt(n - 1);
     if (lastChar >= 2 && lastChar <= 8) --n;
     while (n > 0 && CharAt(n - 1) == ' ') --n;
-    const std::int32_t width = Context.Zoom.ScreenMeasure ? UnscaleLayout8(Width) : Width;
+    const std::int32_t width = Context.Zoom.ScreenMeasure ? UnscaleLayout8(Width()) : Width();
     const std::int32_t slack = std::max(0, width - Positions[static_cast<size_t>(n)]);
     if (align == 2 || align == 1) {
       const std::int32_t add = align == 2 ? slack : slack / 2;
-      for (std::int32_t i = 0; i <= CharCount; ++i) Positions[static_cast<size_t>(i)] += add;
+      for (std::int32_t i = 0; i <= chars; ++i) Positions[static_cast<size_t>(i)] += add;
     } else if (!IsLastOfParagraph() && slack > 0) {
       std::int32_t start = 0;
-      while (start < CharCount && CharAt(start) == ' ') ++start;
-      for (std::int32_t i = CharCount - 1; i >= start; --i)
+      while (start < chars && CharAt(start) == ' ') ++start;
+      for (std::int32_t i = chars - 1; i >= start; --i)
         if (CharAt(i) == scTab) {
           start = i + 1;
           break;
@@ -1081,7 +1087,7 @@ void TLine::AlignPositions(TLayoutContext& Context) {
       if (count > 0) {
         std::int32_t k = 0;
         std::int32_t shift = 0;
-        for (std::int32_t i = start; i < CharCount; ++i) {
+        for (std::int32_t i = start; i < chars; ++i) {
           if (i < n - 1 && CharAt(i) == ' ') {
             ++k;
             shift = static_cast<std::int32_t>(divRoundHalfEven(static_cast<std::int64_t>(k) * slack, count));
@@ -1159,17 +1165,17 @@ void TLine::SetNoteRefs(TField* Footnote, TField* Endnote) {
 void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const {
   Probe.Par = Par;
   Probe.FirstChar = FirstChar;
-  Probe.StreamPos = StreamPos;
-  Probe.StartFormat = StartFormat;
+  Probe.SetStreamPos(StreamPos());
+  Probe.SetStartFormat(StartFormat());
   Probe.Index = Index;
-  Probe.Width = Width;
+  Probe.SetWidth(Width());
   // The screen measure keeps the line's hyphen; the layout starts as a new line does.
   Probe.Flags = Screen ? (Flags & lnHyphenated) : lnFieldShading;
   const TCharFormat savedFormat = Context.CurrentFormat;
   const bool savedFlag = Context.Zoom.ScreenMeasure;
   Context.Zoom.ScreenMeasure = Screen;
   TCharFormat start = DefaultCharFormat;
-  Context.FetchFormat(start, StartFormat);
+  Context.FetchFormat(start, StartFormat());
   start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
   if (start.Kerning > 0) start.Kerning = ScaleLayoutX(start.Kerning, &Context.Zoom);
   Context.CurrentFormat = start;
@@ -1187,7 +1193,7 @@ void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const 
   Context.OwnTabs = tabs->GetTable(Par->ParFormat().TabTable);
   // The layout is given the rest of the paragraph, as when the line was
   // built, so that it ends where it did; the screen measure only the line.
-  TLayoutCursor cursor{Par->Content.Data + StreamPos, Screen ? StreamLen() : Par->Content.Size - StreamPos};
+  TLayoutCursor cursor{Par->Content.Data + StreamPos(), Screen ? StreamLen() : Par->Content.Size - StreamPos()};
   Probe.Build(Context, cursor);
   if (Screen)
     Probe.Finish(Context);
@@ -1205,8 +1211,8 @@ void TLine::RelayInto(TLine& Probe, TLayoutContext& Context, bool Screen) const 
 
 void TLine::RemakePositions() {
   Flags &= static_cast<std::uint8_t>(~lnPositionsGivenUp);
-  const std::size_t n = static_cast<std::size_t>(std::max(0, CharCount)) + 1;
-  if (!Par || !Par->Doc || StreamPos < 0 || StreamPos > Par->Content.Size) {
+  const std::size_t n = static_cast<std::size_t>(std::max(0, CharCount())) + 1;
+  if (!Par || !Par->Doc || StreamPos() < 0 || StreamPos() > Par->Content.Size) {
     positions_.Fit(n);
     return;
   }
@@ -1215,7 +1221,7 @@ void TLine::RemakePositions() {
   // A paragraph changed since the line was laid out (it is laid out again
   // before it is shown) gives as many entries all the same.
   TLinePositions& p = probe.positions_;
-  const std::size_t built = std::min(p.size(), static_cast<std::size_t>(std::max(0, probe.CharCount)) + 1);
+  const std::size_t built = std::min(p.size(), static_cast<std::size_t>(std::max(0, probe.CharCount())) + 1);
   const std::int32_t last = built > 0 ? static_cast<std::int32_t>(p[built - 1]) : 0;
   p.resize(std::max(built, n));
   for (std::size_t i = built; i < n; ++i) p[i] = last;
@@ -1224,8 +1230,8 @@ void TLine::RemakePositions() {
 }
 
 void TLine::DropPositions() {
-  if ((Flags & lnPositionsGivenUp) || !Par || !Par->Doc || (Par->Flags & ParIsLabel) || CharCount <= 0 ||
-      positions_.size() != static_cast<std::size_t>(CharCount) + 1)
+  if ((Flags & lnPositionsGivenUp) || !Par || !Par->Doc || (Par->Flags & ParIsLabel) || CharCount() <= 0 ||
+      positions_.size() != static_cast<std::size_t>(CharCount()) + 1)
     return;
   if (CharAt(0) == ctRowEnd || Par->Doc->GetStoryOfPar(Par->Index) == StoryHeadersFooters) return;
   positions_ = TLinePositions();
@@ -1236,28 +1242,30 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   const std::int32_t hz = Context.Zoom.Horizontal > 0 ? Context.Zoom.Horizontal : 100;
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   const std::int32_t key = (hz << 16) | vz;
-  if (ScreenWidths().Key() == key && static_cast<std::int32_t>(ScreenWidths().size()) >= CharCount) return;
+  const std::int32_t count = CharCount();
+  if (ScreenWidths().Key() == key && static_cast<std::int32_t>(ScreenWidths().size()) >= count) return;
 
   // Lay the same characters out again with fonts at the zoomed size.
   const TLinePositions& Positions = this->Positions();
-  std::vector<std::int32_t> z(static_cast<size_t>(CharCount), 0);
-  if (Par && StreamPos >= 0 && StreamEnd() <= Par->Content.Size) {
+  std::vector<std::int32_t> z(static_cast<size_t>(count), 0);
+  if (Par && StreamPos() >= 0 && StreamEnd() <= Par->Content.Size) {
     TLine probe;
     RelayInto(probe, Context, true);
-    for (std::int32_t i = 0; i < CharCount && i < probe.CharCount; ++i)
+    const std::int32_t relaid = std::min(count, probe.CharCount());
+    for (std::int32_t i = 0; i < relaid; ++i)
       z[static_cast<size_t>(i)] = probe.positions_[static_cast<size_t>(i) + 1] - probe.positions_[static_cast<size_t>(i)];
   }
 
   TScreenWidths& ScreenWidths = EditScreenWidths();
-  ScreenWidths.assign(static_cast<size_t>(CharCount), 0);
+  ScreenWidths.assign(static_cast<size_t>(count), 0);
   ScreenWidths.SetLeft(static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8));
-  std::vector<std::uint8_t> widened(static_cast<size_t>(CharCount), 0);
+  std::vector<std::uint8_t> widened(static_cast<size_t>(count), 0);
   auto layoutWidth = [&](std::int32_t I) {
     return static_cast<std::int64_t>(Positions[static_cast<size_t>(I) + 1] - Positions[static_cast<size_t>(I)]);
   };
   std::int64_t s = static_cast<std::int64_t>(Positions[0]) * hz / 800;
   std::int64_t e = 0;
-  for (std::int32_t i = 0; i < CharCount; ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     auto& sw = ScreenWidths[static_cast<size_t>(i)];
     const bool tab = CharAt(i) == scTab;
     if (tab) {
@@ -1278,7 +1286,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
       --s;
       e += 80000 / hz;
     }
-    if (e >= 800 || (i == CharCount - 1 && e > 400)) {
+    if (e >= 800 || (i == count - 1 && e > 400)) {
       std::int32_t best = -1;
       std::int64_t bestShort = 0, bestRem = 0;
       std::int32_t first = i;
@@ -1367,6 +1375,41 @@ void TLine::forgetExtras() {
   hasExtras_ = 0;
 }
 
+std::int32_t TLine::StartFormat() const {
+  return startFormat_ != WideLineValue ? startFormat_ * CharFormatRecordSize : wide(lwStartFormat);
+}
+
+void TLine::SetStartFormat(std::int32_t Offset) {
+  // The table holds whole records: the line keeps the record's number.
+  if (Offset >= 0 && Offset % CharFormatRecordSize == 0 && Offset / CharFormatRecordSize < WideLineValue)
+    setNarrow(startFormat_, lwStartFormat, Offset / CharFormatRecordSize);
+  else
+    holdWide(startFormat_, lwStartFormat, Offset);
+}
+
+void TLine::setWide(std::uint16_t& Slot, TLineWideField F, std::int64_t V) {
+  if (V < 0 || V >= WideLineValue) {
+    holdWide(Slot, F, static_cast<std::int32_t>(V));
+    return;
+  }
+  if (Slot == WideLineValue) {
+    TLineExtras& e = *extras();
+    e.Wide[F] = 0;
+    e.WideHeld &= static_cast<std::uint8_t>(~(1u << F));
+    Slot = static_cast<std::uint16_t>(V);
+    dropEmptyExtras();
+    return;
+  }
+  Slot = static_cast<std::uint16_t>(V);
+}
+
+void TLine::holdWide(std::uint16_t& Slot, TLineWideField F, std::int32_t V) {
+  TLineExtras& e = editExtras();
+  e.Wide[F] = V;
+  e.WideHeld |= static_cast<std::uint8_t>(1u << F);
+  Slot = WideLineValue;
+}
+
 std::int32_t TLine::findBoxIndex() const {
   const std::int32_t n = Box ? Box->Lines.Count : 0;
   for (std::int32_t i = MaxHeldBoxIndex; i < n; ++i)
@@ -1375,11 +1418,11 @@ std::int32_t TLine::findBoxIndex() const {
 }
 
 std::int32_t TLine::StreamEnd() const {
-  if (!Par) return StreamPos;
+  if (!Par) return StreamPos();
   const TPar& p = *Par;
   const std::int32_t n = p.GetLineCount();
   std::int32_t next = Index + 1;
-  if (Index < 0 || Index >= n || p.GetLine(Index)->StreamPos != StreamPos) {
+  if (Index < 0 || Index >= n || p.GetLine(Index)->StreamPos() != StreamPos()) {
     // Not at its place in the list (a list label line painted at its text
     // line's place, or a line past MaxLineIndex): the first line that starts
     // after it follows it. A line measured apart from the list holds its
@@ -1387,7 +1430,7 @@ std::int32_t TLine::StreamEnd() const {
     std::int32_t lo = 0, hi = n;
     while (lo < hi) {
       const std::int32_t mid = lo + (hi - lo) / 2;
-      if (p.GetLine(mid)->StreamPos <= StreamPos)
+      if (p.GetLine(mid)->StreamPos() <= StreamPos())
         lo = mid + 1;
       else
         hi = mid;
@@ -1396,14 +1439,15 @@ std::int32_t TLine::StreamEnd() const {
   }
   // Never before the start: a line left over from before an edit that cut
   // the stream short reads as empty, past the stream's end.
-  return std::max(StreamPos, next < n ? p.GetLine(next)->StreamPos : p.Content.Size);
+  return std::max(StreamPos(), next < n ? p.GetLine(next)->StreamPos() : p.Content.Size);
 }
 
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   MeasureForScreen(Context);
   const TScreenWidths& ScreenWidths = this->ScreenWidths();
   std::int64_t sum = 0;
-  for (std::int32_t i = 0; i < Index && i < CharCount; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
+  const std::int32_t n = std::min(Index, CharCount());
+  for (std::int32_t i = 0; i < n; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   if (vz != 100) sum = DivRoundHalfUp(sum * 100, vz);
   return ScreenWidths.Left() + static_cast<std::int32_t>(sum);
@@ -1417,7 +1461,8 @@ std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   const std::int32_t left = ScreenWidths.Left();
   std::int32_t before = left;
   std::int32_t found = -1;
-  for (std::int32_t b = 0; b < CharCount; ++b) {
+  const std::int32_t count = CharCount();
+  for (std::int32_t b = 0; b < count; ++b) {
     if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
     const std::int32_t x = left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
     if (x >= X) {
@@ -1426,7 +1471,7 @@ std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
     }
     before = x;
   }
-  if (found < 0) found = IsLastOfParagraph() && CharCount > 0 ? CharCount - 1 : CharCount;
+  if (found < 0) found = IsLastOfParagraph() && count > 0 ? count - 1 : count;
   if (found > 0 && SplitsPair(found)) {
     // The nearer edge of the pair.
     const std::int32_t left = GetCharX(Context, found - 1), right = GetCharX(Context, found + 1);
@@ -1466,9 +1511,9 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   line->Flags = lnFieldShading;
   if (Par && Par->Lines.Count > 0) {
     const auto* prev = static_cast<const TLine*>(Par->Lines.LastItem());
-    line->FirstChar = prev->FirstChar + prev->CharCount;
+    line->FirstChar = prev->FirstChar + prev->CharCount();
   }
-  if (Context) line->StartFormat = Context->InternFormat(Context->CurrentFormat);
+  if (Context) line->SetStartFormat(Context->InternFormat(Context->CurrentFormat));
   return line;
 }
 
@@ -1485,14 +1530,14 @@ void ReleaseLine(TLine* Line) {
 }
 
 bool EndsWithBreak(const TLine* Line) {
-  if (!Line || !Line->Par || Line->CharCount <= 0) return false;
-  const std::uint8_t c = Line->CharAt(Line->CharCount - 1);
+  if (!Line || !Line->Par || Line->CharCount() <= 0) return false;
+  const std::uint8_t c = Line->CharAt(Line->CharCount() - 1);
   return c >= 6 && c <= 8;
 }
 
 bool EndsWithHardBreak(const TLine* Line) {
-  if (!Line || !Line->Par || Line->CharCount <= 0) return false;
-  const std::uint8_t c = Line->CharAt(Line->CharCount - 1);
+  if (!Line || !Line->Par || Line->CharCount() <= 0) return false;
+  const std::uint8_t c = Line->CharAt(Line->CharCount() - 1);
   if (c == scColumnBreak || c == scPageBreak) return true;
   if (c != ctSectionBreak) return false;
   const auto* section = dynamic_cast<const TSection*>(Line->Par->GetSectionBreak());
@@ -1514,7 +1559,7 @@ void CollectNoteRanges(const TLine* Line, bool Endnotes, TCompoundFragment& Frag
   const TPar& par = *Line->Par;
   const TMemory& c = par.Content;
   const std::int32_t end = std::min(c.Size, Line->StreamEnd());
-  for (TContentCursor k(c, Line->StreamPos); !k.AtEnd() && k.Pos() < end; k.Next()) {
+  for (TContentCursor k(c, Line->StreamPos()); !k.AtEnd() && k.Pos() < end; k.Next()) {
     if (k.AtText() || k.Code() != ccFieldEnd) continue;
     const TField* f = par.Refs->GetAs<TField>(k.Value());
     if (!f || f->Kind != FieldKindNoteReference || !f->NoteText) continue;
@@ -1547,7 +1592,7 @@ bool HoldsSelectedObject(const TLine* Line, const TDoc& Doc) {
   if (!Line || !Line->Par || !IsObjectSelected(Doc)) return false;
   const TFragment& f = *Doc.Selection->GetItem(0);
   return f.StartPos.Par == Line->Par->Index && f.EndPos.Par == Line->Par->Index &&
-         f.StartPos.Offset >= Line->FirstChar && f.EndPos.Offset <= Line->FirstChar + Line->CharCount;
+         f.StartPos.Offset >= Line->FirstChar && f.EndPos.Offset <= Line->FirstChar + Line->CharCount();
 }
 
 void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::int32_t X1, std::int32_t X2,
@@ -1555,7 +1600,7 @@ void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::
   First = Last = 0;
   if (!Line || X1 == X2) return;
   const std::int32_t l = std::min(X1, X2), r = std::max(X1, X2);
-  std::int32_t n = Line->CharCount;
+  std::int32_t n = Line->CharCount();
   if (Line->IsLastOfParagraph() && n > 0) --n;
   auto x = [&](std::int32_t i) { return Doc.ZoomValue(Line->GetCharX(Context, i)); };
   // The boundary nearest to l (ties to the right).
@@ -1580,7 +1625,7 @@ void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::
   }
 }
 
-bool IsLoneHardBreak(const TLine* Line) { return Line && Line->CharCount == 1 && EndsWithHardBreak(Line); }
+bool IsLoneHardBreak(const TLine* Line) { return Line && Line->CharCount() == 1 && EndsWithHardBreak(Line); }
 
 void PositionsToWidths(const std::int32_t* Positions, std::int32_t* Widths, std::int32_t Count) {
   for (std::int32_t i = 0; i < Count; ++i) Widths[i] = Positions[i + 1] - Positions[i];
@@ -1593,7 +1638,7 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
   start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
   if (FromLine < Par.Lines.Count) {
     TCharFormat f;
-    if (Context.FetchFormat(f, Par.GetLine(FromLine)->StartFormat)) {
+    if (Context.FetchFormat(f, Par.GetLine(FromLine)->StartFormat())) {
       f.Size = ScaleLayoutX(f.Size, &Context.Zoom);
       if (f.Kerning > 0) f.Kerning = ScaleLayoutX(f.Kerning, &Context.Zoom);
       start = f;
@@ -1608,9 +1653,9 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
   TLayoutCursor cursor{Par.Content.Data + at, Par.Content.Size - at};
   do {
     TLine* line = AllocLine(&Par, &Context);
-    line->Width = Width;
+    line->SetWidth(Width);
     line->Index = std::min(Par.Lines.Count, MaxLineIndex);
-    line->StreamPos = static_cast<std::int32_t>(cursor.Data - Par.Content.Data);
+    line->SetStreamPos(static_cast<std::int32_t>(cursor.Data - Par.Content.Data));
     const std::int32_t left = cursor.Remaining;
     line->Build(Context, cursor);
     Par.Lines.Add(line);
@@ -1620,7 +1665,7 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
     TLine* line = Par.GetLine(i);
     line->Finish(Context);
     TLinePositions& positions = line->HeldPositions();
-    const std::size_t n = static_cast<std::size_t>(line->CharCount) + 1;
+    const std::size_t n = static_cast<std::size_t>(line->CharCount()) + 1;
     if (Context.LinesLeftUnfitted)
       positions.resize(n);
     else

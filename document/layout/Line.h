@@ -38,7 +38,8 @@ constexpr std::int32_t MinLineHeight = INT16_MIN, MaxLineHeight = INT16_MAX;
 
 // What few lines hold, kept apart so that the many lines without it stay
 // small: the measure for the screen of a line that was shown, a list label
-// line's own metrics and the last note references that end on a line.
+// line's own metrics, the last note references that end on a line and the
+// rare values too large for the line's 16-bit fields.
 struct TLineExtras {
   // Zoomed pixels per character, with the zoom pair measured, the screen
   // left edge in layout pixels at it and the painter's stamp
@@ -47,13 +48,23 @@ struct TLineExtras {
   std::int32_t LabelAscent = 0, LabelTextAscent = 0, LabelRawAscent = 0;
   TField* LastFootnoteRef = nullptr;
   TField* LastEndnoteRef = nullptr;
+  // The values of the line's 16-bit fields that do not fit them (by
+  // TLineWideField), and which of them are held here.
+  std::int32_t Wide[4] = {};
+  std::uint8_t WideHeld = 0;
 
   // Nothing held: the line does as well without.
   bool Empty() const {
     return ScreenWidths.empty() && ScreenWidths.Key() == StaleLayoutKey && LabelAscent == 0 && LabelTextAscent == 0 &&
-           LabelRawAscent == 0 && !LastFootnoteRef && !LastEndnoteRef;
+           LabelRawAscent == 0 && !LastFootnoteRef && !LastEndnoteRef && WideHeld == 0;
   }
 };
+
+// The line's fields held in 16 bits while their values fit, in its extras
+// when they do not.
+enum TLineWideField : std::uint8_t { lwWidth, lwStartFormat, lwCharCount, lwStreamGap };
+// A 16-bit field that reads this holds its value in the line's extras.
+constexpr std::uint16_t WideLineValue = 0xFFFF;
 
 // Lines live in pools carved from blocks (never freed one by one), so a line
 // is no TObject: many of them, each without a virtual table pointer. A line's
@@ -62,8 +73,14 @@ struct TLineExtras {
 class TLine {
  public:
   TPar* Par = nullptr;
-  std::int32_t StartFormat = 0;  // offset of the start format in the format table
-  std::int32_t Width = 0;        // available width, layout units
+
+ private:
+  // The start format's record in the format table (StartFormat) and the
+  // available width (Width), each in 16 bits while it fits.
+  std::uint16_t startFormat_ = 0;
+  std::uint16_t width_ = 0;
+
+ public:
   // Layout pixels, within MinLineHeight..MaxLineHeight (SetBuiltMetrics).
   std::int16_t Ascent = 0, Descent = 0;
   std::int16_t TextAscent = 0;
@@ -74,15 +91,21 @@ class TLine {
   std::int16_t rawAscentDelta_ = 0;
 
  public:
-  // Where the line's part of the paragraph's content stream starts; it ends
-  // where the next line's starts (StreamEnd).
-  std::int32_t StreamPos = 0;
   std::int32_t Top = 0;        // twips in the box
-  std::int32_t FirstChar = 0;  // offset of the line's first character in its paragraph
-  union {
-    std::int32_t CharCount = 0;  // characters on the line
-    std::int32_t Length;         // the same count, under the name the model code reads
-  };
+  // The offset of the line's first character in its paragraph; set before
+  // StreamPos, which is held from it.
+  std::int32_t FirstChar = 0;
+
+ private:
+  // The number of characters on the line (CharCount) and how far the line's
+  // part of the content stream starts past FirstChar (StreamPos), each in
+  // 16 bits while it fits. A text byte is one character: the gap grows by 7
+  // or 8 bytes for each record before the line only, so that it stays small
+  // in a paragraph of any length.
+  std::uint16_t charCount_ = 0;
+  std::uint16_t streamGap_ = 0;
+
+ public:
   // The line's place in its paragraph's line list (at most MaxLineIndex: the
   // lines past it all read that) and the ln flags, in one word.
   std::int32_t Index : 24 = 0;
@@ -105,6 +128,23 @@ class TLine {
   TLine& operator=(const TLine&) = delete;
   ~TLine() { dropExtras(); }
 
+  // The offset of the start format in the format table.
+  std::int32_t StartFormat() const;
+  void SetStartFormat(std::int32_t Offset);
+  // The available width, layout units.
+  std::int32_t Width() const { return width_ != WideLineValue ? width_ : wide(lwWidth); }
+  void SetWidth(std::int32_t V) { setNarrow(width_, lwWidth, V); }
+  // The characters on the line.
+  std::int32_t CharCount() const { return charCount_ != WideLineValue ? charCount_ : wide(lwCharCount); }
+  void SetCharCount(std::int32_t V) { setNarrow(charCount_, lwCharCount, V); }
+  // Where the line's part of the paragraph's content stream starts; it ends
+  // where the next line's starts (StreamEnd). Held from FirstChar on: set
+  // after FirstChar.
+  std::int32_t StreamPos() const {
+    return FirstChar + (streamGap_ != WideLineValue ? streamGap_ : wide(lwStreamGap));
+  }
+  void SetStreamPos(std::int32_t V) { setNarrow(streamGap_, lwStreamGap, static_cast<std::int64_t>(V) - FirstChar); }
+
   // The ascent in layout units as the line was built, before it was
   // rounded to layout pixels; set after Ascent.
   std::int32_t RawAscent() const { return 8 * Ascent + rawAscentDelta_; }
@@ -125,7 +165,7 @@ class TLine {
   // The end of the line's part of the content stream: the next line's
   // start, or the stream's end for the last line of its paragraph.
   std::int32_t StreamEnd() const;
-  std::int32_t StreamLen() const { return StreamEnd() - StreamPos; }
+  std::int32_t StreamLen() const { return StreamEnd() - StreamPos(); }
   // The line holds extras (label ascents, note references or a screen measure).
   bool HasExtras() const { return hasExtras_ != 0; }
 
@@ -218,6 +258,18 @@ class TLine {
     if (hasExtras_ && extras()->Empty()) forgetExtras();
   }
   std::int32_t findBoxIndex() const;
+  // A 16-bit field's value held in the extras.
+  std::int32_t wide(TLineWideField F) const { return extras()->Wide[F]; }
+  // Sets a 16-bit field: in place when V fits below WideLineValue, else in
+  // the extras.
+  void setNarrow(std::uint16_t& Slot, TLineWideField F, std::int64_t V) {
+    if (V >= 0 && V < WideLineValue && Slot != WideLineValue)
+      Slot = static_cast<std::uint16_t>(V);
+    else
+      setWide(Slot, F, V);
+  }
+  void setWide(std::uint16_t& Slot, TLineWideField F, std::int64_t V);
+  void holdWide(std::uint16_t& Slot, TLineWideField F, std::int32_t V);
   friend TLine* AllocLine(TPar* Par, TLayoutContext* Context);
 
   static const TScreenWidths noScreenWidths;

@@ -139,7 +139,7 @@ bool queriedLine(const TDoc& Doc, const TLine& Line) {
 void queryWord(TDoc& Doc, const TLine& Line, std::int32_t WordFrom, std::vector<std::int32_t>& Points) {
   const TLineEndHyphenationServices& s = LineEndHyphenationServices();
   TLineEndQuery& q = *openQuery;
-  const std::int32_t lineEnd = Line.FirstChar + Line.CharCount, lastOpp = Line.FirstChar + WordFrom;
+  const std::int32_t lineEnd = Line.FirstChar + Line.CharCount(), lastOpp = Line.FirstChar + WordFrom;
   TTextSpan word;
   GetWordAt(Doc, TTextPos{q.Par, lineEnd, 0, 0}, word);
   if (word.Length <= 1 || word.Pos.Offset >= lineEnd || word.Pos.Offset + word.Length <= lastOpp) return;
@@ -187,7 +187,7 @@ void HyphenateLineEndWord(TDoc& Doc, const TLine& Line, std::int32_t WordFrom, s
   if (Doc.Hyphenation.ConsecutiveLimit > 0 && hyphenatedLinesAbove(Line) >= Doc.Hyphenation.ConsecutiveLimit) return;
   const std::int32_t parIndex = par->Index;
   if (parIndex < 0 || parIndex >= Doc.GetParCount() || Doc.GetPar(parIndex) != par) return;
-  const std::int32_t lineEnd = Line.FirstChar + Line.CharCount, lastOpp = Line.FirstChar + WordFrom;
+  const std::int32_t lineEnd = Line.FirstChar + Line.CharCount(), lastOpp = Line.FirstChar + WordFrom;
   std::int32_t at = lineEnd;
   for (;;) {
     TTextSpan word;
@@ -239,9 +239,9 @@ bool QueryLineEndWord(TDoc& Doc, std::int32_t Par, std::int32_t Offset, TLineEnd
   if (line >= p->GetLineCount()) return false;
   const TLine* l = p->GetLine(line);
   Query.LineStart = l->FirstChar;
-  Query.LineLength = l->CharCount;
+  Query.LineLength = l->CharCount();
   // The letters of the word that fit on the line with a hyphen.
-  const std::int32_t lineEnd = l->FirstChar + l->CharCount;
+  const std::int32_t lineEnd = l->FirstChar + l->CharCount();
   Query.Fit = static_cast<std::int32_t>(
       std::count_if(Query.Offsets.begin(), Query.Offsets.end(), [&](std::int32_t At) { return At < lineEnd; }));
   if (Query.Hit && lineEnd - Query.WordStart < 2) Query.Hit = false;

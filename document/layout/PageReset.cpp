@@ -123,6 +123,10 @@ void InvalidateAllLines(TDoc& Doc) {
 }
 
 void DiscardLayout(TDoc& Doc) {
+  // The pages go first: their lines then leave no empty slots behind in
+  // the boxes' line lists one by one.
+  for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) delete Doc.Pages->Get<TPage>(i);
+  Doc.Pages->Count = 0;
   for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
     try {
       dropParLines(*Doc.GetPar(i));
@@ -130,8 +134,6 @@ void DiscardLayout(TDoc& Doc) {
       // A paragraph that fails to let go of its lines does not stop the others.
     }
   }
-  for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) delete Doc.Pages->Get<TPage>(i);
-  Doc.Pages->Count = 0;
   Doc.SetFlag(mfLayoutComplete, false);
 }
 
@@ -168,7 +170,7 @@ struct TPaginatedLineInfo {
   // characters the edit at [EditFrom, EditTo) left alone (Shift: how far the
   // text after the edit moved).
   bool ShowsAsBefore(const TLine& L, std::int32_t EditFrom, std::int32_t EditTo, std::int32_t Shift) const {
-    if (L.CharCount != CharCount || L.Height != Height || L.Flags != Flags || L.Width != Width ||
+    if (L.CharCount() != CharCount || L.Height != Height || L.Flags != Flags || L.Width() != Width ||
         L.Ascent != Ascent || L.Descent != Descent)
       return false;
     if (L.FirstChar == FirstChar && FirstChar + CharCount <= EditFrom) return true;
@@ -205,7 +207,7 @@ void narrowRepaintToChangedLines(TPar& P, std::int32_t Par, const std::vector<TP
   const TLine* lastNew = P.GetLine(n - 1);
   const TPaginatedLineInfo& lastOld = Old.back();
   const std::int32_t shift =
-      (lastNew->FirstChar + lastNew->CharCount) - (lastOld.FirstChar + lastOld.CharCount);
+      (lastNew->FirstChar + lastNew->CharCount()) - (lastOld.FirstChar + lastOld.CharCount);
   std::int32_t first = -1, last = -1;
   for (std::int32_t i = 0; i < n; ++i) {
     if (Old[static_cast<std::size_t>(i)].ShowsAsBefore(*P.GetLine(i), EditFrom, EditTo, shift)) continue;
@@ -215,8 +217,8 @@ void narrowRepaintToChangedLines(TPar& P, std::int32_t Par, const std::vector<TP
   if (first < 0) return;
   const TLine* a = P.GetLine(first);
   const TLine* b = P.GetLine(last);
-  const std::int32_t from = a->FirstChar + (a->CharCount > 1 ? 1 : 0);
-  const std::int32_t to = b->FirstChar + b->CharCount - (b->CharCount > 1 ? 1 : 0);
+  const std::int32_t from = a->FirstChar + (a->CharCount() > 1 ? 1 : 0);
+  const std::int32_t to = b->FirstChar + b->CharCount() - (b->CharCount() > 1 ? 1 : 0);
   MakeFragment(Par, from, Par, std::max(from, to), Repaint);
 }
 
@@ -240,7 +242,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
     Doc.NotePostActionPar(Par);
     bool sameWidth = true;
     for (std::int32_t i = 1; i < p->GetLineCount() && sameWidth; ++i)
-      sameWidth = p->GetLine(i)->Width == p->GetLine(0)->Width;
+      sameWidth = p->GetLine(i)->Width() == p->GetLine(0)->Width();
     TBox* firstBox = p->GetLine(0)->Box;
     if (!holdsBreakOrNoteNumber(*p) && sameWidth && IsFragmentEmpty(repaint) && firstBox) {
       std::vector<TPaginatedLineInfo> old;
@@ -248,7 +250,7 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
       bool fitted = false;
       for (std::int32_t i = 0; i < p->GetLineCount(); ++i) {
         const TLine* l = p->GetLine(i);
-        old.push_back({l->Box, l->BoxIndex(), l->Top, l->Height, l->Flags, l->Width, l->FirstChar, l->CharCount,
+        old.push_back({l->Box, l->BoxIndex(), l->Top, l->Height, l->Flags, l->Width(), l->FirstChar, l->CharCount(),
                        l->Ascent, l->Descent});
         if (l->Flags & lnFittedObject) fitted = true;
       }

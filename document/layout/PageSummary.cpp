@@ -21,7 +21,7 @@ std::string firstWords(const TLine* Line, int Words) {
   int words = 0;
   bool inWord = false;
   const std::int32_t end = std::min<std::int32_t>(par->GetLength(), static_cast<std::int32_t>(wide.size()));
-  for (std::int32_t i = Line->FirstChar; i < end && i < Line->FirstChar + Line->CharCount; ++i) {
+  for (std::int32_t i = Line->FirstChar; i < end && i < Line->FirstChar + Line->CharCount(); ++i) {
     const std::uint8_t b = par->CharText().Data[i];
     const bool letter = (b >= 32 && b != ' ') || b == ctWideChar;
     if (letter) {

@@ -42,7 +42,7 @@ TPage* pageAt(TDoc& Doc, std::int32_t I) { return Doc.Pages->Get<TPage>(I); }
 
 std::int32_t lastMainPar(const TDoc& Doc) { return Doc.StoryParCounts[StoryMain] - 1; }
 
-bool endsParagraph(const TLine* L) { return L->FirstChar + L->CharCount >= L->Par->GetLength(); }
+bool endsParagraph(const TLine* L) { return L->FirstChar + L->CharCount() >= L->Par->GetLength(); }
 
 bool endsWithSectionBreak(const TPar* P) {
   return P->GetLength() > 0 && P->CharAt(P->GetLength() - 1) == ctSectionBreak;
@@ -423,7 +423,7 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
       } else if (endsParagraph(L)) {
         range.StartPos = {L->Par->Index + 1, 0, 0, 0};
       } else {
-        range.StartPos = {L->Par->Index, L->FirstChar + L->CharCount, 0, 0};
+        range.StartPos = {L->Par->Index, L->FirstChar + L->CharCount(), 0, 0};
       }
       range.EndPos = {mainEnd, Doc.GetPar(mainEnd)->GetLength(), 0, 0};
       if (range.StartPos.Par > mainEnd) {

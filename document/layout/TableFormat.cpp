@@ -43,7 +43,7 @@ std::int32_t effectiveWidth(const TTableRow& Row, std::int32_t Cell, int Side, b
   return std::max(0, borderValue(Row, Cell, Side, 0));
 }
 
-bool lineEndsParagraph(const TLine* L) { return L->FirstChar + L->CharCount >= L->Par->GetLength(); }
+bool lineEndsParagraph(const TLine* L) { return L->FirstChar + L->CharCount() >= L->Par->GetLength(); }
 
 // The cell's content is placed to the end of the cell.
 bool cellContentPlaced(TDoc& Doc, const TCellBox* Cell) {
@@ -584,7 +584,7 @@ bool TTableStep::Run() {
       if (earlier) {
         const TLine* l = const_cast<TCellBox*>(earlier)->FindLastLine(0);
         if (l && l->Par) {
-          range.StartPos = {l->Par->Index, l->FirstChar + l->CharCount, 0, 0};
+          range.StartPos = {l->Par->Index, l->FirstChar + l->CharCount(), 0, 0};
           if (range.StartPos.Offset >= l->Par->GetLength() && range.StartPos.Par < range.EndPos.Par)
             range.StartPos = {range.StartPos.Par + 1, 0, 0, 0};
         }
@@ -623,9 +623,9 @@ bool TTableStep::Run() {
         const TPar* rp = Doc.GetPar(rowEndPar);
         if (rp->GetLineCount() > 0) {
           const TLine* l = rp->GetLine(0);
-          if (l->CharCount > 0 && static_cast<std::int32_t>(l->Positions().size()) > l->CharCount)
+          if (l->CharCount() > 0 && static_cast<std::int32_t>(l->Positions().size()) > l->CharCount())
             markWidth = Doc.LayoutPixelsToTwips(
-                UnscaleLayoutY(l->Positions()[static_cast<std::size_t>(l->CharCount)] - l->Positions()[0]));
+                UnscaleLayoutY(l->Positions()[static_cast<std::size_t>(l->CharCount())] - l->Positions()[0]));
         }
         rowEnd->Bounds.Right =
             rowEnd->Bounds.Left + rowEnd->Margins.Left + rowEnd->Margins.Right + markWidth * 11 / 10;

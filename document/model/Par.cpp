@@ -562,7 +562,7 @@ std::int32_t TPar::FindLine(std::int32_t Offset, std::int32_t LineHint, bool Pre
     const TLine* l = GetLine(mid);
     if (Offset < l->FirstChar) {
       hi = mid - 1;
-    } else if (Offset >= l->FirstChar + l->Length) {
+    } else if (Offset >= l->FirstChar + l->CharCount()) {
       lo = mid + 1;
     } else {
       found = true;

@@ -332,7 +332,7 @@ std::vector<std::uint8_t> TBoxPainter::markLines(TBox& B, std::int32_t X, std::i
   for (std::int32_t i = 0; i < n; ++i) {
     TLine* l = B.Line(i);
     if (!l || !l->Par) continue;
-    if (!fragmentsMeet(Fragments, l->Par->Index, l->FirstChar, l->FirstChar + l->CharCount)) continue;
+    if (!fragmentsMeet(Fragments, l->Par->Index, l->FirstChar, l->FirstChar + l->CharCount())) continue;
     for (std::int32_t k = std::max(0, i - 3); k <= std::min(n - 1, i + 3); ++k) marked[static_cast<size_t>(k)] = 1;
     if (!Region) continue;
     const TLine* prev = i > 0 && B.Line(i - 1) ? B.Line(i - 1) : l;

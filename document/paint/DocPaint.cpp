@@ -358,7 +358,7 @@ void TDocPainter::drawSpotlight() {
     const std::int32_t n = par->GetLineCount();
     if (n == 0) return nullptr;
     const TLine* lastLine = par->GetLine(n - 1);
-    if (Pos.Offset > lastLine->FirstChar + lastLine->CharCount) return nullptr;
+    if (Pos.Offset > lastLine->FirstChar + lastLine->CharCount()) return nullptr;
     const std::int32_t i = par->FindLine(Pos.Offset, 0, false);
     return i < 0 ? nullptr : par->GetLine(i);
   };
@@ -604,11 +604,11 @@ bool IsRangeVisible(TDoc& Doc, const TFragment& Fragment) {
         if (par < Fragment.StartPos.Par || par > Fragment.EndPos.Par) continue;
         const std::int32_t from = par == Fragment.StartPos.Par ? Fragment.StartPos.Offset : 0;
         const std::int32_t to = par == Fragment.EndPos.Par ? Fragment.EndPos.Offset : 0x7FFFFFFF;
-        const std::int32_t lineEnd = l->FirstChar + l->CharCount;
+        const std::int32_t lineEnd = l->FirstChar + l->CharCount();
         const bool meets = from == to ? (from >= l->FirstChar && from <= lineEnd) : (from < lineEnd && to > l->FirstChar);
         if (!meets) continue;
-        const std::int32_t a = std::clamp(from - l->FirstChar, 0, l->CharCount);
-        const std::int32_t e = std::clamp(to - l->FirstChar, 0, l->CharCount);
+        const std::int32_t a = std::clamp(from - l->FirstChar, 0, l->CharCount());
+        const std::int32_t e = std::clamp(to - l->FirstChar, 0, l->CharCount());
         std::int32_t bx = 0, by = 0;
         b->GetAbsolutePos(b->PixelMargins().Left, b->PixelMargins().Top, bx, by);
         RECT r{bx + Doc.ZoomValue(l->GetCharX(c, a)), by + Doc.TwipsToPixelsX(l->Top),
@@ -663,7 +663,7 @@ void GetSpotlightRange(TDoc& Doc, TFragment& Range) {
   MakeFragment(par, 0, par, p->GetLength(), Range);
   if (!paragraph && Doc.Caret.Line >= 0 && Doc.Caret.Line < p->GetLineCount()) {
     const TLine* l = p->GetLine(Doc.Caret.Line);
-    MakeFragment(par, l->FirstChar, par, l->FirstChar + l->CharCount, Range);
+    MakeFragment(par, l->FirstChar, par, l->FirstChar + l->CharCount(), Range);
   }
 }
 

@@ -82,10 +82,10 @@ TCharFormat TLinePainter::MarkFormat() const {
 
 TCharFormat TLinePainter::FormatAt(std::int32_t Index) const {
   TCharFormat f = DefaultCharFormat;
-  C.FetchFormat(f, L.StartFormat);
+  C.FetchFormat(f, L.StartFormat());
   const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
   std::int32_t ci = 0;
-  for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd() && ci <= Index; k.Next()) {
+  for (TContentCursor k(Par.Content.Data, end, L.StreamPos()); !k.AtEnd() && ci <= Index; k.Next()) {
     if (k.AtText()) {
       const auto n = static_cast<std::int32_t>(k.Text().size());
       if (Index - ci < n) break;
@@ -479,7 +479,7 @@ void TLinePainter::DrawPaginationMarker() {
   std::int32_t start = L.GetCharX(C, 0);
   if (L.ShowsListLabel() && Par.LabelPar && Par.LabelPar->GetLineCount() > 0) {
     TLine* label = Par.LabelPar->GetLine(0);
-    start -= label->GetCharX(C, label->CharCount) - label->GetCharX(C, 0);
+    start -= label->GetCharX(C, label->CharCount()) - label->GetCharX(C, 0);
   }
   const std::int32_t x = X + std::max(std::max(2, n / 3), D.ZoomValue(std::min(0, start)) + M - 2 * n);
   const std::int32_t y = Y + D.ZoomValue(SpaceBefore) + (D.ZoomValue(L.Ascent + L.Descent) - n) / 2;
@@ -526,7 +526,7 @@ void TLinePainter::DrawSpellingMarks() {
   if (!s.SpellingStatus || s.SpellingStatus(&D) == 1) return;
   if (D.PrintPreview || Dimmed) return;
   const std::int32_t generation = s.SpellcheckGeneration ? s.SpellcheckGeneration() : 0;
-  const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount;
+  const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount();
   if (!background && s.SpellcheckRange && !Par.IsRangeSpellChecked(from, to, generation)) {
     if (Box.HeaderFooter) Par.ForgetSpellCheck();
     D.PushFlag(mfOperationRunning);
@@ -540,7 +540,7 @@ void TLinePainter::DrawSpellingMarks() {
   for (std::int32_t k = 0; k < Par.GetSpellMarkCount(); ++k) {
     const TSpellMark& mark = Par.GetSpellMark(k);
     if (mark.Kind == SpellMarkOther || mark.From >= to || mark.To <= from) continue;
-    const std::int32_t a = std::max(0, mark.From - from), b = std::min(mark.To - from, L.CharCount);
+    const std::int32_t a = std::max(0, mark.From - from), b = std::min(mark.To - from, L.CharCount());
     if (b <= a) continue;
     const std::int32_t y = Y + SpellingBaseline(a) + 2;
     const std::int32_t color = ContrastTextColor(mark.Kind & 0xFFFFFF, CellBg);

@@ -226,8 +226,9 @@ void TLinePainter::Paint() {
   Specials = (Options.View.Flags & 0x40) != 0 && !D.PrintPreview;
   SymbolKinds = Options.View.SpecSymbTypesEx;
   L.MeasureForScreen(C);
-  Xs.resize(static_cast<size_t>(L.CharCount) + 1);
-  for (std::int32_t i = 0; i <= L.CharCount; ++i) Xs[static_cast<size_t>(i)] = X + M + D.ZoomValue(L.GetCharX(C, i));
+  const std::int32_t count = L.CharCount();
+  Xs.resize(static_cast<size_t>(count) + 1);
+  for (std::int32_t i = 0; i <= count; ++i) Xs[static_cast<size_t>(i)] = X + M + D.ZoomValue(L.GetCharX(C, i));
 
   if (Owner) {
     Dimmed = Owner->Dimmed;
@@ -235,7 +236,7 @@ void TLinePainter::Paint() {
     Dimmed = !D.IsParInActiveStory(Par.Index);
     if (!Dimmed && P.Spotlight) {
       const TFragment& s = *P.Spotlight;
-      const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount;
+      const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount();
       Dimmed = Par.Index < s.StartPos.Par || Par.Index > s.EndPos.Par ||
                (Par.Index == s.StartPos.Par && to <= s.StartPos.Offset) ||
                (Par.Index == s.EndPos.Par && from >= s.EndPos.Offset);
@@ -249,7 +250,7 @@ void TLinePainter::Paint() {
   if (!Owner && L.ShowsListLabel()) PaintLabel();
   CellBg = Box.CellBackground;
   Cur = DefaultCharFormat;
-  C.FetchFormat(Cur, L.StartFormat);
+  C.FetchFormat(Cur, L.StartFormat());
   FontDirty = true;
   if (L.Flags & lnHighlight) PaintHighlights();
   if (D.Fields && D.Fields->Count > 0 && ((L.Flags & lnFieldShading) || L.ScreenWidths().PaintStamp() != P.ChangeCounter) &&
@@ -260,8 +261,8 @@ void TLinePainter::Paint() {
 
   // The characters as drawn: marks of the special-symbols view become their
   // display characters, other special characters their substitutes.
-  Text.assign(static_cast<size_t>(L.CharCount), ' ');
-  for (std::int32_t i = 0; i < L.CharCount; ++i) Text[static_cast<size_t>(i)] = L.CharAt(i);
+  Text.assign(static_cast<size_t>(count), ' ');
+  for (std::int32_t i = 0; i < count; ++i) Text[static_cast<size_t>(i)] = L.CharAt(i);
   const bool showMarks = Specials && !Direct;
   const bool spaces = showMarks && (SymbolKinds & ssSpaces);
   for (auto& c : Text) {
@@ -281,7 +282,7 @@ void TLinePainter::Paint() {
   if (showMarks) DrawPaginationMarker();
 
   Cur = DefaultCharFormat;
-  C.FetchFormat(Cur, L.StartFormat);
+  C.FetchFormat(Cur, L.StartFormat());
   SetTextColor(DC, static_cast<COLORREF>(TextColor(Cur)));
   FontDirty = true;
   RunLoop();
@@ -366,7 +367,7 @@ void TLinePainter::DrawRun(const TRun& Run) {
   const std::int32_t top = CellTop();
   if (Cur.Underline && Run.Underline) {
     std::int32_t end = Run.First + Run.Length;
-    if (!IsLabel && L.IsLastOfParagraph() && end == L.CharCount && isEndMark(L.CharAt(end - 1))) --end;
+    if (!IsLabel && L.IsLastOfParagraph() && end == L.CharCount() && isEndMark(L.CharAt(end - 1))) --end;
     if (end > Run.First) Segments.push_back(TUnderlineSegment{Run.First, end, top, FontAscent, FontDescent, Cur});
   }
   const std::int32_t asc = FontAscent, desc = FontDescent;
@@ -479,10 +480,10 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
     FontDirty = true;
     SelectPaintFont();
   }
-  if ((L.Flags & lnHyphenated) && Run.First + Run.Length == L.CharCount && Run.Advances == L.ScreenWidths().data() + Run.First) {
+  if ((L.Flags & lnHyphenated) && Run.First + Run.Length == L.CharCount() && Run.Advances == L.ScreenWidths().data() + Run.First) {
     SIZE size{};
     GetTextExtentPoint32A(DC, "-", 1, &size);
-    TextOutA(DC, XOf(L.CharCount) + Dx - size.cx, CellTop() + Dy, "-", 1);
+    TextOutA(DC, XOf(L.CharCount()) + Dx - size.cx, CellTop() + Dy, "-", 1);
   }
 }
 
@@ -491,16 +492,16 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
 
 void TLinePainter::RunLoop() {
   const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
-  TContentCursor k(Par.Content.Data, end, L.StreamPos);  // the line's items only
+  TContentCursor k(Par.Content.Data, end, L.StreamPos());  // the line's items only
   std::int32_t ci = 0;
   const bool showMarks = Specials && !Direct;
   RunStart = 0;
   RunLength = 0;
-  while (!k.AtEnd() && ci <= L.CharCount) {
+  while (!k.AtEnd() && ci <= L.CharCount()) {
     if (k.AtText()) {
       bool lineFull = false;
       for (const char c : k.Text()) {
-        if (ci >= L.CharCount) {
+        if (ci >= L.CharCount()) {
           lineFull = true;
           break;
         }
@@ -602,7 +603,7 @@ void TLinePainter::RunLoop() {
       continue;
     }
     if (!IsCharCode(code)) continue;
-    if (ci >= L.CharCount) break;
+    if (ci >= L.CharCount()) break;
     if (code == ccWideChar) {
       if (RunLength > 0 && !RunWide) Flush();
       char16_t w = static_cast<char16_t>(value & 0xFFFF);
@@ -634,7 +635,7 @@ void TLinePainter::RunLoop() {
         if (D.Selection && D.Selection->GetCount() > 0) {
           const TFragment& f = *D.Selection->GetItem(0);
           const bool holds = IsObjectSelected(D) && f.StartPos.Par == Par.Index && f.StartPos.Offset >= L.FirstChar &&
-                             f.EndPos.Offset <= L.FirstChar + L.CharCount;
+                             f.EndPos.Offset <= L.FirstChar + L.CharCount();
           if (holds && f.StartPos.Offset == L.FirstChar + ci && (!Box.HeaderFooter || Box.HeaderFooterEdited))
             flags |= 1;
         }
@@ -752,7 +753,7 @@ void TLinePainter::PaintLabel() {
   ll->Height = L.Height;
   if (!ll->Par) ll->Par = label;
   if (!label->Doc) label->Doc = &D;
-  const std::int32_t shift = L.GetCharX(C, 0) - ll->GetCharX(C, ll->CharCount);
+  const std::int32_t shift = L.GetCharX(C, 0) - ll->GetCharX(C, ll->CharCount());
   {
     TLinePainter labelPainter(*ll, C, P, Box, X + D.ZoomValue(shift), Y, this);
     labelPainter.Paint();
@@ -763,7 +764,7 @@ void TLinePainter::PaintLabel() {
       const TFragment& f = *D.Selection->GetItem(i);
       if (PosInFragmentInclusive(start, f)) {
         const std::int32_t right = X + M + D.ZoomValue(L.GetCharX(C, 0));
-        const std::int32_t width = D.ZoomValue(ll->GetCharX(C, ll->CharCount) - ll->GetCharX(C, 0));
+        const std::int32_t width = D.ZoomValue(ll->GetCharX(C, ll->CharCount()) - ll->GetCharX(C, 0));
         AddSelectionRect(P, spSelection, RECT{right - width, Y, right, Y + H});
         break;
       }
@@ -808,10 +809,10 @@ void TLinePainter::PaintHighlights() {
     Fill(r, c);
   };
   TCharFormat f = DefaultCharFormat;
-  C.FetchFormat(f, L.StartFormat);
+  C.FetchFormat(f, L.StartFormat());
   std::int32_t color = f.Highlight, from = 0, ci = 0;
   const std::int32_t end = std::min(L.StreamEnd(), Par.Content.Size);
-  for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd(); k.Next()) {
+  for (TContentCursor k(Par.Content.Data, end, L.StreamPos()); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       ci += static_cast<std::int32_t>(k.Text().size());
     } else if (k.Code() == cfHighlight) {
@@ -826,14 +827,14 @@ void TLinePainter::PaintHighlights() {
       ++ci;
     }
   }
-  fillSpan(from, std::min(ci, L.CharCount), color);
+  fillSpan(from, std::min(ci, L.CharCount()), color);
 }
 
 void TLinePainter::ShadeFields() {
   L.Flags &= ~static_cast<std::uint32_t>(lnFieldShading);
   L.EditScreenWidths().SetPaintStamp(P.ChangeCounter);
   D.UpdateFieldIndex();
-  const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount;
+  const std::int32_t from = L.FirstChar, to = L.FirstChar + L.CharCount();
   std::vector<TField*> meeting;
   for (std::int32_t i = 0; i < D.Fields->Count; ++i) {
     auto* f = static_cast<TField*>(D.Fields->Items[i]);
@@ -854,9 +855,9 @@ void TLinePainter::ShadeFields() {
     if (f->FieldType == ftSymbol || f->FieldType == ftHyperlink) continue;
     const TFragment& r = f->Range;
     const std::int32_t s =
-        r.StartPos.Par < Par.Index ? 0 : std::clamp<std::int32_t>(r.StartPos.Offset - from, 0, L.CharCount);
+        r.StartPos.Par < Par.Index ? 0 : std::clamp<std::int32_t>(r.StartPos.Offset - from, 0, L.CharCount());
     const std::int32_t e =
-        r.EndPos.Par > Par.Index ? L.CharCount : std::clamp<std::int32_t>(r.EndPos.Offset - from, 0, L.CharCount);
+        r.EndPos.Par > Par.Index ? L.CharCount() : std::clamp<std::int32_t>(r.EndPos.Offset - from, 0, L.CharCount());
     if (e <= s) continue;
     std::int32_t color = Dimmed ? static_cast<std::int32_t>(LightenColor(Silver)) : Silver;
     color = ContrastTextColor(color, CellBg);
@@ -869,7 +870,7 @@ void TLinePainter::ShadeFields() {
 void TLinePainter::CollectSelection() {
   if (IsLabel) return;
   const TCompoundFragment* selections[SelectionPassCount] = {D.Selection, D.LockedSelection, D.OccurrenceSelection};
-  const std::int32_t lineFrom = L.FirstChar, lineTo = L.FirstChar + L.CharCount;
+  const std::int32_t lineFrom = L.FirstChar, lineTo = L.FirstChar + L.CharCount();
   const bool lastLine = L.IsLastOfParagraph();
   D.PushFlag(mfRawCharFormat);
   for (int pass = 0; pass < SelectionPassCount; ++pass) {
@@ -902,8 +903,8 @@ void TLinePainter::CollectSelection() {
       else
         meets = s < lineTo && e > lineFrom;
       if (!meets) continue;
-      const std::int32_t a = std::clamp<std::int32_t>(s - lineFrom, 0, L.CharCount);
-      const std::int32_t b = std::clamp<std::int32_t>(e - lineFrom, 0, L.CharCount);
+      const std::int32_t a = std::clamp<std::int32_t>(s - lineFrom, 0, L.CharCount());
+      const std::int32_t b = std::clamp<std::int32_t>(e - lineFrom, 0, L.CharCount());
       const std::int32_t x1 = XOf(a);
       AddSelectionRect(P, pass, RECT{x1, Y, std::max(x1 + 2, XOf(b)), Y + H});
     }

@@ -72,7 +72,7 @@ TEST(RemadePositions, EveryLineOfTheCorpusMakesItsPositionsAgain) {
     for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
       TPar* par = doc.GetPar(p);
       if (par->GetLineCount() == 0) continue;
-      LayoutParOfDoc(doc, *par, par->GetLine(0)->Width);
+      LayoutParOfDoc(doc, *par, par->GetLine(0)->Width());
       for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
         TLine* line = par->GetLine(i);
         const std::vector<std::int32_t> built = values(line->HeldPositions());

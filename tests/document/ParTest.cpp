@@ -405,7 +405,7 @@ TEST_F(ParTest, FindLine) {
   const std::int32_t lengths[] = {5, 4, 5};
   for (std::int32_t len : lengths) {
     TLine* line = AllocLine(par);
-    line->Length = len;
+    line->SetCharCount(len);
     par->Lines.Add(line);
   }
   EXPECT_EQ(par->GetLine(2)->FirstChar, 9);

@@ -74,7 +74,7 @@ class LineEndHyphenation : public ::testing::Test {
     TLine line;
     line.Par = Doc.GetPar(0);
     line.FirstChar = 0;
-    line.CharCount = CharCount;
+    line.SetCharCount(CharCount);
     line.Index = Index;
     std::vector<std::int32_t> points;
     HyphenateLineEndWord(Doc, line, WordFrom, points);

@@ -192,7 +192,7 @@ TEST_F(ListNumbering, AlignedLabelsAreShiftedLeft) {
     list->LevelDefs[0].Follow = Follow;
     RenumberLists(doc);
     const TLine* line = doc.GetPar(0)->LabelPar->GetLine(0);
-    return line->Positions()[static_cast<std::size_t>(line->CharCount)] - line->Positions()[0];
+    return line->Positions()[static_cast<std::size_t>(line->CharCount())] - line->Positions()[0];
   };
   const std::int32_t text = width(ListFollowNothing), withSpace = width(ListFollowSpace);
   ASSERT_GT(withSpace, text);
@@ -327,7 +327,7 @@ TEST_F(ListNumbering, PictureBulletsAreLaidOutAtTheLabelScale) {
     EXPECT_EQ(l->ListState().LabelPictureScale, 42) << own;
     ASSERT_EQ(l->GetLineCount(), 1);
     const TLine* line = l->GetLine(0);
-    ASSERT_EQ(line->CharCount, 1);
+    ASSERT_EQ(line->CharCount(), 1);
     EXPECT_EQ(line->Positions()[1] - line->Positions()[0], width) << own;
   }
 }
@@ -342,8 +342,8 @@ std::vector<std::vector<std::int32_t>> labelLines(TDoc& Doc) {
     std::vector<std::int32_t> v{i, l->GetLineCount(), l->ListState().LabelShift};
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
-      v.insert(v.end(), {line->Ascent, line->LabelAscent(), line->TextAscent, line->Descent, line->CharCount});
-      v.insert(v.end(), line->Positions().begin(), line->Positions().begin() + line->CharCount + 1);
+      v.insert(v.end(), {line->Ascent, line->LabelAscent(), line->TextAscent, line->Descent, line->CharCount()});
+      v.insert(v.end(), line->Positions().begin(), line->Positions().begin() + line->CharCount() + 1);
       v.push_back(p->GetLine(0)->Positions()[0]);  // where the text starts after the label
     }
     out.push_back(std::move(v));
@@ -472,11 +472,11 @@ TEST_F(ListNumbering, AlignedRomanNumbersLineUpAndTheirTextsStartTogether) {
           const TPar* p = doc.GetPar(i);
           ASSERT_TRUE(p->LabelPar && p->LabelPar->GetLineCount() == 1 && p->GetLineCount() > 0) << i;
           const TLine* label = p->LabelPar->GetLine(0);
-          ASSERT_EQ(label->CharCount, static_cast<std::int32_t>(p->LabelPar->GetLength())) << i;
+          ASSERT_EQ(label->CharCount(), static_cast<std::int32_t>(p->LabelPar->GetLength())) << i;
           const auto& x = label->Positions();
-          const std::size_t end = static_cast<std::size_t>(label->CharCount - 1);  // before the tab
+          const std::size_t end = static_cast<std::size_t>(label->CharCount() - 1);  // before the tab
           // In label coordinates: the label ends where its text would start.
-          const std::int32_t shiftInText = p->GetLine(0)->Positions()[0] - x[static_cast<std::size_t>(label->CharCount)];
+          const std::int32_t shiftInText = p->GetLine(0)->Positions()[0] - x[static_cast<std::size_t>(label->CharCount())];
           labelPlaces.insert((alignment == 2 ? x[end] : (x[0] + x[end]) / 2) + shiftInText);
           textStarts.insert(p->GetLine(0)->Positions()[0]);
         }

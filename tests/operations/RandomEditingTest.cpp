@@ -351,7 +351,7 @@ std::vector<std::string> labelLines(TDoc& doc) {
     if (l->GetLineCount() > 0) {
       const TLine* line = l->GetLine(0);
       s += ":" + std::to_string(line->LabelAscent()) + ":" + std::to_string(line->Descent);
-      for (std::int32_t i = 0; i <= line->CharCount; ++i) s += "," + std::to_string(line->Positions()[static_cast<std::size_t>(i)]);
+      for (std::int32_t i = 0; i <= line->CharCount(); ++i) s += "," + std::to_string(line->Positions()[static_cast<std::size_t>(i)]);
     }
     out.push_back(s);
   }

@@ -239,7 +239,7 @@ void GetLineAt(TDoc& Doc, const TTextPos& Pos, std::int32_t& First, std::int32_t
   if (par->GetLineCount() > 0 && pos.Line >= 0 && pos.Line < par->GetLineCount()) {
     const TLine* line = par->GetLine(pos.Line);
     First = line->FirstChar;
-    End = std::min(End, line->FirstChar + line->CharCount);
+    End = std::min(End, line->FirstChar + line->CharCount());
   }
 }
 

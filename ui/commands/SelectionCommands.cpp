@@ -115,7 +115,7 @@ void selectPage(TDoc& doc) {
         break;
       }
       const TLine* l = p->GetLine(line);
-      end = TTextPos{par, std::min(p->GetLength(), l->FirstChar + l->CharCount), 0, 0};
+      end = TTextPos{par, std::min(p->GetLength(), l->FirstChar + l->CharCount()), 0, 0};
     }
     if (left) break;
   }

@@ -948,10 +948,10 @@ bool TDocForm::NearLineEnd() {
   TPar* par = Doc->GetPar(Doc->Caret.Par);
   if (Doc->Caret.Line < 0 || Doc->Caret.Line >= par->GetLineCount()) return false;
   TLine* line = par->GetLine(Doc->Caret.Line);
-  const std::int32_t index = std::clamp(Doc->Caret.Offset - line->FirstChar, 0, line->CharCount);
+  const std::int32_t index = std::clamp(Doc->Caret.Offset - line->FirstChar, 0, line->CharCount());
   if (line->Positions().size() <= static_cast<std::size_t>(index)) return false;
   // Within 200 layout pixels (the line's positions are in eighths of one).
-  return UnscaleLayout8(line->Width - line->Positions()[static_cast<std::size_t>(index)]) < 200;
+  return UnscaleLayout8(line->Width() - line->Positions()[static_cast<std::size_t>(index)]) < 200;
 }
 
 bool TDocForm::CaretAtLineEnd() const {
@@ -960,7 +960,7 @@ bool TDocForm::CaretAtLineEnd() const {
   TPar* par = Doc->GetPar(caret.Par);
   if (caret.Line < 0 || caret.Line >= par->GetLineCount()) return false;
   const TLine* line = par->GetLine(caret.Line);
-  return !line->IsLastOfParagraph() && caret.Offset == line->FirstChar + line->CharCount;
+  return !line->IsLastOfParagraph() && caret.Offset == line->FirstChar + line->CharCount();
 }
 
 void TDocForm::PlayKeystrokeSound(std::int32_t Key) {

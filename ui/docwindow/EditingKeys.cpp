@@ -249,7 +249,7 @@ bool TDocForm::NavigationKey(std::uint32_t Key, std::uint8_t Shift) {
       if (TLine* line = lineOf(*Doc, Doc->Caret)) {
         TTextPos target{Doc->Caret.Par, line->FirstChar, 0, line->Index};
         if (Key == VK_END) {
-          target.Offset = line->FirstChar + line->CharCount;
+          target.Offset = line->FirstChar + line->CharCount();
           // The caret stays before a break or the paragraph mark that ends the line.
           if (EndsWithBreak(line) || line->IsLastOfParagraph()) target.Offset -= 1;
           target.Offset = std::max(target.Offset, line->FirstChar);

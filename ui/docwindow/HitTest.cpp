@@ -407,14 +407,14 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     std::int32_t index = 0;
     if (KeyboardPoint) {
       Hit.InLineX = Hit.InLineY = true;
-      index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount);
+      index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount());
       x = Doc.ZoomValue(line->GetCharX(context, index));
     } else {
       // 6b-d.
       Hit.InLineX = true;
       Hit.LineX = x;
       const std::int32_t start = Doc.ZoomValue(line->GetCharX(context, 0));
-      const std::int32_t end = Doc.ZoomValue(line->GetCharX(context, line->CharCount));
+      const std::int32_t end = Doc.ZoomValue(line->GetCharX(context, line->CharCount()));
       if (x > end) {
         x = end;
         Hit.InLineX = false;
@@ -425,7 +425,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
           // The label (bullet or number) stands just left of the text.
           if (label && line->Par->LabelPar->GetLineCount() > 0) {
             TLine* ll = line->Par->LabelPar->GetLine(0);
-            const std::int32_t width = Doc.ZoomValue(ll->GetCharX(context, ll->CharCount) - ll->GetCharX(context, 0));
+            const std::int32_t width = Doc.ZoomValue(ll->GetCharX(context, ll->CharCount()) - ll->GetCharX(context, 0));
             Hit.OnListLabel = x > start - width;
           }
         }
@@ -435,7 +435,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
       Hit.InLineY = y >= 0 && y <= std::max(1, PaintHeight(line, Doc));
       // 7. The first boundary at or right of x.
       index = -1;
-      for (std::int32_t i = 0; i <= line->CharCount; ++i)
+      for (std::int32_t i = 0; i <= line->CharCount(); ++i)
         if (Doc.ZoomValue(line->GetCharX(context, i)) >= x) {
           index = i;
           break;
@@ -452,7 +452,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
                PosInCompoundFragment(Hit.CaretPos, *Doc.Selection)) {
       // 7b. Unless every selected fragment starts at or after the end of this line.
       bool anyBefore = false;
-      const std::int32_t lineEnd = line->FirstChar + line->CharCount;
+      const std::int32_t lineEnd = line->FirstChar + line->CharCount();
       for (std::int32_t i = 0; i < Doc.Selection->GetCount(); ++i) {
         const TTextPos& s = Doc.Selection->GetItem(i)->StartPos;
         if (s.Par != Hit.Pos.Par || s.Offset < lineEnd) anyBefore = true;
@@ -472,7 +472,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     Hit.CharPos = Hit.Pos;
     Hit.CharPos.Offset = line->FirstChar + (index > 0 ? index - 1 : 0);
     if (!KeyboardPoint && index > 0 && bxAt <= x) Hit.CharPos.Offset = line->FirstChar + index;
-    Hit.CharPos.Offset = std::min(Hit.CharPos.Offset, line->FirstChar + std::max(0, line->CharCount - 1));
+    Hit.CharPos.Offset = std::min(Hit.CharPos.Offset, line->FirstChar + std::max(0, line->CharCount() - 1));
     if (isSpace(Doc, Hit.CharPos.Par, Hit.CharPos.Offset)) Hit.CharPos.Offset = HitNone;
     // 8a, 8b.
     GetLinkAt(Doc, Hit.Pos, Hit.LinkSpan);

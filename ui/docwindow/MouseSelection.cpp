@@ -71,7 +71,7 @@ std::uint32_t keysOf(const TMessage& M) { return static_cast<std::uint32_t>(M.WP
 TFragment lineRange(TDoc& Doc, const TDocHitInfo& Hit) {
   const TLine* line = Hit.Line;
   const std::int32_t start = line ? line->FirstChar : 0;
-  const std::int32_t end = line ? line->FirstChar + line->CharCount : Doc.GetPar(Hit.Pos.Par)->GetLength();
+  const std::int32_t end = line ? line->FirstChar + line->CharCount() : Doc.GetPar(Hit.Pos.Par)->GetLength();
   return TFragment{TTextPos{Hit.Pos.Par, start, 0, Hit.Pos.Line}, TTextPos{Hit.Pos.Par, end, 0, Hit.Pos.Line}};
 }
 

@@ -140,7 +140,7 @@ void TDocForm::KeepGoalColumn() {
   TLine* line = lineOf(*Doc, Doc->Caret);
   if (!line) return;
   TLayoutContext& c = GetDocLayoutContext(*Doc);
-  GoalX = line->GetCharX(c, std::clamp(Doc->Caret.Offset - line->FirstChar, 0, line->CharCount));
+  GoalX = line->GetCharX(c, std::clamp(Doc->Caret.Offset - line->FirstChar, 0, line->CharCount()));
   GoalOriginX = line->Box ? LineBoxOriginX(line) : 0;
   TBox* cell = line->Box ? line->Box->FindCellBox() : nullptr;
   GoalTableNumber = cell && (cell->Flags & CellGroupFlag) ? tableNumberOf(cell) : -1;
@@ -151,7 +151,7 @@ std::int32_t TDocForm::OffsetAtGoalColumn(TLine* Line, bool Extend) {
   if (Extend && Doc->Selection->IsEmpty()) GoalX = UnsetGoal;
   KeepGoalColumn();
   // 2.
-  std::int32_t bound = Line->FirstChar + Line->CharCount;
+  std::int32_t bound = Line->FirstChar + Line->CharCount();
   if (!Extend && (Line->IsLastOfParagraph() || EndsWithBreak(Line))) bound -= 1;
   bound = std::max(bound, Line->FirstChar);
   // 3.

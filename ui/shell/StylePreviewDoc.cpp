@@ -76,13 +76,13 @@ SIZE TStylePreviewDoc::LineSize() const {
   if (!line) return SIZE{0, 0};
   TLayoutContext& context = GetDocLayoutContext(*Working);
   // The paragraph mark adds no width.
-  std::int32_t end = line->CharCount;
+  std::int32_t end = line->CharCount();
   if (end > 0 && line->IsLastOfParagraph() && line->CharAt(end - 1) == scParagraphMark) --end;
   std::int32_t right = Working->ZoomValue(line->GetCharX(context, end));
   if (line->ShowsListLabel())
     if (TPar* label = line->Par->LabelPar; label && label->GetLineCount() > 0) {
       TLine* l = label->GetLine(0);
-      right = std::max(right, Working->ZoomValue(l->GetCharX(context, l->CharCount)));
+      right = std::max(right, Working->ZoomValue(l->GetCharX(context, l->CharCount())));
     }
   return SIZE{right, PaintHeight(line, *Working)};
 }

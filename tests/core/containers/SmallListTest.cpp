@@ -1,7 +1,8 @@
 // The in-place pointer list of paragraphs and boxes: its items survive the
-// move between the inside slot and a block, fitting, and moves of the list.
+// move between a run and a block, fitting, and moves of the list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +14,17 @@ namespace {
 int slots[64];
 void* item(int I) { return &slots[I]; }
 
+// The items as places in slots; -1 for nil.
 std::vector<int> contents(const TSmallList& L) {
   std::vector<int> out;
-  for (std::int32_t i = 0; i < L.Count; ++i) out.push_back(static_cast<int>(L.Get<int>(i) - slots));
+  for (std::int32_t i = 0; i < L.Count; ++i)
+    out.push_back(L.GetItem(i) ? static_cast<int>(L.Get<int>(i) - slots) : -1);
   return out;
+}
+
+TSmallList& addAll(TSmallList& L, std::vector<int> Items) {
+  for (int i : Items) L.Add(i < 0 ? nullptr : item(i));
+  return L;
 }
 
 TEST(TSmallList, ItemsSurviveGrowingAndEditing) {
@@ -78,6 +86,103 @@ TEST(TSmallList, MovingHandsTheItemsOver) {
   one.Add(item(3));
   a = std::move(one);
   EXPECT_EQ(contents(a), (std::vector<int>{3}));
+}
+
+// Items that stand one after another need no block; any change that breaks
+// the step turns the list into a block with the same items.
+TEST(TSmallList, RunsHoldTheirItemsUntilOneIsOutOfStep) {
+  struct TCase {
+    std::string Name;
+    std::function<void(TSmallList&)> Do;
+    std::vector<int> Items;
+    bool Run;
+  };
+  const std::vector<TCase> cases = {
+      {"one after another", [](TSmallList& L) { addAll(L, {0, 1, 2, 3, 4, 5}); }, {0, 1, 2, 3, 4, 5}, true},
+      {"at a wider step", [](TSmallList& L) { addAll(L, {1, 4, 7, 10}); }, {1, 4, 7, 10}, true},
+      {"one out of step", [](TSmallList& L) { addAll(L, {0, 1, 2, 7, 8}); }, {0, 1, 2, 7, 8}, false},
+      {"the second before the first", [](TSmallList& L) { addAll(L, {3, 1, 2}); }, {3, 1, 2}, false},
+      {"the same item twice", [](TSmallList& L) { addAll(L, {3, 3}); }, {3, 3}, false},
+      {"nil, then an item", [](TSmallList& L) { addAll(L, {-1, 0}); }, {-1, 0}, false},
+      {"an item put over one", [](TSmallList& L) { addAll(L, {0, 1, 2, 3}).PutItem(2, nullptr); }, {0, 1, -1, 3},
+       false},
+      {"the same item put again", [](TSmallList& L) { addAll(L, {0, 1, 2, 3}).PutItem(2, item(2)); }, {0, 1, 2, 3},
+       true},
+      {"the ends taken away",
+       [](TSmallList& L) {
+         addAll(L, {0, 1, 2, 3, 4});
+         L.DeleteAt(4);
+         L.DeleteAt(0);
+       },
+       {1, 2, 3}, true},
+      {"a middle item taken away", [](TSmallList& L) { addAll(L, {0, 1, 2, 3}).DeleteAt(1); }, {0, 2, 3}, false},
+      {"an item inserted inside", [](TSmallList& L) { addAll(L, {0, 1, 2}).InsertItem(1, item(9)); }, {0, 9, 1, 2},
+       false},
+      {"an item inserted at the end", [](TSmallList& L) { addAll(L, {0, 1, 2}).InsertItem(3, item(3)); },
+       {0, 1, 2, 3}, true},
+      {"cut short and continued",
+       [](TSmallList& L) {
+         addAll(L, {0, 1, 2, 3, 4}).Count = 2;
+         L.Add(item(2));
+       },
+       {0, 1, 2}, true},
+      {"cut short and added to out of step",
+       [](TSmallList& L) {
+         addAll(L, {0, 1, 2, 3, 4}).Count = 2;
+         L.Add(item(7));
+       },
+       {0, 1, 7}, false},
+      {"cut to one and given a new step",
+       [](TSmallList& L) {
+         addAll(L, {0, 1, 2}).Count = 1;
+         addAll(L, {2, 4});
+       },
+       {0, 2, 4}, true},
+      {"a block fitted back into step",
+       [](TSmallList& L) {
+         addAll(L, {0, 1, 2, 9}).PutItem(3, item(3));
+         L.Fit();
+       },
+       {0, 1, 2, 3}, true},
+      {"a block fitted out of step",
+       [](TSmallList& L) {
+         addAll(L, {0, 1, 2, 9, 4, 5}).Count = 4;
+         L.Fit();
+       },
+       {0, 1, 2, 9}, false},
+  };
+  for (const TCase& c : cases) {
+    TSmallList l;
+    c.Do(l);
+    EXPECT_EQ(contents(l), c.Items) << c.Name;
+    EXPECT_EQ(l.IsRun(), c.Run) << c.Name;
+    // Each item is found at its last place.
+    for (std::int32_t i = 0; i < l.Count; ++i) {
+      if (!l.GetItem(i)) continue;
+      std::int32_t last = i;
+      for (std::int32_t j = i + 1; j < l.Count; ++j)
+        if (l.GetItem(j) == l.GetItem(i)) last = j;
+      EXPECT_EQ(l.IndexOfItem(l.GetItem(i)), last) << c.Name << " " << i;
+    }
+  }
+}
+
+TEST(TSmallList, ARunFindsOnlyItsOwnItems) {
+  TSmallList l;
+  addAll(l, {2, 4, 6, 8});
+  ASSERT_TRUE(l.IsRun());
+  EXPECT_EQ(l.IndexOfItem(item(6)), 2);
+  EXPECT_EQ(l.IndexOfItem(item(0)), -1);   // before the first
+  EXPECT_EQ(l.IndexOfItem(item(5)), -1);   // between two
+  EXPECT_EQ(l.IndexOfItem(item(10)), -1);  // where the run would go on
+  EXPECT_EQ(l.IndexOfItem(reinterpret_cast<char*>(item(4)) + 1), -1);
+  EXPECT_EQ(l.IndexOfItem(nullptr), -1);
+  TSmallList one;
+  one.Add(item(3));
+  EXPECT_EQ(one.IndexOfItem(item(3)), 0);
+  EXPECT_EQ(one.IndexOfItem(item(4)), -1);
+  TSmallList none;
+  EXPECT_EQ(none.IndexOfItem(nullptr), -1);
 }
 
 }  // namespace

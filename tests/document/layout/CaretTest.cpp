@@ -322,7 +322,7 @@ TEST_F(Caret, TheListLabelStaysInViewAtTheStartOfANumberedParagraph) {
   D.doc.Extent = {2000, 10000};
   Place(p, 1);
   TDocLayout& s = View();
-  const std::int32_t width = 8 * label->GetLine(0)->CharCount;  // with its mark, as painted
+  const std::int32_t width = 8 * label->GetLine(0)->CharCount();  // with its mark, as painted
   // The view starts right of the text; the caret goes to offset 0.
   for (const bool start : {true, false}) {
     SCOPED_TRACE(start);

@@ -24,8 +24,8 @@ Laid layOut(TLayoutContext& Context, TPar& Par, std::int32_t Width) {
   Laid r;
   for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) {
     const TLine* l = Par.GetLine(i);
-    r.Counts.push_back(l->CharCount);
-    r.Ends.push_back(l->Positions()[static_cast<size_t>(l->CharCount)]);
+    r.Counts.push_back(l->CharCount());
+    r.Ends.push_back(l->Positions()[static_cast<size_t>(l->CharCount())]);
     r.Heights.push_back(l->Height);
   }
   return r;
@@ -137,7 +137,7 @@ TEST_F(LiberationLayout, CharacterOutside16BitsTakesItsOwnAdvance) {
   par->RebuildCharText();
   LayoutParLines(Context, *par, 8 * 288);
   const TLine* l = par->GetLine(0);
-  ASSERT_EQ(l->CharCount, 5);
+  ASSERT_EQ(l->CharCount(), 5);
   std::vector<std::int32_t> steps;
   for (std::int32_t i = 0; i < 4; ++i)
     steps.push_back(l->Positions()[static_cast<size_t>(i) + 1] - l->Positions()[static_cast<size_t>(i)]);

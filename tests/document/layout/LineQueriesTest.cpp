@@ -167,8 +167,8 @@ TEST(LineQueries, ColumnRangeTable) {
       {"either order", l, 30, 10, 1, 4},
       {"a tie on the left goes right", l, 12, 50, 2, 7},
       {"a tie on the right goes left", l, 0, 34, 0, 4},
-      {"past the end of a line", l, 0, 5000, 0, l->CharCount},
-      {"never past the paragraph mark", last, 0, 5000, 0, last->CharCount - 1},
+      {"past the end of a line", l, 0, 5000, 0, l->CharCount()},
+      {"never past the paragraph mark", last, 0, 5000, 0, last->CharCount() - 1},
   };
   for (const auto& c : cases) {
     std::int32_t first = -1, lastBoundary = -1;

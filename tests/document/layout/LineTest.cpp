@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,11 +60,11 @@ class LineLayout : public ::testing::Test {
   std::vector<std::int32_t> counts(TPar& Par, std::int32_t Width) {
     LayoutParLines(Context, Par, Width);
     std::vector<std::int32_t> r;
-    for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) r.push_back(Par.GetLine(i)->CharCount);
+    for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) r.push_back(Par.GetLine(i)->CharCount());
     return r;
   }
   static std::vector<std::int32_t> positions(const TLine* Line) {
-    return std::vector<std::int32_t>(Line->Positions().begin(), Line->Positions().begin() + Line->CharCount + 1);
+    return std::vector<std::int32_t>(Line->Positions().begin(), Line->Positions().begin() + Line->CharCount() + 1);
   }
 };
 
@@ -112,8 +113,8 @@ TEST_F(LineLayout, BreaksTable) {
     for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
       const TLine* l = par->GetLine(i);
       EXPECT_EQ(l->FirstChar, chars) << c.Name;
-      EXPECT_EQ(l->StreamPos, stream) << c.Name;
-      chars += l->CharCount;
+      EXPECT_EQ(l->StreamPos(), stream) << c.Name;
+      chars += l->CharCount();
       stream += l->StreamLen();
     }
     EXPECT_EQ(chars, par->GetLength()) << c.Name;
@@ -130,7 +131,7 @@ TEST_F(LineLayout, ALineLeftOverFromAShorterParagraphReadsAsEmpty) {
   LayoutParLines(Context, *par, 300);
   ASSERT_EQ(par->GetLineCount(), 4);
   TLine* last = par->GetLine(3);
-  const std::int32_t lastStart = last->StreamPos;
+  const std::int32_t lastStart = last->StreamPos();
   par->Content.Clear();
   par->Content.AppendString("a");
   AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
@@ -139,7 +140,7 @@ TEST_F(LineLayout, ALineLeftOverFromAShorterParagraphReadsAsEmpty) {
   EXPECT_EQ(last->StreamLen(), 0);
   EXPECT_EQ(par->GetLine(2)->StreamEnd(), lastStart);
   last->MeasureForScreen(Context);
-  EXPECT_EQ(last->ScreenWidths().size(), static_cast<std::size_t>(last->CharCount));
+  EXPECT_EQ(last->ScreenWidths().size(), static_cast<std::size_t>(last->CharCount()));
 }
 
 TEST_F(LineLayout, DraftViewPutsAPageBreakOnItsOwnLine) {
@@ -214,7 +215,7 @@ TEST_F(LineLayout, JustificationStretchesAllButTheLastLine) {
   LayoutParLines(Context, *par, 600);
   ASSERT_EQ(par->GetLineCount(), 2);
   const TLine* first = par->GetLine(0);  // "aa bb cc ": text ends at 448, slack 152 over 2 spaces
-  EXPECT_EQ(first->CharCount, 9);
+  EXPECT_EQ(first->CharCount(), 9);
   EXPECT_EQ(positions(first), (std::vector<std::int32_t>{0, 64, 128, 236, 300, 364, 472, 536, 600, 632}));
   const TLine* last = par->GetLine(1);  // "dd ee" + mark, not stretched
   EXPECT_EQ(positions(last), (std::vector<std::int32_t>{0, 64, 128, 160, 224, 288, 352}));
@@ -228,7 +229,7 @@ TEST_F(LineLayout, JustificationLeavesTextBeforeTheLastTab) {
   LayoutParLines(Context, *par, 800);
   ASSERT_EQ(par->GetLineCount(), 2);
   const TLine* first = par->GetLine(0);  // "a b<tab>c d ": slack 256 goes to the space after "c"
-  ASSERT_EQ(first->CharCount, 8);
+  ASSERT_EQ(first->CharCount(), 8);
   const auto p = positions(first);
   EXPECT_EQ(p[1], 64);   // "a", the space and "b" keep their places
   EXPECT_EQ(p[3], 160);
@@ -407,7 +408,7 @@ TEST_F(LineLayout, FinishedLinesHoldExactlyTheirPositions) {
   ASSERT_GT(par->GetLineCount(), 1);
   for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
     const TLine* l = par->GetLine(i);
-    EXPECT_EQ(l->Positions().size(), static_cast<std::size_t>(l->CharCount) + 1) << i;
+    EXPECT_EQ(l->Positions().size(), static_cast<std::size_t>(l->CharCount()) + 1) << i;
     // The steps of plain text fit a byte each: less than 16 bits a position.
     EXPECT_LT(l->Positions().RoomBytes(), 2 * l->Positions().size()) << i;
   }
@@ -473,17 +474,17 @@ TEST_F(LineLayout, ALineTakenAgainFromThePoolHoldsNothingOfItsLastUse) {
   ReleaseLine(again);
 
   // Waiting lines are linked through themselves: they come back last
-  // released first, and none keeps the link in its place or top.
+  // released first, and none keeps the link in its first offset or top.
   TLine* three[] = {AllocLine(nullptr), AllocLine(nullptr), AllocLine(nullptr)};
   for (TLine* w : three) {
-    w->StreamPos = 5;
+    w->FirstChar = 5;
     w->Top = 6;
     ReleaseLine(w);
   }
   for (int i = 2; i >= 0; --i) {
     TLine* back = AllocLine(nullptr);
     EXPECT_EQ(back, three[i]);
-    EXPECT_EQ(back->StreamPos, 0);
+    EXPECT_EQ(back->FirstChar, 0);
     EXPECT_EQ(back->Top, 0);
     EXPECT_EQ(back->Box, nullptr);
   }
@@ -606,7 +607,7 @@ TEST_F(LineLayout, BreakMarkWidthsTable) {
     auto par = makePar(c.Text, pf);
     LayoutParLines(Context, *par, c.Width);
     const TLine* l = par->GetLine(0);
-    ASSERT_EQ(l->CharCount, 3) << c.Name;
+    ASSERT_EQ(l->CharCount(), 3) << c.Name;
     EXPECT_EQ(l->Positions()[3] - l->Positions()[2], c.Mark) << c.Name;
   }
 }
@@ -697,8 +698,8 @@ TEST_F(LineLayout, HyphenationPointsBreakTheWordAtTheLineEnd) {
     EXPECT_EQ((l->Flags & lnHyphenated) != 0, c.FirstHyphenated) << c.Name;
     if (c.FirstHyphenated) {
       // The hyphen's width follows the last character.
-      EXPECT_EQ(l->Positions()[static_cast<size_t>(l->CharCount)],
-                l->Positions()[static_cast<size_t>(l->CharCount) - 1] + 64 + 32) << c.Name;
+      EXPECT_EQ(l->Positions()[static_cast<size_t>(l->CharCount())],
+                l->Positions()[static_cast<size_t>(l->CharCount()) - 1] + 64 + 32) << c.Name;
     }
     EXPECT_GE(asked, 1) << c.Name;
   }
@@ -733,7 +734,7 @@ TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
   LayoutParLines(Context, *par, 5000);
   ASSERT_EQ(par->GetLineCount(), 1);
   const TLine* l = par->GetLine(0);
-  EXPECT_EQ(l->CharCount, 2);
+  EXPECT_EQ(l->CharCount(), 2);
   EXPECT_EQ(l->StreamLen(), par->Content.Size);
   // 1638 pt at most; the letter spacing of -22 inches leaves widths of 0.
   EXPECT_EQ(Measurer.Heights.back(), Context.FontSizeToLayoutHeight(8 * 3276));
@@ -752,19 +753,127 @@ TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
   LayoutParLines(Context, *par, 400);
   ASSERT_EQ(par->GetLineCount(), 3);
   // The first line is cut back before the size change: its metrics are those of 12 pt.
-  EXPECT_EQ(par->GetLine(0)->CharCount, 3);
+  EXPECT_EQ(par->GetLine(0)->CharCount(), 3);
   EXPECT_EQ(par->GetLine(0)->Ascent, 12);
   // "bb " at 24 pt: letters 128 wide.
   EXPECT_EQ(par->GetLine(1)->Positions()[2], 256);
   EXPECT_EQ(par->GetLine(1)->Ascent, 24);
   TCharFormat start;
-  ASSERT_TRUE(Context.FetchFormat(start, par->GetLine(2)->StartFormat));
+  ASSERT_TRUE(Context.FetchFormat(start, par->GetLine(2)->StartFormat()));
   EXPECT_EQ(start.Size, 48);
-  const std::int32_t before = par->GetLine(2)->StartFormat;
+  const std::int32_t before = par->GetLine(2)->StartFormat();
   LayoutParLines(Context, *par, 400, 2);
   EXPECT_EQ(par->GetLineCount(), 3);
-  EXPECT_EQ(par->GetLine(2)->StartFormat, before);
+  EXPECT_EQ(par->GetLine(2)->StartFormat(), before);
   EXPECT_EQ(par->GetLine(2)->Positions()[2], 256);
+}
+
+// A line holds its width, character count, stream start and start format in
+// 16 bits each while they fit; larger values go to its extras and read back
+// exactly, and a line laid out again from the middle starts where the kept
+// ones end, with their format.
+TEST_F(LineLayout, LineFieldsPastSixteenBitsReadBackExactly) {
+  struct Line {
+    std::int32_t FirstChar, CharCount, StreamPos;
+  };
+  struct Case {
+    const char* Name;
+    std::function<std::unique_ptr<TPar>()> Make;
+    std::int32_t Width;
+    std::vector<Line> Lines;
+    bool FillFormatTable;  // 65,540 formats interned before the layout
+  };
+  auto records = [] {
+    auto par = std::make_unique<TPar>();
+    par->Content.AppendString("a");
+    for (int i = 0; i < 8200; ++i) AppendContentRecord(par->Content, cfSize, 24);
+    AppendContentRecord(par->Content, ccSpecialChar, scLineBreak);
+    par->Content.AppendString("b");
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    return par;
+  };
+  auto sizeChange = [] {
+    auto par = std::make_unique<TPar>();
+    par->Content.AppendString("aa ");
+    AppendContentRecord(par->Content, cfSize, 48);
+    par->Content.AppendString("bb cc");
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    return par;
+  };
+  const Case cases[] = {
+      {"a width past 16 bits", [] { return makePar("aaa bbb"); }, 100000, {{0, 8, 0}}, false},
+      {"a line of 70,001 characters", [] { return makePar(std::string(70000, 'i')); }, 3000000, {{0, 70001, 0}},
+       false},
+      {"a line starting 65,607 bytes past its first character", records, 5000, {{0, 2, 0}, {2, 2, 65609}}, false},
+      {"a start format past 65,534 records", sizeChange, 400, {{0, 3, 0}, {3, 3, 3}, {6, 3, 14}}, true},
+  };
+  for (const auto& c : cases) {
+    if (c.FillFormatTable) {
+      TCharFormat f = DefaultCharFormat;
+      for (std::int32_t i = 0; i < 65540; ++i) {
+        f.Color = i;
+        Context.InternFormat(f);
+      }
+    }
+    auto par = c.Make();
+    LayoutParLines(Context, *par, c.Width);
+    ASSERT_EQ(par->GetLineCount(), static_cast<std::int32_t>(c.Lines.size())) << c.Name;
+    std::vector<std::vector<std::int32_t>> before;
+    for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+      const TLine* l = par->GetLine(i);
+      EXPECT_EQ(l->FirstChar, c.Lines[i].FirstChar) << c.Name << " " << i;
+      EXPECT_EQ(l->CharCount(), c.Lines[i].CharCount) << c.Name << " " << i;
+      EXPECT_EQ(l->StreamPos(), c.Lines[i].StreamPos) << c.Name << " " << i;
+      EXPECT_EQ(l->Width(), c.Width) << c.Name << " " << i;
+      before.push_back(positions(l));
+    }
+    if (c.FillFormatTable) {
+      const TLine* last = par->GetLine(par->GetLineCount() - 1);
+      EXPECT_GE(last->StartFormat(), 65535 * CharFormatRecordSize) << c.Name;
+      TCharFormat start;
+      ASSERT_TRUE(Context.FetchFormat(start, last->StartFormat())) << c.Name;
+      EXPECT_EQ(start.Size, 48) << c.Name;
+    }
+    // The last line again, from what the line before it holds.
+    const std::int32_t from = par->GetLineCount() - 1;
+    const std::int32_t startFormat = par->GetLine(from)->StartFormat();
+    LayoutParLines(Context, *par, c.Width, from);
+    ASSERT_EQ(par->GetLineCount(), from + 1) << c.Name;
+    const TLine* again = par->GetLine(from);
+    EXPECT_EQ(again->StreamPos(), c.Lines[from].StreamPos) << c.Name;
+    EXPECT_EQ(again->CharCount(), c.Lines[from].CharCount) << c.Name;
+    EXPECT_EQ(again->StartFormat(), startFormat) << c.Name;
+    EXPECT_EQ(positions(again), before[from]) << c.Name;
+  }
+}
+
+// A field that goes back to a small value gives its place in the extras up:
+// the extras go with it unless the line holds something else there.
+TEST_F(LineLayout, FieldsBackInSixteenBitsLeaveTheExtras) {
+  auto par = makePar("aa bb");
+  LayoutParLines(Context, *par, 100000);
+  TLine* l = par->GetLine(0);
+  ASSERT_TRUE(l->HasExtras());
+  l->SetWidth(300);
+  EXPECT_FALSE(l->HasExtras());
+  EXPECT_EQ(l->Width(), 300);
+
+  l->MeasureForScreen(Context);
+  const std::vector<std::int32_t> shown = widthsOf(l);
+  ASSERT_FALSE(shown.empty());
+  l->SetCharCount(70000);
+  l->SetWidth(-1);
+  EXPECT_EQ(l->CharCount(), 70000);
+  EXPECT_EQ(l->Width(), -1);
+  l->SetCharCount(6);
+  l->SetWidth(300);
+  EXPECT_TRUE(l->HasExtras());  // the screen measure stays
+  EXPECT_EQ(widthsOf(l), shown);
+  EXPECT_EQ(l->CharCount(), 6);
+  l->ReleaseScreenWidths();
+  EXPECT_FALSE(l->HasExtras());
 }
 
 }  // namespace

@@ -435,7 +435,7 @@ TEST(PaginationObjects, ARuleFillsItsLineAndAFittedObjectStandsOnAPageOfItsOwn) 
   const TPar* r = d.doc.GetPar(rule);
   ASSERT_EQ(r->GetLineCount(), 2);
   EXPECT_TRUE(r->GetLine(0)->Flags & lnRule);
-  EXPECT_EQ(r->GetLine(0)->CharCount, 1);
+  EXPECT_EQ(r->GetLine(0)->CharCount(), 1);
   EXPECT_EQ(r->GetLine(0)->Positions()[1] - r->GetLine(0)->Positions()[0], 1200 * 8 * 96 / 1440);
   // 130 twips high: its 30-twip default height and 100 more.
   EXPECT_EQ(r->GetLine(0)->Height, d.doc.TwipsToLayoutPixels(130));
@@ -979,10 +979,10 @@ TEST(Pagination, LinesFarFromTheViewAndTheCaretGiveUpTheirPositions) {
   for (std::int32_t i = 0; i < far->GetLineCount(); ++i) {
     const TLinePositions& p = far->GetLine(i)->Positions();
     remade.emplace_back(p.begin(), p.end());
-    EXPECT_EQ(remade.back().size(), static_cast<std::size_t>(far->GetLine(i)->CharCount) + 1) << i;
+    EXPECT_EQ(remade.back().size(), static_cast<std::size_t>(far->GetLine(i)->CharCount()) + 1) << i;
     EXPECT_FALSE(far->GetLine(i)->Flags & lnPositionsGivenUp) << i;
   }
-  LayoutParOfDoc(d.doc, *far, far->GetLine(0)->Width);
+  LayoutParOfDoc(d.doc, *far, far->GetLine(0)->Width());
   for (std::int32_t i = 0; i < far->GetLineCount(); ++i) {
     const TLinePositions& p = far->GetLine(i)->HeldPositions();
     EXPECT_EQ(std::vector<std::int32_t>(p.begin(), p.end()), remade[static_cast<std::size_t>(i)]) << i;

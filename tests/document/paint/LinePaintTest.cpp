@@ -94,7 +94,7 @@ TEST_F(LinePaint, PatternUnderlinesKeepTheirPhase) {
       TLine* l = Line();
       Paint(l);
       const std::int32_t row = BaselineOf(l) + std::max(1, pct(12));
-      const std::int32_t x1 = XOf(l, 0), x2 = XOf(l, l->CharCount - 1);
+      const std::int32_t x1 = XOf(l, 0), x2 = XOf(l, l->CharCount() - 1);
       for (std::int32_t x = x1; x < x2; ++x) {
         const std::int32_t phase = ((x + origin) % c.Period + c.Period) % c.Period;
         bool on = false;
@@ -284,7 +284,7 @@ TEST_F(LinePaint, SelectionRectanglesAreCollected) {
   SetPar({"one two three four five six seven eight nine ten eleven twelve"}, 200);
   TLine* l0 = Line(0);
   TLine* l1 = Line(1);
-  const std::int32_t end0 = l0->CharCount;
+  const std::int32_t end0 = l0->CharCount();
   HRGN regions[3];
   for (auto& r : regions) r = CreateRectRgn(0, 0, 0, 0);
   auto bounds = [&](int Pass) {
@@ -359,16 +359,16 @@ TEST_F(LinePaint, HyphensAndClipping) {
   SetPar({"aaaa bbbb", Special(scOptionalHyphen), "cccc"}, 80);
   l = Line();
   l->MeasureForScreen(Context);
-  ASSERT_EQ(l->CharAt(l->CharCount - 1), scOptionalHyphen);
-  ASSERT_GT(l->ScreenWidths()[static_cast<size_t>(l->CharCount) - 1], 0);
+  ASSERT_EQ(l->CharAt(l->CharCount() - 1), scOptionalHyphen);
+  ASSERT_GT(l->ScreenWidths()[static_cast<size_t>(l->CharCount()) - 1], 0);
   Paint(l);
-  EXPECT_GT(ink(XOf(l, l->CharCount - 1), XOf(l, l->CharCount)), 0);
+  EXPECT_GT(ink(XOf(l, l->CharCount() - 1), XOf(l, l->CharCount())), 0);
 
   // A line ending at an automatic hyphenation point shows "-" after its last character.
   Surface.FillRect(RECT{0, 0, 400, 60}, white);
   SetPar({"aaaa bbbb"}, 50);
   l = Line();
-  ASSERT_EQ(l->CharCount, 5);
+  ASSERT_EQ(l->CharCount(), 5);
   l->MeasureForScreen(Context);
   const std::int32_t before = ink(XOf(l, 5), XOf(l, 5) + 10);
   l->Flags |= lnHyphenated;
@@ -503,7 +503,7 @@ TEST_F(LinePaint, ListLabelEndsWhereTheTextBegins) {
   Doc.Selection->SetFragment(0, 0, 0, 4);
   Paint(l);
   const std::int32_t textX = XOf(l, 0);
-  const std::int32_t labelWidth = Doc.ZoomValue(label->GetLine(0)->GetCharX(Context, label->GetLine(0)->CharCount) -
+  const std::int32_t labelWidth = Doc.ZoomValue(label->GetLine(0)->GetCharX(Context, label->GetLine(0)->CharCount()) -
                                                 label->GetLine(0)->GetCharX(Context, 0));
   const auto left = inkColumns(0, textX);
   ASSERT_FALSE(left.empty());
@@ -686,7 +686,7 @@ TEST_F(LinePaint, CharacterOutside16BitsIsOneGlyph) {
   Resize(200, 60);
   SetPar({Rec(cfSize, 48), "a", Rec(ccWideChar, 0xD83D), Rec(ccWideChar, 0xDE00), "b"});
   TLine* l = Line();
-  ASSERT_EQ(l->CharCount, 5);
+  ASSERT_EQ(l->CharCount(), 5);
   EXPECT_EQ(XOf(l, 2), XOf(l, 3));
   Paint(l);
   auto inked = [&](std::int32_t X0, std::int32_t X1) {

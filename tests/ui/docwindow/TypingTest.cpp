@@ -171,7 +171,7 @@ TEST_F(TypingTest, TheEndOfLineWarningSoundsNearTheRightEndOfLeftAlignedLines) {
   hooks.MuteSounds = [&](bool On) { log.push_back(On ? "mute" : "unmute"); };
   auto lineEnd = [&](std::int32_t Par) {
     TLine* line = DocPtr->GetPar(Par)->GetLine(0);
-    return line->FirstChar + line->CharCount - 1;
+    return line->FirstChar + line->CharCount() - 1;
   };
   ASSERT_GT(DocPtr->GetPar(0)->GetLineCount(), 1);
   struct TCase {

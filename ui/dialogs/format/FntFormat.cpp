@@ -122,7 +122,7 @@ void DrawFontPreview(TServiceBitmap& Surface, const TCharFormat& Format, const s
   LayoutParOfDoc(doc, *par, 31680);
   TLine* first = par->GetLine(0);
   if (first) {
-    const std::int32_t lineWidth = doc.ZoomValue(first->GetCharX(context, first->CharCount));
+    const std::int32_t lineWidth = doc.ZoomValue(first->GetCharX(context, first->CharCount()));
     const std::int32_t lineHeight = std::max<std::int32_t>(1, first->Height);
     std::int32_t y = (h - lineHeight) / 2;
     const std::int32_t ascent = first->RawAscent() / 8;

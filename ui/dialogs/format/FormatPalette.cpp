@@ -240,7 +240,7 @@ void TFormatPalette::DrawItem(std::int32_t I, TServiceBitmap* Surface, std::int3
   LayoutParOfDoc(doc, *par, 31680);
   TLine* first = par->GetLine(0);
   if (!first) return;
-  const std::int32_t length = std::min<std::int32_t>(first->CharCount, static_cast<std::int32_t>(text.Size / 2));
+  const std::int32_t length = std::min<std::int32_t>(first->CharCount(), static_cast<std::int32_t>(text.Size / 2));
   // 4. Measuring.
   Width = doc.ZoomValue(first->GetCharX(context, length) - first->GetCharX(context, 0)) + 10;
   if (!Surface) return;
