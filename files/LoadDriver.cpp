@@ -210,7 +210,7 @@ double fileCreationTime(int fd) {
 
 // The last character of a paragraph's text, or -1.
 int lastChar(const TPar* par) {
-  return par->CharText().Size > 0 ? static_cast<std::uint8_t>(par->CharText().Data[par->CharText().Size - 1]) : -1;
+  return par->GetLength() > 0 ? par->CharAt(par->GetLength() - 1) : -1;
 }
 
 // Removes the item (text byte or record) that ends a paragraph's stream.
@@ -225,6 +225,9 @@ void dropLastItem(TPar* par) {
 
 void FinishLoadedContent(TLoadContext& c) {
   TDoc& doc = *c.Doc;
+  // A reader may leave its paragraphs without their text (made again when
+  // first read): what these steps make of it goes again after them.
+  const TParTextScope textScope;
   const std::int32_t openFlags = FileServices().OpenFlags;
   // 2. Sections after the first take its mirror-margin, facing-page and
   // endnote-placement settings; negative margins become 0.
@@ -482,7 +485,9 @@ void fitMemory(TMemory& Memory) {
 void FitLoadedPar(TPar* Par) {
   if (!Par) return;
   fitMemory(Par->Content);
-  fitMemory(Par->EditCharText());
+  // Its text is made again from the content when first read (see the RTF
+  // reader): held from the load on, it left holes among the contents.
+  Par->DropCharText();
   Par->ShareParFormat();
 }
 

@@ -101,10 +101,11 @@ bool FillReadBuffer(TLoadContext& Context);
 void UpdateReaderProgress(TLoadContext& Context);
 // Length of the leading run of bytes that need no treatment (at most Count).
 std::int32_t CountPlainBytes(const std::uint8_t* Data, std::int32_t Count);
-// Gives back the spare room of a paragraph's content and character text once
-// a reader has finished the paragraph (a large document then holds its text
-// at its size, not rounded up to the buffers' growth steps), and shares its
-// format with the paragraphs of an equal one.
+// Gives back the spare room of a paragraph's content once a reader has
+// finished the paragraph (a large document then holds its content at its
+// size, not rounded up to the buffers' growth steps), gives up its character
+// text until it is first read, and shares its format with the paragraphs of
+// an equal one.
 void FitLoadedPar(TPar* Par);
 
 // Thrown inside a reader when the user cancelled a read error: the load ends quietly.

@@ -325,7 +325,7 @@ void NormalizeStyles(TLoadContext& Context) {
       }
       if (s->IsHeading()) par->EditParFormat().OutlineLevel = s->ParFormat.OutlineLevel;
     }
-    if (par->GetLength() > 0 && static_cast<std::uint8_t>(par->CharText().Data[0]) == ctRowEnd) {
+    if (par->GetLength() > 0 && par->CharAt(0) == ctRowEnd) {
       par->SetParFormat(rowEnd);
       TContentCursor k(par->Content);
       while (k.AtRecord() && k.IsFormatRecord()) k.Next();

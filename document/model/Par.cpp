@@ -223,7 +223,7 @@ void TPar::remakeCharText() const {
 #endif
 }
 
-void TPar::dropCharText() const {
+void TPar::dropCharText(TMemory* Spare) const {
   if (!HoldsCharText()) return;
   const std::int32_t length = charText_.Size;
 #ifndef NDEBUG
@@ -238,7 +238,16 @@ void TPar::dropCharText() const {
     }
   }
 #endif
-  charText_.Clear();
+  if (Spare && charText_.Data && (!Spare->Data || Spare->Capacity < charText_.Capacity)) {
+    std::free(Spare->Data);
+    Spare->Data = charText_.Data;
+    Spare->Capacity = charText_.Capacity;
+    Spare->Size = 0;
+    charText_.Data = nullptr;
+    charText_.Capacity = 0;
+  } else {
+    charText_.Clear();
+  }
   charText_.Size = length;
 }
 

@@ -257,6 +257,9 @@ class TPar {
   bool ContainsChar(std::uint8_t C) const;
   // Frees the character text and keeps the length.
   void DropCharText() { dropCharText(); }
+  // The same for a reader that makes paragraph after paragraph: the text's
+  // block goes to Spare when it is larger than Spare's own (freed then).
+  void DropCharText(TMemory& Spare) { dropCharText(&Spare); }
   bool HoldsCharText() const { return charText_.Data != nullptr || charText_.Size == 0; }
   // The last offset a caret may take: before the mark (a paragraph mark, a
   // section break, a cell or row end), or after the last character of a
@@ -392,7 +395,7 @@ class TPar {
   TRareState& EditRare();
   void remakeCharText() const;
   // The text is a cache of Content: giving it up changes nothing a reader sees.
-  void dropCharText() const;
+  void dropCharText(TMemory* Spare = nullptr) const;
   friend class TParTextScope;
   // A format edit of a paragraph of a document: its repaint is not narrowed.
   void noteFormatChange();

@@ -158,7 +158,7 @@ void TRtfReader::Run() {
     if (first && !others) section->PageParams.TitlePage = 1;
   }
   settleBuffer(c.CurrentPar->Content, SpareContent);
-  settleBuffer(c.CurrentPar->EditCharText(), SpareText);
+  c.CurrentPar->DropCharText(SpareText);
   CloseOpenFields(c);
 }
 
@@ -844,7 +844,10 @@ void TRtfReader::EndParagraph() {
     return;
   }
   settleBuffer(ending->Content, SpareContent);
-  settleBuffer(ending->EditCharText(), SpareText);
+  // Its text is made again from the content when it is first read (laid
+  // out, checked, searched): a long document's text, held from the load
+  // until layout gave it up, left as many holes among the contents.
+  ending->DropCharText(SpareText);
   // Its format is final: it joins the paragraphs of an equal one, and the
   // next paragraph starts from the same record.
   ending->ShareParFormat();

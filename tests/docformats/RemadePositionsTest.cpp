@@ -111,3 +111,32 @@ TEST(RemadePositions, EveryParagraphOfTheCorpusMakesItsTextAgain) {
   });
   expectAllSame(remade, differing, "paragraphs whose remade text differs");
 }
+
+// The RTF reader gives each paragraph's text up as it finishes the paragraph
+// (held from the load on, a long document's text left holes among its
+// contents): after a load no paragraph holds it, and what is read then is
+// what the content says.
+TEST(RemadePositions, ALoadedDocumentHoldsNoParagraphTextUntilItIsRead) {
+  docformatstest::TQuietScope scope;
+  FileServices() = TFileServices{};
+  FileServices().Quiet = true;
+  bool ok = false;
+  auto doc = docformatstest::LoadBytes(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 One {\b bold} word\par)"
+                                       R"(\trowd\cellx2000\cellx4000 A\cell B\cell\row Two\tab end\par})",
+                                       dfRtf, &ok);
+  ASSERT_TRUE(ok);
+  std::int32_t withText = 0;
+  for (std::int32_t p = 0; p < doc->GetParCount(); ++p) {
+    TPar* par = doc->GetPar(p);
+    if (par->GetLength() == 0) continue;
+    ++withText;
+    EXPECT_FALSE(par->HoldsCharText()) << p;
+  }
+  EXPECT_EQ(withText, 5);
+  // Read, the text is the content's.
+  std::vector<std::string> texts;
+  for (std::int32_t p = 0; p < doc->GetParCount(); ++p) texts.push_back(docformatstest::ParText(doc->GetPar(p)));
+  EXPECT_EQ(texts.front(), "One bold word<2>");
+  EXPECT_EQ(texts.back(), "Two<9>end<2>");
+  EXPECT_TRUE(doc->GetPar(0)->HoldsCharText());
+}
