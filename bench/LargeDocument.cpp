@@ -167,6 +167,21 @@
 // ms; a space after a word with AutoCorrect on 8.249 -> 8.160 billion;
 // typing into laid-out pages (bench_Typing) 9.419 -> 9.407 billion; page
 // counts and output unchanged.
+// With readers giving a paragraph's text up as they finish the paragraph
+// (made again from the content when first read; the steps after a load give
+// up what they make of it), so that the text no longer lies among the
+// contents from the load until layout gives it up and leaves holes there,
+// and with the four changes above and released lines waiting in the pool
+// linked through themselves, beside the version before all of them in one
+// sitting at a load average of 4-7, two runs each: the 12,000-page RTF
+// (37.3 MB) peak 132.6, 132.6 -> 108.5, 108.5 MB, 3.55 -> 2.91 times the
+// file, loading 0.36, 0.35 -> 0.24, 0.23 s, laying out 0.56, 0.55 -> 0.57,
+// 0.56 s (`qdoc paginate` of it, whole process: 149.6, 149.5 -> 121.0,
+// 121.0 MB, of which some 19 MB is the process with a one-line file; heap at
+// its peak 122.7 -> 99.8 MB); the 1,000-page file 19.4, 19.4 -> 17.6, 17.5
+// MB, `qdoc paginate` of it 0.12 -> 0.10 s of wall time (medians of three),
+// 581.7 -> 576.9 million instructions; the 12,000-page DOCX 142.1 -> 134.0
+// MB; page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
