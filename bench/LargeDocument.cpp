@@ -171,7 +171,7 @@
 // (made again from the content when first read; the steps after a load give
 // up what they make of it), so that the text no longer lies among the
 // contents from the load until layout gives it up and leaves holes there,
-// and with the four changes above and released lines waiting in the pool
+// and with the three changes above and released lines waiting in the pool
 // linked through themselves, beside the version before all of them in one
 // sitting at a load average of 4-7, two runs each: the 12,000-page RTF
 // (37.3 MB) peak 132.6, 132.6 -> 108.5, 108.5 MB, 3.55 -> 2.91 times the
@@ -180,8 +180,8 @@
 // 121.0 MB, of which some 19 MB is the process with a one-line file; heap at
 // its peak 122.7 -> 99.8 MB); the 1,000-page file 19.4, 19.4 -> 17.6, 17.5
 // MB, `qdoc paginate` of it 0.12 -> 0.10 s of wall time (medians of three),
-// 581.7 -> 576.9 million instructions; the 12,000-page DOCX 142.1 -> 134.0
-// MB; page counts and output unchanged.
+// 581.7 -> 576.9 million instructions; the 12,000-page DOCX 142.2 -> 112.2
+// MB, loading 1.20 -> 0.96 s; page counts and output unchanged.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
