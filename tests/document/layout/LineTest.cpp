@@ -743,13 +743,19 @@ TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
   EXPECT_GE(l->Descent, 0);
 }
 
-TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
+// "aa " at 12 pt and "bb cc" at 24 pt: three lines at a width of 400.
+std::unique_ptr<TPar> sizeChangePar() {
   auto par = std::make_unique<TPar>();
   par->Content.AppendString("aa ");
   AppendContentRecord(par->Content, cfSize, 48);
   par->Content.AppendString("bb cc");
   AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
   par->RebuildCharText();
+  return par;
+}
+
+TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
+  auto par = sizeChangePar();
   LayoutParLines(Context, *par, 400);
   ASSERT_EQ(par->GetLineCount(), 3);
   // The first line is cut back before the size change: its metrics are those of 12 pt.
@@ -793,21 +799,12 @@ TEST_F(LineLayout, LineFieldsPastSixteenBitsReadBackExactly) {
     par->RebuildCharText();
     return par;
   };
-  auto sizeChange = [] {
-    auto par = std::make_unique<TPar>();
-    par->Content.AppendString("aa ");
-    AppendContentRecord(par->Content, cfSize, 48);
-    par->Content.AppendString("bb cc");
-    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
-    par->RebuildCharText();
-    return par;
-  };
   const Case cases[] = {
       {"a width past 16 bits", [] { return makePar("aaa bbb"); }, 100000, {{0, 8, 0}}, false},
       {"a line of 70,001 characters", [] { return makePar(std::string(70000, 'i')); }, 3000000, {{0, 70001, 0}},
        false},
       {"a line starting 65,607 bytes past its first character", records, 5000, {{0, 2, 0}, {2, 2, 65609}}, false},
-      {"a start format past 65,534 records", sizeChange, 400, {{0, 3, 0}, {3, 3, 3}, {6, 3, 14}}, true},
+      {"a start format past 65,534 records", sizeChangePar, 400, {{0, 3, 0}, {3, 3, 3}, {6, 3, 14}}, true},
   };
   for (const auto& c : cases) {
     if (c.FillFormatTable) {
